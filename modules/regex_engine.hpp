@@ -1,0 +1,78 @@
+#pragma once
+// A compiled Perl-compatible regular expression on PCRE2 (UTF, UCP, JIT).
+//
+// One object is compiled once and may be used from any number of threads at the same time:
+// match data lives in a per-thread scratch buffer. A search finds the leftmost match; a
+// match-limit or other run-time matching error counts as no match.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pcre2_real_code_8;
+
+// Raised when an expression does not compile; what() is the engine's message with the offset.
+class RegexError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One match: the byte spans of the whole match (group 0) and of each group; an unset group
+// has start == npos.
+struct RegexMatch {
+  struct Span {
+    std::size_t start = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+  };
+  std::vector<Span> groups;
+
+  // The text of group `n` in `subject`, or empty text when the group did not take part.
+  std::string group(std::string_view subject, std::size_t n = 0) const;
+  std::size_t start(std::size_t n = 0) const { return groups[n].start; }
+  std::size_t end(std::size_t n = 0) const { return groups[n].end; }
+};
+
+class Pattern {
+ public:
+  // Compiles `expression`; raises RegexError when it is invalid.
+  explicit Pattern(std::string_view expression, bool ignore_case = false);
+
+  // True when `expression` compiles (with the same options as the constructor).
+  static bool is_valid(std::string_view expression, bool ignore_case = false);
+
+  // The leftmost match at or after byte `offset`, if any.
+  std::optional<RegexMatch> search(std::string_view subject, std::size_t offset = 0) const;
+  // True when the pattern occurs anywhere in `subject`.
+  bool contains(std::string_view subject) const;
+  // A match anchored at the start of `subject` (not necessarily to its end).
+  std::optional<RegexMatch> match(std::string_view subject) const;
+  // True when the whole of `subject` matches.
+  bool full_match(std::string_view subject) const;
+  // Every non-overlapping match, left to right.
+  std::vector<RegexMatch> find_all(std::string_view subject) const;
+  // The texts of every non-overlapping match (the whole match), left to right.
+  std::vector<std::string> find_all_text(std::string_view subject) const;
+  // Replaces every non-overlapping match (or the first `count` when count > 0) by
+  // `replacement`, in which \1..\99 and \g<name>-free ${n} refer to groups.
+  std::string sub(std::string_view subject, std::string_view replacement, std::size_t count = 0) const;
+  // Removes every non-overlapping match.
+  std::string remove(std::string_view subject) const { return sub(subject, ""); }
+
+  // The expression as written.
+  const std::string& expression() const { return expression_; }
+  bool ignore_case() const { return ignore_case_; }
+  // Number of capturing groups.
+  std::size_t group_count() const { return group_count_; }
+
+ private:
+  std::optional<RegexMatch> run(std::string_view subject, std::size_t offset, unsigned options) const;
+
+  std::string expression_;
+  bool ignore_case_ = false;
+  std::size_t group_count_ = 0;
+  std::shared_ptr<pcre2_real_code_8> code_;
+};

@@ -1,0 +1,200 @@
+#include "modules/text.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+std::string to_utf8(const icu::UnicodeString& value) {
+  std::string out;
+  value.toUTF8String(out);
+  return out;
+}
+
+icu::UnicodeString from_utf8(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+bool is_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Reads one code point at `i`, advancing `i`; invalid bytes give U+FFFD and advance by one.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  UChar32 c = 0;
+  int32_t index = static_cast<int32_t>(i);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
+  i = static_cast<std::size_t>(index);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+}  // namespace
+
+std::string Text::lower(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  icu::UnicodeString value = from_utf8(text);
+  value.toLower(icu::Locale::getRoot());
+  return to_utf8(value);
+}
+
+std::string Text::upper(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  icu::UnicodeString value = from_utf8(text);
+  value.toUpper(icu::Locale::getRoot());
+  return to_utf8(value);
+}
+
+std::string Text::casefold(std::string_view text) {
+  if (is_ascii(text)) return lower(text);
+  icu::UnicodeString value = from_utf8(text);
+  value.foldCase();
+  return to_utf8(value);
+}
+
+bool Text::is_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+std::string Text::lstrip(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    if (!is_space(next_code_point(text, next))) break;
+    i = next;
+  }
+  return std::string(text.substr(i));
+}
+
+std::string Text::rstrip(std::string_view text) {
+  std::size_t keep = 0;  // byte length up to the end of the last non-space code point
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t c = next_code_point(text, i);
+    if (!is_space(c)) keep = i;
+  }
+  return std::string(text.substr(0, keep));
+}
+
+std::string Text::strip(std::string_view text) { return rstrip(lstrip(text)); }
+
+std::string Text::strip_chars(std::string_view text, std::string_view chars) {
+  std::size_t start = text.find_first_not_of(chars);
+  if (start == std::string_view::npos) return {};
+  std::size_t end = text.find_last_not_of(chars);
+  return std::string(text.substr(start, end - start + 1));
+}
+
+std::size_t Text::length(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) next_code_point(text, i);
+  return count;
+}
+
+std::string Text::slice(std::string_view text, std::size_t start, std::size_t count) {
+  std::size_t i = 0;
+  std::size_t index = 0;
+  while (i < text.size() && index < start) {
+    next_code_point(text, i);
+    ++index;
+  }
+  std::size_t begin = i;
+  std::size_t taken = 0;
+  while (i < text.size() && (count == std::string_view::npos || taken < count)) {
+    next_code_point(text, i);
+    ++taken;
+  }
+  return std::string(text.substr(begin, i - begin));
+}
+
+std::vector<std::string> Text::split_whitespace(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string current;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    char32_t c = next_code_point(text, i);
+    if (is_space(c)) {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.append(text.substr(start, i - start));
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+std::vector<std::string> Text::split(std::string_view text, std::string_view separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t found = text.find(separator, start);
+    if (found == std::string_view::npos) {
+      parts.emplace_back(text.substr(start));
+      return parts;
+    }
+    parts.emplace_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+}
+
+std::string Text::join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.append(separator);
+    out.append(parts[i]);
+  }
+  return out;
+}
+
+std::string Text::replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t found = text.find(from, start);
+    if (found == std::string_view::npos) break;
+    out.append(text.substr(start, found - start));
+    out.append(to);
+    start = found + from.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+std::u32string Text::decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) out.push_back(next_code_point(text, i));
+  return out;
+}
+
+std::string Text::encode(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t c : code_points) {
+    uint8_t buffer[4];
+    int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(buffer, length, 4, static_cast<UChar32>(c), error);
+    if (error) continue;
+    out.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(length));
+  }
+  return out;
+}
+
+int Text::digit_value(char32_t code_point) { return u_charDigitValue(static_cast<UChar32>(code_point)); }

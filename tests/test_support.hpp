@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, file reading and writing, running the built
+// program, and the folder of real DATs (which may be absent).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with its contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// What a finished command left behind.
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `args` (args[0] is the program) in `working_dir`, feeding `input` on standard input.
+CommandResult run_command(const std::vector<std::string>& args, const std::filesystem::path& working_dir,
+                          const std::string& input = "");
+
+// The built pellix binary.
+std::filesystem::path pellix_binary();
+// The source tree's fixtures folder (tests/fixtures).
+std::filesystem::path fixtures_dir();
+// The source tree's root.
+std::filesystem::path source_dir();
+// The folder of real DATs, or an empty path when it is absent.
+std::filesystem::path shared_dats_dir();
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& contents);
+
+// A program folder in `dir`: a copy of the pellix binary and config/internal-config.json, so a
+// test can run the program with settings files of its own.
+std::filesystem::path make_program_folder(const std::filesystem::path& dir);
+
+}  // namespace test_support

@@ -1,0 +1,42 @@
+#include "modules/text.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(TextTest, LowerIsFullUnicodeLowerCasing) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"Super MARIO", "super mario"},
+      {"ÉCOLE", "école"},
+      {"İstanbul", "i̇stanbul"},  // dotted capital I lower-cases to i + combining dot
+      {"ΣΟΦΊΑ", "σοφία"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(Text::lower(c.input), c.expected);
+  }
+}
+
+TEST(TextTest, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(Text::strip("  a b \t\n"), "a b");
+  EXPECT_EQ(Text::strip("\u3000title\u00a0"), "title");
+  EXPECT_EQ(Text::strip("\x1c" "x" "\x1f"), "x");
+  EXPECT_EQ(Text::strip("   "), "");
+}
+
+TEST(TextTest, CodePointLengthAndSlicing) {
+  EXPECT_EQ(Text::length("•│─"), 3u);
+  EXPECT_EQ(Text::slice("Pokémon", 3, 2), "ém");
+  EXPECT_EQ(Text::slice("Pokémon", 5), "on");
+  EXPECT_EQ(Text::slice("abc", 10), "");
+}
+
+TEST(TextTest, SplitJoinReplace) {
+  EXPECT_EQ(Text::split("a, b,, c", ","), (std::vector<std::string>{"a", " b", "", " c"}));
+  EXPECT_EQ(Text::split_whitespace("  a  b\tc "), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(Text::join({"En", "Fr"}, ","), "En,Fr");
+  EXPECT_EQ(Text::replace_all("a  b  c", "  ", " "), "a b c");
+  EXPECT_EQ(Text::digit_value(U'٣'), 3);
+  EXPECT_EQ(Text::digit_value(U'x'), -1);
+}
