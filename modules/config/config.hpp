@@ -1,0 +1,151 @@
+#pragma once
+// The run-wide settings object: program data, user settings, the current system's settings,
+// the pattern table, the CPU count, the run options and the statistics.
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/input.hpp"
+#include "modules/stats.hpp"
+
+class Regex;
+
+// One entry of a settings section: a plain text (`is_map` false, the text in `value`), or a
+// single-entry map `key: value`.
+struct SettingsEntry {
+  std::string key;
+  std::string value;
+  bool is_map = false;
+
+  // A plain text entry.
+  static SettingsEntry text(std::string value) { return {std::string(), std::move(value), false}; }
+  // A single-entry map entry.
+  static SettingsEntry map(std::string key, std::string value) {
+    return {std::move(key), std::move(value), true};
+  }
+  bool operator==(const SettingsEntry&) const = default;
+};
+
+using SettingsEntries = std::vector<SettingsEntry>;
+
+// One tag rule of the program data: a text and how it matches ("regex" or "string").
+struct TagRule {
+  std::string text;
+  std::string kind;
+
+  // True when `text` is a regular expression.
+  bool is_regex() const { return kind == "regex"; }
+  bool operator==(const TagRule&) const = default;
+};
+
+// An insertion-ordered list of name/value pairs (the program data's "languages", "discRename").
+using OrderedPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The run-wide settings record. Copies are independent except for the pattern table, which is
+// immutable after construction and shared by every copy.
+struct Config {
+  // An empty record: every field empty, no pattern table. For tests and for callers that fill
+  // the fields themselves.
+  Config() = default;
+
+  // Builds the settings of one run from the program folder's config/internal-config.json and
+  // the user settings file (created on a first run). `program_folder` defaults to the folder of
+  // the running executable. A first command-line run prints the first-run notice and ends the
+  // run with status 0 (exit_run); with `first_run_gui` a missing user settings file is created
+  // quietly. A missing program-data file is offered for download; declining ends the run with
+  // status 1. File, JSON and YAML errors are printed and passed up as exceptions.
+  explicit Config(UserInput user_input, const std::filesystem::path& program_folder = {},
+                  bool first_run_gui = false);
+
+  // --- set from the environment ---
+  std::filesystem::path pellix_location;  // absolute folder of the program, links resolved
+  bool stdout_redirected = false;         // true when standard output is not a terminal
+  Stats stats;
+  std::filesystem::path config_file;  // pellix_location / "config/internal-config.json"
+  std::string clone_list_metadata_download_location;
+  std::string program_download_location;
+  int cpu_count = 1;
+
+  // --- program data (config/internal-config.json) ---
+  std::vector<std::string> dat_file_tags;
+  OrderedPairs languages;  // language name -> code pattern, in file order
+  std::map<std::string, std::vector<std::string>> languages_implied;  // region -> {cut code}
+  std::map<std::string, std::vector<std::string>> languages_filter;   // region -> {} or {pattern}
+  std::vector<std::string> region_order_default;  // with "United Kingdom" after "UK"
+  std::vector<std::string> video_order_default;
+  std::vector<TagRule> tags_ignore;  // "ignoreTags" then the four edition lists
+  OrderedPairs tags_disc_rename;     // in file order
+  std::vector<TagRule> tags_budget_editions;
+  std::vector<TagRule> tags_promote_editions;
+  std::vector<TagRule> tags_demote_editions;
+  std::vector<TagRule> tags_modern_editions;
+  std::filesystem::path user_config_file;  // absolute
+  std::vector<std::string> version_ignore;
+  std::string minimum_version;  // empty when the program data gives none
+  std::filesystem::path path_clone_list;
+  std::filesystem::path path_metadata;
+  std::filesystem::path path_mia;
+  std::filesystem::path path_ra;
+  std::filesystem::path path_quick_import;  // always empty
+
+  // The title pattern table, shared by copies; immutable once the constructor has finished.
+  std::shared_ptr<Regex> regex;
+  std::string system_settings_path;  // pellix_location / "config/systems"
+
+  // --- user settings (config/user-config.yaml) ---
+  std::vector<std::string> region_order_languages_user;  // code patterns, no repeats
+  std::vector<std::string> language_order_user;          // code patterns
+  bool languages_user_found = false;
+  std::vector<std::string> localization_order_user;  // code patterns
+  std::vector<std::string> region_order_user;        // with "United Kingdom" after "UK"
+  std::vector<std::string> video_order_user;
+  std::string user_prefix;
+  std::string user_suffix;
+  SettingsEntries user_gui_settings;
+  std::vector<std::string> global_exclude;
+  std::vector<std::string> global_include;
+  std::vector<std::string> global_filter;
+
+  // --- the current system's settings, filled per DAT by import_system_settings ---
+  std::string system_clone_list;
+  std::string system_metadata_file;
+  std::string system_mia_file;
+  std::string system_ra_file;
+  std::string system_name;  // set only by the window application
+  std::string system_output;
+  bool system_languages_user_found = false;
+  SettingsEntries system_language_order_user;
+  SettingsEntries system_localization_order_user;
+  SettingsEntries system_region_order_user;
+  SettingsEntries system_video_order_user;
+  SettingsEntries system_exclude;
+  SettingsEntries system_include;
+  SettingsEntries system_filter;
+  std::string system_user_prefix;
+  std::string system_user_suffix;
+  SettingsEntries system_user_path_settings;
+  SettingsEntries system_exclusions_options;
+
+  std::vector<std::string> sanitized_characters;
+  std::vector<std::string> reserved_filenames;
+
+  // The run options; import_system_settings changes them in place.
+  UserInput user_input;
+
+  // Development aid: an interactive browser of the fields on the console, reading commands
+  // from `in`; returns the empty text.
+  std::string debug_view(std::istream& in) const;
+
+  // The language alternation handed to the pattern table: each code pattern, each ordered pair
+  // joined by "\+", then "En\+En\+En", all joined by "|".
+  static std::string language_alternation(const OrderedPairs& languages);
+  // The region-tag pattern text built from a region order (not escaped; "Export" appended).
+  static std::string region_pattern_text(const std::vector<std::string>& region_order);
+  // A code pattern cut before its first character that is not a letter, digit, "_" or "-".
+  static std::string cut_language_code(const std::string& code_pattern);
+};
