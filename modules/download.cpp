@@ -1,0 +1,252 @@
+#include "modules/download.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MAX_RETRIES = 5;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("curl_global_init failed");
+  });
+}
+
+// "  • [2026/01/05, 09:03:07]: ", the local time taken once per message pair.
+std::string stamp_prefix() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d, %H:%M:%S", &local);
+  return std::string("  • [") + text + "]: ";
+}
+
+// What one attempt came to.
+struct Attempt {
+  bool received = false;   // a body arrived with a status below 400
+  long http_status = 0;    // set when the server answered with an error status
+  std::string status_text; // "<code> <reason>" of an error status
+  CURLcode code = CURLE_OK;
+  std::string error_text;  // the client's text of a transfer failure
+  std::string body;
+};
+
+size_t collect_body(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+// Keeps the reason phrase of the last status line (redirects send several).
+size_t collect_status_line(char* data, size_t size, size_t count, void* target) {
+  std::string line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    std::size_t code_start = line.find(' ');
+    std::size_t reason_start = code_start == std::string::npos ? std::string::npos : line.find(' ', code_start + 1);
+    *static_cast<std::string*>(target) = reason_start == std::string::npos ? "" : line.substr(reason_start + 1);
+  }
+  return size * count;
+}
+
+Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
+  Attempt attempt;
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
+    attempt.code = CURLE_FAILED_INIT;
+    attempt.error_text = curl_easy_strerror(CURLE_FAILED_INIT);
+    return attempt;
+  }
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  std::string reason;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, DOWNLOAD_USER_AGENT.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, policy.max_redirects);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, policy.low_speed_limit);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy.low_speed_time.count()));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_status_line);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reason);
+
+  attempt.code = curl_easy_perform(curl);
+  if (attempt.code == CURLE_OK) {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.http_status);
+    if (attempt.http_status >= 400) {
+      attempt.status_text = std::to_string(attempt.http_status) + (reason.empty() ? "" : " " + reason);
+    } else {
+      attempt.http_status = 0;
+      attempt.received = true;
+    }
+  } else {
+    attempt.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(attempt.code);
+  }
+  curl_easy_cleanup(curl);
+  return attempt;
+}
+
+// The warning text for a transfer failure, by its kind.
+std::string failure_text(const Attempt& attempt) {
+  switch (attempt.code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return "Something unexpected happened: " + attempt.error_text;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "Socket timeout: " + attempt.error_text;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return "Socket error: " + attempt.error_text;
+    default:
+      return "Something unexpected happened.";
+  }
+}
+
+[[noreturn]] void throw_errno(const std::string& what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Writes `body` to `target` through a fresh file in the same folder renamed over it.
+void write_replacing(const fs::path& target, const std::string& body) {
+  static std::atomic<unsigned long> counter{0};
+  fs::path folder = target.parent_path();
+  fs::create_directories(folder);
+  fs::path temporary;
+  int fd = -1;
+  while (fd < 0) {
+    temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+                          std::to_string(counter++) + ".tmp");
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throw_errno("cannot create file", temporary);
+  }
+  std::size_t written = 0;
+  while (written < body.size()) {
+    ssize_t n = write(fd, body.data() + written, body.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      unlink(temporary.c_str());
+      errno = saved;
+      throw_errno("cannot write file", temporary);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0) {
+    int saved = errno;
+    unlink(temporary.c_str());
+    errno = saved;
+    throw_errno("cannot write file", temporary);
+  }
+  std::error_code error;
+  fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary);
+    throw fs::filesystem_error("cannot replace file", temporary, target, error);
+  }
+}
+
+}  // namespace
+
+std::string encode_download_url(const std::string& url) {
+  std::size_t slash = url.rfind('/');
+  std::string head = slash == std::string::npos ? "" : url.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
+  static const char* HEX = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : name) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += HEX[c >> 4];
+      encoded += HEX[c & 0x0F];
+    }
+  }
+  return head + encoded;
+}
+
+bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy) {
+  init_curl_once();
+  const fs::path local_path(details.local_path);
+  if (report_download) {
+    eprint("• Downloading " + Font::b + local_path.filename().string() + "...",
+           PrintOptions{.wrap = false, .overwrite = true});
+  }
+
+  const std::string request_url = encode_download_url(details.url);
+  std::optional<std::string> body;
+  int retries = 0;
+  while (true) {
+    Attempt attempt = attempt_transfer(request_url, policy);
+    if (attempt.received) {
+      body = std::move(attempt.body);
+      break;
+    }
+    const std::string stamp = stamp_prefix();
+    if (attempt.http_status != 0) {
+      if (attempt.http_status == 404) {
+        eprint("\n" + stamp + "404, file not found: " + Font::b + details.url, "warning");
+      } else {
+        eprint("\n" + stamp + "Data not retrieved: " + attempt.status_text, "warning");
+      }
+      eprint(stamp + "Skipping...\n", "warning");
+      break;
+    }
+    if (retries == MAX_RETRIES) {
+      eprint("\n" + stamp + details.local_path + " failed to download.\n\n", "warning");
+      break;
+    }
+    ++retries;
+    eprint("\n" + stamp + failure_text(attempt), "warning");
+    eprint(stamp + "Trying again in 5 seconds (" + std::to_string(retries) + "/5)...");
+    if (policy.retry_wait.count() > 0) std::this_thread::sleep_for(policy.retry_wait);
+  }
+
+  if (body) {
+    write_replacing(fs::absolute(local_path), *body);
+  } else if (fs::is_regular_file(local_path) && fs::file_size(local_path) == 0) {
+    fs::remove(local_path);
+  }
+  if (report_download) eprint(Font::overwrite);
+  return !body.has_value();
+}
