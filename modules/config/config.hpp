@@ -14,6 +14,11 @@
 #include "modules/stats.hpp"
 
 class Regex;
+struct TitlePatternCache;
+
+// A fresh, empty cache of the compiled program-data expressions that title-name analysis uses
+// (defined with TitleTools).
+std::shared_ptr<TitlePatternCache> make_title_pattern_cache();
 
 // One entry of a settings section: a plain text (`is_map` false, the text in `value`), or a
 // single-entry map `key: value`.
@@ -96,6 +101,9 @@ struct Config {
   // The title pattern table, shared by copies; immutable once the constructor has finished.
   std::shared_ptr<Regex> regex;
   std::string system_settings_path;  // pellix_location / "config/systems"
+  // Compiled forms of `version_ignore` and of the "regex" rules of `tags_ignore`, built by
+  // TitleTools on first use and rebuilt when those lists change; shared by copies, thread-safe.
+  std::shared_ptr<TitlePatternCache> title_pattern_cache = make_title_pattern_cache();
 
   // --- user settings (config/user-config.yaml) ---
   std::vector<std::string> region_order_languages_user;  // code patterns, no repeats
