@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,7 +61,8 @@ class InsertionOrderedMap {
   InsertionOrderedMap(InsertionOrderedMap&&) noexcept = default;
   InsertionOrderedMap& operator=(const InsertionOrderedMap& other) {
     if (this != &other) {
-      entries_ = other.entries_;
+      // Keys are const, so the list cannot be assigned element by element.
+      entries_ = std::list<value_type>(other.entries_);
       rebuild_index();
     }
     return *this;
@@ -146,6 +148,7 @@ class InsertionOrderedMap {
 
   // Removes the entry of `key`; returns the number removed (0 or 1).
   template <class K>
+    requires(!std::is_convertible_v<const K&, const_iterator>)
   size_type erase(const K& key) {
     auto found = index_.find(key);
     if (found == index_.end()) return 0;
@@ -159,6 +162,7 @@ class InsertionOrderedMap {
     index_.erase(index_.find(position->first));
     return entries_.erase(position);
   }
+  iterator erase(iterator position) { return erase(const_iterator(position)); }
 
   // The keys in order.
   std::vector<Key> keys() const {

@@ -41,11 +41,31 @@ DatNodePtr DatNode::deep_copy() const {
   return copy;
 }
 
-std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const Pattern& pattern, std::string_view category) {
-  if (!pattern.contains(full_name)) return categories;
+namespace {
+
+bool has_category(const std::vector<std::string>& categories, std::string_view category) {
   for (const auto& existing : categories)
-    if (existing == category) return categories;
-  categories.emplace_back(category);
+    if (existing == category) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
+                                          const PatternTuple& patterns, std::string_view category) {
+  if (has_category(categories, category)) return categories;
+  for (const auto& pattern : patterns) {
+    if (pattern && pattern->contains(full_name)) {
+      categories.emplace_back(category);
+      break;
+    }
+  }
+  return categories;
+}
+
+std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
+                                          const PatternPtr& pattern, std::string_view category) {
+  if (!has_category(categories, category) && pattern && pattern->contains(full_name))
+    categories.emplace_back(category);
   return categories;
 }

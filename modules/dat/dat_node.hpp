@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "modules/ordered_map.hpp"
+#include "modules/regex_table.hpp"
 
-class Pattern;
 struct Config;
 struct Dat;
 struct TitleData;
@@ -188,12 +188,11 @@ inline DatNodePtr make_dat_node() { return std::make_shared<DatNode>(); }
 
 // Appends `category` to `categories` when any of `patterns` is found in `full_name` and the
 // category is not in the list yet; returns the list.
-template <class PatternList>
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternList& patterns, std::string_view category);
-// The same with a single pattern.
+                                          const PatternTuple& patterns, std::string_view category);
+// The same with a single pattern (a null pattern finds nothing).
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const Pattern& pattern, std::string_view category);
+                                          const PatternPtr& pattern, std::string_view category);
 
 // Completes one key of every file of `roms`: adds it with empty text when missing, lower-cases
 // the digests and the header, and sets `mia` to "yes" when `full_name` contains "[MIA]".
@@ -212,20 +211,6 @@ template <class Json>
 MetadataMap metadata_from_json(const Json& object);
 
 // ---- template definitions ----
-
-template <class PatternList>
-std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternList& patterns, std::string_view category) {
-  for (const auto& pattern : patterns) {
-    if (pattern.contains(full_name)) {
-      for (const auto& existing : categories)
-        if (existing == category) return categories;
-      categories.emplace_back(category);
-      return categories;
-    }
-  }
-  return categories;
-}
 
 template <class Json>
 MetadataMap metadata_from_json(const Json& object) {
