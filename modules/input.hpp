@@ -2,6 +2,8 @@
 // The run options record and the command line that fills it.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Every option of one run. The command line fills it through check_input(); the window
 // application fills the fields itself and then calls apply_rules().
@@ -78,5 +80,34 @@ struct UserInput {
 };
 
 // Parses the process's command line (argv without modification) into a UserInput; prints its
-// messages on standard error and ends the run (by throwing ExitStatus) at a refusal.
+// messages on standard error and ends the run (by throwing ExitStatus) at a refusal: status 0
+// after the help (-h, --help, -?, printed on standard output), 1 after a refused combination,
+// a missing input, an output path that is a file or an invalid trace, 2 after an option or value
+// that the parser does not accept. Reads the working folder for the .dev marker and relative paths.
 UserInput check_input(int argc, const char* const* argv);
+// The same with the arguments as texts; args[0] is the program as it was started.
+UserInput check_input(const std::vector<std::string>& args);
+
+// The path to use for a custom data file option: `path` when it names an existing file (after
+// printing "• Custom <kind> found: ..."), else the empty text, with a warning when `path` was
+// given. `kind` is the words used in the messages, such as "clone list".
+std::string validate_user_file(const std::string& path, std::string_view kind);
+
+// `path` made absolute against the working folder, with symbolic links and "." and ".." parts
+// resolved; the path need not exist. The empty text gives the working folder.
+std::string absolute_path(std::string_view path);
+
+// The program name shown in usage texts: the last component of the path it was started by.
+std::string program_name(const char* argv0);
+// The short description printed when the program is started without arguments (print it at
+// plain level with indent 0).
+std::string description_text();
+// The usage printed after the description when the program is started without arguments (print
+// it unwrapped at plain level): an empty line, "Usage: ...", the update form and "Type ... -h".
+std::string bare_usage_text(std::string_view program_name);
+// Prints the description and the bare usage on standard error, as a run without arguments does.
+void print_bare_usage(std::string_view program_name);
+// The parser's usage heading, printed before its error messages and at the top of the help.
+std::string usage_text(std::string_view program_name);
+// The whole help screen that -h prints on standard output.
+std::string help_text(std::string_view program_name);

@@ -1,0 +1,14 @@
+#include "modules/interruptible_pool.hpp"
+
+InterruptiblePool::InterruptiblePool(std::size_t workers, bool single_cpu)
+    : workers_(single_cpu ? 1 : (workers == 0 ? processor_count() : workers)) {}
+
+std::size_t InterruptiblePool::processor_count() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
+
+std::size_t InterruptiblePool::chunk_size(std::size_t item_count, std::size_t workers) {
+  if (workers == 0) workers = 1;
+  return std::max<std::size_t>(1, item_count / workers);
+}
