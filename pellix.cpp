@@ -1,1 +1,54 @@
-int main() { return 0; }
+// The command-line entry: a thin main around the run driver.
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+
+#include "modules/run_driver.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+// The program needs its own folder to find its program data.
+bool runtime_ok() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return !error && !self.empty();
+}
+
+// Reports a failure that no stage handled, waits for Enter when someone is at the console, and
+// gives the status of a failed run.
+int unexpected_error(const std::string& description) {
+  eprint("\n• Unexpected error:\n", "error");
+  eprint(description, PrintOptions{.wrap = false});
+  eprint(Font::error_bold + "\n\nPress any key to quit Pellix" + Font::end, PrintOptions{.wrap = false});
+  if (isatty(0)) {
+    std::string line;
+    read_line(line);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!runtime_ok()) {
+    eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
+    return 0;
+  }
+  try {
+    pellix_main(argc, argv, nullptr);
+  } catch (const ExitStatus& stop) {
+    return stop.status;
+  } catch (const ExitPellix& stop) {
+    return stop.status;
+  } catch (const std::exception& failure) {
+    return unexpected_error(std::string(typeid(failure).name()) + ": " + failure.what());
+  } catch (...) {
+    return unexpected_error("an unknown failure");
+  }
+  return 0;
+}

@@ -43,3 +43,26 @@ struct Stats {
   std::int64_t global_filter_count = 0;
   std::int64_t system_filter_count = 0;
 };
+
+#include <map>
+#include <set>
+#include <string>
+
+struct Config;
+struct Dat;
+struct Removes;
+#include "modules/dat/dat_node.hpp"
+
+// The report pair: each parent's name to its clones' names, and the titles that are neither
+// parents nor clones. Empty when no report was asked for.
+struct ReportData {
+  std::map<std::string, std::set<std::string>> title_names_with_clones;
+  std::set<std::string> titles_without_clones;
+};
+
+// A snapshot of the parent and clone relations of the final title groups; changes nothing.
+ReportData get_report_data(const TitleGroups& processed_titles, const Config& config, const Dat& input_dat);
+
+// Settles the removal counters from `removed_titles`, prints the statistics block and, in
+// development mode, the self-check.
+void report_stats(Removes& removed_titles, Config& config);

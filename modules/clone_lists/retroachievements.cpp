@@ -1,0 +1,3 @@
+#include "modules/clone_lists/retroachievements.hpp"
+
+void retroachievements(const QuickLookup&, Config&, const CloneList&) {}

@@ -1,0 +1,285 @@
+#include "modules/run_driver.hpp"
+
+#include <fnmatch.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fmt/format.h>
+#include <system_error>
+
+#include "modules/clone_lists/mias.hpp"
+#include "modules/clone_lists/retroachievements.hpp"
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
+#include "modules/clone_lists/variants_orchestrator.hpp"
+#include "modules/config/config.hpp"
+#include "modules/constants.hpp"
+#include "modules/data_files.hpp"
+#include "modules/dat/process_dat.hpp"
+#include "modules/dat/removes.hpp"
+#include "modules/output.hpp"
+#include "modules/quick_lookup.hpp"
+#include "modules/stats.hpp"
+#include "modules/title_selection/choose_1g1r_orchestrator.hpp"
+#include "modules/title_selection/excludes.hpp"
+#include "modules/title_selection/filter_languages.hpp"
+#include "modules/title_selection/filter_regions.hpp"
+#include "modules/title_selection/includes.hpp"
+#include "modules/title_selection/overrides_post_filters.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const REDUMP_HOME = "http://redump.org";
+const char* const NO_INTRO_HOME = "https://no-intro.org";
+
+void print_banner() {
+  const std::string banner = "Pellix " + std::string(PROGRAM_VERSION);
+  eprint("\n\n" + Font::b + banner + Font::be, PrintOptions{.wrap = false});
+  std::string rule;
+  for (std::size_t i = 0; i < banner.size(); ++i) rule += "─";
+  eprint(rule, PrintOptions{.wrap = false});
+}
+
+void print_bare_usage(const char* invoked_as) {
+  const std::string program = fs::path(invoked_as ? invoked_as : "pellix").filename().string();
+  eprint("Filters DAT files from Redump (" + Font::u + REDUMP_HOME + Font::ue + ") and No-Intro (" + Font::u +
+             NO_INTRO_HOME + Font::ue +
+             ") to remove titles you don't want. A new DAT file is automatically generated, the original"
+             "file isn't altered.",
+         PrintOptions{.indent = 0});
+  const std::string usage = "\nUsage: " + program + " <input DAT/folder> <options>\n\nOR to download updated clone lists:\n\n" +
+                            program + " --update\n\nType " + Font::b + program + " -h" + Font::be +
+                            " for all options\n";
+  eprint(usage, PrintOptions{.wrap = false});
+}
+
+// The entries of `folder` accepted by `keep`, in the file system's listing order.
+template <class Keep>
+std::vector<fs::path> list_folder(const fs::path& folder, Keep keep) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return files;
+  for (const fs::directory_entry& entry : it) {
+    if (keep(entry.path().filename().string())) files.push_back(entry.path());
+  }
+  return files;
+}
+
+// Asks about the missing clone list or metadata folder and downloads them on "y".
+void offer_missing_data(const Config& config, const UserInput* gui_input) {
+  std::error_code error;
+  if (fs::is_directory(config.path_clone_list, error) && fs::is_directory(config.path_metadata, error)) return;
+  bool download = ask_yes_no(Font::b + "Warning:" + Font::be +
+                                 " Clone lists or metadata files are missing,Pellix is more accurate with them. Do "
+                                 "you want to download them? (y/n) >",
+                             PrintOptions{.level = "warning", .indent = 0});
+  if (download) update_clonelists_metadata(config, gui_input, true);
+}
+
+std::size_t title_count(const TitleGroups& processed_titles) {
+  std::size_t count = 0;
+  for (const auto& [group_name, titles] : processed_titles) count += titles.size();
+  return count;
+}
+
+// The stages of one DAT, each under its condition; returns the title groups.
+TitleGroups run_stages(TitleGroups processed_titles, const QuickLookup& quick_lookup, Config& config,
+                       DatLoadResult& loaded, Removes& removed_titles) {
+  const UserInput& options = config.user_input;
+  if (options.label_mia) mias(quick_lookup, config, loaded.clone_list);
+  if (options.label_retro) retroachievements(quick_lookup, config, loaded.clone_list);
+  if (!options.no_1g1r) {
+    processed_titles = clone_list_variants_orchestrator(std::move(processed_titles), quick_lookup, config,
+                                                        loaded.clone_list, removed_titles, false);
+  }
+  processed_titles = excludes(std::move(processed_titles), config, removed_titles);
+  if (config.user_input.filter_languages) {
+    processed_titles = filter_languages(std::move(processed_titles), config, removed_titles);
+  }
+  processed_titles = filter_regions(std::move(processed_titles), config, removed_titles);
+  if (!config.user_input.no_1g1r) {
+    processed_titles =
+        choose_1g1r_orchestrator(std::move(processed_titles), quick_lookup, config, loaded.dat.numbered);
+  }
+  if (!config.user_input.no_overrides && (!config.global_include.empty() || !config.system_include.empty())) {
+    processed_titles = includes(std::move(processed_titles), quick_lookup, config, removed_titles);
+  }
+  if (!config.global_filter.empty() || !config.system_filter.empty()) {
+    processed_titles = post_filters(std::move(processed_titles), config, removed_titles);
+  }
+  return processed_titles;
+}
+
+}  // namespace
+
+const char* input_type_text(InputType type) {
+  switch (type) {
+    case InputType::folder:
+      return "folder";
+    case InputType::wildcard:
+      return "wildcard";
+    case InputType::file:
+      break;
+  }
+  return "file";
+}
+
+ExpandedInput expand_input(const std::string& input) {
+  ExpandedInput expanded;
+  std::error_code error;
+  if (fs::is_directory(input, error)) {
+    expanded.type = InputType::folder;
+    expanded.dat_files = list_folder(input, [](const std::string& name) { return name.ends_with(".dat"); });
+    return expanded;
+  }
+  if (input.find('*') != std::string::npos) {
+    expanded.type = InputType::wildcard;
+    fs::path pattern(input);
+    std::string last = pattern.filename().string();
+    expanded.dat_files = list_folder(pattern.parent_path(), [&last](const std::string& name) {
+      return fnmatch(last.c_str(), name.c_str(), FNM_PERIOD) == 0;
+    });
+    return expanded;
+  }
+  expanded.type = InputType::file;
+  expanded.dat_files.push_back(fs::absolute(input, error));
+  return expanded;
+}
+
+std::string thousands(long long value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+std::string summary_text(const SummaryFacts& facts) {
+  const std::string time = fmt::format("{:.2f}", std::round(facts.seconds * 100) / 100);
+  const std::string folder_details =
+      facts.to_stdout ? ""
+                      : " Any DATs that have been created are in the " + Font::b + "\"" + facts.output_folder +
+                            "\"" + Font::be + " folder.";
+  if (facts.dat_count == 1 && facts.region_split_or_removes) {
+    std::string text = "• Finished processing " + Font::b + "\"" + facts.input_path + "\"" + Font::be + "in " +
+                       time + "s.";
+    if (!facts.to_stdout) {
+      text += " DATs have been created in the " + Font::b + "\"" + facts.output_folder + "\"" + Font::be +
+              " folder.";
+    }
+    return text;
+  }
+  if (facts.dat_count == 1 && facts.final_count != 0) {
+    std::string text = "• Finished adding " + thousands(facts.final_count) + " titles";
+    if (!facts.to_stdout) text += " to " + Font::b + facts.output_filename + "\"" + Font::be;
+    return text + " in " + time + "s.";
+  }
+  if (facts.dat_count == 1 && facts.type == InputType::folder) {
+    return "• Finished processing 1 file in the " + Font::b + "\"" + facts.input_path + "\"" + Font::be +
+           " folder in " + time + "s." + folder_details;
+  }
+  if (facts.dat_count > 1 && facts.type != InputType::file) {
+    std::string folder = facts.type == InputType::wildcard ? fs::path(facts.input_path).parent_path().string()
+                                                           : facts.input_path;
+    return "• Finished processing " + std::to_string(facts.dat_count) + " files in the " + Font::b + "\"" +
+           folder + "\"" + Font::be + " folder in " + time + "s." + folder_details;
+  }
+  return "";
+}
+
+void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool gui_run = gui_input != nullptr;
+  print_banner();
+
+  if (!gui_run && argc <= 1) {
+    print_bare_usage(argc > 0 ? argv[0] : nullptr);
+    throw ExitStatus{0};
+  }
+
+  UserInput user_input = gui_run ? *gui_input : check_input(argc, argv);
+  Config config(std::move(user_input));
+
+  if (!config.minimum_version.empty()) minimum_version(config.minimum_version, CONFIG_FILE, gui_input);
+  if (config.user_input.update) update_clonelists_metadata(config, gui_input);
+  offer_missing_data(config, gui_input);
+
+  const std::string input = config.user_input.input_file_name;
+  ExpandedInput expanded = expand_input(input);
+  std::error_code error;
+  if (expanded.type == InputType::folder) eprint("• Processing folder...");
+  if (expanded.type != InputType::wildcard && !fs::exists(input, error)) {
+    eprint("Can't find the specified input DAT or folder " + Font::b + "\"" + input + "\"." + Font::be,
+           PrintOptions{.level = "warning", .indent = 0});
+    exit_run(0, gui_run);
+  }
+  if (expanded.dat_files.empty()) {
+    eprint("No DAT files found. Exiting...", "warning");
+    return;
+  }
+
+  const std::size_t count = expanded.dat_files.size();
+  long long final_count = 0;
+  std::string output_filename;
+  for (std::size_t i = 0; i < count; ++i) {
+    const fs::path& dat_file = expanded.dat_files[i];
+    if (i > 0) config.stats = Stats{};
+    if (count > 1) {
+      eprint("\n" + Font::u + "Processing file " + std::to_string(i + 1) + "/" + std::to_string(count) + Font::ue +
+             "\n");
+    }
+    Removes removed_titles;
+    final_count = 0;
+    DatLoadResult loaded = process_dat(dat_file, input_type_text(expanded.type), gui_input, config);
+    if (loaded.dat.end) continue;
+
+    TitleGroups processed_titles = std::move(loaded.processed_titles);
+    QuickLookup quick_lookup = build_quick_lookup(processed_titles);
+    config.stats.original_count =
+        static_cast<std::int64_t>(title_count(processed_titles)) + config.stats.duplicate_titles_count;
+
+    processed_titles = run_stages(std::move(processed_titles), quick_lookup, config, loaded, removed_titles);
+
+    if (!config.user_input.trace.empty()) {
+      eprint("• Trace complete.");
+      continue;
+    }
+    ReportData report;
+    if (config.user_input.report) report = get_report_data(processed_titles, config, loaded.dat);
+    if (title_count(processed_titles) > 0) {
+      bool all_written_to_files = WriteFiles::output(processed_titles, quick_lookup, report, config, loaded.dat,
+                                                     removed_titles, dat_file);
+      // The input goes only once every region DAT is safely in a file of its own.
+      if (config.user_input.replace && config.user_input.output_region_split && all_written_to_files) {
+        fs::remove(dat_file, error);
+      }
+      final_count = config.stats.final_count;
+      output_filename = loaded.dat.output_filename;
+      report_stats(removed_titles, config);
+    } else {
+      eprint("• No titles in the input DAT match your preferences. No DAT file has been created.", "error");
+      if (expanded.type == InputType::file) exit_run(0, gui_run);
+    }
+  }
+
+  if (!config.user_input.trace.empty()) return;
+  SummaryFacts facts;
+  facts.dat_count = count;
+  facts.type = expanded.type;
+  facts.input_path = input;
+  facts.output_folder = config.user_input.output_folder_name;
+  if (config.user_input.test) facts.output_folder += "/tests/comparison";
+  facts.output_filename = output_filename;
+  facts.final_count = final_count;
+  facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  facts.region_split_or_removes = config.user_input.output_region_split || config.user_input.output_remove_dat;
+  facts.to_stdout = config.stdout_redirected && !config.user_input.user_output_folder;
+  std::string text = summary_text(facts);
+  if (!text.empty()) eprint("\n" + text, "success");
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The run driver: one run of the program, from the options to the summary line.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modules/input.hpp"
+
+// How the input was named: one DAT file, every DAT of a folder, or a wildcard pattern.
+enum class InputType { file, folder, wildcard };
+
+// The text of an input type as the stages print and compare it: "file", "folder", "wildcard".
+const char* input_type_text(InputType type);
+
+// The DAT files of one run and how they were named.
+struct ExpandedInput {
+  std::vector<std::filesystem::path> dat_files;
+  InputType type = InputType::file;
+};
+
+// Expands `input` into DAT files: a folder's "*.dat" entries (not recursive), the entries of
+// the parent folder matching a wildcard last component, or the one file. The order is the
+// file system's listing order. Does not check that a single file exists.
+ExpandedInput expand_input(const std::string& input);
+
+// Runs the program once. `argc`/`argv` are the command line; `gui_input`, when not null, is a
+// window application's run options, used unchanged, and every stopping point raises
+// ExitPellix instead of ending with a status. Ends a command-line run by throwing ExitStatus.
+void pellix_main(int argc, const char* const* argv, const UserInput* gui_input);
+
+// The summary printed after the loop, for the values given (without the leading empty line
+// and colour that eprint adds); the empty text when no summary is due.
+struct SummaryFacts {
+  std::size_t dat_count = 0;
+  InputType type = InputType::file;
+  std::string input_path;      // the input as given (folder, wildcard or file), absolute
+  std::string output_folder;   // with "/tests/comparison" already appended in test mode
+  std::string output_filename; // the last DAT written
+  long long final_count = 0;   // of the last DAT
+  double seconds = 0;
+  bool region_split_or_removes = false;
+  bool to_stdout = false;
+};
+std::string summary_text(const SummaryFacts& facts);
+
+// "1,234,567": a whole number with "," as the thousands separator.
+std::string thousands(long long value);

@@ -1,0 +1,3 @@
+#include "modules/title_selection/excludes.hpp"
+
+TitleGroups excludes(TitleGroups processed_titles, Config&, Removes&) { return processed_titles; }

@@ -1,0 +1,3 @@
+#include "modules/title_selection/filter_regions.hpp"
+
+TitleGroups filter_regions(TitleGroups processed_titles, Config&, Removes&) { return processed_titles; }
