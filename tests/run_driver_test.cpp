@@ -1,0 +1,131 @@
+#include "modules/run_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "modules/quick_lookup.hpp"
+#include "modules/utils.hpp"
+#include "test_support.hpp"
+
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const ExpandedInput& expanded) {
+  std::vector<std::string> result;
+  for (const fs::path& path : expanded.dat_files) result.push_back(path.filename().string());
+  std::sort(result.begin(), result.end());  // the listing order is the file system's
+  return result;
+}
+
+}  // namespace
+
+TEST(ExpandInputTest, FolderTakesOnlyDatFilesAndDoesNotRecurse) {
+  TempDir dir;
+  write_file(dir / "a.dat", "");
+  write_file(dir / "b.DAT", "");
+  write_file(dir / "c.xml", "");
+  write_file(dir / "sub" / "d.dat", "");
+  ExpandedInput expanded = expand_input(dir.path().string());
+  EXPECT_EQ(expanded.type, InputType::folder);
+  EXPECT_EQ(names(expanded), (std::vector<std::string>{"a.dat"}));
+}
+
+TEST(ExpandInputTest, WildcardMatchesLastComponentInItsFolder) {
+  TempDir dir;
+  write_file(dir / "Nintendo - Game Boy.dat", "");
+  write_file(dir / "Nintendo - Game Boy Color.dat", "");
+  write_file(dir / "Sega - Saturn.dat", "");
+  ExpandedInput expanded = expand_input((dir / "Nintendo*").string());
+  EXPECT_EQ(expanded.type, InputType::wildcard);
+  EXPECT_EQ(names(expanded), (std::vector<std::string>{"Nintendo - Game Boy Color.dat", "Nintendo - Game Boy.dat"}));
+  EXPECT_TRUE(expand_input((dir / "missing" / "*.dat").string()).dat_files.empty());
+}
+
+TEST(ExpandInputTest, AnythingElseIsOneFile) {
+  ExpandedInput expanded = expand_input("/no/such/file.dat");
+  EXPECT_EQ(expanded.type, InputType::file);
+  ASSERT_EQ(expanded.dat_files.size(), 1u);
+  EXPECT_EQ(expanded.dat_files[0], fs::path("/no/such/file.dat"));
+}
+
+TEST(SummaryTest, FormsInOrder) {
+  const std::string b = Font::b, be = Font::be;
+  struct Case {
+    std::string name;
+    SummaryFacts facts;
+    std::string expected;
+  };
+  SummaryFacts split{.dat_count = 1, .input_path = "/in/x.dat", .output_folder = "/out", .seconds = 3.2,
+                     .region_split_or_removes = true};
+  SummaryFacts added{.dat_count = 1, .input_path = "/in/x.dat", .output_folder = "/out",
+                     .output_filename = "/out/x (Pellix).dat", .final_count = 12345, .seconds = 0.456};
+  SummaryFacts one_in_folder{.dat_count = 1, .type = InputType::folder, .input_path = "/in", .output_folder = "/out",
+                             .seconds = 1};
+  SummaryFacts two_wildcard{.dat_count = 2, .type = InputType::wildcard, .input_path = "/in/N*",
+                            .output_folder = "/out", .seconds = 1};
+  SummaryFacts added_stdout = added;
+  added_stdout.to_stdout = true;
+  SummaryFacts nothing{.dat_count = 1, .input_path = "/in/x.dat"};
+  const Case cases[] = {
+      {"region split", split,
+       "• Finished processing " + b + "\"/in/x.dat\"" + be + "in 3.20s. DATs have been created in the " + b +
+           "\"/out\"" + be + " folder."},
+      {"titles added", added,
+       "• Finished adding 12,345 titles to " + b + "/out/x (Pellix).dat\"" + be + " in 0.46s."},
+      {"titles added to standard output", added_stdout, "• Finished adding 12,345 titles in 0.46s."},
+      {"one file from a folder", one_in_folder,
+       "• Finished processing 1 file in the " + b + "\"/in\"" + be + " folder in 1.00s. Any DATs that have been "
+       "created are in the " + b + "\"/out\"" + be + " folder."},
+      {"wildcard names its parent folder", two_wildcard,
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. Any DATs that have been "
+       "created are in the " + b + "\"/out\"" + be + " folder."},
+      {"single file with nothing written", nothing, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(summary_text(c.facts), c.expected);
+  }
+}
+
+TEST(SummaryTest, ThousandsSeparator) {
+  EXPECT_EQ(thousands(0), "0");
+  EXPECT_EQ(thousands(999), "999");
+  EXPECT_EQ(thousands(1000), "1,000");
+  EXPECT_EQ(thousands(1234567), "1,234,567");
+}
+
+TEST(QuickLookupTest, IndexesNamesAndEveryDigestOnceIncludingEmptyOnes) {
+  DatNodePtr title = make_dat_node();
+  title->full_name = "Game (USA)";
+  title->short_name = "game";
+  title->region_free_name = "Game";
+  FileDetails first;
+  first.crc = "aaaa";
+  first.md5 = "m1";
+  FileDetails second;
+  second.crc = "aaaa";  // the same digest twice still lists the title once
+  title->roms = {first, second};
+  TitleGroups groups;
+  groups["game"].insert(title);
+  QuickLookup lookup = build_quick_lookup(groups);
+  EXPECT_EQ(lookup.crc_index.at("aaaa").size(), 1u);
+  EXPECT_TRUE(lookup.md5_index.at("m1").contains(title));
+  EXPECT_TRUE(lookup.md5_index.at("").contains(title));
+  EXPECT_TRUE(lookup.full_name_index.at("Game (USA)").contains(title));
+  EXPECT_TRUE(lookup.short_name_index.at("game").contains(title));
+  EXPECT_TRUE(lookup.region_free_name_index.at("Game").contains(title));
+}
+
+TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
+  TempDir dir;
+  auto result = test_support::run_command({test_support::pellix_binary().string()}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out.empty());
+  EXPECT_NE(result.err.find("Pellix 2.4.9"), std::string::npos);
+  EXPECT_NE(result.err.find("Usage: pellix <input DAT/folder> <options>"), std::string::npos);
+  EXPECT_NE(result.err.find("OR to download updated clone lists:"), std::string::npos);
+}
