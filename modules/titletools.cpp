@@ -1,9 +1,577 @@
-#include "modules/config/config.hpp"
+#include "modules/titletools.hpp"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <utility>
+
+#include "modules/config/config.hpp"
+#include "modules/regex_table.hpp"
+#include "modules/text.hpp"
+
+// The compiled forms of the program-data expressions, with the list contents they were built
+// from so that a change of the lists is noticed.
+struct CompiledTitleLists {
+  std::vector<TagRule> tags_ignore;
+  std::vector<std::string> version_ignore;
+  std::vector<PatternPtr> tags_ignore_patterns;     // null for "string" rules and invalid expressions
+  std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
+};
 
 struct TitlePatternCache {
   std::mutex mutex;
+  std::shared_ptr<const CompiledTitleLists> current;
 };
 
 std::shared_ptr<TitlePatternCache> make_title_pattern_cache() { return std::make_shared<TitlePatternCache>(); }
+
+namespace {
+
+PatternPtr compile_or_null(const std::string& expression) {
+  try {
+    return std::make_shared<const Pattern>(expression);
+  } catch (const RegexError&) {
+    // A faulty program-data expression matches nothing rather than ending every title's analysis.
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
+  auto lists = std::make_shared<CompiledTitleLists>();
+  lists->tags_ignore = config.tags_ignore;
+  lists->version_ignore = config.version_ignore;
+  lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
+  for (const TagRule& rule : config.tags_ignore)
+    lists->tags_ignore_patterns.push_back(rule.kind == "regex" ? compile_or_null(rule.text) : nullptr);
+  for (const std::string& expression : config.version_ignore) {
+    if (PatternPtr pattern = compile_or_null(expression)) lists->version_ignore_patterns.push_back(std::move(pattern));
+  }
+  return lists;
+}
+
+bool lists_current(const CompiledTitleLists* lists, const Config& config) {
+  return lists != nullptr && lists->tags_ignore == config.tags_ignore && lists->version_ignore == config.version_ignore;
+}
+
+// The compiled lists for the Config's current list contents, compiled at most once per contents.
+std::shared_ptr<const CompiledTitleLists> compiled_lists(const Config& config) {
+  TitlePatternCache* cache = config.title_pattern_cache.get();
+  if (cache == nullptr) return compile_lists(config);
+  std::lock_guard lock(cache->mutex);
+  if (!lists_current(cache->current.get(), config)) cache->current = compile_lists(config);
+  return cache->current;
+}
+
+bool version_ignored(std::string_view name, const CompiledTitleLists& lists) {
+  for (const PatternPtr& pattern : lists.version_ignore_patterns) {
+    if (pattern->contains(name)) return true;
+  }
+  return false;
+}
+
+// A byte that may begin a white-space character for Text::strip (ASCII white space, the ASCII
+// separators, or any non-ASCII lead byte, checked exactly by Text::strip).
+bool may_be_space(unsigned char byte) {
+  return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x1F) || byte >= 0x80;
+}
+
+void strip_in_place(std::string& text) {
+  if (text.empty()) return;
+  if (may_be_space(static_cast<unsigned char>(text.front())) || may_be_space(static_cast<unsigned char>(text.back())))
+    text = Text::strip(text);
+}
+
+// One left-to-right pass replacing each pair of adjacent spaces by one space.
+void collapse_in_place(std::string& text) {
+  if (text.find("  ") != std::string::npos) text = Text::replace_all(text, "  ", " ");
+}
+
+// Removes every match of `pattern`; leaves the text untouched when there is none.
+void remove_in_place(const Pattern& pattern, std::string& text) {
+  if (pattern.contains(text)) text = pattern.remove(text);
+}
+
+// Removes every occurrence of `needle`; removing the empty text changes nothing.
+void erase_all(std::string& text, std::string_view needle) {
+  if (!needle.empty() && text.find(needle) != std::string::npos) text = Text::replace_all(text, needle, "");
+}
+
+void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
+  if (text.find(from) != std::string::npos) text = Text::replace_all(text, from, to);
+}
+
+bool contains_text(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+
+// The text without its first and last code point.
+std::string inner_text(std::string_view text) {
+  std::size_t length = Text::length(text);
+  if (length < 2) return {};
+  return Text::slice(text, 1, length - 2);
+}
+
+// The byte offset where the code point that ends just before `offset` begins.
+std::size_t previous_code_point(std::string_view text, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t start = offset - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+}  // namespace
+
+std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config,
+                                                   bool is_header_detail) {
+  static const Pattern COLON_BEFORE_SPACE(R"((\S):\s)");
+  std::string result(name);
+  for (const std::string& character : config.sanitized_characters) {
+    if (character.empty() || !contains_text(result, character)) continue;
+    if (character == ":") {
+      if (COLON_BEFORE_SPACE.contains(result)) result = COLON_BEFORE_SPACE.sub(result, R"(\1 - )");
+      replace_in_place(result, ":", "-");
+    } else if (character == "\"") {
+      result = Text::replace_all(result, character, "'");
+    } else if (character == "\\" || character == "/") {
+      if (is_header_detail) result = Text::replace_all(result, character, "-");
+    } else {
+      result = Text::replace_all(result, character, "-");
+    }
+  }
+  if (!is_header_detail && result.starts_with('.')) result.replace(0, 1, "\xEF\xBC\x8E");
+  return result;
+}
+
+std::string TitleTools::normalize_discs(std::string_view name, const Config& config) {
+  std::string result(name);
+  for (const auto& [variant, standard] : config.tags_disc_rename) {
+    if (!variant.empty()) replace_in_place(result, variant, standard);
+  }
+  return result;
+}
+
+std::string TitleTools::remove_tags(std::string_view name, const Config& config) {
+  const Regex& regex = *config.regex;
+  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
+  std::string result(name);
+
+  for (std::size_t i = 0; i < lists->tags_ignore.size(); ++i) {
+    const TagRule& rule = lists->tags_ignore[i];
+    if (rule.kind == "regex") {
+      if (!lists->tags_ignore_patterns[i]) continue;
+      remove_in_place(*lists->tags_ignore_patterns[i], result);
+      strip_in_place(result);
+    } else if (rule.kind == "string") {
+      if (!contains_text(result, rule.text)) continue;
+      erase_all(result, rule.text);
+      collapse_in_place(result);
+      strip_in_place(result);
+    }
+  }
+
+  // Each removal is followed by stripping and one collapsing pass, so runs of spaces shrink step
+  // by step exactly as many times as there are patterns.
+  auto remove_pattern = [&](const PatternPtr& pattern) {
+    if (pattern == regex.long_version && version_ignored(result, *lists)) return false;
+    remove_in_place(*pattern, result);
+    strip_in_place(result);
+    collapse_in_place(result);
+    return true;
+  };
+  for (const PatternTuple* tuple : {&regex.dates, &regex.mpal, &regex.ntsc, &regex.pal_60hz, &regex.pal,
+                                    &regex.preproduction, &regex.secam, &regex.unl_group, &regex.versions}) {
+    for (const PatternPtr& pattern : *tuple) {
+      if (!remove_pattern(pattern)) return result;
+    }
+  }
+  for (const PatternPtr* pattern : {&regex.multimedia, &regex.oem, &regex.rerelease, &regex.review}) {
+    if (!remove_pattern(*pattern)) return result;
+  }
+  return result;
+}
+
+std::string TitleTools::regions(std::string_view name, const Config& config, std::string_view method) {
+  const PatternPtr& pattern = config.regex->region_order_default;
+  if (!pattern) return {};
+  std::optional<RegexMatch> match = pattern->search(name);
+  if (!match) return {};
+  std::string tag = match->group(name);
+  if (method == "remove") {
+    std::string result(name);
+    erase_all(result, " " + tag);
+    return Text::strip(result);
+  }
+  if (method == "get") return Text::replace_all(inner_text(tag), "Export", "World");
+  return {};
+}
+
+std::string TitleTools::languages(std::string_view name, const std::vector<std::string>& tags, const Config& config,
+                                  std::string_view method) {
+  const Pattern& pattern = *config.regex->languages;
+  std::vector<std::string> collected;
+  if (!tags.empty()) {
+    for (const std::string& tag : tags) {
+      if (std::optional<RegexMatch> match = pattern.search(tag)) collected.push_back(match->group(tag));
+    }
+  } else {
+    std::optional<RegexMatch> match = pattern.search(name);
+    collected.push_back(match ? match->group(name) : std::string());
+  }
+  if (collected.empty()) return {};
+
+  if (method == "remove") {
+    std::string result(name);
+    for (const std::string& text : collected) {
+      erase_all(result, text);
+      collapse_in_place(result);
+      strip_in_place(result);
+    }
+    return result;
+  }
+  if (method == "get") return inner_text(Text::strip(collected.front()));
+  return {};
+}
+
+std::string TitleTools::get_region_free_name(std::string_view name, const std::vector<std::string>& tags,
+                                             const Config& config) {
+  std::string result(name);
+  std::string without_region = regions(result, config, "remove");
+  if (!without_region.empty()) result = std::move(without_region);
+  std::string without_languages = languages(result, tags, config, "remove");
+  if (!without_languages.empty()) result = std::move(without_languages);
+  if (result.empty()) return std::string(name);
+  return result;
+}
+
+std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                       const Config& config) {
+  std::string result = normalize_discs(name, config);
+  result = remove_tags(result, config);
+  result = get_region_free_name(result, tags, config);
+  return Text::lower(Text::strip(result));
+}
+
+std::string TitleTools::get_group_name(std::string_view name, const Config& config) {
+  const Regex& regex = *config.regex;
+  std::string result = Text::rstrip(name);
+
+  std::size_t bracket = result.find('(');
+  if (bracket != std::string::npos) {
+    // Cut just before the character in front of the first "(" (normally its space). With the
+    // "(" at the very start there is none, and the last character goes instead.
+    std::size_t cut = bracket > 0 ? previous_code_point(result, bracket) : previous_code_point(result, result.size());
+    result = Text::rstrip(std::string_view(result).substr(0, cut));
+  }
+
+  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
+  const std::array<const PatternPtr*, 13> sequence = {
+      &regex.dreamcast_version, &regex.fmtowns_version, &regex.long_version, &regex.mpal_1, &regex.ntsc_1,
+      &regex.ntsc_2,            &regex.ntsc_pal,        &regex.pal_60,       &regex.pal_1,  &regex.pal_2,
+      &regex.ntsc_pal,          &regex.secam_1,         &regex.secam_2};
+  for (const PatternPtr* pattern : sequence) {
+    if (*pattern == regex.long_version && version_ignored(result, *lists)) break;
+    remove_in_place(**pattern, result);
+    strip_in_place(result);
+  }
+
+  result = Text::lower(result);
+  collapse_in_place(result);
+  return Text::strip(result);
+}
+
+bool TitleTools::check_title_equivalence(const DatNode& title_1, const DatNode& title_2, const TitleSet& title_set) {
+  if (title_1.short_name != title_2.short_name || title_1.is_demo != title_2.is_demo) return false;
+  auto is_bios = [](const DatNode& title) {
+    return std::find(title.categories.begin(), title.categories.end(), "BIOS") != title.categories.end();
+  };
+  if (is_bios(title_1) || is_bios(title_2)) return false;
+  if (!title_set.empty() && (!title_set.contains(&title_1) || !title_set.contains(&title_2))) return false;
+  return true;
+}
+
+TitleGroups& TitleTools::convert_to_virtual_titles(const TitleSet& title_set, TitleGroups& compare_groups,
+                                                   const std::string& title_group, const Config& config) {
+  const Regex& regex = *config.regex;
+  TitleSet& group = compare_groups[title_group];
+  for (const DatNodePtr& compilation : title_set) {
+    for (const auto& [game, contained] : compilation->contains_titles) {
+      if (Text::lower(game) != title_group) continue;
+
+      std::string preproduction_tag;
+      for (const PatternPtr& pattern : regex.preproduction) {
+        if (std::optional<RegexMatch> match = pattern->search(compilation->full_name)) {
+          preproduction_tag = " " + match->group(compilation->full_name);
+          break;
+        }
+      }
+
+      std::string languages_text;
+      const std::string& original = compilation->languages_title_orig_str;
+      std::vector<std::string> parts;
+      if (contains_text(original, "+")) parts = Text::split(original, "+");
+      if (!parts.empty() && contained.position >= 1 && static_cast<std::size_t>(contained.position) <= parts.size()) {
+        languages_text = " (" + parts[contained.position - 1] + ")";
+      } else if (!compilation->languages.empty()) {
+        // Also taken when the game's position has no part in the compilation's "+" tag.
+        languages_text = " (" + Text::join(compilation->languages, ",") + ")";
+      }
+
+      std::string full_name = ":V: " + game + " (" + Text::join(compilation->regions, ", ") + ")" + languages_text +
+                              preproduction_tag + " • " + compilation->full_name;
+      bool present = std::any_of(group.begin(), group.end(),
+                                 [&](const DatNodePtr& title) { return title->full_name == full_name; });
+      if (present) continue;
+
+      DatNodePtr virtual_title = compilation->deep_copy();
+      virtual_title->full_name = std::move(full_name);
+      virtual_title->short_name = Text::lower(game);
+      std::string language_list = Text::strip(languages_text);
+      erase_all(language_list, "(");
+      erase_all(language_list, ")");
+      virtual_title->languages = Text::split(language_list, ",");
+      virtual_title->clonelist_priority = contained.priority;
+      group.insert(std::move(virtual_title));
+    }
+  }
+  return compare_groups;
+}
+
+namespace {
+
+// The kind under which a version pattern's value is stored, or null for the kinds that only
+// set the preproduction flag.
+const char* version_kind(const Regex& regex, const PatternPtr& pattern) {
+  if (pattern == regex.revision) return "revision";
+  if (pattern == regex.sega_panasonic_ring_code || pattern == regex.sega_ringedge_serial) return "sega";
+  if (pattern == regex.nec_mastering_code) return "nec";
+  if (pattern == regex.beta) return "beta";
+  if (pattern == regex.alpha) return "alpha";
+  if (pattern == regex.proto) return "proto";
+  if (pattern == regex.preprod || pattern == regex.dev) return nullptr;
+  if (pattern == regex.build) return "build";
+  if (pattern == regex.alt) return "alt";
+  if (pattern == regex.ps_firmware) return "firmware";
+  if (pattern == regex.ps1_2_id || pattern == regex.ps3_id || pattern == regex.ps3_digital_id ||
+      pattern == regex.ps4_id || pattern == regex.ps5_id || pattern == regex.psp_id || pattern == regex.ps_vita_id)
+    return "playstation";
+  if (pattern == regex.benesse_id) return "benesse";
+  return "version";
+}
+
+bool is_preproduction_kind(const Regex& regex, const PatternPtr& pattern) {
+  return pattern == regex.beta || pattern == regex.alpha || pattern == regex.proto || pattern == regex.preprod ||
+         pattern == regex.dev;
+}
+
+// The decimal digits of a run of (any Unicode) digits, in ASCII, without leading zeros ("0"
+// when all are zero).
+std::string ascii_number(std::string_view digits) {
+  std::string ascii;
+  for (char32_t code_point : Text::decode(digits)) {
+    int value = Text::digit_value(code_point);
+    if (value >= 0 && !(ascii.empty() && value == 0)) ascii.push_back(static_cast<char>('0' + value));
+  }
+  return ascii.empty() ? "0" : ascii;
+}
+
+// The value of a run of (any Unicode) digits; only called on short, fixed-length runs.
+int digits_value(std::string_view digits) {
+  int value = 0;
+  for (char32_t code_point : Text::decode(digits)) value = value * 10 + std::max(Text::digit_value(code_point), 0);
+  return value;
+}
+
+std::string largest_number(const std::vector<std::string>& runs) {
+  std::string best;
+  for (const std::string& run : runs) {
+    std::string number = ascii_number(run);
+    if (best.empty() || number.size() > best.size() || (number.size() == best.size() && number > best)) best = number;
+  }
+  return best;
+}
+
+std::string greatest_text(const std::vector<std::string>& texts) {
+  std::string best;
+  for (const std::string& text : texts) best = std::max(best, text);
+  return best;
+}
+
+// Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag.
+std::string rewrite_word_versions(std::string text) {
+  static const Pattern WORD_VERSION(R"( Version ((\d\.?)+))");
+  static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
+  static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
+  if (WORD_VERSION.contains(text)) text = WORD_VERSION.sub(text, R"( (v\1))");
+  if (BARE_VERSION.contains(text)) text = BARE_VERSION.sub(text, R"( (\1))");
+  if (BETA_VERSION.contains(text)) text = BETA_VERSION.sub(text, R"( (\1) (Beta))");
+  return text;
+}
+
+// The kind-specific first step on the version text of one pattern.
+void first_version_step(const Regex& regex, const PatternPtr& pattern, std::string& value) {
+  static const Pattern DIGIT_RUN(R"(\d+)");
+  if (pattern == regex.famicom_disk_system_version) {
+    value = greatest_text(DIGIT_RUN.find_all_text(value));
+  } else if (pattern == regex.nec_mastering_code) {
+    value = greatest_text(Text::split(value, ", "));
+  } else if (pattern == regex.sega_panasonic_ring_code) {
+    std::vector<std::string> runs = DIGIT_RUN.find_all_text(value);
+    value = runs.empty() ? "0" : largest_number(runs);
+  } else if (pattern == regex.benesse_id) {
+    std::vector<std::string> ids = regex.benesse_id_singular->find_all_text(value);
+    value = ids.empty() ? "0" : ids.back();
+  } else if (pattern == regex.beta || pattern == regex.alpha || pattern == regex.proto || pattern == regex.alt) {
+    if (value == "Beta" || value == "Alpha" || value == "Proto" || value == "Prototype" || value == "Alt") value = "0";
+  }
+}
+
+// The clean-up every version text goes through, in order.
+void clean_version(const Regex& regex, const PatternPtr& pattern, std::string_view title_full_name,
+                   std::string& value) {
+  static const Pattern VERSION_COUNT(R"(v[\d+\.\-]+)");
+  static const Pattern VERSION_AND_DATE(R"(v[\d+\.]+(?:, )\d{4}-\d{2}-\d{2})");
+  static const Pattern VERSION_OR_DATE_COUNT(R"((v[\d+\.]+|\d{4}-\d{2}-\d{2}))");
+  static const Pattern NUMBER_RUN(R"([\d+\.\-]+)");
+  static const Pattern VER_DOT(R"(ver\.)", true);
+  static const Pattern MARKERS(R"(version|^(v|Rev|Version|Beta|Alpha|Prototype|Proto|Build|Alt|FW)|\s)", true);
+
+  erase_all(value, "PS3 ");
+  replace_in_place(value, "-to-", ", ");
+  replace_in_place(value, " - AGI", ",");
+  erase_all(value, "rev");
+
+  std::size_t count = VERSION_AND_DATE.contains(value) ? VERSION_OR_DATE_COUNT.find_all(value).size()
+                                                       : VERSION_COUNT.find_all(value).size();
+  if (count == 2) {
+    std::vector<std::string> runs = NUMBER_RUN.find_all_text(value);
+    if (runs.size() >= 2) {
+      std::string first = contains_text(runs[0], "..") ? value : runs[0];
+      value = first + "." + Text::replace_all(runs[1], "-", ".");
+    }
+  }
+
+  value = Text::strip(value);
+  if (pattern == regex.long_version) remove_in_place(VER_DOT, value);
+  if (pattern != regex.nintendo_mastering_code && pattern != regex.ps_vita_id) remove_in_place(MARKERS, value);
+  if (contains_text(value, "666") && contains_text(title_full_name, "Doom")) replace_in_place(value, "666", "6.6.6");
+  if (value.starts_with('.')) value.replace(0, 1, "0.");
+}
+
+}  // namespace
+
+NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name, const Config& config) {
+  const Regex& regex = *config.regex;
+  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
+  const bool ignore_title = version_ignored(title_full_name, *lists);
+
+  NormalizedVersion result;
+  std::string working(title_full_name);
+  bool rewritten = false;
+  bool dreamcast_found = false;
+  bool fmtowns_found = false;
+
+  for (std::size_t index = 0; index < regex.versions.size(); ++index) {
+    const PatternPtr& pattern = regex.versions[index];
+    if (pattern == regex.long_version && (dreamcast_found || fmtowns_found || ignore_title)) continue;
+    if (pattern == regex.version && fmtowns_found) continue;
+
+    // The three rewrites leave a rewritten text unchanged, so applying them once, at the first
+    // pattern that asks for them, gives the same working copy as applying them before each search.
+    if (index >= 3 && !ignore_title && !rewritten) {
+      working = rewrite_word_versions(std::move(working));
+      rewritten = true;
+    }
+
+    std::optional<RegexMatch> match = pattern->search(working);
+    if (!match) continue;
+    std::string value = match->group(working);
+    erase_all(value, "(");
+    erase_all(value, ")");
+
+    first_version_step(regex, pattern, value);
+    clean_version(regex, pattern, title_full_name, value);
+
+    if (const char* kind = version_kind(regex, pattern)) result[kind] = value;
+    if (is_preproduction_kind(regex, pattern)) result["preproduction"] = "true";
+    if (pattern == regex.dreamcast_version) dreamcast_found = true;
+    if (pattern == regex.fmtowns_version) fmtowns_found = true;
+  }
+  return result;
+}
+
+std::int64_t TitleTools::get_date(std::string_view name, const Config& config) {
+  static const Pattern ANY_MONTH(
+      "January|February|March|April|May|June|July|August|September|October|November|December", true);
+  static const std::array<Pattern, 12> MONTH_AND_COMMA = {
+      Pattern("January, ", true), Pattern("February, ", true), Pattern("March, ", true),
+      Pattern("April, ", true),   Pattern("May, ", true),      Pattern("June, ", true),
+      Pattern("July, ", true),    Pattern("August, ", true),   Pattern("September, ", true),
+      Pattern("October, ", true), Pattern("November, ", true), Pattern("December, ", true)};
+  static const Pattern SIX_DIGITS(R"(\((\d{6})\))");
+  static const Pattern EIGHT_DIGITS(R"(\((\d{8})\))");
+  static const Pattern TIME_STAMP(R"(\((\d{8})T(\d{6})\))");
+
+  const PatternTuple& dates = config.regex->dates;
+  std::string text(name);
+
+  // Partial dates are completed first: the missing day or month becomes the first one, and a
+  // missing year becomes 1970.
+  if (dates[5]->contains(text)) text = dates[5]->sub(text, R"((\1-01))");
+  if (dates[6]->contains(text)) text = dates[6]->sub(text, R"((\1-01-01))");
+  if (dates[8]->contains(text)) text = dates[8]->sub(text, R"((1970-\1)");
+  if (ANY_MONTH.contains(text)) {
+    static const std::array<const char*, 12> MONTH_NUMBERS = {"01-01-", "02-01-", "03-01-", "04-01-",
+                                                              "05-01-", "06-01-", "07-01-", "08-01-",
+                                                              "09-01-", "10-01-", "11-01-", "12-01-"};
+    for (std::size_t month = 0; month < MONTH_AND_COMMA.size(); ++month) {
+      if (MONTH_AND_COMMA[month].contains(text)) text = MONTH_AND_COMMA[month].sub(text, MONTH_NUMBERS[month]);
+    }
+  }
+
+  const bool us_date = dates[2]->contains(text);
+  const bool two_digit_year = dates[3]->contains(text);
+  const bool time_stamp = dates[4]->contains(text);
+
+  for (const PatternPtr& pattern : dates) {
+    std::optional<RegexMatch> match = pattern->search(text);
+    if (!match) continue;
+    std::string found = match->group(text);
+    std::string shortened = Text::replace_all(found, "-", "");
+    if (shortened != found) text = Text::replace_all(text, found, shortened);
+
+    int year = 0, month = 0, day = 0;
+    std::int64_t time = 0;
+    if (two_digit_year) {
+      std::optional<RegexMatch> tag = SIX_DIGITS.search(text);
+      if (!tag) continue;
+      std::string digits = tag->group(text, 1);
+      int short_year = digits_value(Text::slice(digits, 0, 2));
+      year = short_year < 70 ? 2000 + short_year : 1900 + short_year;
+      month = digits_value(Text::slice(digits, 2, 2));
+      day = digits_value(Text::slice(digits, 4, 2));
+    } else if (us_date) {
+      std::optional<RegexMatch> tag = EIGHT_DIGITS.search(text);
+      if (!tag) continue;
+      std::string digits = tag->group(text, 1);
+      month = digits_value(Text::slice(digits, 0, 2));
+      day = digits_value(Text::slice(digits, 2, 2));
+      year = digits_value(Text::slice(digits, 4, 4));
+    } else if (time_stamp) {
+      std::optional<RegexMatch> tag = TIME_STAMP.search(text);
+      if (!tag) continue;
+      std::string digits = tag->group(text, 1);
+      year = digits_value(Text::slice(digits, 0, 4));
+      month = digits_value(Text::slice(digits, 4, 2));
+      day = digits_value(Text::slice(digits, 6, 2));
+      time = digits_value(tag->group(text, 2));
+    } else {
+      std::optional<RegexMatch> tag = EIGHT_DIGITS.search(text);
+      if (!tag) continue;
+      std::string digits = tag->group(text, 1);
+      year = digits_value(Text::slice(digits, 0, 4));
+      month = digits_value(Text::slice(digits, 4, 2));
+      day = digits_value(Text::slice(digits, 6, 2));
+    }
+    if (year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
+      return ((static_cast<std::int64_t>(year) * 100 + month) * 100 + day) * 1000000 + time;
+  }
+  return 0;
+}

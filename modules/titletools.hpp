@@ -1,0 +1,78 @@
+#pragma once
+// Title-name analysis: the group, short and region-free names by which titles are grouped and
+// compared, region and language tags, file-name-safe characters, title equivalence for the
+// tie-breaks, virtual titles of compilations, and version and date normalisation.
+//
+// Every operation is free of state and only reads the Config (its pattern table and program-data
+// lists), so it may run on any number of threads at once. Expressions that depend on the
+// program data are compiled once per list contents and kept in Config::title_pattern_cache.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/dat/dat_node.hpp"
+
+struct Config;
+
+class TitleTools {
+ public:
+  // The name with characters that file names may not hold replaced: ": " becomes " - ", other
+  // ":" and "<>|?*" become "-", '"' becomes "'"; "\" and "/" become "-" only in a header detail.
+  // A title name (not a header detail) that starts with "." gets a full-width full stop.
+  static std::string replace_invalid_characters(std::string_view name, const Config& config,
+                                                bool is_header_detail);
+
+  // Every disc-label variant of the program data's disc renames replaced by its standard form,
+  // entry by entry in file order.
+  static std::string normalize_discs(std::string_view name, const Config& config);
+
+  // The name without ignored and edition tags and without date, video-standard, preproduction,
+  // unlicensed, version, magazine, OEM, rerelease and review tags. A name matching a
+  // version-ignore expression keeps everything from the long-version form on.
+  static std::string remove_tags(std::string_view name, const Config& config);
+
+  // With `method` "get": the contents of the name's region tag, "Export" read as "World"; with
+  // "remove": the name without its region tag. Empty text when the name has no region tag (or
+  // for any other method).
+  static std::string regions(std::string_view name, const Config& config, std::string_view method);
+
+  // With `method` "get": the contents of the first language tag; with "remove": the name
+  // without its language tags. `tags` are the name's tags in name order; when empty the whole
+  // name is searched. Empty text when there is nothing to return.
+  static std::string languages(std::string_view name, const std::vector<std::string>& tags, const Config& config,
+                               std::string_view method);
+
+  // The name without its region and language tags; the name as given if that leaves nothing.
+  static std::string get_region_free_name(std::string_view name, const std::vector<std::string>& tags,
+                                          const Config& config);
+
+  // The short name, lower case: discs normalised, tags removed, region and language tags removed.
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                    const Config& config);
+
+  // The group name, lower case: the name before its first " (", without version and
+  // video-standard forms written outside parentheses.
+  static std::string get_group_name(std::string_view name, const Config& config);
+
+  // True when both titles have the same short name and demo flag, neither is a BIOS, and, when
+  // `title_set` is not empty, both are members of it (by identity).
+  static bool check_title_equivalence(const DatNode& title_1, const DatNode& title_2,
+                                      const TitleSet& title_set = {});
+
+  // Adds to compare_groups[title_group] one virtual title (a deep copy standing for one game)
+  // for each compilation of `title_set` holding a game whose lower-cased name is `title_group`,
+  // unless a title of that full name is there already. The compilations are not changed.
+  static TitleGroups& convert_to_virtual_titles(const TitleSet& title_set, TitleGroups& compare_groups,
+                                                const std::string& title_group, const Config& config);
+
+  // Every version-like tag of the full name, normalised, by kind ("version", "revision",
+  // "build", "beta", "alpha", "proto", "alt", "firmware", "playstation", "sega", "nec",
+  // "benesse"; "preproduction" with the value "true" as a flag). Empty without such a tag.
+  static NormalizedVersion get_normalized_version(std::string_view title_full_name, const Config& config);
+
+  // The name's date tag as the number YYYYMMDDhhmmss (time 000000 unless the tag has one),
+  // or 0 when the name carries no valid date.
+  static std::int64_t get_date(std::string_view name, const Config& config);
+};

@@ -1,0 +1,344 @@
+#include "modules/titletools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "title_test_config.hpp"
+
+namespace {
+
+const Config& config() {
+  static const Config shared = title_test::make_config();
+  return shared;
+}
+
+// The tags of a name as the title record forms them: the pieces after each " (", "(" put back.
+std::vector<std::string> tags_of(const std::string& name) {
+  std::vector<std::string> tags;
+  std::size_t start = name.find(" (");
+  while (start != std::string::npos) {
+    std::size_t next = name.find(" (", start + 2);
+    std::string tag = name.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    start = next;
+  }
+  return tags;
+}
+
+}  // namespace
+
+TEST(TitleToolsTest, ReplaceInvalidCharacters) {
+  struct Case {
+    std::string name;
+    bool header;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Title: Sub: Part (USA)", false, "Title - Sub - Part (USA)"},
+      {"A: B:C", false, "A - B-C"},
+      {"Title:Sub", false, "Title-Sub"},
+      {"Title : Sub", false, "Title - Sub"},
+      {"Title:\tSub", false, "Title - Sub"},
+      {"Say \"Cheese\" (Japan)", false, "Say 'Cheese' (Japan)"},
+      {"AC/DC (USA)", false, "AC/DC (USA)"},
+      {"AC/DC (USA)", true, "AC-DC (USA)"},
+      {"Back\\Slash", false, "Back\\Slash"},
+      {"Back\\Slash", true, "Back-Slash"},
+      {".hack (Japan)", false, "\xEF\xBC\x8E" "hack (Japan)"},
+      {".hack (Japan)", true, ".hack (Japan)"},
+      {"Who? What* <x> | y", false, "Who- What- -x- - y"},
+      {"Plain Title (Europe)", false, "Plain Title (Europe)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.header ? " [header]" : ""));
+    EXPECT_EQ(TitleTools::replace_invalid_characters(c.name, config(), c.header), c.expected);
+  }
+}
+
+TEST(TitleToolsTest, NormalizeDiscsAppliesEntriesInOrder) {
+  EXPECT_EQ(TitleTools::normalize_discs("Title (USA) (Disk 1)", config()), "Title (USA) (Disc 1)");
+  EXPECT_EQ(TitleTools::normalize_discs("Title (Disk 2) (Disk 2)", config()), "Title (Disc 2) (Disc 2)");
+  EXPECT_EQ(TitleTools::normalize_discs("Title (USA)", config()), "Title (USA)");
+}
+
+TEST(TitleToolsTest, Regions) {
+  struct Case {
+    std::string name;
+    std::string got;
+    std::string removed;
+  };
+  const std::vector<Case> cases = {
+      {"Title (USA, Europe)", "USA, Europe", "Title"},
+      {"Title (Export)", "World", "Title"},
+      {"Title (Japan, Korea) (Rev 1)", "Japan, Korea", "Title (Rev 1)"},
+      {"Title (Hong Kong) (En,Zh)", "Hong Kong", "Title (En,Zh)"},
+      {"Title (En,Fr)", "", ""},
+      {"Title", "", ""},
+      // A tag at the very start has no space in front and stays.
+      {"(USA) Title", "USA", "(USA) Title"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleTools::regions(c.name, config(), "get"), c.got);
+    EXPECT_EQ(TitleTools::regions(c.name, config(), "remove"), c.removed);
+  }
+}
+
+TEST(TitleToolsTest, Languages) {
+  struct Case {
+    std::string name;
+    bool with_tags;
+    std::string got;
+    std::string removed;
+  };
+  const std::vector<Case> cases = {
+      {"Title", false, "", "Title"},
+      {"Title  (USA)", false, "", "Title (USA)"},
+      {"Title (Europe) (En,Fr,De)", true, "En,Fr,De", "Title (Europe)"},
+      {"Title (Europe) (En,Fr,De)", false, "En,Fr,De", "Title (Europe)"},
+      {"Title (Europe) (En,Fr,De) (En,De)", true, "En,Fr,De", "Title (Europe)"},
+      {"Title (Japan) (En, Ja) (Rev 1)", true, "En, Ja", "Title (Japan) (Rev 1)"},
+      {"Game A + Game B (USA) (En+Ja)", true, "En+Ja", "Game A + Game B (USA)"},
+      {"Title (Brazil) (Pt-BR)", true, "Pt-BR", "Title (Brazil)"},
+      // Tags given but none is a language tag: nothing to return.
+      {"Title (USA) (Rev 1)", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.with_tags ? " [tags]" : ""));
+    std::vector<std::string> tags = c.with_tags ? tags_of(c.name) : std::vector<std::string>{};
+    EXPECT_EQ(TitleTools::languages(c.name, tags, config(), "get"), c.got);
+    EXPECT_EQ(TitleTools::languages(c.name, tags, config(), "remove"), c.removed);
+  }
+}
+
+TEST(TitleToolsTest, RegionFreeNames) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Title (Europe) (En,Fr,De) (Rev 1)", "Title (Rev 1)"},
+      {"Title (USA)", "Title"},
+      {"Title (USA) (En,Fr) (Disc 1)", "Title (Disc 1)"},
+      {"Title (Unknown Region) (En,Fr)", "Title (Unknown Region)"},
+      {"(USA)", "(USA)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleTools::get_region_free_name(c.name, tags_of(c.name), config()), c.expected);
+  }
+}
+
+TEST(TitleToolsTest, ShortNames) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Title (USA) (Disc 1)", "title (disc 1)"},
+      {"Title (USA) (Disc 2)", "title (disc 2)"},
+      {"Title (USA) (Disk 1)", "title (disc 1)"},
+      {"Title (Japan) (En,Ja) (Rev 1)", "title"},
+      {"Title (USA) (v1.1)", "title"},
+      {"Title (Europe) (En,Fr) (Proto 2)", "title"},
+      {"Title (USA) (Beta) (2001-05-12)", "title"},
+      {"Title (Japan) (SLPS-01234)", "title"},
+      {"Title (Brazil) (MPAL)", "title"},
+      {"Title (Europe) (PAL 60Hz)", "title"},
+      {"Title (USA) (Unl)", "title"},
+      {"Title (USA) (Dell OEM)", "title"},
+      {"Title (Japan) (Magazine)", "title"},
+      {"Title (USA) (Review Code)", "title"},
+      {"Title Version 1.2 (USA)", "title"},
+      {"Title (USA) (Virtual Console)", "title"},
+      {"Title (USA) (Wii U Virtual Console)", "title"},
+      {"Title (Limited Edition) (USA)", "title"},
+      {"Title (USA) (SGB Enhanced) (Rev 1)", "title"},
+      // A rule of an unknown kind is skipped.
+      {"Title (USA) (Club Nintendo)", "title (club nintendo)"},
+      {"Title (USA) (Demo)", "title (demo)"},
+      {"Title [b] (USA)", "title [b]"},
+      // Every removal collapses one more level of a run of spaces.
+      {"Title    Sub (USA)", "title sub"},
+      // Version-ignore titles keep every tag from the long-version form on.
+      {"Tetris Version 2 Arcade (Japan) (Rev 1) (Magazine)", "tetris version 2 arcade (rev 1) (magazine)"},
+      {"Tetris Version 2 Arcade (Japan) (Beta)", "tetris version 2 arcade"},
+      {"Tetra Version 2 Arcade (Japan) (Rev 1)", "tetra arcade"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleTools::get_short_name(c.name, tags_of(c.name), config()), c.expected);
+  }
+}
+
+TEST(TitleToolsTest, GroupNames) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Title (USA) (Rev 1)", "title"},
+      {"Title (USA) (Disc 2)", "title"},
+      {"Title Version 1.2 (USA)", "title"},
+      {"Title NTSC (Japan)", "title"},
+      {"Title [PAL] (Europe)", "title"},
+      {"Title - PAL (Europe)", "title"},
+      {"Title V1.1 L10 (Japan)", "title"},
+      {"Title V10 L01 (Japan)", "title"},
+      {"Title v2 (USA)", "title"},
+      {"Title Version 2-Player (USA)", "title version 2-player"},
+      {"Title: Sub (USA)", "title: sub"},
+      {"Title - Sub  ", "title - sub"},
+      {"Title    Sub (USA)", "title  sub"},
+      // The character in front of the first "(" is dropped whatever its width.
+      {"Title\xE3\x80\x80(Japan)", "title"},
+      {"Tetris Version 2 Arcade (Japan)", "tetris version 2 arcade"},
+      {"Tetris Version 2 Arcade NTSC (Japan)", "tetris version 2 arcade ntsc"},
+      {"Tetra Version 2 Arcade (Japan)", "tetra arcade"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleTools::get_group_name(c.name, config()), c.expected);
+  }
+}
+
+TEST(TitleToolsTest, TitleEquivalence) {
+  auto title = [](std::string short_name, bool demo, std::vector<std::string> categories) {
+    DatNodePtr node = make_dat_node();
+    node->short_name = std::move(short_name);
+    node->is_demo = demo;
+    node->categories = std::move(categories);
+    return node;
+  };
+  DatNodePtr a = title("title", false, {"Games"});
+  DatNodePtr b = title("title", false, {"Games"});
+  DatNodePtr other = title("other", false, {"Games"});
+  DatNodePtr demo = title("title", true, {"Demos"});
+  DatNodePtr bios = title("title", false, {"BIOS"});
+
+  EXPECT_TRUE(TitleTools::check_title_equivalence(*a, *b));
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*a, *other));
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*a, *demo));
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*a, *bios));
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*bios, *bios));
+
+  TitleSet in_play{a, b};
+  EXPECT_TRUE(TitleTools::check_title_equivalence(*a, *b, in_play));
+  TitleSet only_a{a};
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*a, *b, only_a));
+  // Membership is by identity: an equal copy is not a member.
+  DatNodePtr copy_of_b = b->deep_copy();
+  EXPECT_FALSE(TitleTools::check_title_equivalence(*a, *copy_of_b, in_play));
+}
+
+TEST(TitleToolsTest, VirtualTitlesOfCompilations) {
+  DatNodePtr compilation = make_dat_node();
+  compilation->full_name = "Game A + Game B (USA)";
+  compilation->regions = {"USA"};
+  compilation->languages = {"En"};
+  compilation->contains_titles["Game A"] = ContainedTitle{1, 1};
+  compilation->contains_titles["Game B"] = ContainedTitle{2, 3};
+
+  DatNodePtr per_game = make_dat_node();
+  per_game->full_name = "Game A + Game B (Europe) (En+Fr,De) (Beta)";
+  per_game->regions = {"Europe"};
+  per_game->languages = {"En", "Fr", "De"};
+  per_game->languages_title_orig_str = "En+Fr,De";
+  per_game->contains_titles["Game A"] = ContainedTitle{1, 1};
+  per_game->contains_titles["Game B"] = ContainedTitle{2, 2};
+
+  DatNodePtr short_tag = make_dat_node();
+  short_tag->full_name = "Game B + Game C + Game D (Japan) (En+Ja)";
+  short_tag->regions = {"Japan"};
+  short_tag->languages = {"En", "Ja"};
+  short_tag->languages_title_orig_str = "En+Ja";
+  short_tag->contains_titles["Game B"] = ContainedTitle{3, 1};
+
+  DatNodePtr no_languages = make_dat_node();
+  no_languages->full_name = "Game B + Game E (Asia)";
+  no_languages->regions = {"Asia"};
+  no_languages->contains_titles["game b"] = ContainedTitle{1, 5};
+
+  DatNodePtr unrelated = make_dat_node();
+  unrelated->full_name = "Game X + Game Y (USA)";
+  unrelated->contains_titles["Game X"] = ContainedTitle{1, 1};
+
+  TitleSet compilations{compilation, per_game, short_tag, no_languages, unrelated};
+  TitleGroups groups;
+  groups["game b"];
+  TitleTools::convert_to_virtual_titles(compilations, groups, "game b", config());
+  TitleTools::convert_to_virtual_titles(compilations, groups, "game b", config());
+
+  struct Expected {
+    std::string full_name;
+    std::vector<std::string> languages;
+    int priority;
+  };
+  const std::vector<Expected> expected = {
+      {":V: Game B (USA) (En) \xE2\x80\xA2 Game A + Game B (USA)", {"En"}, 3},
+      {":V: Game B (Europe) (Fr,De) (Beta) \xE2\x80\xA2 Game A + Game B (Europe) (En+Fr,De) (Beta)", {"Fr", "De"}, 2},
+      // Position 3 has no part in a two-part tag: the compilation's languages stand in.
+      {":V: Game B (Japan) (En,Ja) \xE2\x80\xA2 Game B + Game C + Game D (Japan) (En+Ja)", {"En", "Ja"}, 1},
+      {":V: game b (Asia) \xE2\x80\xA2 Game B + Game E (Asia)", {""}, 5},
+  };
+  const TitleSet& group = groups.at("game b");
+  ASSERT_EQ(group.size(), expected.size());
+  std::size_t i = 0;
+  for (const DatNodePtr& title : group) {
+    SCOPED_TRACE(expected[i].full_name);
+    EXPECT_EQ(title->full_name, expected[i].full_name);
+    EXPECT_EQ(title->short_name, "game b");
+    EXPECT_EQ(title->languages, expected[i].languages);
+    EXPECT_EQ(title->clonelist_priority, expected[i].priority);
+    EXPECT_FALSE(compilations.contains(title.get()));
+    ++i;
+  }
+  EXPECT_EQ(compilation->full_name, "Game A + Game B (USA)");
+  EXPECT_EQ(compilation->short_name, "");
+  EXPECT_EQ(compilation->clonelist_priority, 1);
+  EXPECT_EQ(groups.size(), 1u);
+}
+
+TEST(TitleToolsTest, ProgramDataListChangesAreNoticed) {
+  Config changed = config();
+  const std::string name = "Title (USA) (Evercade)";
+  EXPECT_EQ(TitleTools::get_short_name(name, tags_of(name), changed), "title");
+  changed.tags_ignore.clear();
+  EXPECT_EQ(TitleTools::get_short_name(name, tags_of(name), changed), "title (evercade)");
+  changed.version_ignore = {"^Tetra"};
+  EXPECT_EQ(TitleTools::get_group_name("Tetra Version 2 Arcade (Japan)", changed), "tetra version 2 arcade");
+  // The shared record still sees its own lists.
+  EXPECT_EQ(TitleTools::get_short_name(name, tags_of(name), config()), "title");
+  EXPECT_EQ(TitleTools::get_group_name("Tetra Version 2 Arcade (Japan)", config()), "tetra arcade");
+}
+
+TEST(TitleToolsTest, InvalidProgramDataExpressionsMatchNothing) {
+  Config faulty = config();
+  faulty.tags_ignore.insert(faulty.tags_ignore.begin(), TagRule{"(Unclosed", "regex"});
+  faulty.version_ignore.push_back("[unclosed");
+  const std::string name = "Title (USA) (Virtual Console) (Rev 1)";
+  EXPECT_EQ(TitleTools::get_short_name(name, tags_of(name), faulty), "title");
+  EXPECT_EQ(TitleTools::get_normalized_version(name, faulty), (NormalizedVersion{{"revision", "1"}}));
+}
+
+TEST(TitleToolsTest, SameResultsFromManyThreads) {
+  Config fresh = title_test::make_config();
+  const std::vector<std::string> names = {"Title (USA) (Virtual Console) (Rev 1)", "Tetris Version 2 Arcade (Japan)",
+                                          "Title (Europe) (En,Fr,De) (v1.02)"};
+  std::vector<std::string> expected;
+  for (const auto& name : names) expected.push_back(TitleTools::get_short_name(name, tags_of(name), config()));
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (TitleTools::get_short_name(names[i], tags_of(names[i]), fresh) != expected[i]) ++failures[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
