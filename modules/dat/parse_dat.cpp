@@ -1,0 +1,833 @@
+#include "modules/dat/parse_dat.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <unordered_set>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+
+#include "modules/config/config.hpp"
+#include "modules/input.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/text.hpp"
+#include "modules/titletools.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+constexpr std::size_t CHUNK_SIZE = 256 * 1024;
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+[[noreturn]] void raise_file_error(const fs::path& path, int error) {
+  throw DatFileError(std::string(std::strerror(error)) + ": '" + path.string() + "'");
+}
+
+File open_file(const fs::path& path) {
+  errno = 0;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) raise_file_error(path, EISDIR);
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) raise_file_error(path, errno ? errno : EIO);
+  return file;
+}
+
+// Reads up to `size` bytes; raises DatFileError on a read error. Returns 0 at the end.
+std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const fs::path& path) {
+  std::size_t count = std::fread(buffer, 1, size, file);
+  if (count < size && std::ferror(file)) raise_file_error(path, errno ? errno : EIO);
+  return count;
+}
+
+// The lines of a text file without their line ends; "\n", "\r\n" and a lone "\r" all end a line.
+class TextLines {
+ public:
+  explicit TextLines(const fs::path& path) : path_(path), file_(open_file(path)) {}
+
+  // The next line in `line`; false at the end of the file.
+  bool next(std::string& line) {
+    while (true) {
+      std::size_t end = buffer_.find_first_of("\r\n", position_);
+      if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
+        line.assign(buffer_, position_, end - position_);
+        position_ = end + 1;
+        if (buffer_[end] == '\r' && position_ < buffer_.size() && buffer_[position_] == '\n') ++position_;
+        return true;
+      }
+      if (eof_) {
+        if (position_ >= buffer_.size()) return false;
+        line.assign(buffer_, position_);
+        position_ = buffer_.size();
+        return true;
+      }
+      fill();
+    }
+  }
+
+ private:
+  void fill() {
+    buffer_.erase(0, position_);
+    position_ = 0;
+    std::size_t old_size = buffer_.size();
+    buffer_.resize(old_size + CHUNK_SIZE);
+    std::size_t count = read_chunk(file_.get(), buffer_.data() + old_size, CHUNK_SIZE, path_);
+    buffer_.resize(old_size + count);
+    if (count == 0) eof_ = true;
+  }
+
+  fs::path path_;
+  File file_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool eof_ = false;
+};
+
+bool first_line_contains_any(const fs::path& path, const std::vector<std::string_view>& needles) {
+  File file = open_file(path);
+  std::size_t keep = 0;
+  for (auto needle : needles) keep = std::max(keep, needle.size());
+  std::string window;
+  std::vector<char> buffer(CHUNK_SIZE);
+  while (true) {
+    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), path);
+    if (count == 0) break;
+    std::string_view chunk(buffer.data(), count);
+    std::size_t line_end = chunk.find('\n');
+    // The first line includes its line feed; nothing after it counts.
+    window.append(chunk.substr(0, line_end == std::string_view::npos ? count : line_end + 1));
+    for (auto needle : needles)
+      if (window.find(needle) != std::string::npos) return true;
+    if (line_end != std::string_view::npos) break;
+    if (window.size() > keep) window.erase(0, window.size() - keep);
+  }
+  return false;
+}
+
+// The offset just past the first occurrence of `needle`, or npos; scans without keeping the file.
+std::size_t offset_after(const fs::path& path, std::string_view needle) {
+  File file = open_file(path);
+  std::string window;
+  std::size_t window_start = 0;
+  std::vector<char> buffer(CHUNK_SIZE);
+  while (true) {
+    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), path);
+    if (count == 0) return std::string::npos;
+    window.append(buffer.data(), count);
+    std::size_t found = window.find(needle);
+    if (found != std::string::npos) return window_start + found + needle.size();
+    std::size_t drop = window.size() - std::min(window.size(), needle.size() - 1);
+    window.erase(0, drop);
+    window_start += drop;
+  }
+}
+
+std::string read_prefix(const fs::path& path, std::size_t size) {
+  File file = open_file(path);
+  std::string text(size, '\0');
+  text.resize(read_chunk(file.get(), text.data(), size, path));
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// libxml2 plumbing
+
+void init_libxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+void silent_error(void*, xmlErrorPtr) {}
+
+const char* as_chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+const xmlChar* as_xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+bool name_is(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->ns == nullptr && name == as_chars(node->name);
+}
+
+// The element's text before its first child element (text and CDATA), or empty text.
+std::string element_text(const xmlNode* element) {
+  std::string text;
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) break;
+    if (child->content) text += as_chars(child->content);
+  }
+  return text;
+}
+
+bool has_text(const xmlNode* element) {
+  const xmlNode* child = element->children;
+  return child && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content &&
+         child->content[0] != 0;
+}
+
+std::string attribute_value(const xmlAttr* attribute) {
+  const xmlNode* value = attribute->children;
+  if (!value) return {};
+  if (value->next == nullptr && value->type == XML_TEXT_NODE) return value->content ? as_chars(value->content) : "";
+  xmlChar* joined = xmlNodeListGetString(attribute->doc, value, 1);
+  std::string text = joined ? as_chars(joined) : "";
+  xmlFree(joined);
+  return text;
+}
+
+std::string qualified_name(const xmlAttr* attribute) {
+  std::string name = as_chars(attribute->name);
+  if (attribute->ns && attribute->ns->prefix) return std::string(as_chars(attribute->ns->prefix)) + ":" + name;
+  return name;
+}
+
+// Serialises `node` (without what follows it) in ASCII: non-ASCII characters become numeric
+// character references. `html` chooses the HTML serialiser, else the XML one.
+std::string serialise(xmlDoc* doc, xmlNode* node, bool html) {
+  xmlOutputBufferPtr out = xmlAllocOutputBuffer(xmlFindCharEncodingHandler("ASCII"));
+  if (!out) return {};
+  if (html)
+    htmlNodeDumpFormatOutput(out, doc, node, "ASCII", 0);
+  else
+    xmlNodeDumpOutput(out, doc, node, 0, 0, "ASCII");
+  xmlOutputBufferFlush(out);
+  xmlBufPtr result = out->conv ? out->conv : out->buffer;
+  std::string text(as_chars(xmlBufContent(result)), xmlBufUse(result));
+  xmlOutputBufferClose(out);
+  return text;
+}
+
+void remove_comments_and_pis(xmlNode* node) {
+  for (xmlNode* child = node->children; child;) {
+    xmlNode* next = child->next;
+    if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      remove_comments_and_pis(child);
+    }
+    child = next;
+  }
+}
+
+void collect_used_namespaces(const xmlNode* element, std::unordered_set<const xmlNs*>& used) {
+  if (element->ns) used.insert(element->ns);
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+    if (attribute->ns) used.insert(attribute->ns);
+  for (const xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) collect_used_namespaces(child, used);
+}
+
+void drop_unused_declarations(xmlNode* element, const std::unordered_set<const xmlNs*>& used) {
+  xmlNs** link = &element->nsDef;
+  while (*link) {
+    xmlNs* declaration = *link;
+    if (used.count(declaration)) {
+      link = &declaration->next;
+    } else {
+      *link = declaration->next;
+      declaration->next = nullptr;
+      xmlFreeNs(declaration);
+    }
+  }
+  for (xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) drop_unused_declarations(child, used);
+}
+
+// The text of a header line, read leniently as one element: the HTML parser makes an element of
+// it, which is serialised as HTML and read back with the lenient XML parser. Null when the line
+// holds no single element (an end tag alone, plain text, several elements).
+XmlDocument header_line_element(std::string_view line) {
+  init_libxml();
+  std::string_view start = line.substr(std::min(line.size(), line.find_first_not_of(" \t\r\n\f\v")));
+  std::string opening = Text::lower(start.substr(0, 9));
+  // A full HTML document is not an element of the header.
+  if (opening.starts_with("<html") || opening.starts_with("<!doctype")) return {};
+
+  htmlParserCtxtPtr context = htmlNewParserCtxt();
+  if (!context) return {};
+  context->sax->serror = silent_error;
+  htmlDocPtr parsed = htmlCtxtReadMemory(context, line.data(), static_cast<int>(line.size()), nullptr, "UTF-8",
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                             HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
+  htmlFreeParserCtxt(context);
+  XmlDocument html(parsed);
+  if (!html) return {};
+  xmlNode* root = xmlDocGetRootElement(html.get());
+  if (!root) return {};
+
+  xmlNode* body = nullptr;
+  for (xmlNode* child = root->children; child; child = child->next) {
+    if (name_is(child, "head")) return {};
+    if (!body && name_is(child, "body")) body = child;
+  }
+  if (!body) return {};
+  xmlNode* element = nullptr;
+  for (xmlNode* child = body->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE) {
+      if (!Text::strip(child->content ? as_chars(child->content) : "").empty()) return {};
+    } else if (element || child->type != XML_ELEMENT_NODE) {
+      return {};
+    } else {
+      element = child;
+    }
+  }
+  if (!element) return {};
+  return define_xml_parser().parse(serialise(html.get(), element, true));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header fields
+
+const std::vector<std::string_view> HEADER_FIELDS = {"url",     "name",    "author",   "pellix",
+                                                     "comment", "version", "homepage", "description"};
+
+std::string* header_field(Dat& dat, std::string_view name) {
+  if (name == "url") return &dat.url;
+  if (name == "name") return &dat.name;
+  if (name == "author") return &dat.author;
+  if (name == "pellix") return &dat.pellix;
+  if (name == "comment") return &dat.comment;
+  if (name == "version") return &dat.version;
+  if (name == "homepage") return &dat.homepage;
+  if (name == "description") return &dat.description;
+  return nullptr;
+}
+
+bool is_dat_manager_directive(std::string_view name) {
+  return name.find("clrmamepro") != std::string_view::npos || name.find("romcenter") != std::string_view::npos ||
+         name.find("romvault") != std::string_view::npos;
+}
+
+void read_logiqx_header_fields(Dat& dat) {
+  for (const std::string& line : dat.original_header) {
+    XmlDocument document = header_line_element(Text::strip(line));
+    if (!document) continue;
+    xmlNode* element = xmlDocGetRootElement(document.get());
+    std::string_view name = as_chars(element->name);
+    if (is_dat_manager_directive(name)) {
+      clean_namespaces(element);
+      dat.dat_manager_directives.push_back(serialise(document.get(), element, true));
+    } else if (std::string* field = header_field(dat, name); field && element->ns == nullptr) {
+      *field = has_text(element) ? element_text(element) : "Unknown";
+    }
+  }
+}
+
+std::string read_datafile_tag(const fs::path& dat_file) {
+  TextLines lines(dat_file);
+  std::string line;
+  while (lines.next(line))
+    if (line.find("<datafile") != std::string::npos) return Text::strip(line);
+  return {};
+}
+
+// The CLRMamePro header: every line up to the first one that is exactly ")"; fields only when
+// the header closes.
+void read_clrmamepro_header(const fs::path& dat_file, Dat& dat) {
+  TextLines lines(dat_file);
+  std::vector<std::string> header;
+  std::string line;
+  bool closed = false;
+  while (lines.next(line)) {
+    header.push_back(Text::strip(line));
+    if (header.size() > 1 && header.back() == ")" && header.front().starts_with("clrmamepro (")) {
+      closed = true;
+      break;
+    }
+  }
+  if (!closed) return;
+  for (std::size_t i = 1; i + 1 < header.size(); ++i) {
+    const std::string& entry = header[i];
+    auto take = [&](std::string_view key, std::string& field) {
+      if (!entry.starts_with(key)) return false;
+      field = replace_quotes(std::string_view(entry).substr(key.size()));
+      return true;
+    };
+    take("author ", dat.author) || take("category ", dat.clrmamepro_category) ||
+        take("description ", dat.description) || take("name ", dat.name) || take("version ", dat.version);
+  }
+}
+
+// True when `text` is, as a whole and case-sensitively, one of the reserved file names.
+bool is_reserved_filename(const std::string& text, const std::vector<Pattern>& reserved) {
+  return std::any_of(reserved.begin(), reserved.end(), [&](const Pattern& name) { return name.full_match(text); });
+}
+
+void finish_header(Dat& dat, const Config& config) {
+  static const Pattern PELLIX_SUFFIX(R"( \(Pellix.*?\))");
+  dat.name = Text::replace_all(PELLIX_SUFFIX.remove(dat.name), "&amp;", "&");
+  dat.name = TitleTools::replace_invalid_characters(dat.name, config, true);
+  dat.version = TitleTools::replace_invalid_characters(dat.version, config, true);
+  std::vector<Pattern> reserved;
+  for (const std::string& name : config.reserved_filenames) reserved.emplace_back("^(?:" + name + ")$");
+  if (is_reserved_filename(dat.name, reserved)) dat.name = "Unknown";
+  if (is_reserved_filename(dat.version, reserved)) dat.version = "Unknown";
+  dat.search_name = format_system_name(dat.name, config, dat.url, dat.homepage, dat.comment, dat.author);
+  if (dat.datafile_tag.empty()) dat.datafile_tag = "<datafile>";
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// The compiled DAT-file tag pattern for one list of tags, kept while the list stays the same.
+std::shared_ptr<const Pattern> dat_file_tag_pattern(const std::vector<std::string>& tags) {
+  static std::mutex mutex;
+  static std::string cached_expression;
+  static std::shared_ptr<const Pattern> cached;
+  std::string expression = " \\((" + Text::join(tags, "|") + ")\\)";
+  std::lock_guard lock(mutex);
+  if (!cached || cached_expression != expression) {
+    cached = std::make_shared<const Pattern>(expression);
+    cached_expression = std::move(expression);
+  }
+  return cached;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming Logiqx reader
+
+struct StreamState {
+  const std::vector<std::string>* tag_names = nullptr;
+  const std::function<void(xmlNode*)>* func = nullptr;
+  std::exception_ptr error;
+};
+
+bool is_reported(const xmlNode* node, const StreamState& state) {
+  if (node->type != XML_ELEMENT_NODE || node->ns != nullptr) return false;
+  std::string_view name = as_chars(node->name);
+  return std::find(state.tag_names->begin(), state.tag_names->end(), name) != state.tag_names->end();
+}
+
+// Clears the reported element and frees everything before it and before each ancestor. The DTD
+// stays: entity declarations that later text refers to live there.
+void release_before(xmlNode* element) {
+  xmlFreeNodeList(element->children);
+  element->children = element->last = nullptr;
+  xmlFreePropList(element->properties);
+  element->properties = nullptr;
+  for (xmlNode* node = element; node && node->type == XML_ELEMENT_NODE; node = node->parent) {
+    while (node->prev && node->prev->type != XML_DTD_NODE) {
+      xmlNode* previous = node->prev;
+      xmlUnlinkNode(previous);
+      xmlFreeNode(previous);
+    }
+  }
+}
+
+// After a recoverable error libxml2 stops passing entity references on to text; marking the
+// document well-formed again in these callbacks keeps them.
+void stream_characters(void* context, const xmlChar* text, int length) {
+  static_cast<xmlParserCtxtPtr>(context)->wellFormed = 1;
+  xmlSAX2Characters(context, text, length);
+}
+
+void stream_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  parser->wellFormed = 1;
+  xmlNode* node = parser->node;
+  xmlSAX2EndElementNs(context, localname, prefix, uri);
+  auto* state = static_cast<StreamState*>(parser->_private);
+  if (!node || state->error || !is_reported(node, *state)) return;
+  try {
+    (*state->func)(node);
+  } catch (...) {
+    state->error = std::current_exception();
+    xmlStopParser(parser);
+    return;
+  }
+  release_before(node);
+}
+
+struct PushParserFree {
+  void operator()(xmlParserCtxt* parser) const {
+    if (parser->myDoc) xmlFreeDoc(parser->myDoc);
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Logiqx titles
+
+const std::array<std::string_view, 5> SKIPPED_TITLE_ATTRIBUTES = {"name", "romof", "cloneof", "cloneofid",
+                                                                  "retroachievements"};
+const std::array<std::string_view, 6> KNOWN_TITLE_CHILDREN = {"category", "description", "disk",
+                                                              "name",     "release",     "rom"};
+
+template <std::size_t N>
+bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// An unrecognised child element as ASCII XML text, through the HTML serialiser and the lenient
+// parser; empty when no element comes back.
+std::string unrecognized_child_text(xmlNode* child) {
+  XmlDocument document = define_xml_parser().parse(serialise(child->doc, child, true));
+  if (!document) return {};
+  xmlNode* element = clean_namespaces(xmlDocGetRootElement(document.get()));
+  return serialise(document.get(), element, false);
+}
+
+void read_logiqx_title(xmlNode* element, std::vector<TitleData>& titles) {
+  TitleData title;
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    std::string_view name = as_chars(attribute->name);
+    if (attribute->ns == nullptr && name == "name") {
+      title.name = attribute_value(attribute);
+    } else if (attribute->ns != nullptr || !one_of(name, SKIPPED_TITLE_ATTRIBUTES)) {
+      title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
+    }
+  }
+  if (title.name.empty()) return;
+  title.tag_name = as_chars(element->name);
+
+  bool have_description = false;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    std::string_view name = as_chars(child->name);
+    if (child->ns != nullptr || !one_of(name, KNOWN_TITLE_CHILDREN)) {
+      std::string text = unrecognized_child_text(child);
+      if (!text.empty()) title.unrecognized_children.push_back(std::move(text));
+    } else if (name == "description") {
+      if (!have_description) title.description = element_text(child);
+      have_description = true;
+    } else if (name == "category") {
+      // An empty category names nothing; it is not kept.
+      if (std::string text = element_text(child); !text.empty()) title.categories.insert(std::move(text));
+    } else if (name == "rom" || name == "disk") {
+      FileDetails file = get_logiqx_file_details(child, name);
+      bool has_digest = !file.crc.empty() || !file.md5.empty() || !file.sha1.empty() || !file.sha256.empty();
+      if (!file.name.empty() && has_digest) title.files.push_back(std::move(file));
+    }
+  }
+  if (!title.files.empty()) titles.push_back(std::move(title));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLRMamePro titles
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// One token of a CLRMamePro line: a bare word or a quoted text (without its quotes), and
+// whether white space follows it.
+struct Token {
+  std::string_view text;
+  bool quoted = false;
+  bool space_after = false;
+};
+
+// Splits a line into bare words and quoted texts. A quoted text ends at the first '"' that is
+// followed by white space or the end of the line, so quotes inside a name survive.
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (is_space(line[i])) {
+      ++i;
+      continue;
+    }
+    Token token;
+    std::size_t end;
+    if (line[i] == '"') {
+      std::size_t close = i + 1;
+      while (close < line.size() && !(line[close] == '"' && (close + 1 == line.size() || is_space(line[close + 1]))))
+        ++close;
+      token.quoted = true;
+      token.text = line.substr(i + 1, close - i - 1);
+      end = std::min(close + 1, line.size());
+    } else {
+      end = i;
+      while (end < line.size() && !is_space(line[end])) ++end;
+      token.text = line.substr(i, end - i);
+    }
+    token.space_after = end < line.size() && is_space(line[end]);
+    tokens.push_back(token);
+    i = end;
+  }
+  return tokens;
+}
+
+// The value after the first bare `key` word of a file line; a value must be followed by white
+// space, as the closing " )" of a well-formed line provides.
+std::string token_value(const std::vector<Token>& tokens, std::string_view key) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].quoted || tokens[i].text != key) continue;
+    const Token& value = tokens[i + 1];
+    if (!value.space_after) return {};
+    return value.quoted ? std::string(value.text) : replace_quotes(value.text);
+  }
+  return {};
+}
+
+FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
+  std::vector<Token> tokens = tokenize(line);
+  FileDetails file;
+  file.name = token_value(tokens, "name");
+  file.size = token_value(tokens, "size");
+  file.crc = token_value(tokens, "crc");
+  file.md5 = token_value(tokens, "md5");
+  file.sha1 = token_value(tokens, "sha1");
+  file.sha256 = token_value(tokens, "sha256");
+  file.type = type;
+  return file;
+}
+
+void read_clrmamepro_block(const std::vector<std::string>& block, const std::string& category,
+                           std::vector<TitleData>& titles) {
+  TitleData title;
+  if (!category.empty()) title.categories.insert(category);
+  for (std::size_t i = 1; i + 1 < block.size(); ++i) {
+    std::string_view line = block[i];
+    if (line.starts_with("name ")) {
+      title.name = replace_quotes(line.substr(5));
+    } else if (line.starts_with("description ")) {
+      title.description = replace_quotes(line.substr(12));
+    } else if (line.starts_with("rom ")) {
+      title.files.push_back(clrmamepro_file(line, "rom"));
+    } else if (line.starts_with("disk ")) {
+      title.files.push_back(clrmamepro_file(line, "disk"));
+    }
+  }
+  if (!title.name.empty() && !title.files.empty()) titles.push_back(std::move(title));
+}
+
+bool opens_title_block(std::string_view line) { return line.starts_with("game (") || line.starts_with("set ("); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Public operations
+
+std::string replace_quotes(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
+      text.find('\n') == std::string_view::npos)
+    return std::string(text.substr(1, text.size() - 2));
+  return std::string(text);
+}
+
+XmlParser define_xml_parser() {
+  return XmlParser(XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NSCLEAN | XML_PARSE_NOCDATA |
+                   XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+}
+
+XmlDocument XmlParser::parse(std::string_view text) const {
+  init_libxml();
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context) return {};
+  context->sax->serror = silent_error;
+  context->sax->comment = nullptr;
+  context->sax->processingInstruction = nullptr;
+  XmlDocument document(
+      xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options_));
+  xmlFreeParserCtxt(context);
+  if (!document || !xmlDocGetRootElement(document.get())) return {};
+  remove_comments_and_pis(xmlDocGetRootElement(document.get()));
+  // A known document encoding makes the serialiser write every non-ASCII character, in text and
+  // in attributes alike, as a decimal character reference.
+  if (!document->encoding) document->encoding = xmlStrdup(as_xml("UTF-8"));
+  return document;
+}
+
+xmlNode* clean_namespaces(xmlNode* element) {
+  if (!element) return element;
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    if (attribute->ns) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+  std::unordered_set<const xmlNs*> used;
+  collect_used_namespaces(element, used);
+  drop_unused_declarations(element, used);
+  return element;
+}
+
+std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
+  static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile",
+                                                             "<datafile>\""};
+  if (!first_line_contains_any(dat_file, LOGIQX_MARKS)) return {};
+  std::size_t end = offset_after(dat_file, "</header>");
+  if (end == std::string::npos) return {};
+  std::string text = read_prefix(dat_file, end);
+
+  static const Pattern HEADER_START(R"(\s*?<header)");
+  static const Pattern HEADER_END(R"(\n*\s*?</header)");
+  auto start_match = HEADER_START.search(text);
+  auto end_match = HEADER_END.search(text);
+  if (start_match && end_match)
+    text = start_match->start() <= end_match->start()
+               ? text.substr(start_match->start(), end_match->start() - start_match->start())
+               : std::string();
+
+  std::vector<std::string> lines;
+  for (std::string piece : Text::split(text, "\n")) {
+    std::replace(piece.begin(), piece.end(), '\r', '\n');
+    if (piece.find('\n') == std::string::npos) piece += '\n';
+    if (Text::strip(piece).empty()) continue;
+    lines.push_back(std::move(piece));
+  }
+  if (!lines.empty()) lines.back().pop_back();
+
+  auto header_line = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return contains(line, "<header>"); });
+  if (header_line == lines.end()) return {};
+  return std::vector<std::string>(header_line + 1, lines.end());
+}
+
+Dat get_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config, const UserInput* gui_input) {
+  std::string first_line;
+  {
+    TextLines lines(dat_file);
+    lines.next(first_line);
+  }
+  if (Text::strip(first_line) == "clrmamepro (") {
+    input_dat.is_clrmamepro = true;
+    if (!gui_input)
+      eprint("• Checking DAT file format... file is a CLRMAMEPro DAT file.", {.overwrite = true});
+    read_clrmamepro_header(dat_file, input_dat);
+  } else {
+    input_dat.original_header = get_logiqx_header(dat_file);
+    if (input_dat.original_header.empty()) {
+      input_dat.end = true;
+      return input_dat;
+    }
+    read_logiqx_header_fields(input_dat);
+    input_dat.datafile_tag = read_datafile_tag(dat_file);
+  }
+  finish_header(input_dat, config);
+  return input_dat;
+}
+
+std::string format_system_name(std::string_view original_name, const Config& config, std::string_view url,
+                               std::string_view homepage, std::string_view comment, std::string_view author) {
+  std::string name = dat_file_tag_pattern(config.dat_file_tags)->remove(original_name);
+
+  if (contains(url, "no-intro")) {
+    name += " (No-Intro)";
+  } else if (contains(url, "MAMERedump") || contains(author, "MAME Redump")) {
+    name += " (MAME Redump)";
+  } else if (contains(url, "redump") || contains(comment, "Redump.org ISOs converted") || contains(author, "Redump") ||
+             contains(author, "redump")) {
+    name += " (Redump)";
+  } else if (contains(homepage, "TOSEC") || contains(url, "tosecdev.org")) {
+    name += " (TOSEC)";
+  }
+
+  auto converted = [&](std::string_view system) {
+    return contains(name, system) && (contains(name, "NKit GCZ") || contains(name, "NKit ISO") ||
+                                      contains(name, "NKit RVZ") || contains(name, "NASOS"));
+  };
+  if (converted("GameCube")) name = "Nintendo - GameCube (Redump)";
+  if (converted("Wii")) name = "Nintendo - Wii (Redump)";
+  if (contains(name, "Wii U") && contains(name, "WUX")) name = "Nintendo - Wii U (Redump)";
+  return name;
+}
+
+FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
+  FileDetails file;
+  file.type = file_type;
+  for (const xmlAttr* attribute = child->properties; attribute; attribute = attribute->next) {
+    if (attribute->ns != nullptr) continue;
+    std::string_view name = as_chars(attribute->name);
+    if (name == "type") continue;
+    if (std::string* field = file.field(name)) *field = attribute_value(attribute);
+  }
+  return file;
+}
+
+void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
+  init_libxml();
+  File file = open_file(context.file);
+
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  xmlSAXVersion(&sax, 2);
+  sax.characters = stream_characters;
+  sax.endElementNs = stream_end_element;
+  sax.comment = nullptr;
+  sax.processingInstruction = nullptr;
+  sax.serror = silent_error;
+  sax.warning = nullptr;
+  sax.error = nullptr;
+  sax.fatalError = nullptr;
+
+  StreamState state{&context.tag_names, &func, nullptr};
+  std::unique_ptr<xmlParserCtxt, PushParserFree> parser(
+      xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, context.file.c_str()));
+  if (!parser) throw std::bad_alloc();
+  parser->_private = &state;
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
+                                      XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
+
+  std::vector<char> buffer(CHUNK_SIZE);
+  while (true) {
+    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), context.file);
+    if (count == 0) break;
+    xmlParseChunk(parser.get(), buffer.data(), static_cast<int>(count), 0);
+    if (state.error || parser->instate == XML_PARSER_EOF) break;
+  }
+  if (!state.error && parser->instate != XML_PARSER_EOF) xmlParseChunk(parser.get(), nullptr, 0, 1);
+  if (state.error) std::rethrow_exception(state.error);
+}
+
+std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {
+  std::vector<TitleData> titles;
+  fast_xml_iter({dat_file, tag_names}, [&](xmlNode* element) { read_logiqx_title(element, titles); });
+  return titles;
+}
+
+std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {
+  TextLines lines(dat_file);
+  std::vector<TitleData> titles;
+  std::string line;
+
+  // The header ends at its first line that is exactly ")".
+  bool header_open = false;
+  bool header_done = false;
+  while (!header_done && lines.next(line)) {
+    std::string trimmed = Text::strip(line);
+    if (!header_open) {
+      if (!trimmed.starts_with("clrmamepro (")) return titles;
+      header_open = true;
+    } else if (trimmed == ")") {
+      header_done = true;
+    }
+  }
+
+  // A block runs from its first line to its first line that is exactly ")". Blocks of other
+  // kinds (such as resources) are passed over; a title block that starts inside one ends it.
+  std::vector<std::string> block;
+  bool title_block = false;
+  while (lines.next(line)) {
+    std::string trimmed = Text::strip(line);
+    if (trimmed.empty()) continue;
+    if (block.empty() || (!title_block && opens_title_block(trimmed))) {
+      block.clear();
+      title_block = opens_title_block(trimmed);
+      if (!title_block && trimmed == ")") continue;
+      block.push_back(std::move(trimmed));
+      continue;
+    }
+    block.push_back(std::move(trimmed));
+    if (block.back() == ")") {
+      if (title_block) read_clrmamepro_block(block, input_dat.clrmamepro_category, titles);
+      block.clear();
+    }
+  }
+  return titles;
+}

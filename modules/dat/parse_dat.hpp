@@ -1,0 +1,104 @@
+#pragma once
+// Readers of input DAT files: format detection, the Logiqx and CLRMamePro headers, the system
+// search name, and the streaming title readers of both formats.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "modules/dat/dat.hpp"
+#include "modules/dat/title_data.hpp"
+
+struct Config;
+struct UserInput;
+
+// Raised when a DAT file cannot be opened or read; what() is the system's message and the path.
+class DatFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
+// when the file is neither a CLRMamePro nor a usable Logiqx DAT. `gui_input` (the window
+// application's options, or null) only silences the format message. Raises DatFileError.
+Dat get_dat_header(const std::filesystem::path& dat_file, Dat input_dat, const Config& config,
+                   const UserInput* gui_input = nullptr);
+
+// The lines inside a Logiqx DAT's <header> element, each with its indentation and one line feed
+// (the last without); empty when the file is not a Logiqx DAT or has no header. Raises
+// DatFileError.
+std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file);
+
+// The system search name for a DAT name and its header's URL, homepage, comment and author:
+// the name without DAT-file tags, with a release-group suffix, or a fixed name for converted
+// disc images. Reads only config.dat_file_tags; safe on any thread.
+std::string format_system_name(std::string_view original_name, const Config& config,
+                               std::string_view url = "", std::string_view homepage = "",
+                               std::string_view comment = "", std::string_view author = "");
+
+// Removes one pair of surrounding double quotes: a text that begins and ends with '"' gives what
+// lies between them; any other text is returned unchanged.
+std::string replace_quotes(std::string_view text);
+
+// Frees a libxml2 document.
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocument = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// A lenient XML parser: UTF-8 input, recovery from errors, no network, no entity substitution,
+// redundant namespace declarations removed, CDATA merged into text, comments and processing
+// instructions dropped, no messages printed.
+class XmlParser {
+ public:
+  explicit XmlParser(int options) : options_(options) {}
+  // The libxml2 parser options (xmlParserOption flags).
+  int options() const { return options_; }
+  // Parses `text` as one document; null when no root element could be made of it.
+  XmlDocument parse(std::string_view text) const;
+
+ private:
+  int options_;
+};
+
+// The lenient parser that reads single header lines and unrecognised title child elements.
+XmlParser define_xml_parser();
+
+// Removes every attribute of `element` that lies in a namespace, then every namespace
+// declaration that nothing in the element's subtree uses; returns `element`.
+xmlNode* clean_namespaces(xmlNode* element);
+
+// The file record of one Logiqx `rom` or `disk` element, with `type` set to `file_type`.
+FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type);
+
+// A streaming read of one XML file that reports the end of every element (in no namespace)
+// whose name is in `tag_names`, at any depth.
+struct XmlStreamContext {
+  std::filesystem::path file;
+  std::vector<std::string> tag_names;
+};
+
+// Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,
+// no network, no entity substitution, no DTD loading or default attributes, UTF-8 whatever the
+// document declares) and calls `func` with each reported element as soon as its end tag is read.
+// Afterwards the element is cleared and everything the document holds before it and before each
+// of its ancestors is freed, so memory stays bounded by one element and the path above it.
+// Raises DatFileError; an exception from `func` stops the parse and passes on.
+void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);
+
+// The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
+// (the loader passes "game" and "machine"). Titles without a name or without a file that has a
+// name and a digest are dropped. Raises DatFileError.
+std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
+                                         const std::vector<std::string>& tag_names);
+
+// The titles of a CLRMamePro DAT, in file order; each gets input_dat.clrmamepro_category as its
+// category when that is not empty. Blocks without a name or a file are dropped. Raises
+// DatFileError.
+std::vector<TitleData> get_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat);
