@@ -1,32 +1,240 @@
 #include "modules/dat/dat_node.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
+#include "modules/titletools.hpp"
+#include "modules/trace_tools.hpp"
 #include "modules/utils.hpp"
 
 namespace {
 
 std::atomic<uint64_t> sequence_counter{1};
 
-}  // namespace
-
-std::string& FileDetails::at(std::string_view key) {
-  return const_cast<std::string&>(static_cast<const FileDetails&>(*this).at(key));
+// A system order counts only when it holds the override marker with "true"; it is then used
+// without the marker. Otherwise the user's global order is used.
+std::vector<std::string> effective_order(const SettingsEntries& system_order, const std::vector<std::string>& user_order) {
+  const bool overrides = std::any_of(system_order.begin(), system_order.end(), [](const SettingsEntry& entry) {
+    return entry.is_map && entry.key == "override" && entry.value == "true";
+  });
+  if (!overrides) return user_order;
+  std::vector<std::string> order;
+  order.reserve(system_order.size());
+  for (const SettingsEntry& entry : system_order)
+    if (!entry.is_map) order.push_back(entry.value);
+  return order;
 }
 
-const std::string& FileDetails::at(std::string_view key) const {
-  if (key == "name") return name;
-  if (key == "size") return size;
-  if (key == "crc") return crc;
-  if (key == "md5") return md5;
-  if (key == "sha1") return sha1;
-  if (key == "sha256") return sha256;
-  if (key == "type") return type;
-  if (key == "mia") return mia;
-  if (key == "header") return header;
-  throw std::out_of_range("FileDetails has no key " + std::string(key));
+// Language code patterns come from the program data and the settings, not from the title, so
+// each is compiled once per thread and reused for every title.
+const Pattern* code_pattern(const std::string& code) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<Pattern>> compiled;
+  auto found = compiled.find(code);
+  if (found == compiled.end()) {
+    std::unique_ptr<Pattern> pattern;
+    try {
+      pattern = std::make_unique<Pattern>(code);
+    } catch (const RegexError&) {
+      // A faulty code pattern matches no language rather than stopping the DAT.
+    }
+    found = compiled.emplace(code, std::move(pattern)).first;
+  }
+  return found->second.get();
+}
+
+bool contains_text(const std::vector<std::string>& list, std::string_view text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+void sort_unique(std::vector<std::string>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+// Lower-cases a digest or header value: plain ASCII (the usual case) without a trip through the
+// Unicode library.
+void lower_in_place(std::string& text) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    text = Text::lower(text);
+    return;
+  }
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// The tags of a full name: every piece after a " (" with "(" put back, in name order, each once.
+std::vector<std::string> name_tags(std::string_view full_name) {
+  std::vector<std::string> tags;
+  std::size_t start = full_name.find(" (");
+  while (start != std::string_view::npos) {
+    const std::size_t next = full_name.find(" (", start + 2);
+    std::string tag = "(";
+    tag.append(full_name.substr(start + 2, next == std::string_view::npos ? std::string_view::npos : next - start - 2));
+    if (!contains_text(tags, tag)) tags.push_back(std::move(tag));
+    start = next;
+  }
+  return tags;
+}
+
+}  // namespace
+
+DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node) {
+  const Regex& regex = *config.regex;
+  tag_name = std::move(node.tag_name);
+
+  // Names.
+  std::string name = std::move(node.name);
+  if (input_dat.numbered) {
+    numbered_name = name;
+    name = Text::slice(name, 7);
+  }
+  full_name = TitleTools::replace_invalid_characters(name, config, false);
+  full_name_original = full_name;
+
+  tags = name_tags(full_name);
+  tag_attribs = std::move(node.tag_attribs);
+  unrecognized_children = std::move(node.unrecognized_children);
+
+  // Regions.
+  const std::vector<std::string> region_order = effective_order(config.system_region_order_user, config.region_order_user);
+  regions_str = TitleTools::regions(full_name, config, "get");
+  for (const std::string& region : config.region_order_default)
+    if (regions_str.find(region) != std::string::npos) regions.push_back(region);
+  if (regions.empty()) regions.push_back("Unknown");
+  primary_region_original = regions.front();
+  primary_region = regions.front();
+  if (regions.size() > 1) {
+    for (const std::string& region : region_order) {
+      if (contains_text(regions, region)) {
+        primary_region = region;
+        break;
+      }
+    }
+    for (const std::string& region : regions) {
+      if (region != primary_region) {
+        secondary_region = region;
+        break;
+      }
+    }
+  }
+
+  // Languages from the metadata and the name.
+  const auto entry = metadata.find(full_name);
+  const MetadataEntry* metadata_entry = entry == metadata.end() ? nullptr : &entry->second;
+  if (metadata_entry != nullptr) {
+    languages_online = metadata_entry->languages;
+    std::sort(languages_online.begin(), languages_online.end());
+  }
+  languages_title_orig_str = TitleTools::languages(full_name, tags, config, "get");
+  languages_title_str = Text::replace_all(languages_title_orig_str, "+", ",");
+  if (!languages_title_str.empty()) {
+    languages_title = Text::split(languages_title_str, ",");
+    sort_unique(languages_title);
+  }
+
+  // Effective languages.
+  if (auto implied = config.languages_implied.find(primary_region); implied != config.languages_implied.end())
+    languages_implied = implied->second;
+  if (languages_online.size() == 1 && languages_online.front() == "nolang") languages_online.clear();
+  if (!languages_online.empty()) {
+    languages = languages_online;
+  } else if (!languages_title_str.empty()) {
+    languages = languages_title;
+  } else {
+    languages = languages_implied;
+  }
+  languages_original = languages;
+  if (contains_text(languages, "Zh")) {
+    const bool simplified = contains_text(regions, "China") || contains_text(regions, "Singapore");
+    const bool traditional = contains_text(regions, "Hong Kong") || contains_text(regions, "Taiwan");
+    // Only the bare code is rewritten: a code that already names its script stays as it is.
+    if (simplified || traditional)
+      for (std::string& language : languages)
+        if (language == "Zh") language = simplified ? "Zh-Hans" : "Zh-Hant";
+  }
+
+  // Short, region-free and group names.
+  short_name = TitleTools::get_short_name(full_name, tags, config);
+  short_name_original = short_name;
+  region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
+  region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
+  group_name = TitleTools::get_group_name(full_name, config);
+
+  // Local name.
+  if (metadata_entry != nullptr && metadata_entry->has_local_name) {
+    const std::vector<std::string> localization_order =
+        effective_order(config.system_localization_order_user, config.localization_order_user);
+    std::string region_language;
+    if (auto filter = config.languages_filter.find(primary_region);
+        filter != config.languages_filter.end() && !filter->second.empty())
+      region_language = filter->second.front();
+    const bool only_english = languages.size() == 1 && languages.front() == "En";
+    if (languages.size() <= 2 && !only_english && !region_language.empty() &&
+        contains_text(localization_order, region_language)) {
+      local_name = metadata_entry->local_name;
+      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos) local_name += full_name.substr(tail);
+    }
+  }
+
+  // Description and files.
+  description = std::move(node.description);
+  roms = std::move(node.files);
+  for (std::string_view key : {"name", "crc", "header", "mia", "md5", "sha1", "sha256", "size"})
+    process_roms(roms, key, full_name);
+
+  // MIA flag.
+  is_mia = full_name.find("[MIA]") != std::string::npos ||
+           (!roms.empty() && std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia == "yes"; }));
+
+  // Categories.
+  for (const std::string& category : node.categories) {
+    const std::string& taken = category == "Console" ? std::string("BIOS") : category;
+    if (!contains_text(categories, taken)) categories.push_back(taken);
+  }
+  category_assign(full_name, categories, regex.addons, "Add-Ons");
+  category_assign(full_name, categories, regex.programs, "Applications");
+  category_assign(full_name, categories, regex.audio, "Audio");
+  category_assign(full_name, categories, regex.bios, "BIOS");
+  category_assign(full_name, categories, regex.demos, "Demos");
+  category_assign(full_name, categories, regex.multimedia, "Multimedia");
+  category_assign(full_name, categories, regex.preproduction, "Preproduction");
+  category_assign(full_name, categories, regex.video, "Video");
+  if (Text::lower(full_name).find("[bios]") != std::string::npos) {
+    if (!contains_text(categories, "BIOS")) categories.push_back("BIOS");
+  } else if (categories.empty()) {
+    categories.push_back("Games");
+  }
+
+  // Demo flag.
+  is_demo = contains_text(categories, "Demos") ||
+            std::any_of(regex.demos.begin(), regex.demos.end(),
+                        [this](const PatternPtr& pattern) { return pattern && pattern->contains(full_name); });
+
+  // Priorities: the best place of any of the title's regions in the region order, and, when
+  // one of them is there, the best place of any of its languages in the language order.
+  const std::vector<std::string> language_order =
+      effective_order(config.system_language_order_user, config.language_order_user);
+  for (std::size_t i = 0; i < region_order.size(); ++i) {
+    if (!contains_text(regions, region_order[i])) continue;
+    region_priority = static_cast<int>(i);
+    for (std::size_t j = 0; j < language_order.size(); ++j) {
+      const Pattern* pattern = code_pattern(language_order[j]);
+      if (pattern == nullptr) continue;
+      if (std::any_of(languages.begin(), languages.end(),
+                      [pattern](const std::string& language) { return pattern->contains(language); })) {
+        language_priority = static_cast<int>(j);
+        break;
+      }
+    }
+    break;
+  }
+
+  normalized_version = TitleTools::get_normalized_version(full_name, config);
 }
 
 bool BySequence::operator()(const DatNodePtr& a, const DatNodePtr& b) const { return a->sequence < b->sequence; }
@@ -51,6 +259,19 @@ bool has_category(const std::vector<std::string>& categories, std::string_view c
 
 }  // namespace
 
+std::vector<FileDetails>& process_roms(std::vector<FileDetails>& roms, std::string_view key,
+                                       std::string_view full_name) {
+  const bool lower = key == "crc" || key == "md5" || key == "sha1" || key == "sha256" || key == "header";
+  const bool marked_mia = key == "mia" && full_name.find("[MIA]") != std::string_view::npos;
+  for (FileDetails& rom : roms) {
+    std::string* value = rom.field(key);
+    if (value == nullptr) continue;
+    if (lower) lower_in_place(*value);
+    if (marked_mia) *value = "yes";
+  }
+  return roms;
+}
+
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
                                           const PatternTuple& patterns, std::string_view category) {
   if (has_category(categories, category)) return categories;
@@ -68,4 +289,107 @@ std::vector<std::string>& category_assign(std::string_view full_name, std::vecto
   if (!has_category(categories, category) && pattern && pattern->contains(full_name))
     categories.emplace_back(category);
   return categories;
+}
+
+namespace {
+
+std::string flag_text(bool value) { return value ? "True" : "False"; }
+
+std::string list_or_empty(const std::vector<std::string>& list) { return list.empty() ? std::string() : TraceTools::list_text(list); }
+
+std::string version_text(const NormalizedVersion& version) {
+  if (version.empty()) return {};
+  std::string text = "{";
+  for (const auto& [kind, value] : version) {
+    if (text.size() > 1) text += ", ";
+    text += "'" + kind + "': " + (kind == "preproduction" ? std::string("True") : "'" + value + "'");
+  }
+  return text + "}";
+}
+
+std::string contains_text(const InsertionOrderedMap<std::string, ContainedTitle>& contained) {
+  if (contained.empty()) return {};
+  std::string text = "{";
+  for (const auto& [name, place] : contained) {
+    if (text.size() > 1) text += ", ";
+    text += TraceTools::list_text({name}).substr(1);
+    text.pop_back();
+    text += ": {'position': " + std::to_string(place.position) + ", 'priority': " + std::to_string(place.priority) + "}";
+  }
+  return text + "}";
+}
+
+// Tabs that bring the value of "  ├ <label>:" to the dump's value column (tab stops of 8).
+std::string tabs_for(std::string_view label) {
+  constexpr std::size_t VALUE_COLUMN = 32;
+  const std::size_t width = 5 + Text::length(label);  // "  ├ " and ":"
+  std::size_t column = width;
+  std::string tabs;
+  do {
+    tabs += '\t';
+    column = (column / 8 + 1) * 8;
+  } while (column < VALUE_COLUMN);
+  return tabs;
+}
+
+}  // namespace
+
+std::string format_attribute(std::string_view value, std::string_view label, std::string_view tabs, bool is_rom) {
+  const std::string shown = value.empty() ? Font::disabled + "None" + Font::end : std::string(value);
+  if (is_rom) return std::string(label) + ": " + shown;
+  return "  ├ " + std::string(label) + ":" + std::string(tabs) + shown + "\n";
+}
+
+std::string DatNode::to_string() const {
+  const std::pair<std::string_view, std::string> entries[] = {
+      {"numbered_name", numbered_name},
+      {"local_name", local_name},
+      {"description", description},
+      {"region_free_name", region_free_name},
+      {"short_name", short_name},
+      {"group_name", group_name},
+      {"group_moved_by_condition", flag_text(group_moved_by_condition)},
+      {"tags", list_or_empty(tags)},
+      {"regions", list_or_empty(regions)},
+      {"primary_region", primary_region},
+      {"secondary_region", secondary_region},
+      {"languages_title_orig_str", languages_title_orig_str},
+      {"languages_title", list_or_empty(languages_title)},
+      {"languages_implied", list_or_empty(languages_implied)},
+      {"languages_online", list_or_empty(languages_online)},
+      {"languages", list_or_empty(languages)},
+      {"normalized_version", version_text(normalized_version)},
+      {"cloneof", cloneof},
+      {"is_demo", flag_text(is_demo)},
+      {"is_mia", flag_text(is_mia)},
+      {"is_oldest", flag_text(is_oldest)},
+      {"is_retroachievement", flag_text(is_retroachievement)},
+      {"is_superset", flag_text(is_superset)},
+      {"contains_titles", contains_text(contains_titles)},
+      {"clonelist_priority", std::to_string(clonelist_priority)},
+      {"region_priority", std::to_string(region_priority)},
+      {"language_priority", std::to_string(language_priority)},
+      {"exclude_reason", exclude_reason},
+      {"include_reason", include_reason},
+      {"exclude_include_related", flag_text(exclude_include_related)},
+      {"categories", list_or_empty(categories)},
+  };
+  std::string text = "  ○ full_name:" + tabs_for("full_name") + full_name + "\n";
+  for (const auto& [label, value] : entries) text += format_attribute(value, label, tabs_for(label));
+  text += "  └ roms ┐ \n";
+  for (std::size_t i = 0; i < roms.size(); ++i) {
+    const FileDetails& rom = roms[i];
+    text += i + 1 == roms.size() ? "         └ " : "         ├ ";
+    const std::pair<std::string_view, const std::string*> fields[] = {
+        {"name", &rom.name}, {"header", &rom.header}, {"mia", &rom.mia},       {"crc", &rom.crc},
+        {"md5", &rom.md5},   {"sha1", &rom.sha1},     {"sha256", &rom.sha256}, {"size", &rom.size},
+    };
+    for (std::size_t f = 0; f < std::size(fields); ++f) {
+      if (f > 0) text += " | ";
+      text += format_attribute(*fields[f].second, fields[f].first, "", true);
+    }
+    text += "\n";
+  }
+  if (!roms.empty()) text += "\n";
+  return text;
 }

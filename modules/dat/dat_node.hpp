@@ -1,6 +1,6 @@
 #pragma once
-// The title record (DatNode), its handle, the sets and groups that hold records, and the record
-// of one ROM or disk file.
+// The title record (DatNode), its handle, and the sets and groups that hold records. The record
+// of one ROM or disk file (FileDetails) comes with the raw title in title_data.hpp.
 //
 // Records have identity: two records are the same only when they are the same object. Every
 // record carries a creation sequence number, unique in the process; sets of records are ordered
@@ -18,40 +18,16 @@
 #include <utility>
 #include <vector>
 
+#include "modules/dat/title_data.hpp"
 #include "modules/ordered_map.hpp"
 #include "modules/regex_table.hpp"
 
 struct Config;
 struct Dat;
-struct TitleData;
 struct DatNode;
 
 // The handle of a title record; records are shared and compared by identity.
 using DatNodePtr = std::shared_ptr<DatNode>;
-
-// One ROM or disk file of a title (an entry of DatNode::roms). Every key is always present;
-// a value the DAT did not give is empty text.
-struct FileDetails {
-  std::string name;
-  std::string size;    // decimal byte count
-  std::string crc;     // lower case once the record is built
-  std::string md5;     // lower case once the record is built
-  std::string sha1;    // lower case once the record is built
-  std::string sha256;  // lower case once the record is built
-  std::string type;    // "rom" or "disk"
-  std::string mia;     // "yes" or empty
-  std::string header;  // lower case once the record is built
-
-  // The nine keys, in the order of the fields above.
-  static constexpr std::array<std::string_view, 9> KEYS = {"name", "size", "crc", "md5", "sha1",
-                                                           "sha256", "type", "mia", "header"};
-
-  // The value of one of the nine keys; throws std::out_of_range for any other key.
-  std::string& at(std::string_view key);
-  const std::string& at(std::string_view key) const;
-
-  friend bool operator==(const FileDetails&, const FileDetails&) = default;
-};
 
 // A contained game's place in a compilation: its position in the compilation's language tag
 // (from 1) and its clone-list priority.
@@ -111,7 +87,7 @@ struct DatNode {
   // The parenthesised segments of the full name, in name order, each once.
   std::vector<std::string> tags;
   // The title element's other attributes, in document order.
-  std::vector<std::pair<std::string, std::string>> tag_attribs;
+  TagAttribs tag_attribs;
   std::vector<std::string> unrecognized_children;
   std::vector<std::string> languages_implied;
   std::vector<std::string> languages_online;

@@ -121,21 +121,6 @@ TEST(TitleGroups, KeepsGroupInsertionOrder) {
   EXPECT_EQ(groups.keys(), (std::vector<std::string>{"a"}));
 }
 
-TEST(FileDetails, ReachesEachFieldByKey) {
-  FileDetails file;
-  for (std::string_view key : FileDetails::KEYS) file.at(key) = std::string(key) + "-value";
-  EXPECT_EQ(file.name, "name-value");
-  EXPECT_EQ(file.size, "size-value");
-  EXPECT_EQ(file.crc, "crc-value");
-  EXPECT_EQ(file.md5, "md5-value");
-  EXPECT_EQ(file.sha1, "sha1-value");
-  EXPECT_EQ(file.sha256, "sha256-value");
-  EXPECT_EQ(file.type, "type-value");
-  EXPECT_EQ(file.mia, "mia-value");
-  EXPECT_EQ(file.header, "header-value");
-  EXPECT_THROW(file.at("status"), std::out_of_range);
-}
-
 TEST(CategoryAssign, AddsOnceWhenAnyPatternMatches) {
   const PatternTuple demos = {std::make_shared<const Pattern>("\\((?:\\w*\\s)?Demo\\)"),
                               std::make_shared<const Pattern>("\\(Sample\\)")};
