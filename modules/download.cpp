@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -30,14 +29,7 @@ void init_curl_once() {
 }
 
 // "  • [2026/01/05, 09:03:07]: ", the local time taken once per message pair.
-std::string stamp_prefix() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d, %H:%M:%S", &local);
-  return std::string("  • [") + text + "]: ";
-}
+std::string stamp_prefix() { return "  • [" + format_datetime(get_datetime(), "%Y/%m/%d, %H:%M:%S") + "]: "; }
 
 // What one attempt came to.
 struct Attempt {

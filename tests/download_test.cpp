@@ -28,6 +28,23 @@ namespace {
 // paths run in moments.
 const DownloadPolicy FAST{.retry_wait = 0ms, .low_speed_limit = 1000, .low_speed_time = 1s, .connect_timeout = 5s};
 
+// The text with every run of white space made one space, so that a check does not depend on
+// where the console printer wrapped a message.
+std::string squash(const std::string& text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -50,6 +67,7 @@ int closed_port() {
 struct Outcome {
   bool failed = false;
   std::string err;
+  std::string flat;  // err with white space squashed
 };
 
 Outcome run_download(const std::string& url, const fs::path& target, bool report = false,
@@ -58,6 +76,7 @@ Outcome run_download(const std::string& url, const fs::path& target, bool report
   Outcome outcome;
   outcome.failed = download({url, target.string()}, report, policy);
   outcome.err = testing::internal::GetCapturedStderr();
+  outcome.flat = squash(outcome.err);
   return outcome;
 }
 
@@ -119,7 +138,7 @@ TEST(Download, RequestsTheNamePercentEncodedButReportsItPlain) {
   EXPECT_TRUE(outcome.failed);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].target, "/clonelists/Sega%20-%20Saturn%20%28Redump%29.json");
-  EXPECT_NE(outcome.err.find("404, file not found: " + Font::b + url), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.flat.find("404, file not found: " + Font::b + url), std::string::npos) << outcome.err;
 }
 
 TEST(Download, HttpErrorIsFinalAtOnce) {
@@ -144,7 +163,7 @@ TEST(Download, HttpErrorIsFinalAtOnce) {
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(server.request_count("/f.json"), 1);
     EXPECT_EQ(read_file(dir / "f.json"), "keep me");
-    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.flat.find(c.message), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("]: Skipping...\n"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("Trying again"), std::string::npos) << outcome.err;
   }
@@ -209,7 +228,7 @@ TEST(Download, SucceedsOnTheSixthAttempt) {
   EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(read_file(dir / "f.json"), "finally");
   EXPECT_EQ(count_of(outcome.err, "Trying again in 5 seconds"), 5u);
-  EXPECT_EQ(outcome.err.find("failed to download."), std::string::npos);
+  EXPECT_EQ(outcome.flat.find("failed to download."), std::string::npos);
 }
 
 TEST(Download, GivesUpAfterSixAttemptsOnAnUnreachableServer) {
@@ -224,7 +243,7 @@ TEST(Download, GivesUpAfterSixAttemptsOnAnUnreachableServer) {
   EXPECT_EQ(count_of(outcome.err, "Something unexpected happened: "), 5u) << outcome.err;
   for (int n = 1; n <= 5; ++n)
     EXPECT_NE(outcome.err.find("(" + std::to_string(n) + "/5)..."), std::string::npos) << n;
-  EXPECT_NE(outcome.err.find("]: " + (dir / "f.json").string() + " failed to download.\n\n"), std::string::npos)
+  EXPECT_NE(outcome.flat.find("]: " + squash((dir / "f.json").string() + " failed to download.")), std::string::npos)
       << outcome.err;
 }
 

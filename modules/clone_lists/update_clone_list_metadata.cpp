@@ -1,0 +1,244 @@
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+
+#include "modules/config/config.hpp"
+#include "modules/constants.hpp"
+#include "modules/input.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t DOWNLOAD_THREADS = 10;
+const std::string HASH_FILE = "hash.json";
+
+[[noreturn]] void throw_errno(const std::string& what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+std::string read_text(const fs::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw_errno("cannot open file", path);
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      throw_errno("cannot read file", path);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+// Prints a local file error the way the updater reports it, before the error travels on.
+void report_file_error(const std::exception& error) { eprint(std::string("* Error: ") + error.what() + "\n", "error"); }
+
+// Downloads every pair on up to 10 threads; returns how many succeeded. The first local file
+// error of any thread is thrown once all threads have finished.
+int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
+  std::vector<char> failed(update_files.size(), 1);
+  std::atomic<std::size_t> next{0};
+  std::mutex error_mutex;
+  std::exception_ptr first_error;
+  auto worker = [&] {
+    for (std::size_t index = next++; index < update_files.size(); index = next++) {
+      try {
+        failed[index] = download(update_files[index], true, policy) ? 1 : 0;
+      } catch (...) {
+        std::lock_guard lock(error_mutex);
+        if (!first_error) first_error = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  std::size_t count = std::min(DOWNLOAD_THREADS, update_files.size());
+  for (std::size_t i = 0; i < count; ++i) threads.emplace_back(worker);
+  for (std::thread& thread : threads) thread.join();
+  if (first_error) std::rethrow_exception(first_error);
+  return static_cast<int>(std::count(failed.begin(), failed.end(), 0));
+}
+
+void add_unique(UpdateSet& update_files, DownloadDetails details) {
+  if (std::find(update_files.begin(), update_files.end(), details) == update_files.end())
+    update_files.push_back(std::move(details));
+}
+
+std::string strip_trailing_slashes(std::string address) {
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address;
+}
+
+}  // namespace
+
+bool is_safe_file_name(const std::string& name) {
+  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+  }
+  fs::path path(name);
+  return !path.has_root_name() && !path.has_root_directory();
+}
+
+std::string sha256_file(const fs::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw_errno("cannot open file", path);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    close(fd);
+    throw std::runtime_error("SHA-256 is not available");
+  }
+  unsigned char buffer[4096];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      throw_errno("cannot read file", path);
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context.get(), digest, &length);
+  static const char* HEX = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += HEX[digest[i] >> 4];
+    text += HEX[digest[i] & 0x0F];
+  }
+  return text;
+}
+
+UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
+                      UpdateSet update_files, const DownloadPolicy& policy) {
+  fs::create_directories(local_path);
+  const std::string checking = "• Checking for updated " + update_name + "...";
+  eprint(checking);
+
+  const fs::path hash_path = local_path / HASH_FILE;
+  download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy);
+
+  if (fs::exists(hash_path)) {
+    std::string text;
+    try {
+      text = read_text(hash_path);
+    } catch (const std::exception& error) {
+      report_file_error(error);
+      throw;
+    }
+    nlohmann::ordered_json hashes = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (hashes.is_discarded() || !hashes.is_object()) {
+      eprint(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".", "warning");
+    } else {
+      for (const auto& [name, digest] : hashes.items()) {
+        if (!is_safe_file_name(name)) {
+          eprint("• Ignoring the unsafe file name \"" + name + "\" in " + hash_path.string() + ".", "warning");
+          continue;
+        }
+        if (!digest.is_string()) continue;
+        const fs::path local_file = local_path / name;
+        bool wanted = true;
+        if (fs::exists(local_file)) {
+          try {
+            wanted = sha256_file(local_file) != digest.get<std::string>();
+          } catch (const std::exception& error) {
+            report_file_error(error);
+            throw;
+          }
+        }
+        if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string()});
+      }
+    }
+  } else {
+    eprint(hash_path.string() + " doesn't exist, can't update " + update_name + ".", "warning");
+  }
+
+  eprint(checking + " done.", PrintOptions{.overwrite = true});
+  return update_files;
+}
+
+std::string update_base_address(const Config& config, const UserInput* gui_input) {
+  if (gui_input != nullptr && !gui_input->user_clone_list_metadata_download_location.empty())
+    return strip_trailing_slashes(gui_input->user_clone_list_metadata_download_location);
+  if (config.user_input.dev_mode) return strip_trailing_slashes(CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION);
+  if (!config.clone_list_metadata_download_location.empty())
+    return strip_trailing_slashes(config.clone_list_metadata_download_location);
+  return strip_trailing_slashes(CLONE_LIST_METADATA_DOWNLOAD_LOCATION);
+}
+
+UpdateTargets update_targets(const Config& config, const std::string& base_address) {
+  return UpdateTargets{.base_address = base_address,
+                       .config_file = config.config_file,
+                       .path_clone_list = config.path_clone_list,
+                       .path_metadata = config.path_metadata,
+                       .path_mia = config.path_mia,
+                       .path_ra = config.path_ra};
+}
+
+UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy) {
+  UpdateResult result;
+  const std::string base = strip_trailing_slashes(targets.base_address);
+
+  const std::string program_data = "• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ";
+  eprint(program_data);
+  ++result.downloads;
+  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false, policy)) {
+    eprint(program_data.substr(0, program_data.size() - 1) + " done.", PrintOptions{.overwrite = true});
+    ++result.successes;
+  }
+
+  UpdateSet update_files;
+  update_files = get_updates(targets.path_clone_list, "clone lists", base + "/clonelists", std::move(update_files), policy);
+  update_files = get_updates(targets.path_metadata, "metadata files", base + "/metadata", std::move(update_files), policy);
+  update_files = get_updates(targets.path_mia, "MIA files", base + "/mias", std::move(update_files), policy);
+  update_files = get_updates(targets.path_ra, "RetroAchievements files", base + "/retroachievements",
+                             std::move(update_files), policy);
+
+  result.downloads += static_cast<int>(update_files.size());
+  if (!update_files.empty()) {
+    eprint("• Downloading " + std::to_string(result.downloads) + " files...");
+    result.successes += download_all(update_files, policy);
+  }
+
+  if (result.downloads == 1 && result.successes == 1) {
+    eprint("\n• Done. Downloaded 1 file.", "success");
+  } else {
+    eprint("\n• Done. Downloaded " + std::to_string(result.successes) + "/" + std::to_string(result.downloads) +
+               " files.",
+           "success");
+  }
+  if (result.successes < result.downloads) eprint("• Some files failed to download.", "error");
+  eprint();
+  return result;
+}
+
+void update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit,
+                                const DownloadPolicy& policy) {
+  run_update(update_targets(config, update_base_address(config, gui_input)), policy);
+  if (!no_exit) exit_run(0, gui_input != nullptr);
+}

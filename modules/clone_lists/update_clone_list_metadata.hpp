@@ -1,0 +1,72 @@
+#pragma once
+// The updater of the program data, clone lists, metadata, MIA and RetroAchievements files: it
+// compares the SHA-256 digest of each local file with the digest that the download location
+// publishes in each folder's hash.json, and downloads the files that differ or are missing.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modules/download.hpp"
+
+struct Config;
+struct UserInput;
+
+// The development download location, of the same layout as the default one: the data under
+// development, used in development mode.
+inline const std::string CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION =
+    "https://raw.githubusercontent.com/pellix-project/pellix-data/dev";
+
+// The files an update downloads: (remote address, local path) pairs in the order they were
+// found, without repeats.
+using UpdateSet = std::vector<DownloadDetails>;
+
+// What an update fetches from and where it writes.
+struct UpdateTargets {
+  std::string base_address;  // without a trailing "/"
+  std::filesystem::path config_file;
+  std::filesystem::path path_clone_list;
+  std::filesystem::path path_metadata;
+  std::filesystem::path path_mia;
+  std::filesystem::path path_ra;
+};
+
+// What an update came to: the number of downloads tried (the program-data file included) and
+// the number that succeeded.
+struct UpdateResult {
+  int downloads = 0;
+  int successes = 0;
+};
+
+// Updates the data files from the download location and prints the summary. Unless `no_exit`
+// is set, ends the run afterwards with status 0 (exit_run: ExitPellix when `gui_input` is given,
+// the window application's run options; ExitStatus on the command line, where it is null).
+// A local file that cannot be read is reported and its error thrown.
+void update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit = false,
+                                const DownloadPolicy& policy = {});
+
+// The base address: the window's setting in a window run, the development location in
+// development mode, else the program data's location; trailing "/" removed.
+std::string update_base_address(const Config& config, const UserInput* gui_input);
+
+// The local folders of `config` with `base_address`.
+UpdateTargets update_targets(const Config& config, const std::string& base_address);
+
+// The update itself, without ending the run: the program-data file, the four folders, the
+// downloads on 10 threads and the summary. Throws what a local file error throws.
+UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
+
+// Checks one folder: fetches `download_url`/hash.json into `local_path` (created when missing)
+// and returns `update_files` with a pair added for every listed file that is missing locally or
+// whose digest differs. `update_name` names the files in messages ("clone lists"). Names that are
+// not one plain file name are refused with a warning.
+UpdateSet get_updates(const std::filesystem::path& local_path, const std::string& update_name,
+                      const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
+
+// True when `name` is one plain path component: not empty, not "." , without "/", "\", ".." or
+// control characters, and without a drive or root.
+bool is_safe_file_name(const std::string& name);
+
+// The SHA-256 digest of a file's bytes in lower-case hexadecimal, read 4096 bytes at a time.
+// Throws std::filesystem::filesystem_error when the file cannot be read.
+std::string sha256_file(const std::filesystem::path& path);

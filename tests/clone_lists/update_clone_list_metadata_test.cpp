@@ -1,0 +1,485 @@
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "http_test_server.hpp"
+#include "modules/config/config.hpp"
+#include "modules/constants.hpp"
+#include "modules/input.hpp"
+#include "modules/utils.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using test_support::HttpTestServer;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace {
+
+std::string digest_of(const std::string& contents) {
+  TempDir dir;
+  write_file(dir / "f", contents);
+  return sha256_file(dir / "f");
+}
+
+// A download location on the local test server: each remote folder is a folder of `root`, with
+// a hash.json written from the files put there.
+class RemoteLocation {
+ public:
+  RemoteLocation() {
+    for (const char* folder : {"config", "clonelists", "metadata", "mias", "retroachievements"}) {
+      fs::create_directories(root_ / folder);
+      server_.add_folder(std::string("/") + folder, root_ / folder);
+    }
+    put_config("{\"description\": {}}");
+  }
+
+  HttpTestServer& server() { return server_; }
+  std::string base() const { return server_.base_url(); }
+
+  void put_config(const std::string& contents) { write_file(root_ / "config/internal-config.json", contents); }
+
+  // Publishes `files` (name to contents) in `folder` with their digests.
+  void publish(const std::string& folder, const std::map<std::string, std::string>& files) {
+    nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
+    for (const auto& [name, contents] : files) {
+      write_file(root_ / folder / name, contents);
+      hashes[name] = digest_of(contents);
+    }
+    write_file(root_ / folder / "hash.json", hashes.dump());
+  }
+
+  // Publishes a hash.json of its own.
+  void publish_hashes(const std::string& folder, const std::string& text) {
+    write_file(root_ / folder / "hash.json", text);
+  }
+
+  std::string published(const std::string& folder, const std::string& name) const {
+    return read_file(root_ / folder / name);
+  }
+
+  int requests_of(const std::string& path) const { return server_.request_count(path); }
+
+ private:
+  TempDir dir_;
+  fs::path root_ = dir_.path();
+  HttpTestServer server_;
+};
+
+// A program folder's data folders.
+struct LocalFolders {
+  TempDir dir;
+  UpdateTargets targets(const std::string& base) const {
+    return UpdateTargets{.base_address = base,
+                         .config_file = dir / "config/internal-config.json",
+                         .path_clone_list = dir / "clonelists",
+                         .path_metadata = dir / "metadata",
+                         .path_mia = dir / "mias",
+                         .path_ra = dir / "retroachievements"};
+  }
+};
+
+struct Captured {
+  UpdateResult result;
+  std::string err;
+};
+
+Captured capture_update(const UpdateTargets& targets) {
+  testing::internal::CaptureStderr();
+  Captured captured;
+  captured.result = run_update(targets);
+  captured.err = testing::internal::GetCapturedStderr();
+  return captured;
+}
+
+// The text with every run of white space made one space, so that a check does not depend on
+// where the console printer wrapped a message.
+std::string squash(const std::string& text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+// True when `part` stands in `text`, white space aside.
+bool contains(const std::string& text, const std::string& part) {
+  return squash(text).find(squash(part)) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(Sha256File, MatchesKnownDigests) {
+  struct Case {
+    std::string name;
+    std::string contents;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"a million a's, many 4096-byte reads", std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(digest_of(c.contents), c.expected);
+  }
+}
+
+TEST(Sha256File, ThrowsWhenTheFileCannotBeRead) {
+  TempDir dir;
+  EXPECT_THROW(sha256_file(dir / "absent"), fs::filesystem_error);
+  fs::create_directories(dir / "folder.json");
+  EXPECT_THROW(sha256_file(dir / "folder.json"), fs::filesystem_error);
+}
+
+TEST(SafeFileName, AcceptsOnlyOnePlainComponent) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"Sony - PlayStation (Redump).json", true},
+      {"Pok\xC3\xA9mon Mini.json", true},
+      {".hidden.json", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../escape.json", false},
+      {"a/../../b.json", false},
+      {"sub/file.json", false},
+      {"/etc/passwd", false},
+      {"..\\escape.json", false},
+      {"a\\b.json", false},
+      {"tab\there.json", false},
+      {"line\nbreak.json", false},
+      {std::string("nul\0byte", 8), false},
+      {"del\x7F.json", false},
+      {"twin..dots.json", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_safe_file_name(c.name), c.safe);
+  }
+}
+
+TEST(GetUpdates, AddsChangedAndMissingFilesOnly) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"Current.json", "{\"same\": 1}\n"},
+                                {"Changed.json", "{\"new\": 2}\n"},
+                                {"Line Ends.json", "{\n\"a\": 1\n}\n"},
+                                {"Missing (USA).json", "{}"}});
+  TempDir local;
+  write_file(local / "clonelists/Current.json", "{\"same\": 1}\n");
+  write_file(local / "clonelists/Changed.json", "{\"old\": 1}\n");
+  write_file(local / "clonelists/Line Ends.json", "{\r\n\"a\": 1\r\n}\r\n");
+  write_file(local / "clonelists/Not Listed.json", "mine");
+  const std::string url = remote.base() + "/clonelists";
+
+  testing::internal::CaptureStderr();
+  UpdateSet found = get_updates(local / "clonelists", "clone lists", url, {});
+  std::string err = testing::internal::GetCapturedStderr();
+
+  // In the order of hash.json, which lists the files by name.
+  const UpdateSet expected = {
+      {url + "/Changed.json", (local / "clonelists/Changed.json").string()},
+      {url + "/Line Ends.json", (local / "clonelists/Line Ends.json").string()},
+      {url + "/Missing (USA).json", (local / "clonelists/Missing (USA).json").string()},
+  };
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(read_file(local / "clonelists/hash.json"), remote.published("clonelists", "hash.json"));
+  EXPECT_EQ(read_file(local / "clonelists/Not Listed.json"), "mine");
+  EXPECT_EQ(read_file(local / "clonelists/Changed.json"), "{\"old\": 1}\n");
+  EXPECT_TRUE(contains(err, "• Checking for updated clone lists...")) << err;
+  EXPECT_TRUE(contains(err, "• Checking for updated clone lists... done.")) << err;
+}
+
+TEST(GetUpdates, KeepsEarlierPairsAndAddsNoRepeats) {
+  RemoteLocation remote;
+  remote.publish("mias", {{"A.json", "a"}});
+  TempDir local;
+  const std::string url = remote.base() + "/mias";
+  UpdateSet earlier = {{"http://elsewhere/x.json", "/tmp/x.json"}, {url + "/A.json", (local / "mias/A.json").string()}};
+
+  testing::internal::CaptureStderr();
+  UpdateSet found = get_updates(local / "mias", "MIA files", url, earlier);
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(found, earlier);
+}
+
+TEST(GetUpdates, RefusesNamesThatLeaveTheFolder) {
+  RemoteLocation remote;
+  const std::string digest = digest_of("x");
+  nlohmann::ordered_json hashes = {{"../escape.json", digest}, {"sub/inner.json", digest}, {"..", digest},
+                                   {"a\\b.json", digest},      {"/abs.json", digest},      {"Good.json", digest}};
+  remote.publish_hashes("metadata", hashes.dump());
+  TempDir local;
+  const std::string url = remote.base() + "/metadata";
+
+  testing::internal::CaptureStderr();
+  UpdateSet found = get_updates(local / "data/metadata", "metadata files", url, {});
+  std::string err = testing::internal::GetCapturedStderr();
+
+  const UpdateSet expected = {{url + "/Good.json", (local / "data/metadata/Good.json").string()}};
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(contains(err, "\"../escape.json\"")) << err;
+  EXPECT_TRUE(contains(err, "\"sub/inner.json\"")) << err;
+}
+
+TEST(GetUpdates, WarnsWithoutAHashList) {
+  RemoteLocation remote;  // publishes no hash.json for retroachievements
+  TempDir local;
+
+  testing::internal::CaptureStderr();
+  UpdateSet found =
+      get_updates(local / "new/retroachievements", "RetroAchievements files", remote.base() + "/retroachievements", {});
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(fs::is_directory(local / "new/retroachievements"));
+  EXPECT_TRUE(contains(err, (local / "new/retroachievements/hash.json").string() +
+                                " doesn't exist, can't update RetroAchievements files."))
+      << err;
+  EXPECT_TRUE(contains(err, "• Checking for updated RetroAchievements files... done.")) << err;
+}
+
+TEST(GetUpdates, FallsBackOnTheHashListOfAnEarlierUpdate) {
+  RemoteLocation remote;
+  TempDir local;
+  nlohmann::ordered_json hashes = {{"Kept.json", digest_of("published")}};
+  write_file(local / "clonelists/hash.json", hashes.dump());
+  write_file(local / "clonelists/Kept.json", "stale");
+
+  testing::internal::CaptureStderr();
+  UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+  testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].url, remote.base() + "/clonelists/Kept.json");
+}
+
+TEST(GetUpdates, SurvivesAHashListThatIsNotAnObjectOfDigests) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t expected_count;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"A.json\": ", 0},
+      {"invalid UTF-8", "{\"A\xFF.json\": \"00\"}", 0},
+      {"an array", "[\"A.json\"]", 0},
+      {"a digest that is not text", "{\"A.json\": 12, \"B.json\": \"00\"}", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    remote.publish_hashes("clonelists", c.text);
+    TempDir local;
+
+    testing::internal::CaptureStderr();
+    UpdateSet found;
+    EXPECT_NO_THROW(found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(found.size(), c.expected_count);
+  }
+}
+
+TEST(GetUpdates, ReportsAndThrowsWhenALocalFileCannotBeRead) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"Blocked.json", "x"}});
+  TempDir local;
+  fs::create_directories(local / "clonelists/Blocked.json");
+
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}),
+               fs::filesystem_error);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(contains(err, "* Error: ")) << err;
+}
+
+TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
+  RemoteLocation remote;
+  remote.put_config("{\"fresh\": true}");
+  const std::map<std::string, std::string> lists = {{"A.json", "a"}, {"B.json", "b"}};
+  remote.publish("clonelists", lists);
+  remote.publish("metadata", {{"A.json", "meta"}});
+  LocalFolders local;
+  for (const auto& [name, contents] : lists) write_file(local.dir / "clonelists" / name, contents);
+  write_file(local.dir / "metadata/A.json", "meta");
+  const auto before = fs::last_write_time(local.dir / "clonelists/A.json");
+
+  Captured run = capture_update(local.targets(remote.base()));
+
+  EXPECT_EQ(run.result.downloads, 1);
+  EXPECT_EQ(run.result.successes, 1);
+  EXPECT_EQ(read_file(local.dir / "config/internal-config.json"), "{\"fresh\": true}");
+  EXPECT_EQ(remote.requests_of("/clonelists/A.json"), 0);
+  EXPECT_EQ(fs::last_write_time(local.dir / "clonelists/A.json"), before);
+  EXPECT_TRUE(contains(run.err, "• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... done."))
+      << run.err;
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+  for (char digit = '0'; digit <= '9'; ++digit) EXPECT_FALSE(contains(run.err, std::string("• Downloading ") + digit));
+  EXPECT_FALSE(contains(run.err, "Some files failed")) << run.err;
+}
+
+TEST(RunUpdate, CountsAFailedProgramDataDownload) {
+  RemoteLocation remote;
+  remote.server().add_status("/config/internal-config.json", 404);
+  LocalFolders local;
+
+  Captured run = capture_update(local.targets(remote.base()));
+
+  EXPECT_EQ(run.result.downloads, 1);
+  EXPECT_EQ(run.result.successes, 0);
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 0/1 files.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+  EXPECT_FALSE(contains(run.err, "... done.\n" + Font::end)) << run.err;
+}
+
+TEST(RunUpdate, FetchesOutdatedAndMissingFilesOfEveryFolder) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"One.json", "1 new"}, {"Two.json", "2 new"}, {"Three.json", "3 new"}});
+  remote.publish("metadata", {{"Meta (World).json", "meta new"}});
+  remote.publish("mias", {{"Mia.json", "mia"}});
+  remote.publish("retroachievements", {{"Ra (CHD).json", "ra"}});
+  LocalFolders local;
+  write_file(local.dir / "clonelists/One.json", "1 old");
+  write_file(local.dir / "clonelists/Two.json", "2 old");
+  write_file(local.dir / "clonelists/Three.json", "3 old");
+  write_file(local.dir / "mias/Mia.json", "mia");
+  // The metadata and RetroAchievements folders do not exist yet.
+
+  Captured run = capture_update(local.targets(remote.base() + "/"));
+
+  EXPECT_EQ(run.result.downloads, 6);
+  EXPECT_EQ(run.result.successes, 6);
+  EXPECT_TRUE(contains(run.err, "• Downloading 6 files...")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 6/6 files.")) << run.err;
+  EXPECT_EQ(read_file(local.dir / "clonelists/One.json"), "1 new");
+  EXPECT_EQ(read_file(local.dir / "clonelists/Three.json"), "3 new");
+  EXPECT_EQ(read_file(local.dir / "metadata/Meta (World).json"), "meta new");
+  EXPECT_EQ(read_file(local.dir / "retroachievements/Ra (CHD).json"), "ra");
+  EXPECT_EQ(remote.requests_of("/mias/Mia.json"), 0);
+  EXPECT_TRUE(fs::exists(local.dir / "metadata/hash.json"));
+  // The order of the checks.
+  std::size_t clone = run.err.find("Checking for updated clone lists");
+  std::size_t meta = run.err.find("Checking for updated metadata files");
+  std::size_t mia = run.err.find("Checking for updated MIA files");
+  std::size_t ra = run.err.find("Checking for updated RetroAchievements files");
+  EXPECT_LT(clone, meta);
+  EXPECT_LT(meta, mia);
+  EXPECT_LT(mia, ra);
+  EXPECT_NE(ra, std::string::npos);
+}
+
+TEST(RunUpdate, ThreeOutdatedClonesListsMakeFourDownloads) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"A.json", "a2"}, {"B.json", "b2"}, {"C.json", "c2"}});
+  LocalFolders local;
+  for (const char* name : {"A.json", "B.json", "C.json"}) write_file(local.dir / "clonelists" / name, "old");
+
+  Captured run = capture_update(local.targets(remote.base()));
+
+  EXPECT_TRUE(contains(run.err, "• Downloading 4 files...")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 4/4 files.")) << run.err;
+}
+
+TEST(RunUpdate, ReportsFilesThatFailToDownload) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"A.json", "a"}, {"B.json", "b"}, {"C.json", "c"}});
+  remote.server().add_status("/clonelists/B.json", 500);
+  LocalFolders local;
+  write_file(local.dir / "clonelists/B.json", "old b");
+
+  Captured run = capture_update(local.targets(remote.base()));
+
+  EXPECT_EQ(run.result.downloads, 4);
+  EXPECT_EQ(run.result.successes, 3);
+  EXPECT_EQ(read_file(local.dir / "clonelists/B.json"), "old b");
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 3/4 files.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+}
+
+TEST(RunUpdate, DownloadsManyFilesInParallel) {
+  RemoteLocation remote;
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 37; ++i) files["List " + std::to_string(i) + ".json"] = "contents " + std::to_string(i);
+  remote.publish("metadata", files);
+  LocalFolders local;
+
+  Captured run = capture_update(local.targets(remote.base()));
+
+  EXPECT_EQ(run.result.successes, 38);
+  for (const auto& [name, contents] : files) EXPECT_EQ(read_file(local.dir / "metadata" / name), contents) << name;
+}
+
+TEST(UpdateBaseAddress, FollowsItsPrecedence) {
+  struct Case {
+    std::string name;
+    bool gui;
+    std::string gui_location;
+    bool dev_mode;
+    std::string config_location;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"window setting first", true, "http://window/data/", true, "http://config", "http://window/data"},
+      {"empty window setting", true, "", false, "http://config", "http://config"},
+      {"development mode", false, "", true, "http://config", CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION},
+      {"program data", false, "", false, "http://config//", "http://config"},
+      {"built-in default", false, "", false, "", CLONE_LIST_METADATA_DOWNLOAD_LOCATION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config config;
+    config.user_input.dev_mode = c.dev_mode;
+    config.clone_list_metadata_download_location = c.config_location;
+    UserInput gui_input;
+    gui_input.user_clone_list_metadata_download_location = c.gui_location;
+    EXPECT_EQ(update_base_address(config, c.gui ? &gui_input : nullptr), c.expected);
+  }
+}
+
+TEST(UpdateClonelistsMetadata, EndsTheRunUnlessToldNotTo) {
+  RemoteLocation remote;
+  LocalFolders local;
+  Config config;
+  config.clone_list_metadata_download_location = remote.base();
+  config.config_file = local.dir / "config/internal-config.json";
+  config.path_clone_list = local.dir / "clonelists";
+  config.path_metadata = local.dir / "metadata";
+  config.path_mia = local.dir / "mias";
+  config.path_ra = local.dir / "retroachievements";
+  UserInput gui_input;
+  gui_input.user_clone_list_metadata_download_location = remote.base();
+
+  testing::internal::CaptureStderr();
+  try {
+    update_clonelists_metadata(config, nullptr);
+    ADD_FAILURE() << "the command-line update returned";
+  } catch (const ExitStatus& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_THROW(update_clonelists_metadata(config, &gui_input), ExitPellix);
+  EXPECT_NO_THROW(update_clonelists_metadata(config, nullptr, true));
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(fs::exists(local.dir / "config/internal-config.json"));
+  EXPECT_EQ(remote.requests_of("/config/internal-config.json"), 3);
+}
