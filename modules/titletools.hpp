@@ -3,8 +3,8 @@
 // compared, region and language tags, file-name-safe characters, title equivalence for the
 // tie-breaks, virtual titles of compilations, and version and date normalisation.
 //
-// Every operation is free of state and only reads the Config (its pattern table and program-data
-// lists), so it may run on any number of threads at once. Expressions that depend on the
+// Every operation is free of state and only reads the Config (its pattern table, which must be
+// set, and program-data lists), so it may run on any number of threads at once. Expressions that depend on the
 // program data are compiled once per list contents and kept in Config::title_pattern_cache.
 
 #include <cstdint>
