@@ -1,0 +1,146 @@
+#include "modules/interruptible_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Record {
+  std::string name;
+  std::vector<std::string> tags;
+};
+
+// A work function with a little real work: the name upper-cased, tagged with the item's position
+// in its chunk (through state that each chunk's copy of the function holds).
+struct Tagger {
+  std::string suffix;
+  int handled = 0;
+  Record operator()(Record record) {
+    ++handled;
+    for (char& c : record.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    record.tags.push_back(suffix + std::to_string(handled));
+    return record;
+  }
+};
+
+std::vector<Record> make_records(std::size_t count) {
+  std::vector<Record> records;
+  for (std::size_t n = 0; n < count; ++n) records.push_back({"title " + std::to_string(n), {}});
+  return records;
+}
+
+TEST(InterruptiblePool, ChunkSize) {
+  struct Case {
+    std::size_t items, workers, expected;
+  };
+  for (const Case& c : std::vector<Case>{{10, 4, 2}, {3, 8, 1}, {0, 4, 1}, {100, 1, 100}, {9, 3, 3}, {5, 0, 5}}) {
+    SCOPED_TRACE(std::to_string(c.items) + " on " + std::to_string(c.workers));
+    EXPECT_EQ(InterruptiblePool::chunk_size(c.items, c.workers), c.expected);
+  }
+}
+
+TEST(InterruptiblePool, SameResultsInInputOrderWithOneAndEightWorkers) {
+  const std::vector<Record> records = make_records(1001);
+  const Tagger tagger{"#"};
+  std::vector<std::vector<Record>> runs;
+  for (const InterruptiblePool& pool :
+       {InterruptiblePool(1), InterruptiblePool(8), InterruptiblePool(8, true), InterruptiblePool(3)}) {
+    // A fixed chunk size gives every run the same chunks, so the per-chunk state agrees too.
+    runs.push_back(pool.map(tagger, records, 7));
+  }
+  ASSERT_EQ(runs[0].size(), records.size());
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    EXPECT_EQ(runs[0][n].name, "TITLE " + std::to_string(n));
+    // Each chunk of 7 ran on a fresh copy of the function: positions 1..7 repeat.
+    ASSERT_EQ(runs[0][n].tags.size(), 1u);
+    EXPECT_EQ(runs[0][n].tags[0], "#" + std::to_string(n % 7 + 1));
+  }
+  for (std::size_t run = 1; run < runs.size(); ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(runs[run].size(), runs[0].size());
+    for (std::size_t n = 0; n < runs[0].size(); ++n) {
+      EXPECT_EQ(runs[run][n].name, runs[0][n].name);
+      EXPECT_EQ(runs[run][n].tags, runs[0][n].tags);
+    }
+  }
+  EXPECT_EQ(tagger.handled, 0);  // the caller's function object was never used itself
+  EXPECT_TRUE(records[5].tags.empty());  // nor were the caller's items
+}
+
+TEST(InterruptiblePool, DefaultChunksAndProgress) {
+  std::size_t finished = 0;
+  const std::vector<int> results =
+      InterruptiblePool(4).map([](int value) { return value * value; }, std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                               0, [&] { ++finished; });
+  EXPECT_EQ(results, (std::vector<int>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
+  EXPECT_EQ(finished, 10u);
+  EXPECT_TRUE(InterruptiblePool(4).map([](int value) { return value; }, std::vector<int>{}).empty());
+}
+
+TEST(InterruptiblePool, WhereTheWorkRuns) {
+  const auto caller = std::this_thread::get_id();
+  const auto thread_of = [](int) { return std::this_thread::get_id(); };
+  const std::vector<int> items(64, 0);
+
+  for (const InterruptiblePool& pool : {InterruptiblePool(1), InterruptiblePool(8, true)}) {
+    for (const auto& id : pool.map(thread_of, items)) EXPECT_EQ(id, caller);
+  }
+  // With several workers the calling thread only waits; progress calls never overlap.
+  int inside = 0, overlaps = 0;
+  std::mutex check;
+  const auto progress = [&] {
+    {
+      std::lock_guard<std::mutex> guard(check);
+      if (++inside > 1) ++overlaps;
+    }
+    std::this_thread::yield();
+    std::lock_guard<std::mutex> guard(check);
+    --inside;
+  };
+  for (const auto& id : InterruptiblePool(8).map(thread_of, items, 1, progress)) EXPECT_NE(id, caller);
+  EXPECT_EQ(overlaps, 0);
+}
+
+TEST(InterruptiblePool, WorkerFailureIsRaisedInTheCaller) {
+  const auto fragile = [](int value) {
+    if (value == 500) throw std::runtime_error("bad item 500");
+    return value;
+  };
+  std::vector<int> items;
+  for (int n = 0; n < 1000; ++n) items.push_back(n);
+  for (std::size_t workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    try {
+      InterruptiblePool(workers).map(fragile, items, 10);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "bad item 500");
+    }
+  }
+  EXPECT_THROW(InterruptiblePool(8).map([](int v) { return v; }, items, 10, [] { throw std::logic_error("bar"); }),
+               std::logic_error);
+}
+
+TEST(InterruptiblePool, SharedRecordsNeedDeepCopiesByTheCaller) {
+  // The pool copies what it is given; a shared pointer copies the pointer. A caller that wants
+  // isolation hands over deep copies, and the originals stay as they were.
+  const auto original = std::make_shared<Record>(Record{"a", {}});
+  std::vector<std::shared_ptr<Record>> copies = {std::make_shared<Record>(*original)};
+  const auto results = InterruptiblePool(2).map(
+      [](std::shared_ptr<Record> record) {
+        record->tags.push_back("changed");
+        return record;
+      },
+      copies);
+  EXPECT_TRUE(original->tags.empty());
+  EXPECT_EQ(results[0]->tags, std::vector<std::string>{"changed"});
+}
+
+}  // namespace
