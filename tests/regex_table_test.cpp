@@ -227,3 +227,7 @@ TEST(RegexTableTest, PatternsMatchTheirTags) {
     EXPECT_EQ(first_match(c.pattern, c.subject), c.expected);
   }
 }
+
+TEST(RegexTableTest, InvalidLanguageAlternationIsRefused) {
+  EXPECT_THROW(Regex("En|Fr("), RegexError);
+}
