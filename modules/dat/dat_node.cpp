@@ -67,6 +67,15 @@ void lower_in_place(std::string& text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+// True when `text` holds `lower_needle` (ASCII, lower case) in any letter case. Equivalent to
+// searching the Unicode lower-cased text: no non-ASCII character lower-cases to these letters.
+bool contains_ascii_ignore_case(std::string_view text, std::string_view lower_needle) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto found = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
+                           [&](char a, char b) { return lower(a) == b; });
+  return found != text.end();
+}
+
 // The tags of a full name: every piece after a " (" with "(" put back, in name order, each once.
 std::vector<std::string> name_tags(std::string_view full_name) {
   std::vector<std::string> tags;
@@ -204,7 +213,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   category_assign(full_name, categories, regex.multimedia, "Multimedia");
   category_assign(full_name, categories, regex.preproduction, "Preproduction");
   category_assign(full_name, categories, regex.video, "Video");
-  if (Text::lower(full_name).find("[bios]") != std::string::npos) {
+  if (contains_ascii_ignore_case(full_name, "[bios]")) {
     if (!contains_text(categories, "BIOS")) categories.push_back("BIOS");
   } else if (categories.empty()) {
     categories.push_back("Games");
