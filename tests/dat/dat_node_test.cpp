@@ -7,7 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/title_data.hpp"
 #include "modules/regex_engine.hpp"
+#include "modules/utils.hpp"
+#include "title_test_config.hpp"
 
 namespace {
 
@@ -135,6 +140,295 @@ TEST(CategoryAssign, AddsOnceWhenAnyPatternMatches) {
   category_assign("System [BIOS] (USA)", categories, bios, "BIOS");
   category_assign("System (USA)", categories, PatternPtr(), "Other");
   EXPECT_EQ(categories, (std::vector<std::string>{"Games", "Demos", "BIOS"}));
+}
+
+}  // namespace
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A settings record with implied languages, user orders and localization order on top of the
+// shared title-test settings.
+Config make_config() {
+  Config config = title_test::make_config();
+  const std::pair<std::string, std::string> implied[] = {
+      {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"}, {"Japan", "Ja"},
+      {"France", "Fr(?:-CA)?"},   {"Germany", "De"},            {"Taiwan", "Zh(?:-Hans|-Hant)?"},
+      {"China", "Zh(?:-Hans|-Hant)?"}, {"Hong Kong", "Zh(?:-Hans|-Hant)?"}, {"Korea", "Ko"}};
+  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
+  for (const auto& [region, code] : implied) {
+    config.languages_filter[region] = {code};
+    config.languages_implied[region] = {Config::cut_language_code(code)};
+  }
+  config.region_order_user = {"USA", "Europe", "Japan", "World", "France"};
+  config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?"};
+  config.localization_order_user = {"Ja"};
+  return config;
+}
+
+FileDetails rom(const std::string& name, const std::string& crc, const std::string& mia = "") {
+  FileDetails file;
+  file.name = name;
+  file.size = "1024";
+  file.crc = crc;
+  file.md5 = "D41D8CD98F00B204E9800998ECF8427E";
+  file.type = "rom";
+  file.mia = mia;
+  return file;
+}
+
+TitleData raw(const std::string& name, std::vector<FileDetails> files = {rom("a.bin", "ABCD1234")},
+              std::set<std::string> categories = {}) {
+  TitleData title;
+  title.name = name;
+  title.description = name;
+  title.files = std::move(files);
+  title.categories = std::move(categories);
+  return title;
+}
+
+DatNode build(const Config& config, TitleData title, const MetadataMap& metadata = {}, bool numbered = false) {
+  Dat dat;
+  dat.numbered = numbered;
+  return DatNode(config, dat, metadata, std::move(title));
+}
+
+TEST(DatNodeBuild, DerivesNamesRegionsAndLanguagesFromRealLookingNames) {
+  struct Case {
+    std::string name;
+    std::string full_name;
+    Strings tags;
+    Strings regions;
+    std::string primary_region;
+    std::string secondary_region;
+    std::string languages_title_orig_str;
+    Strings languages;
+    std::string region_free_name;
+    std::string short_name;
+    std::string group_name;
+  };
+  const Case cases[] = {
+      {"Super Game (USA)", "Super Game (USA)", {"(USA)"}, {"USA"}, "USA", "", "", {"En"}, "Super Game",
+       "super game", "super game"},
+      {"Super Game (Europe) (En,Fr,De) (Rev 1)", "Super Game (Europe) (En,Fr,De) (Rev 1)",
+       {"(Europe)", "(En,Fr,De)", "(Rev 1)"}, {"Europe"}, "Europe", "", "En,Fr,De", {"De", "En", "Fr"},
+       "Super Game (Rev 1)", "super game", "super game"},
+      {"Quest: The Return (Japan, USA) (En,Ja)", "Quest - The Return (Japan, USA) (En,Ja)",
+       {"(Japan, USA)", "(En,Ja)"}, {"USA", "Japan"}, "USA", "Japan", "En,Ja", {"En", "Ja"},
+       "Quest - The Return", "quest - the return", "quest - the return"},
+      // The region-free name keeps an Export tag; the short name loses it like any region tag.
+      {"Racer (Export)", "Racer (Export)", {"(Export)"}, {"World"}, "World", "", "", {}, "Racer (Export)", "racer",
+       "racer"},
+      {"Mystery Title", "Mystery Title", {}, {"Unknown"}, "Unknown", "", "", {}, "Mystery Title",
+       "mystery title", "mystery title"},
+      {"Duo (USA) (Disc 1) (Disc 1)", "Duo (USA) (Disc 1) (Disc 1)", {"(USA)", "(Disc 1)"}, {"USA"}, "USA", "", "",
+       {"En"}, "Duo (Disc 1) (Disc 1)", "duo (disc 1) (disc 1)", "duo"},
+  };
+  const Config config = make_config();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DatNode node = build(config, raw(c.name));
+    EXPECT_EQ(node.full_name, c.full_name);
+    EXPECT_EQ(node.full_name_original, c.full_name);
+    EXPECT_EQ(node.numbered_name, "");
+    EXPECT_EQ(node.tags, c.tags);
+    EXPECT_EQ(node.regions, c.regions);
+    EXPECT_EQ(node.primary_region, c.primary_region);
+    EXPECT_EQ(node.secondary_region, c.secondary_region);
+    EXPECT_EQ(node.languages_title_orig_str, c.languages_title_orig_str);
+    EXPECT_EQ(node.languages, c.languages);
+    EXPECT_EQ(node.languages_original, c.languages);
+    EXPECT_EQ(node.region_free_name, c.region_free_name);
+    EXPECT_EQ(node.short_name, c.short_name);
+    EXPECT_EQ(node.short_name_original, c.short_name);
+    EXPECT_EQ(node.group_name, c.group_name);
+    EXPECT_EQ(node.description, c.name);
+  }
+}
+
+TEST(DatNodeBuild, NumberedDatKeepsTheRawNameAndDropsTheNumber) {
+  const DatNode node = build(make_config(), raw("0001 - Title (USA)"), {}, true);
+  EXPECT_EQ(node.full_name, "Title (USA)");
+  EXPECT_EQ(node.numbered_name, "0001 - Title (USA)");
+  EXPECT_EQ(node.group_name, "title");
+}
+
+TEST(DatNodeBuild, PrimaryRegionFollowsTheEffectiveRegionOrder) {
+  Config config = make_config();
+  config.region_order_user = {"Europe", "USA"};
+  const DatNode node = build(config, raw("Title (USA, Europe)"));
+  EXPECT_EQ(node.regions, (Strings{"USA", "Europe"}));
+  EXPECT_EQ(node.primary_region, "Europe");
+  EXPECT_EQ(node.primary_region_original, "USA");
+  EXPECT_EQ(node.secondary_region, "USA");
+
+  // A system order counts only with its override marker set to "true", and without the marker.
+  config.region_order_user = {"USA", "Europe"};
+  config.system_region_order_user = {SettingsEntry::map("override", "false"), SettingsEntry::text("Europe")};
+  EXPECT_EQ(build(config, raw("Title (USA, Europe)")).primary_region, "USA");
+  config.system_region_order_user = {SettingsEntry::map("override", "true"), SettingsEntry::text("Europe"),
+                                     SettingsEntry::text("USA")};
+  const DatNode overridden = build(config, raw("Title (USA, Europe)"));
+  EXPECT_EQ(overridden.primary_region, "Europe");
+  EXPECT_EQ(overridden.region_priority, 0);
+}
+
+TEST(DatNodeBuild, MetadataLanguagesComeFirstUnlessTheyAreNolang) {
+  const Config config = make_config();
+  MetadataMap metadata;
+  metadata["Title (Japan)"] = MetadataEntry{{"nolang"}, "", false};
+  metadata["Other (Japan)"] = MetadataEntry{{"Ja", "En"}, "", false};
+  metadata["Tagged (Japan) (Ja)"] = MetadataEntry{{}, "", false};
+
+  DatNode nolang = build(config, raw("Title (Japan)"), metadata);
+  EXPECT_EQ(nolang.languages, (Strings{"Ja"}));
+  EXPECT_EQ(nolang.languages_implied, (Strings{"Ja"}));
+  EXPECT_TRUE(nolang.languages_online.empty());
+
+  DatNode online = build(config, raw("Other (Japan)"), metadata);
+  EXPECT_EQ(online.languages_online, (Strings{"En", "Ja"}));
+  EXPECT_EQ(online.languages, (Strings{"En", "Ja"}));
+
+  DatNode tagged = build(config, raw("Tagged (Japan) (Ja)"), metadata);
+  EXPECT_TRUE(tagged.languages_online.empty());
+  EXPECT_EQ(tagged.languages, (Strings{"Ja"}));
+
+  DatNode compilation = build(config, raw("Game A + Game B (Europe) (En+Ja)"));
+  EXPECT_EQ(compilation.languages_title_orig_str, "En+Ja");
+  EXPECT_EQ(compilation.languages_title_str, "En,Ja");
+  EXPECT_EQ(compilation.languages_title, (Strings{"En", "Ja"}));
+  EXPECT_EQ(compilation.region_free_name, "Game A + Game B");
+}
+
+TEST(DatNodeBuild, ChineseScriptFollowsTheRegions) {
+  const Config config = make_config();
+  struct Case {
+    std::string name;
+    Strings languages;
+  };
+  const Case cases[] = {
+      {"Game (Taiwan) (Zh)", {"Zh-Hant"}},
+      {"Game (Hong Kong) (En,Zh)", {"En", "Zh-Hant"}},
+      {"Game (China) (Zh)", {"Zh-Hans"}},
+      {"Game (China, Taiwan) (Zh)", {"Zh-Hans"}},
+      {"Game (Asia) (Zh)", {"Zh"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DatNode node = build(config, raw(c.name));
+    EXPECT_EQ(node.languages, c.languages);
+    EXPECT_TRUE(std::find(node.languages_original.begin(), node.languages_original.end(), "Zh") !=
+                node.languages_original.end());
+  }
+}
+
+TEST(DatNodeBuild, LocalNameNeedsALocalisedRegionLanguageAndFewLanguages) {
+  Config config = make_config();
+  MetadataMap metadata;
+  metadata["Jeu (France) (En,Fr)"] = MetadataEntry{{}, "Le Jeu", true};
+  metadata["Game (France) (En)"] = MetadataEntry{{}, "Le Jeu", true};
+  metadata["Game (France) (En,Fr,De)"] = MetadataEntry{{}, "Le Jeu", true};
+  metadata["Geemu (Japan)"] = MetadataEntry{{"Ja"}, "ゲーム", true};
+
+  EXPECT_EQ(build(config, raw("Jeu (France) (En,Fr)"), metadata).local_name, "") << "France's code not localised";
+  EXPECT_EQ(build(config, raw("Geemu (Japan)"), metadata).local_name, "ゲーム (Japan)");
+
+  config.localization_order_user = {"Ja", "Fr(?:-CA)?"};
+  EXPECT_EQ(build(config, raw("Jeu (France) (En,Fr)"), metadata).local_name, "Le Jeu (France) (En,Fr)");
+  EXPECT_EQ(build(config, raw("Game (France) (En)"), metadata).local_name, "") << "English only";
+  EXPECT_EQ(build(config, raw("Game (France) (En,Fr,De)"), metadata).local_name, "") << "three languages";
+
+  // The system localization order replaces the user's only with its marker set to "true".
+  config.system_localization_order_user = {SettingsEntry::map("override", "true"), SettingsEntry::text("De")};
+  EXPECT_EQ(build(config, raw("Jeu (France) (En,Fr)"), metadata).local_name, "");
+}
+
+TEST(DatNodeBuild, CategoriesAndDemoFlag) {
+  const Config config = make_config();
+  struct Case {
+    std::string name;
+    std::set<std::string> dat_categories;
+    Strings categories;
+    bool is_demo;
+  };
+  const Case cases[] = {
+      {"Game (USA)", {}, {"Games"}, false},
+      {"System [BIOS] (USA)", {}, {"BIOS"}, false},
+      {"system [bios] (Japan)", {}, {"BIOS"}, false},
+      {"Old Machine (Japan)", {"Console"}, {"BIOS"}, false},
+      {"Game (USA) (Demo)", {}, {"Demos"}, true},
+      {"Game (USA) (Beta)", {}, {"Preproduction"}, false},
+      {"Game (USA) (Demo)", {"Games"}, {"Games", "Demos"}, true},
+      {"Tool (USA) (Program)", {}, {"Applications"}, false},
+      {"Pack (USA) (Addon)", {"Add-Ons"}, {"Add-Ons"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DatNode node = build(config, raw(c.name, {rom("a.bin", "1")}, c.dat_categories));
+    EXPECT_EQ(node.categories, c.categories);
+    EXPECT_EQ(node.is_demo, c.is_demo);
+  }
+}
+
+TEST(DatNodeBuild, PrioritiesFromRegionAndLanguageOrders) {
+  const Config config = make_config();
+  struct Case {
+    std::string name;
+    int region_priority;
+    int language_priority;
+  };
+  const Case cases[] = {
+      {"Game (USA)", 0, 0},
+      {"Game (Japan)", 2, 1},
+      {"Game (Europe) (Fr,De)", 1, 2},
+      {"Game (Europe, Japan) (De)", 1, 100},
+      {"Game (Germany) (En)", 100, 100},  // region not in the order: its languages do not count
+      {"Game", 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DatNode node = build(config, raw(c.name));
+    EXPECT_EQ(node.region_priority, c.region_priority);
+    EXPECT_EQ(node.language_priority, c.language_priority);
+  }
+}
+
+TEST(DatNodeBuild, FilesAreCompletedAndMiaIsDerived) {
+  const Config config = make_config();
+  DatNode marked = build(config, raw("Game (USA) [MIA]", {rom("a.bin", "ABCD1234"), rom("b.bin", "00FF00FF")}));
+  ASSERT_EQ(marked.roms.size(), 2u);
+  EXPECT_TRUE(marked.is_mia);
+  for (const FileDetails& file : marked.roms) EXPECT_EQ(file.mia, "yes");
+  EXPECT_EQ(marked.roms[0].crc, "abcd1234");
+  EXPECT_EQ(marked.roms[1].crc, "00ff00ff");
+  EXPECT_EQ(marked.roms[0].md5, "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(marked.roms[0].name, "a.bin") << "names keep their case";
+
+  EXPECT_FALSE(build(config, raw("Game (USA)", {rom("a.bin", "1", "yes"), rom("b.bin", "2")})).is_mia);
+  EXPECT_TRUE(build(config, raw("Game (USA)", {rom("a.bin", "1", "yes"), rom("b.bin", "2", "yes")})).is_mia);
+}
+
+TEST(DatNodeBuild, RawTitleFieldsAndTableDefaultsAreTakenOver) {
+  TitleData title = raw("Game (USA) (Rev 1)");
+  title.tag_name = "machine";
+  title.tag_attribs = {{"id", "0042"}, {"sourcefile", "game.c"}};
+  title.unrecognized_children = {"<video screen=\"raster\"/>"};
+  const DatNode node = build(make_config(), std::move(title));
+  EXPECT_EQ(node.tag_name, "machine");
+  EXPECT_EQ(node.tag_attribs, (TagAttribs{{"id", "0042"}, {"sourcefile", "game.c"}}));
+  EXPECT_EQ(node.unrecognized_children, (Strings{"<video screen=\"raster\"/>"}));
+  EXPECT_EQ(node.normalized_version.at("revision"), "1");
+  EXPECT_EQ(node.clonelist_priority, 1);
+  EXPECT_TRUE(node.cloneof.empty());
+  EXPECT_TRUE(node.contains_titles.empty());
+  EXPECT_FALSE(node.is_superset || node.is_oldest || node.is_retroachievement);
+
+  const std::string dump = node.to_string();
+  EXPECT_EQ(dump.find("  ○ full_name:\t\t\tGame (USA) (Rev 1)\n"), 0u) << dump;
+  EXPECT_NE(dump.find("  ├ cloneof:\t\t\t" + Font::disabled + "None" + Font::end + "\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  ├ regions:\t\t\t['USA']\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  └ roms ┐ \n         └ name: a.bin | header: "), std::string::npos) << dump;
 }
 
 }  // namespace
