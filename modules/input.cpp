@@ -529,8 +529,8 @@ std::string program_name(const char* argv0) {
 }
 
 std::string description_text() {
-  return "Filters DAT files from Redump (" + Font::u + "http://redump.org/" + Font::ue + ") and No-Intro (" +
-         Font::u + "https://no-intro.org/" + Font::ue +
+  return "Filters DAT files from Redump (" + Font::u + "http://redump.org" + Font::ue + ") and No-Intro (" +
+         Font::u + "https://no-intro.org" + Font::ue +
          ") to remove titles you don't want. A new DAT file is automatically generated, the originalfile isn't "
          "altered.";
 }

@@ -438,8 +438,8 @@ TEST(BareUsage, DescriptionAndUsage) {
   print_bare_usage("pellix");
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string description =
-      RESET + "Filters DAT files from Redump (\x1b[4mhttp://redump.org/\x1b[24m) and No-Intro\n" +
-      "(\x1b[4mhttps://no-intro.org/\x1b[24m) to remove titles you don't want. A new DAT file is\n" +
+      RESET + "Filters DAT files from Redump (\x1b[4mhttp://redump.org\x1b[24m) and No-Intro\n" +
+      "(\x1b[4mhttps://no-intro.org\x1b[24m) to remove titles you don't want. A new DAT file is\n" +
       "automatically generated, the originalfile isn't altered." + RESET + "\n";
   const std::string usage = RESET +
                             "\nUsage: pellix <input DAT/folder> <options>\n\nOR to download updated clone lists:\n\n"
