@@ -56,7 +56,8 @@ struct MetadataEntry {
 using MetadataMap = std::unordered_map<std::string, MetadataEntry>;
 
 // Orders records by creation sequence number. Two distinct records never share a number, so
-// this ordering is also identity. Transparent: sets can be searched with a raw pointer.
+// this ordering is also identity. Transparent: sets can be searched with a raw pointer. Handles
+// must not be null.
 struct BySequence {
   using is_transparent = void;
   bool operator()(const DatNodePtr& a, const DatNodePtr& b) const;

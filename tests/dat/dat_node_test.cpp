@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/title_data.hpp"
@@ -429,6 +431,24 @@ TEST(DatNodeBuild, RawTitleFieldsAndTableDefaultsAreTakenOver) {
   EXPECT_NE(dump.find("  ├ cloneof:\t\t\t" + Font::disabled + "None" + Font::end + "\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  ├ regions:\t\t\t['USA']\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  └ roms ┐ \n         └ name: a.bin | header: "), std::string::npos) << dump;
+}
+
+TEST(MetadataFromJson, TakesLanguagesAndLocalNamesAndSkipsOtherShapes) {
+  const auto json = nlohmann::ordered_json::parse(R"json({
+    "Geemu (Japan)": {"languages": ["Ja"], "localName": "ゲーム", "other": 1},
+    "Game (USA)": {"languages": []},
+    "Odd (USA)": "not an object",
+    "Mixed (USA)": {"languages": ["En", 5, "Fr"]}
+  })json");
+  const MetadataMap metadata = metadata_from_json(json);
+  ASSERT_EQ(metadata.size(), 3u);
+  EXPECT_EQ(metadata.at("Geemu (Japan)").languages, (Strings{"Ja"}));
+  EXPECT_TRUE(metadata.at("Geemu (Japan)").has_local_name);
+  EXPECT_EQ(metadata.at("Geemu (Japan)").local_name, "ゲーム");
+  EXPECT_TRUE(metadata.at("Game (USA)").languages.empty());
+  EXPECT_FALSE(metadata.at("Game (USA)").has_local_name);
+  EXPECT_EQ(metadata.at("Mixed (USA)").languages, (Strings{"En", "Fr"}));
+  EXPECT_TRUE(metadata_from_json(nlohmann::json::array()).empty());
 }
 
 }  // namespace
