@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/constants.hpp"
 #include "modules/input.hpp"
 #include "modules/stats.hpp"
 
@@ -63,9 +64,11 @@ struct Config {
   // the running executable. A first command-line run prints the first-run notice and ends the
   // run with status 0 (exit_run); with `first_run_gui` a missing user settings file is created
   // quietly. A missing program-data file is offered for download; declining ends the run with
-  // status 1. File, JSON and YAML errors are printed and passed up as exceptions.
+  // status 1; "y" fetches it from `download_location` + "/config/internal-config.json".
+  // File, JSON and YAML errors are printed and passed up as exceptions.
   explicit Config(UserInput user_input, const std::filesystem::path& program_folder = {},
-                  bool first_run_gui = false);
+                  bool first_run_gui = false,
+                  const std::string& download_location = CLONE_LIST_METADATA_DOWNLOAD_LOCATION);
 
   // --- set from the environment ---
   std::filesystem::path pellix_location;  // absolute folder of the program, links resolved

@@ -1,0 +1,525 @@
+#include "modules/config/config.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "modules/config/read_write_config.hpp"
+#include "modules/constants.hpp"
+#include "modules/download.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/regex_table.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+fs::path executable_folder() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return fs::current_path();
+  return program.parent_path();
+}
+
+fs::path resolved_folder(const fs::path& program_folder) {
+  fs::path folder = program_folder.empty() ? executable_folder() : fs::absolute(program_folder);
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(folder, error);
+  return error ? folder : canonical;
+}
+
+int processor_count() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : static_cast<int>(count);
+}
+
+// Asks to download a missing program-data file until it exists; "n" ends the run with status 1.
+void ensure_program_data(const fs::path& pellix_location, const std::string& download_location, bool gui_run) {
+  const fs::path local = pellix_location / CONFIG_FILE;
+  while (!fs::exists(local)) {
+    bool yes = ask_yes_no([] {
+      eprint(Font::warning_bold + "Warning:" + Font::warning +
+                 " One or more of the following files are missing, which Pellix needs to operate:",
+             PrintOptions{.level = "warning", .indent = 0});
+      eprint("\n• " + Font::b + CONFIG_FILE + Font::be, PrintOptions{.wrap = false, .level = "warning"});
+      eprint("\nWould you like to download them? (y/n) > ", PrintOptions{.indent = 0, .end = "", .flush = true});
+    });
+    if (!yes) {
+      eprint("\nExiting...\n");
+      exit_run(1, gui_run);
+    }
+    eprint();
+    eprint("• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ", PrintOptions{.end = "", .flush = true});
+    bool failed = download(DownloadDetails{download_location + "/" + CONFIG_FILE, local.string()}, false);
+    if (!failed) eprint("done.", PrintOptions{.end = ""});
+    eprint("\n\n", PrintOptions{.wrap = false, .end = ""});
+  }
+}
+
+ordered_json read_program_data(const fs::path& file) {
+  std::string text;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  char buffer[65536];
+  while (error == 0) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (fd >= 0) ::close(fd);
+  if (error != 0) {
+    std::string message = std::string(std::strerror(error)) + ": '" + file.string() + "'";
+    eprint("• " + Font::b + "Error" + Font::be + ": " + message + "\n", "error");
+    throw std::system_error(error, std::generic_category(), message);
+  }
+  return ordered_json::parse(text);
+}
+
+std::vector<TagRule> tag_rules(const ordered_json& list) {
+  std::vector<TagRule> rules;
+  for (const ordered_json& pair : list) {
+    rules.push_back(TagRule{pair.at(0).get<std::string>(), pair.at(1).get<std::string>()});
+  }
+  return rules;
+}
+
+std::string local_dir(const ordered_json& data, const std::string& key, const std::string& fallback) {
+  if (data.contains(key) && data[key].is_object() && data[key].contains("localDir")) {
+    return data[key]["localDir"].get<std::string>();
+  }
+  return fallback;
+}
+
+const std::string* find_code(const OrderedPairs& languages, const std::string& name) {
+  for (const auto& [language, code] : languages) {
+    if (language == name) return &code;
+  }
+  return nullptr;
+}
+
+// Inserts "United Kingdom" right after the first "UK".
+void insert_united_kingdom(std::vector<std::string>& regions) {
+  auto uk = std::find(regions.begin(), regions.end(), "UK");
+  if (uk != regions.end()) regions.insert(uk + 1, "United Kingdom");
+}
+
+std::vector<std::string> without_repeats(const std::vector<std::string>& list) {
+  std::vector<std::string> result;
+  for (const std::string& item : list) {
+    if (std::find(result.begin(), result.end(), item) == result.end()) result.push_back(item);
+  }
+  return result;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string result;
+  for (const std::string& text : texts) result += text;
+  return result;
+}
+
+}  // namespace
+
+std::string Config::language_alternation(const OrderedPairs& languages) {
+  std::vector<std::string> parts;
+  parts.reserve(languages.size() * (languages.size() + 1) + 1);
+  for (const auto& [name, code] : languages) parts.push_back(code);
+  for (const auto& [first_name, first] : languages) {
+    for (const auto& [second_name, second] : languages) parts.push_back(first + "\\+" + second);
+  }
+  parts.push_back("En\\+En\\+En");
+  std::string result;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) result += '|';
+    result += parts[i];
+  }
+  return result;
+}
+
+std::string Config::region_pattern_text(const std::vector<std::string>& region_order) {
+  std::string text = "\\((?:\\w*,\\s)*(?:";
+  for (const std::string& region : region_order) text += region + "|";
+  text += "Export)(?:,\\s\\w*)*\\)";
+  return text;
+}
+
+std::string Config::cut_language_code(const std::string& code_pattern) {
+  std::size_t end = 0;
+  while (end < code_pattern.size()) {
+    auto c = static_cast<unsigned char>(code_pattern[end]);
+    bool word = std::isalnum(c) || c == '_' || c == '-' || c >= 0x80;
+    if (!word) break;
+    ++end;
+  }
+  return code_pattern.substr(0, end);
+}
+
+Config::Config(UserInput input, const fs::path& program_folder, bool first_run_gui,
+               const std::string& download_location) {
+  // 1. The environment.
+  pellix_location = resolved_folder(program_folder);
+  stdout_redirected = ::isatty(STDOUT_FILENO) == 0;
+  stats = Stats{};
+
+  // 2. The program-data file, offered for download when it is missing.
+  ensure_program_data(pellix_location, download_location, input.gui_run);
+  config_file = pellix_location / CONFIG_FILE;
+  clone_list_metadata_download_location = download_location;
+  program_download_location = PROGRAM_DOWNLOAD_LOCATION;
+  cpu_count = processor_count();
+
+  // 3. The program data.
+  const ordered_json data = read_program_data(config_file);
+  if (data.contains(LANGUAGES_KEY)) {
+    for (const auto& [name, code] : data[LANGUAGES_KEY].items()) languages.emplace_back(name, code.get<std::string>());
+  }
+  if (data.contains(DISC_RENAME_KEY)) {
+    for (const auto& [from, to] : data[DISC_RENAME_KEY].items()) tags_disc_rename.emplace_back(from, to.get<std::string>());
+  }
+  if (data.contains(VERSION_IGNORE_KEY)) version_ignore = data[VERSION_IGNORE_KEY].get<std::vector<std::string>>();
+  if (data.contains(DAT_FILE_TAGS_KEY)) dat_file_tags = data[DAT_FILE_TAGS_KEY].get<std::vector<std::string>>();
+  if (data.contains(IGNORE_TAGS_KEY)) tags_ignore = tag_rules(data[IGNORE_TAGS_KEY]);
+  for (auto [key, field] : {std::pair{&BUDGET_EDITIONS_KEY, &tags_budget_editions},
+                            std::pair{&PROMOTE_EDITIONS_KEY, &tags_promote_editions},
+                            std::pair{&DEMOTE_EDITIONS_KEY, &tags_demote_editions},
+                            std::pair{&MODERN_EDITIONS_KEY, &tags_modern_editions}}) {
+    if (!data.contains(*key)) continue;
+    *field = tag_rules(data[*key]);
+    tags_ignore.insert(tags_ignore.end(), field->begin(), field->end());
+  }
+  // Without "userConfig" the conventional place is used; the pipeline cannot run without one.
+  std::string user_config_name = "config/user-config.yaml";
+  if (data.contains(USER_CONFIG_KEY)) user_config_name = data[USER_CONFIG_KEY].get<std::string>();
+  if (data.contains("description") && data["description"].is_object() &&
+      data["description"].contains("minimumVersion")) {
+    minimum_version = data["description"]["minimumVersion"].get<std::string>();
+  }
+  if (data.contains(CLONE_LIST_METADATA_DOWNLOAD_LOCATION_KEY)) {
+    clone_list_metadata_download_location = data[CLONE_LIST_METADATA_DOWNLOAD_LOCATION_KEY].get<std::string>();
+  }
+  if (data.contains(PROGRAM_DOWNLOAD_LOCATION_KEY)) {
+    program_download_location = data[PROGRAM_DOWNLOAD_LOCATION_KEY].get<std::string>();
+  }
+  if (data.contains(REGION_ORDER_KEY)) {
+    for (const auto& [region, details] : data[REGION_ORDER_KEY].items()) {
+      region_order_default.push_back(region);
+      std::string implied;
+      if (details.is_object() && details.contains("impliedLanguage")) {
+        implied = details["impliedLanguage"].get<std::string>();
+      }
+      const std::string* code = implied.empty() ? nullptr : find_code(languages, implied);
+      if (code != nullptr) {
+        languages_filter[region] = {*code};
+        languages_implied[region] = {cut_language_code(*code)};
+      } else {
+        languages_filter[region] = {};
+      }
+    }
+  }
+  if (data.contains(VIDEO_ORDER_KEY)) video_order_default = data[VIDEO_ORDER_KEY].get<std::vector<std::string>>();
+  // Without a "localDir" the conventional folder names are used.
+  path_clone_list = pellix_location / local_dir(data, CLONE_LISTS_KEY, "clonelists");
+  path_metadata = pellix_location / local_dir(data, METADATA_KEY, "metadata");
+  path_mia = pellix_location / local_dir(data, MIAS_KEY, "mias");
+  path_ra = pellix_location / local_dir(data, RA_KEY, "retroachievements");
+  path_quick_import.clear();
+
+  // 4. Missing keys make clone matching less accurate.
+  for (const std::string* key : {&LANGUAGES_KEY, &REGION_ORDER_KEY, &DAT_FILE_TAGS_KEY, &IGNORE_TAGS_KEY,
+                                 &DISC_RENAME_KEY, &VERSION_IGNORE_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY,
+                                 &DEMOTE_EDITIONS_KEY, &MODERN_EDITIONS_KEY}) {
+    if (data.contains(*key)) continue;
+    eprint("• The " + Font::b + *key + Font::be + " key is missing from " + Font::b + CONFIG_FILE + Font::be +
+               ". Clone matching won't be accurate.",
+           "warning");
+  }
+
+  // 5. The pattern table.
+  regex = std::make_shared<Regex>(language_alternation(languages));
+
+  // 6. Where the settings files are.
+  fs::path user_config = input.user_config.empty() ? fs::path(user_config_name) : fs::path(input.user_config);
+  user_config_file = pellix_location / user_config;
+  system_settings_path = (pellix_location / SYSTEM_SETTINGS_PATH).string();
+
+  // 7. A first run creates the user settings file and the system settings folder.
+  std::vector<std::string> language_names;
+  for (const auto& [name, code] : languages) language_names.push_back(name);
+  generate_config(ConfigFileContents{.config_path = user_config_file,
+                                     .languages = language_names,
+                                     .regions = region_order_default,
+                                     .video_standards = video_order_default,
+                                     .system_config_path = system_settings_path,
+                                     .first_run_gui = first_run_gui});
+
+  // 8.-9. The user settings.
+  const SettingsDocument user = read_config(SettingsSchema::user, user_config_file, *this);
+  std::vector<std::string> language_names_user = user.texts(USER_LANGUAGE_ORDER_KEY);
+  region_order_user = user.texts(USER_REGION_ORDER_KEY);
+  std::vector<std::string> localization_names_user = user.texts(USER_LOCALIZATION_ORDER_KEY);
+  video_order_user = user.texts(USER_VIDEO_ORDER_KEY);
+  user_prefix = joined(user.texts(USER_LIST_PREFIX_KEY));
+  user_suffix = joined(user.texts(USER_LIST_SUFFIX_KEY));
+  user_gui_settings = user.entries(USER_GUI_SETTINGS_KEY);
+
+  // 10. The languages implied by the user's regions.
+  for (const std::string& region : region_order_user) {
+    auto filter = languages_filter.find(region);
+    if (filter == languages_filter.end()) continue;
+    region_order_languages_user.insert(region_order_languages_user.end(), filter->second.begin(),
+                                       filter->second.end());
+  }
+  region_order_languages_user = without_repeats(region_order_languages_user);
+
+  // 11. The language and localization orders as code patterns.
+  if (language_names_user.empty()) {
+    language_order_user = region_order_languages_user;
+    languages_user_found = false;
+  } else {
+    languages_user_found = true;
+    for (const std::string& name : language_names_user) {
+      if (const std::string* code = find_code(languages, name)) language_order_user.push_back(*code);
+    }
+  }
+  for (const std::string& name : localization_names_user) {
+    if (const std::string* code = find_code(languages, name)) localization_order_user.push_back(*code);
+  }
+
+  // 12. "United Kingdom" stands beside "UK".
+  insert_united_kingdom(region_order_user);
+  if (std::find(region_order_default.begin(), region_order_default.end(), "UK") != region_order_default.end()) {
+    insert_united_kingdom(region_order_default);
+    languages_filter["United Kingdom"] = languages_filter["UK"];
+    auto implied = languages_implied.find("UK");
+    if (implied != languages_implied.end()) languages_implied["United Kingdom"] = implied->second;
+  }
+
+  // 13. The region-tag pattern.
+  regex->region_order_default = std::make_shared<const Pattern>(region_pattern_text(region_order_default));
+
+  // 14. Overrides, filters, the empty system fields and the run options.
+  global_exclude = user.texts(USER_OVERRIDE_EXCLUDE_KEY);
+  global_include = user.texts(USER_OVERRIDE_INCLUDE_KEY);
+  global_filter = user.texts(USER_FILTER_KEY);
+  sanitized_characters = SANITIZED_CHARACTERS;
+  reserved_filenames = RESERVED_FILENAMES;
+  user_input = std::move(input);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debugging view
+
+namespace {
+
+std::string single_quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string entries_text(const SettingsEntries& entries) {
+  if (entries.empty()) return none_text();
+  std::string out = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += entries[i].is_map ? "{" + single_quoted(entries[i].key) + ": " + single_quoted(entries[i].value) + "}"
+                             : single_quoted(entries[i].value);
+  }
+  return out + "]";
+}
+
+std::string rules_text(const std::vector<TagRule>& rules) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const TagRule& rule : rules) pairs.emplace_back(rule.text, rule.kind);
+  return format_value(pairs);
+}
+
+std::string stats_text(const Stats& stats) {
+  return "Stats(original_count=" + std::to_string(stats.original_count) +
+         ", final_count=" + std::to_string(stats.final_count) + ", ...)";
+}
+
+std::string user_input_text(const UserInput& input) {
+  std::vector<std::pair<std::string, std::string>> fields;
+#define PELLIX_FIELD(name) fields.emplace_back(#name, format_detail::element_text(input.name))
+  PELLIX_FIELD(input_file_name); PELLIX_FIELD(update); PELLIX_FIELD(no_1g1r);
+  PELLIX_FIELD(filter_languages); PELLIX_FIELD(oldest); PELLIX_FIELD(retroachievements);
+  PELLIX_FIELD(local_names); PELLIX_FIELD(region_bias); PELLIX_FIELD(legacy); PELLIX_FIELD(demote_unl);
+  PELLIX_FIELD(modern); PELLIX_FIELD(compilations); PELLIX_FIELD(no_applications); PELLIX_FIELD(no_audio);
+  PELLIX_FIELD(no_bad_dumps); PELLIX_FIELD(no_bios); PELLIX_FIELD(no_coverdiscs); PELLIX_FIELD(no_demos);
+  PELLIX_FIELD(no_add_ons); PELLIX_FIELD(no_educational); PELLIX_FIELD(no_aftermarket);
+  PELLIX_FIELD(no_games); PELLIX_FIELD(no_mia); PELLIX_FIELD(no_manuals); PELLIX_FIELD(no_multimedia);
+  PELLIX_FIELD(no_bonus_discs); PELLIX_FIELD(no_pirate); PELLIX_FIELD(no_preproduction);
+  PELLIX_FIELD(no_promotional); PELLIX_FIELD(no_unlicensed); PELLIX_FIELD(no_video);
+  PELLIX_FIELD(clone_list); PELLIX_FIELD(user_config); PELLIX_FIELD(metadata); PELLIX_FIELD(mia);
+  PELLIX_FIELD(ra); PELLIX_FIELD(no_overrides); PELLIX_FIELD(list_names); PELLIX_FIELD(report);
+  PELLIX_FIELD(machine_not_game); PELLIX_FIELD(label_mia); PELLIX_FIELD(label_retro);
+  PELLIX_FIELD(original_header); PELLIX_FIELD(output_folder_name); PELLIX_FIELD(user_output_folder);
+  PELLIX_FIELD(output_region_split); PELLIX_FIELD(output_remove_dat); PELLIX_FIELD(replace);
+  PELLIX_FIELD(reprocess_dat); PELLIX_FIELD(verbose); PELLIX_FIELD(warningpause); PELLIX_FIELD(single_cpu);
+  PELLIX_FIELD(trace); PELLIX_FIELD(excludes); PELLIX_FIELD(dev_mode); PELLIX_FIELD(user_options);
+  PELLIX_FIELD(user_clone_list_location); PELLIX_FIELD(user_clone_list_metadata_download_location);
+  PELLIX_FIELD(user_metadata_location); PELLIX_FIELD(user_mia_location); PELLIX_FIELD(user_ra_location);
+  PELLIX_FIELD(test); PELLIX_FIELD(gui_run);
+#undef PELLIX_FIELD
+  std::string out = "{";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += single_quoted(fields[i].first) + ": " + fields[i].second;
+  }
+  return out + "}";
+}
+
+std::string regex_text(const Regex* regex) {
+  if (regex == nullptr) return none_text();
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [name, entry] : regex->fields()) {
+    if (!first) out += ", ";
+    first = false;
+    out += single_quoted(name) + ": ";
+    if (const PatternPtr* pattern = std::get_if<PatternPtr>(&entry)) {
+      out += *pattern ? single_quoted((*pattern)->expression()) : std::string("None");
+    } else if (const PatternTuple* const* tuple = std::get_if<const PatternTuple*>(&entry)) {
+      std::vector<std::string> expressions;
+      for (const PatternPtr& member : **tuple) expressions.push_back(member->expression());
+      out += format_detail::element_text(expressions);
+    }
+  }
+  out += std::string(first ? "" : ", ") + "'region_order_default': " +
+         (regex->region_order_default ? single_quoted(regex->region_order_default->expression()) : std::string("None"));
+  return out + "}";
+}
+
+struct ViewRow {
+  std::string name;
+  std::string value;  // format_value text
+  std::string type;   // the type name shown for long values
+  std::string expanded;
+};
+
+std::vector<ViewRow> view_rows(const Config& c) {
+  auto row = [](std::string name, std::string value, std::string type, std::string expanded = {}) {
+    if (expanded.empty()) expanded = value;
+    return ViewRow{std::move(name), std::move(value), std::move(type), std::move(expanded)};
+  };
+  auto path = [](const fs::path& p) { return format_value(p.string()); };
+  std::vector<ViewRow> rows = {
+      row("clone_list_metadata_download_location", format_value(c.clone_list_metadata_download_location), "str"),
+      row("config_file", path(c.config_file), "path"),
+      row("cpu_count", format_value(c.cpu_count), "int"),
+      row("dat_file_tags", format_value(c.dat_file_tags), "list"),
+      row("global_exclude", format_value(c.global_exclude), "list"),
+      row("global_filter", format_value(c.global_filter), "list"),
+      row("global_include", format_value(c.global_include), "list"),
+      row("language_order_user", format_value(c.language_order_user), "list"),
+      row("languages", format_value(c.languages), "dict"),
+      row("languages_filter", format_value(c.languages_filter), "dict"),
+      row("languages_implied", format_value(c.languages_implied), "dict"),
+      row("languages_user_found", format_value(c.languages_user_found), "bool"),
+      row("localization_order_user", format_value(c.localization_order_user), "list"),
+      row("minimum_version", format_value(c.minimum_version), "str"),
+      row("path_clone_list", path(c.path_clone_list), "path"),
+      row("path_metadata", path(c.path_metadata), "path"),
+      row("path_mia", path(c.path_mia), "path"),
+      row("path_quick_import", path(c.path_quick_import), "path"),
+      row("path_ra", path(c.path_ra), "path"),
+      row("pellix_location", path(c.pellix_location), "path"),
+      row("program_download_location", format_value(c.program_download_location), "str"),
+      row("region_order_default", format_value(c.region_order_default), "list"),
+      row("region_order_languages_user", format_value(c.region_order_languages_user), "list"),
+      row("region_order_user", format_value(c.region_order_user), "list"),
+      row("regex", c.regex ? std::string("Regex") : none_text(), "Regex", regex_text(c.regex.get())),
+      row("reserved_filenames", format_value(c.reserved_filenames), "list"),
+      row("sanitized_characters", format_value(c.sanitized_characters), "list"),
+      row("stats", stats_text(c.stats), "Stats"),
+      row("stdout_redirected", format_value(c.stdout_redirected), "bool"),
+      row("system_clone_list", format_value(c.system_clone_list), "str"),
+      row("system_exclude", entries_text(c.system_exclude), "list"),
+      row("system_exclusions_options", entries_text(c.system_exclusions_options), "list"),
+      row("system_filter", entries_text(c.system_filter), "list"),
+      row("system_include", entries_text(c.system_include), "list"),
+      row("system_language_order_user", entries_text(c.system_language_order_user), "list"),
+      row("system_languages_user_found", format_value(c.system_languages_user_found), "bool"),
+      row("system_localization_order_user", entries_text(c.system_localization_order_user), "list"),
+      row("system_metadata_file", format_value(c.system_metadata_file), "str"),
+      row("system_mia_file", format_value(c.system_mia_file), "str"),
+      row("system_name", format_value(c.system_name), "str"),
+      row("system_output", format_value(c.system_output), "str"),
+      row("system_ra_file", format_value(c.system_ra_file), "str"),
+      row("system_region_order_user", entries_text(c.system_region_order_user), "list"),
+      row("system_settings_path", format_value(c.system_settings_path), "str"),
+      row("system_user_path_settings", entries_text(c.system_user_path_settings), "list"),
+      row("system_user_prefix", format_value(c.system_user_prefix), "str"),
+      row("system_user_suffix", format_value(c.system_user_suffix), "str"),
+      row("system_video_order_user", entries_text(c.system_video_order_user), "list"),
+      row("tags_budget_editions", rules_text(c.tags_budget_editions), "list"),
+      row("tags_demote_editions", rules_text(c.tags_demote_editions), "list"),
+      row("tags_disc_rename", format_value(c.tags_disc_rename), "dict"),
+      row("tags_ignore", rules_text(c.tags_ignore), "list"),
+      row("tags_modern_editions", rules_text(c.tags_modern_editions), "list"),
+      row("tags_promote_editions", rules_text(c.tags_promote_editions), "list"),
+      row("user_config_file", path(c.user_config_file), "path"),
+      row("user_gui_settings", entries_text(c.user_gui_settings), "list"),
+      row("user_input", "UserInput", "UserInput", user_input_text(c.user_input)),
+      row("user_prefix", format_value(c.user_prefix), "str"),
+      row("user_suffix", format_value(c.user_suffix), "str"),
+      row("version_ignore", format_value(c.version_ignore), "list"),
+      row("video_order_default", format_value(c.video_order_default), "list"),
+      row("video_order_user", format_value(c.video_order_user), "list"),
+  };
+  std::sort(rows.begin(), rows.end(), [](const ViewRow& a, const ViewRow& b) { return a.name < b.name; });
+  return rows;
+}
+
+std::string view_table(const std::vector<ViewRow>& rows) {
+  std::vector<std::pair<std::string, std::string>> cells;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string first = std::string(i + 1 == rows.size() ? "  └ ." : "  ├ .") + rows[i].name + ":";
+    std::string second = rows[i].value.size() > 80 ? "(...) " + format_value(rows[i].type) : rows[i].value;
+    longest = std::max({longest, first.size(), second.size()});
+    cells.emplace_back(std::move(first), std::move(second));
+  }
+  const std::size_t width = longest > 20 ? longest - 20 : 0;
+  std::string out = "\n  ○ Config object\n";
+  for (const auto& [first, second] : cells) {
+    std::string line = first;
+    if (line.size() < width) line.append(width - line.size(), ' ');
+    line += second;
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Config::debug_view(std::istream& in) const {
+  const std::vector<ViewRow> rows = view_rows(*this);
+  const std::string table = view_table(rows);
+  eprint(table, PrintOptions{.wrap = false});
+  std::string line;
+  while (true) {
+    eprint("\nEnter a dictionary key to expand (e.g. tags_disc_rename), q to continue, or hit enter to list: ",
+           PrintOptions{.indent = 0, .end = "", .flush = true});
+    if (!std::getline(in, line) || line == "q") break;
+    if (line.empty()) {
+      eprint(table, PrintOptions{.wrap = false});
+      continue;
+    }
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const ViewRow& row) { return row.name == line; });
+    if (found == rows.end()) {
+      eprint("\nUnknown key \"" + line + "\".", PrintOptions{.wrap = false});
+    } else {
+      eprint("\n" + found->expanded, PrintOptions{.wrap = false});
+    }
+  }
+  return "";
+}

@@ -1,0 +1,383 @@
+// The settings object: program data, the first run, the user settings and the derived orders,
+// the missing program-data question.
+
+#include "modules/config/config.hpp"
+
+#include <gtest/gtest.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "http_test_server.hpp"
+#include "modules/config/read_write_config.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/regex_table.hpp"
+#include "modules/utils.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string USER_SECTIONS_TAIL =
+    "localization order:\nvideo order:\n- NTSC\nlist prefix:\n- \"pre\"\n- \"fix\"\nlist suffix:\n"
+    "exclude:\n- \"[b]\"\ninclude:\n- \"|Keep (USA)\"\nfilters:\n- \"Zelda\"\ngui settings:\n- report\n";
+
+ordered_json fixture_program_data() {
+  return ordered_json::parse(read_file(fixtures_dir() / "config" / "internal-config.json"));
+}
+
+// A program folder holding `data` as its program data, and optionally a user settings file.
+fs::path program_folder(const TempDir& dir, const ordered_json& data, const std::string& user_settings = "") {
+  fs::create_directories(dir / "config");
+  write_file(dir / "config" / "internal-config.json", data.dump(2));
+  if (!user_settings.empty()) write_file(dir / "config" / "user-config.yaml", user_settings);
+  return dir.path();
+}
+
+std::string user_file(const std::string& languages, const std::string& regions) {
+  return "config version: 2.4.0\nlanguage order:\n" + languages + "region order:\n" + regions + USER_SECTIONS_TAIL;
+}
+
+// Feeds `input` to standard input for the duration of one call.
+class StdinFeed {
+ public:
+  explicit StdinFeed(const std::string& input) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+    saved_ = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    reset();
+  }
+  ~StdinFeed() {
+    dup2(saved_, 0);
+    close(saved_);
+    reset();
+  }
+
+  // Forgets what the streams read from the previous input: the end-of-file marks and buffered
+  // bytes of both std::cin and the C stream under it.
+  static void reset() {
+    __fpurge(stdin);
+    clearerr(stdin);
+    std::cin.clear();
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+TEST(Config, LanguageAlternationHasSinglesPairsAndTripleEnglish) {
+  EXPECT_EQ(Config::language_alternation({{"English", "En"}, {"French", "Fr"}}),
+            "En|Fr|En\\+En|En\\+Fr|Fr\\+En|Fr\\+Fr|En\\+En\\+En");
+  EXPECT_EQ(Config::language_alternation({}), "En\\+En\\+En");
+}
+
+TEST(Config, ImpliedLanguageCodeIsCutAtTheFirstPatternCharacter) {
+  struct Case {
+    std::string pattern;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"En", "En"},
+      {"Pt-BR", "Pt-BR"},
+      {"Zh(?:-Hans|-Hant)?", "Zh"},
+      {"Es_XL|Es", "Es_XL"},
+      {"Fr[a-z]?", "Fr"},
+      {"(?:En)", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Config::cut_language_code(c.pattern), c.expected);
+  }
+}
+
+TEST(Config, RegionPatternMatchesRegionTags) {
+  const Pattern pattern(Config::region_pattern_text({"USA", "Europe", "United Kingdom"}));
+  EXPECT_EQ(pattern.search("Title (USA, Europe) (En,Fr)")->group("Title (USA, Europe) (En,Fr)"), "(USA, Europe)");
+  EXPECT_TRUE(pattern.contains("Title (United Kingdom)"));
+  EXPECT_TRUE(pattern.contains("Title (Export)"));
+  EXPECT_TRUE(pattern.contains("Title (Japan, USA)"));
+  EXPECT_FALSE(pattern.contains("Title (Japan)"));
+  EXPECT_FALSE(pattern.contains("Title (En,Fr)"));
+}
+
+TEST(Config, FirstCommandLineRunCreatesTheUserFileAndEndsWithStatusZero) {
+  TempDir dir;
+  const fs::path folder = program_folder(dir, fixture_program_data());
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    Config config(UserInput{}, folder);
+  } catch (const ExitStatus& exit) {
+    status = exit.status;
+  }
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(console.find("You can now run Pellix normally."), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(folder / "config" / "systems"));
+  EXPECT_EQ(read_file(folder / "config" / "user-config.yaml"),
+            read_file(fixtures_dir() / "config" / "fresh-user-config.yaml"));
+}
+
+TEST(Config, WindowFirstRunBuildsFromTheFreshFile) {
+  TempDir dir;
+  const fs::path folder = program_folder(dir, fixture_program_data());
+  testing::internal::CaptureStderr();
+  Config config(UserInput{}, folder, true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  EXPECT_EQ(config.pellix_location, fs::canonical(folder));
+  EXPECT_EQ(config.config_file, fs::canonical(folder) / "config" / "internal-config.json");
+  EXPECT_EQ(config.user_config_file, fs::canonical(folder) / "config" / "user-config.yaml");
+  EXPECT_EQ(config.system_settings_path, (fs::canonical(folder) / "config" / "systems").string());
+  EXPECT_EQ(config.path_clone_list, fs::canonical(folder) / "clonelists");
+  EXPECT_EQ(config.path_ra, fs::canonical(folder) / "retroachievements");
+  EXPECT_GE(config.cpu_count, 1);
+  EXPECT_EQ(config.minimum_version, "2.4");
+  EXPECT_EQ(config.clone_list_metadata_download_location, "http://127.0.0.1:9/data");
+  EXPECT_EQ(config.program_download_location, PROGRAM_DOWNLOAD_LOCATION);
+
+  EXPECT_EQ(config.region_order_default,
+            (std::vector<std::string>{"USA", "UK", "United Kingdom", "Europe", "Japan", "China", "Nowhere"}));
+  EXPECT_EQ(config.region_order_user, config.region_order_default);
+  // No languages listed: the languages implied by the regions, in region order, once each.
+  EXPECT_FALSE(config.languages_user_found);
+  EXPECT_EQ(config.region_order_languages_user, (std::vector<std::string>{"En", "Ja", "Zh(?:-Hans|-Hant)?"}));
+  EXPECT_EQ(config.language_order_user, config.region_order_languages_user);
+  EXPECT_TRUE(config.localization_order_user.empty());
+  EXPECT_EQ(config.video_order_user, config.video_order_default);
+
+  // Regions whose implied language is empty or unknown get an empty filter and no implied code.
+  EXPECT_EQ(config.languages_filter.at("Europe"), std::vector<std::string>{});
+  EXPECT_EQ(config.languages_filter.at("Nowhere"), std::vector<std::string>{});
+  EXPECT_EQ(config.languages_implied.count("Europe"), 0u);
+  EXPECT_EQ(config.languages_implied.count("Nowhere"), 0u);
+  EXPECT_EQ(config.languages_filter.at("China"), std::vector<std::string>{"Zh(?:-Hans|-Hant)?"});
+  EXPECT_EQ(config.languages_implied.at("China"), std::vector<std::string>{"Zh"});
+  EXPECT_EQ(config.languages_filter.at("United Kingdom"), std::vector<std::string>{"En"});
+  EXPECT_EQ(config.languages_implied.at("United Kingdom"), std::vector<std::string>{"En"});
+
+  EXPECT_EQ(config.tags_ignore, (std::vector<TagRule>{{"\\(Alt\\)", "regex"},
+                                                      {"(Kiosk)", "string"},
+                                                      {"(Greatest Hits)", "string"},
+                                                      {"(Collector's Edition)", "string"},
+                                                      {"(Demo Edition)", "string"},
+                                                      {"\\(Virtual Console.*?\\)", "regex"},
+                                                      {"(Steam)", "string"}}));
+  EXPECT_EQ(config.tags_modern_editions.size(), 2u);
+  EXPECT_EQ(config.tags_disc_rename, (OrderedPairs{{"(Disc A)", "(Disc 1)"}, {"(Disk 1)", "(Disc 1)"}}));
+  EXPECT_EQ(config.dat_file_tags, (std::vector<std::string>{"Parent-Clone", "Decrypted"}));
+  EXPECT_EQ(config.sanitized_characters, SANITIZED_CHARACTERS);
+  EXPECT_EQ(config.reserved_filenames, RESERVED_FILENAMES);
+
+  ASSERT_NE(config.regex, nullptr);
+  ASSERT_NE(config.regex->region_order_default, nullptr);
+  EXPECT_EQ(config.regex->region_order_default->expression(),
+            "\\((?:\\w*,\\s)*(?:USA|UK|United Kingdom|Europe|Japan|China|Nowhere|Export)(?:,\\s\\w*)*\\)");
+  EXPECT_TRUE(config.regex->languages->contains("Title (En,Zh-Hant)"));
+
+  // Copies share the pattern table and nothing else.
+  Config copy = config;
+  EXPECT_EQ(copy.regex, config.regex);
+  copy.region_order_user.clear();
+  EXPECT_FALSE(config.region_order_user.empty());
+}
+
+TEST(Config, UserOrdersBecomeCodePatterns) {
+  struct Case {
+    std::string name;
+    std::string languages;
+    std::string regions;
+    bool found;
+    std::vector<std::string> language_order;
+    std::vector<std::string> region_order;
+    std::vector<std::string> implied;
+  };
+  const std::vector<Case> cases = {
+      {"languages listed twice, unknown dropped", "- Japanese\n- Klingon\n- English\n- Japanese\n",
+       "- Japan\n- USA\n", true, {"Ja", "En", "Ja"}, {"Japan", "USA"}, {"Ja", "En"}},
+      {"no languages: implied by the regions", "", "- USA\n- UK\n- Europe\n- Japan\n- USA\n", false,
+       {"En", "Ja"}, {"USA", "UK", "United Kingdom", "Europe", "Japan", "USA"}, {"En", "Ja"}},
+      {"only unknown languages", "- Klingon\n", "- Japan\n", true, {}, {"Japan"}, {"Ja"}},
+      {"unknown regions imply nothing", "", "- Atlantis\n- China\n", false, {"Zh(?:-Hans|-Hant)?"},
+       {"Atlantis", "China"}, {"Zh(?:-Hans|-Hant)?"}},
+      {"UK listed twice gets one United Kingdom", "", "- UK\n- UK\n", false, {"En"},
+       {"UK", "United Kingdom", "UK"}, {"En"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = program_folder(dir, fixture_program_data(), user_file(c.languages, c.regions));
+    Config config(UserInput{}, folder);
+    EXPECT_EQ(config.languages_user_found, c.found);
+    EXPECT_EQ(config.language_order_user, c.language_order);
+    EXPECT_EQ(config.region_order_user, c.region_order);
+    EXPECT_EQ(config.region_order_languages_user, c.implied);
+    // The default order gets "United Kingdom" whatever the user lists.
+    EXPECT_EQ(config.region_order_default[2], "United Kingdom");
+    EXPECT_EQ(config.user_prefix, "prefix");
+    EXPECT_EQ(config.global_exclude, std::vector<std::string>{"[b]"});
+    EXPECT_EQ(config.global_include, std::vector<std::string>{"|Keep (USA)"});
+    EXPECT_EQ(config.global_filter, std::vector<std::string>{"Zelda"});
+    EXPECT_EQ(config.user_gui_settings, SettingsEntries{SettingsEntry::text("report")});
+    EXPECT_EQ(config.video_order_user, std::vector<std::string>{"NTSC"});
+  }
+}
+
+TEST(Config, LocalizationOrderKeepsKnownNames) {
+  TempDir dir;
+  std::string text = user_file("", "- USA\n");
+  text.replace(text.find("localization order:\n"), 20, "localization order:\n- Japanese\n- Klingon\n- Chinese\n");
+  const fs::path folder = program_folder(dir, fixture_program_data(), text);
+  Config config(UserInput{}, folder);
+  EXPECT_EQ(config.localization_order_user, (std::vector<std::string>{"Ja", "Zh(?:-Hans|-Hant)?"}));
+}
+
+TEST(Config, CustomUserSettingsFileIsJoinedWithTheProgramFolder) {
+  TempDir dir;
+  const fs::path folder = program_folder(dir, fixture_program_data());
+  write_file(folder / "mine.yaml", user_file("- French\n", "- Europe\n"));
+  UserInput input;
+  input.user_config = "mine.yaml";
+  input.verbose = true;
+  Config config(input, folder);
+  EXPECT_EQ(config.user_config_file, fs::canonical(folder) / "mine.yaml");
+  EXPECT_EQ(config.language_order_user, std::vector<std::string>{"Fr"});
+  EXPECT_TRUE(config.user_input.verbose);
+
+  TempDir other;
+  write_file(other / "elsewhere.yaml", user_file("- Japanese\n", "- Japan\n"));
+  input.user_config = (other / "elsewhere.yaml").string();
+  Config absolute(input, folder);
+  EXPECT_EQ(absolute.user_config_file, other / "elsewhere.yaml");
+  EXPECT_EQ(absolute.language_order_user, std::vector<std::string>{"Ja"});
+}
+
+TEST(Config, MissingProgramDataKeysAreWarnedAboutAndLeftEmpty) {
+  ordered_json data = fixture_program_data();
+  data.erase("budgetEditions");
+  data.erase("discRename");
+  TempDir dir;
+  const fs::path folder = program_folder(dir, data, user_file("", "- USA\n"));
+  testing::internal::CaptureStderr();
+  Config config(UserInput{}, folder);
+  const std::string console = testing::internal::GetCapturedStderr();
+  // The warning may be wrapped, so look for its pieces.
+  const std::string budget = "• The " + Font::b + "budgetEditions" + Font::be + " key is missing from";
+  const std::string disc = "• The " + Font::b + "discRename" + Font::be + " key is missing";
+  ASSERT_NE(console.find(budget), std::string::npos) << console;
+  ASSERT_NE(console.find(disc), std::string::npos) << console;
+  EXPECT_NE(console.find(Font::b + "config/internal-config.json" + Font::be + ". Clone matching won't be accurate."),
+            std::string::npos);
+  EXPECT_LT(console.find(disc), console.find(budget));  // warned in the fixed key order
+  EXPECT_EQ(console.find("languages" + Font::be + " key is missing"), std::string::npos);
+  EXPECT_TRUE(config.tags_budget_editions.empty());
+  EXPECT_TRUE(config.tags_disc_rename.empty());
+  EXPECT_EQ(config.tags_ignore.size(), 6u);  // the other three edition lists are still added
+}
+
+TEST(Config, ProgramDataWithoutLanguagesStillBuildsThePatternTable) {
+  ordered_json data = fixture_program_data();
+  data.erase("languages");
+  TempDir dir;
+  const fs::path folder = program_folder(dir, data, user_file("- English\n", "- USA\n"));
+  testing::internal::CaptureStderr();
+  Config config(UserInput{}, folder);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(config.languages.empty());
+  EXPECT_TRUE(config.language_order_user.empty());
+  EXPECT_TRUE(config.languages_filter.at("USA").empty());
+  ASSERT_NE(config.regex, nullptr);
+}
+
+TEST(Config, UnreadableProgramDataIsReportedAndPassedUp) {
+  TempDir dir;
+  fs::create_directories(dir / "config" / "internal-config.json");  // a folder cannot be read as a file
+  testing::internal::CaptureStderr();
+  EXPECT_ANY_THROW(Config(UserInput{}, dir.path()));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error"), std::string::npos);
+
+  TempDir broken;
+  fs::create_directories(broken / "config");
+  write_file(broken / "config" / "internal-config.json", "{ not json");
+  EXPECT_THROW(Config(UserInput{}, broken.path()), nlohmann::json::exception);
+}
+
+TEST(Config, MissingProgramDataAsksUntilYesOrNo) {
+  struct Case {
+    std::string name;
+    std::string answers;
+    int questions;
+  };
+  const std::vector<Case> cases = {
+      {"no", "n\n", 1},
+      {"capital Y and other answers ask again", "Y\nyes\n\nn\n", 4},
+      {"end of input counts as no", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    int status = -1;
+    testing::internal::CaptureStderr();
+    {
+      StdinFeed feed(c.answers);
+      try {
+        Config config(UserInput{}, dir.path());
+      } catch (const ExitStatus& exit) {
+        status = exit.status;
+      }
+    }
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(console.find("Exiting..."), std::string::npos);
+    int questions = 0;
+    for (std::size_t at = 0; (at = console.find("Would you like to download them? (y/n) > ", at)) != std::string::npos;
+         ++at) {
+      ++questions;
+    }
+    EXPECT_EQ(questions, c.questions);
+    int warnings = 0;
+    for (std::size_t at = 0; (at = console.find("One or more of the following files are missing", at)) != std::string::npos;
+         ++at) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, c.questions);  // the whole message repeats with the question
+  }
+}
+
+TEST(Config, MissingProgramDataIsDownloadedOnYes) {
+  HttpTestServer server;
+  const std::string body = fixture_program_data().dump();
+  // The first download fails (404), so the question comes again; the second succeeds.
+  server.add_handler("/data/config/internal-config.json", [&](const HttpRequest& request) {
+    return request.count == 1 ? HttpReply::error(404) : HttpReply::ok(body);
+  });
+  TempDir dir;
+  write_file(dir / "config" / "user-config.yaml", user_file("", "- USA\n"));
+  testing::internal::CaptureStderr();
+  {
+    StdinFeed feed("y\ny\n");
+    Config config(UserInput{}, dir.path(), false, server.url("/data"));
+    EXPECT_EQ(config.region_order_user, std::vector<std::string>{"USA"});
+  }
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(server.request_count("/data/config/internal-config.json"), 2);
+  const std::size_t last = console.rfind("• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... ");
+  ASSERT_NE(last, std::string::npos) << console;
+  EXPECT_NE(console.find("done.", last), std::string::npos) << console;
+  EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), body);
+}
