@@ -32,28 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const REDUMP_HOME = "http://redump.org";
-const char* const NO_INTRO_HOME = "https://no-intro.org";
-
 void print_banner() {
   const std::string banner = "Pellix " + std::string(PROGRAM_VERSION);
   eprint("\n\n" + Font::b + banner + Font::be, PrintOptions{.wrap = false});
   std::string rule;
   for (std::size_t i = 0; i < banner.size(); ++i) rule += "─";
   eprint(rule, PrintOptions{.wrap = false});
-}
-
-void print_bare_usage(const char* invoked_as) {
-  const std::string program = fs::path(invoked_as ? invoked_as : "pellix").filename().string();
-  eprint("Filters DAT files from Redump (" + Font::u + REDUMP_HOME + Font::ue + ") and No-Intro (" + Font::u +
-             NO_INTRO_HOME + Font::ue +
-             ") to remove titles you don't want. A new DAT file is automatically generated, the original"
-             "file isn't altered.",
-         PrintOptions{.indent = 0});
-  const std::string usage = "\nUsage: " + program + " <input DAT/folder> <options>\n\nOR to download updated clone lists:\n\n" +
-                            program + " --update\n\nType " + Font::b + program + " -h" + Font::be +
-                            " for all options\n";
-  eprint(usage, PrintOptions{.wrap = false});
 }
 
 // The entries of `folder` accepted by `keep`, in the file system's listing order.
@@ -199,7 +183,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) 
   print_banner();
 
   if (!gui_run && argc <= 1) {
-    print_bare_usage(argc > 0 ? argv[0] : nullptr);
+    print_bare_usage(program_name(argc > 0 ? argv[0] : nullptr));
     throw ExitStatus{0};
   }
 
