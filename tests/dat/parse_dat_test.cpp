@@ -1,0 +1,661 @@
+#include "modules/dat/parse_dat.hpp"
+
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/constants.hpp"
+#include "modules/text.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using test_support::fixtures_dir;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace {
+
+const std::vector<std::string> TITLE_TAGS = {"game", "machine"};
+
+Config header_config() {
+  Config config;
+  config.sanitized_characters = SANITIZED_CHARACTERS;
+  config.reserved_filenames = RESERVED_FILENAMES;
+  config.dat_file_tags = {"Parent-Clone", "Retool", "Headered", "Headerless", "Decrypted", "Encrypted",
+                          "Private",      "Digital", "Aftermarket", R"(\d{8}-\d{6})"};
+  return config;
+}
+
+fs::path fixture(const std::string& name) { return fixtures_dir() / "dat" / name; }
+
+Dat read_header(const fs::path& path) {
+  testing::internal::CaptureStderr();
+  Dat dat = get_dat_header(path, Dat{}, header_config());
+  testing::internal::GetCapturedStderr();
+  return dat;
+}
+
+// A small Logiqx file around the given header lines.
+std::string logiqx_with_header(const std::string& header_lines) {
+  return "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n" + header_lines +
+         "\t</header>\n\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" crc=\"01234567\"/>\n"
+         "\t</game>\n</datafile>\n";
+}
+
+std::vector<std::string> names_of(const std::vector<TitleData>& titles) {
+  std::vector<std::string> names;
+  for (const auto& title : titles) names.push_back(title.name);
+  return names;
+}
+
+const TitleData& title_named(const std::vector<TitleData>& titles, const std::string& name) {
+  auto found = std::find_if(titles.begin(), titles.end(), [&](const TitleData& t) { return t.name == name; });
+  if (found == titles.end()) throw std::runtime_error("no title " + name);
+  return *found;
+}
+
+// --- format detection ----------------------------------------------------------------------
+
+TEST(DatFormat, FirstLineDecidesTheFormat) {
+  struct Case {
+    std::string label;
+    std::string contents;
+    bool clrmamepro;
+    bool end;
+  };
+  const std::string header = "\t<header>\n\t\t<name>N</name>\n\t</header>\n";
+  const std::vector<Case> cases = {
+      {"clrmamepro with spaces", "  clrmamepro (  \n\tname \"N\"\n)\n", true, false},
+      {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<datafile>\n" + header + "</datafile>\n",
+       false, false},
+      {"doctype first", "<!DOCTYPE datafile PUBLIC \"x\" \"y\">\n<datafile>\n" + header + "</datafile>\n", false,
+       false},
+      {"bare datafile tag first", "<datafile>\n" + header + "</datafile>\n", false, true},
+      {"plain text", "This is a shopping list.\nEggs\n</header>\n", false, true},
+      {"empty file", "", false, true},
+      {"logiqx without header end", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n", false,
+       true},
+      {"header end but no lines", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t</header>\n</datafile>\n",
+       false, true},
+      {"header start tag with attributes", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header id=\"1\">\n" +
+                                               std::string("\t\t<name>N</name>\n\t</header>\n</datafile>\n"),
+       false, true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "input.dat", c.contents);
+    Dat dat = read_header(dir / "input.dat");
+    EXPECT_EQ(dat.is_clrmamepro, c.clrmamepro);
+    EXPECT_EQ(dat.end, c.end);
+    if (c.end) {
+      EXPECT_EQ(dat.name, "Unknown");
+      EXPECT_EQ(dat.search_name, "");
+    }
+  }
+}
+
+TEST(DatFormat, ClrMameProMessageIsSilencedForTheWindowApplication) {
+  UserInput gui_input;
+  testing::internal::CaptureStderr();
+  get_dat_header(fixture("header_clrmamepro.dat"), Dat{}, header_config(), &gui_input);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  testing::internal::CaptureStderr();
+  get_dat_header(fixture("header_clrmamepro.dat"), Dat{}, header_config());
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("• Checking DAT file format... file is a CLRMAMEPro DAT file."), std::string::npos);
+  EXPECT_EQ(printed.rfind("\x1bM\x1b[2K", 0), 0u) << "printed in place of the previous line";
+}
+
+TEST(DatFormat, MissingFileRaisesWithTheSystemMessage) {
+  TempDir dir;
+  try {
+    get_dat_header(dir / "absent.dat", Dat{}, header_config());
+    FAIL() << "no error raised";
+  } catch (const DatFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("absent.dat"), std::string::npos);
+  }
+  EXPECT_THROW(get_logiqx_titles(dir / "absent.dat", TITLE_TAGS), DatFileError);
+  EXPECT_THROW(get_clrmamepro_titles(dir / "absent.dat", Dat{}), DatFileError);
+  EXPECT_THROW(get_dat_header(dir.path(), Dat{}, header_config()), DatFileError);
+}
+
+// --- Logiqx header -------------------------------------------------------------------------
+
+TEST(LogiqxHeader, LinesKeepTheirIndentationAndEndInOneLineFeed) {
+  std::vector<std::string> lines = get_logiqx_header(fixture("header_logiqx.dat"));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.front(), "\t\t<id>49</id>\n");
+  EXPECT_EQ(lines[2], "\t\t<description/>\n") << "the blank line after the name is dropped";
+  EXPECT_EQ(lines[8], "\t\t<comment>Spread over\n");
+  EXPECT_EQ(lines[9], "\t\ttwo lines</comment>\n");
+  EXPECT_EQ(lines.back(), "\t\t<romvault header=\"No-Intro_GB.xml\">Entr&#233;e</romvault>");
+}
+
+TEST(LogiqxHeader, CrLfFileGivesTheSameHeaderAsLf) {
+  std::string lf = read_file(fixture("header_logiqx.dat"));
+  TempDir dir;
+  write_file(dir / "crlf.dat", Text::replace_all(lf, "\n", "\r\n"));
+  Dat from_lf = read_header(fixture("header_logiqx.dat"));
+  Dat from_crlf = read_header(dir / "crlf.dat");
+  EXPECT_EQ(from_crlf.original_header, from_lf.original_header);
+  EXPECT_EQ(from_crlf.name, from_lf.name);
+  EXPECT_EQ(from_crlf.comment, from_lf.comment);
+  EXPECT_EQ(from_crlf.author, from_lf.author);
+  EXPECT_EQ(from_crlf.dat_manager_directives, from_lf.dat_manager_directives);
+  EXPECT_EQ(from_crlf.search_name, from_lf.search_name);
+}
+
+TEST(LogiqxHeader, FieldsAreReadLenientlyAndCleaned) {
+  Dat dat = read_header(fixture("header_logiqx.dat"));
+  EXPECT_FALSE(dat.end);
+  EXPECT_FALSE(dat.is_clrmamepro);
+  // "&amp;amp;" reads as "&amp;", which the clean-up turns into "&".
+  EXPECT_EQ(dat.name, "Nintendo - Game Boy & Friends (Parent-Clone)");
+  EXPECT_EQ(dat.description, "Unknown") << "an empty description";
+  EXPECT_EQ(dat.version, "20240812-071503");
+  EXPECT_EQ(dat.author, "aci68, Bend3r & Co, Café équipe") << "character references and HTML entities";
+  EXPECT_EQ(dat.homepage, "No-Intro");
+  EXPECT_EQ(dat.url, "https://www.no-intro.org");
+  EXPECT_EQ(dat.comment, "Spread over") << "only the first line of a multi-line element";
+  EXPECT_EQ(dat.pellix, "");
+  EXPECT_EQ(dat.clrmamepro_category, "");
+  EXPECT_EQ(dat.search_name, "Nintendo - Game Boy & Friends (No-Intro)");
+  EXPECT_EQ(dat.datafile_tag,
+            "<datafile xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:schemaLocation=\"https://datomatic.no-intro.org/stuff "
+            "https://datomatic.no-intro.org/stuff/schema_nointro_datfile_v3.xsd\">");
+}
+
+TEST(LogiqxHeader, DatManagerDirectivesAreKeptAsHtml) {
+  Dat dat = read_header(fixture("header_logiqx.dat"));
+  EXPECT_EQ(dat.dat_manager_directives,
+            (std::vector<std::string>{"<clrmamepro forcenodump=\"required\"></clrmamepro>",
+                                      "<romvault header=\"No-Intro_GB.xml\">Entr&#233;e</romvault>"}));
+}
+
+TEST(LogiqxHeader, DirectiveLosesNamespacedAttributesAndUnusedDeclarations) {
+  TempDir dir;
+  write_file(dir / "ns.dat",
+             logiqx_with_header("\t\t<name>N</name>\n\t\t<romcenter xmlns:rc=\"urn:rc\" xmlns:un=\"urn:un\" "
+                                "rc:plugin=\"arcade.dll\" version=\"3\"/>\n"));
+  Dat dat = read_header(dir / "ns.dat");
+  ASSERT_EQ(dat.dat_manager_directives.size(), 1u);
+  EXPECT_EQ(dat.dat_manager_directives[0], "<romcenter version=\"3\"></romcenter>");
+}
+
+TEST(LogiqxHeader, MalformedLinesNeverStopTheReading) {
+  TempDir dir;
+  write_file(dir / "bad.dat", logiqx_with_header("\t\t<name>Tom & Jerry <b>Deluxe</b></name>\n"
+                                                 "\t\t</description>\n"
+                                                 "\t\tloose text\n"
+                                                 "\t\t<version>1.0<version>\n"
+                                                 "\t\t<author>One</author><author>Two</author>\n"
+                                                 "\t\t<author>Last</author>\n"
+                                                 "\t\t<homepage></homepage>\n"
+                                                 "\t\t<date>2024</date>\n"));
+  Dat dat = read_header(dir / "bad.dat");
+  EXPECT_FALSE(dat.end);
+  EXPECT_EQ(dat.name, "Tom & Jerry ") << "the text before the first child element";
+  EXPECT_EQ(dat.description, "Unknown");
+  EXPECT_EQ(dat.version, "1.0");
+  EXPECT_EQ(dat.author, "Last") << "a line with two elements is no element; the last one wins";
+  EXPECT_EQ(dat.homepage, "Unknown");
+}
+
+TEST(LogiqxHeader, CreatorMarkerCountsAsProcessedAndItsSuffixLeavesTheName) {
+  Dat dat = read_header(fixture("header_processed.dat"));
+  EXPECT_EQ(dat.pellix, "Created by Pellix 2.4.9");
+  EXPECT_EQ(dat.name, "Sega - Game Gear (Europe)") << "only the suffix goes; the region tag stays";
+  EXPECT_EQ(dat.description, "Sega - Game Gear (Europe) (Pellix)");
+
+  TempDir dir;
+  write_file(dir / "empty_marker.dat", logiqx_with_header("\t\t<name>N (Pellix 2.4.9 beta)</name>\n\t\t<pellix/>\n"));
+  Dat empty = read_header(dir / "empty_marker.dat");
+  EXPECT_EQ(empty.pellix, "Unknown") << "an empty marker still marks the DAT";
+  EXPECT_EQ(empty.name, "N");
+
+  write_file(dir / "unmarked.dat", logiqx_with_header("\t\t<name>N</name>\n"));
+  EXPECT_EQ(read_header(dir / "unmarked.dat").pellix, "");
+}
+
+TEST(LogiqxHeader, DatafileTagDefaultsWhenTheFileHasNone) {
+  TempDir dir;
+  write_file(dir / "no_datafile.dat", "<?xml version=\"1.0\"?>\n<root>\n\t<header>\n\t\t<name>N</name>\n"
+                                      "\t</header>\n</root>\n");
+  EXPECT_EQ(read_header(dir / "no_datafile.dat").datafile_tag, "<datafile>");
+  EXPECT_EQ(read_header(fixture("header_processed.dat")).datafile_tag, "<datafile>");
+}
+
+// --- CLRMamePro header ---------------------------------------------------------------------
+
+TEST(ClrMameProHeader, FieldsLoseTheirQuotesAndLogiqxFieldsStayUnknown) {
+  Dat dat = read_header(fixture("header_clrmamepro.dat"));
+  EXPECT_TRUE(dat.is_clrmamepro);
+  EXPECT_FALSE(dat.end);
+  EXPECT_EQ(dat.name, "Nintendo - Virtual Boy");
+  EXPECT_EQ(dat.description, "Nintendo - Virtual Boy (20240101)");
+  EXPECT_EQ(dat.clrmamepro_category, "Console");
+  EXPECT_EQ(dat.version, "20240101");
+  EXPECT_EQ(dat.author, "Aria, Bram and Cole");
+  EXPECT_EQ(dat.url, "Unknown") << "the url line of a CLRMamePro header is not read";
+  EXPECT_EQ(dat.homepage, "Unknown");
+  EXPECT_EQ(dat.comment, "Unknown");
+  EXPECT_TRUE(dat.original_header.empty());
+  EXPECT_EQ(dat.datafile_tag, "<datafile>");
+  EXPECT_EQ(dat.search_name, "Nintendo - Virtual Boy");
+}
+
+TEST(ClrMameProHeader, UnclosedHeaderKeepsTheInitialValues) {
+  TempDir dir;
+  write_file(dir / "open.dat", "clrmamepro (\n\tname \"Never Closed\"\n\tversion 1\n");
+  Dat dat = read_header(dir / "open.dat");
+  EXPECT_TRUE(dat.is_clrmamepro);
+  EXPECT_FALSE(dat.end);
+  EXPECT_EQ(dat.name, "Unknown");
+  EXPECT_EQ(dat.version, "Unknown");
+  EXPECT_EQ(get_clrmamepro_titles(dir / "open.dat", dat).size(), 0u);
+}
+
+// --- name and version clean-up -------------------------------------------------------------
+
+TEST(HeaderCleanUp, ReservedNamesAndInvalidCharacters) {
+  struct Case {
+    std::string name;
+    std::string version;
+    std::string expected_name;
+    std::string expected_version;
+  };
+  const std::vector<Case> cases = {
+      {"con", "1", "Unknown", "1"},
+      {"CON", "1", "CON", "1"},
+      {"com1", "lpt9", "Unknown", "Unknown"},
+      {"com10", "aux", "com10", "Unknown"},
+      {"nul (Pellix)", "prn", "Unknown", "Unknown"},
+      {"Acme: Pocket/Handheld", "2024/08\\12", "Acme - Pocket-Handheld", "2024-08-12"},
+      {"Say \"Hi\" | Bye?", "v1*", "Say 'Hi' - Bye-", "v1-"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "reserved.dat", "clrmamepro (\n\tname \"" + c.name + "\"\n\tversion " + c.version + "\n)\n");
+    Dat dat = read_header(dir / "reserved.dat");
+    EXPECT_EQ(dat.name, c.expected_name);
+    EXPECT_EQ(dat.version, c.expected_version);
+  }
+}
+
+// --- system search names -------------------------------------------------------------------
+
+TEST(SystemSearchName, TagsSuffixesAndConvertedDiscImages) {
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string homepage;
+    std::string comment;
+    std::string author;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Nintendo - Game Boy Advance (Parent-Clone)", "https://www.no-intro.org", "No-Intro", "", "",
+       "Nintendo - Game Boy Advance (No-Intro)"},
+      {"Nintendo - Nintendo Entertainment System (Headered) (Parent-Clone)", "https://www.no-intro.org", "", "", "",
+       "Nintendo - Nintendo Entertainment System (No-Intro)"},
+      {"Nintendo - Game Boy (20240812-071503) (Retool)", "Unknown", "Unknown", "Unknown", "Unknown",
+       "Nintendo - Game Boy"},
+      {"Sony - PlayStation", "http://redump.org/", "", "", "", "Sony - PlayStation (Redump)"},
+      {"Sony - PlayStation 2", "", "", "Redump.org ISOs converted with NKit", "", "Sony - PlayStation 2 (Redump)"},
+      {"Sega - Saturn", "", "", "", "redump.org", "Sega - Saturn (Redump)"},
+      {"Arcade - CHDs (merged)", "https://example.org/MAMERedump", "", "", "", "Arcade - CHDs (merged) (MAME Redump)"},
+      {"Arcade - Discs", "", "", "", "MAME Redump team", "Arcade - Discs (MAME Redump)"},
+      {"Commodore - Amiga - Games", "", "TOSEC", "", "", "Commodore - Amiga - Games (TOSEC)"},
+      {"Atari - ST - Demos", "https://www.tosecdev.org", "", "", "", "Atari - ST - Demos (TOSEC)"},
+      {"Nintendo - GameCube - NKit RVZ [zstd-19-128k] (Parent-Clone)", "http://redump.org/", "", "", "",
+       "Nintendo - GameCube (Redump)"},
+      {"Nintendo - Wii - NKit GCZ", "", "", "", "", "Nintendo - Wii (Redump)"},
+      {"Nintendo - Wii U - WUX", "", "", "", "", "Nintendo - Wii U (Redump)"},
+      {"Nintendo - Wii U - NASOS", "", "", "", "", "Nintendo - Wii (Redump)"},
+      {"Bandai - WonderSwan", "https://example.org", "Someone", "A comment", "Someone", "Bandai - WonderSwan"},
+      {"Sharp - X68000 (parent-clone)", "NO-INTRO", "tosec", "redump.org ISOs converted", "Tosec",
+       "Sharp - X68000 (parent-clone)"},
+  };
+  const Config config = header_config();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(format_system_name(c.name, config, c.url, c.homepage, c.comment, c.author), c.expected);
+  }
+  EXPECT_EQ(format_system_name("Nintendo - Game Boy (Parent-Clone)", config), "Nintendo - Game Boy");
+}
+
+TEST(SystemSearchName, FollowsTheTagListOfTheSettings) {
+  Config config = header_config();
+  config.dat_file_tags = {"Beta Set"};
+  EXPECT_EQ(format_system_name("System (Beta Set) (Parent-Clone)", config), "System (Parent-Clone)");
+  config.dat_file_tags = {"Parent-Clone"};
+  EXPECT_EQ(format_system_name("System (Beta Set) (Parent-Clone)", config), "System (Beta Set)");
+}
+
+// --- quotes, lenient parser, namespaces ----------------------------------------------------
+
+TEST(ReplaceQuotes, RemovesOnePairOfSurroundingQuotes) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {{"\"Astro Courier\"", "Astro Courier"}, {"\"\"nested\"\"", "\"nested\""},
+                                   {"\"open", "\"open"},                   {"close\"", "close\""},
+                                   {"\"", "\""},                           {"\"\"", ""},
+                                   {"plain", "plain"},                     {"\"a\nb\"", "\"a\nb\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(replace_quotes(c.text), c.expected);
+  }
+}
+
+TEST(LenientParser, RecoversAndDropsCommentsAndInstructions) {
+  XmlParser parser = define_xml_parser();
+  EXPECT_TRUE(parser.options() & XML_PARSE_RECOVER);
+  EXPECT_TRUE(parser.options() & XML_PARSE_NONET);
+  EXPECT_FALSE(parser.options() & XML_PARSE_NOENT);
+  EXPECT_FALSE(parser.options() & XML_PARSE_DTDLOAD);
+
+  XmlDocument document = parser.parse("<a>one<!-- note --><?pi x?><![CDATA[ <two> ]]><b>three</a>");
+  ASSERT_TRUE(document);
+  xmlNode* root = xmlDocGetRootElement(document.get());
+  int comments = 0;
+  for (xmlNode* child = root->children; child; child = child->next)
+    if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE) ++comments;
+  EXPECT_EQ(comments, 0);
+  xmlChar* text = xmlNodeGetContent(root);
+  EXPECT_STREQ(reinterpret_cast<char*>(text), "one <two> three");
+  xmlFree(text);
+
+  EXPECT_FALSE(parser.parse("</only-an-end-tag>"));
+  EXPECT_FALSE(parser.parse(""));
+}
+
+TEST(LenientParser, NeverReadsExternalEntities) {
+  TempDir dir;
+  write_file(dir / "secret.txt", "SECRET");
+  std::string uri = "file://" + (dir / "secret.txt").string();
+  XmlDocument document = define_xml_parser().parse("<!DOCTYPE a [<!ENTITY e SYSTEM \"" + uri + "\">]><a>x&e;y</a>");
+  ASSERT_TRUE(document);
+  xmlChar* text = xmlNodeGetContent(xmlDocGetRootElement(document.get()));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text)).find("SECRET"), std::string::npos);
+  xmlFree(text);
+}
+
+TEST(CleanNamespaces, DropsNamespacedAttributesAndUnusedDeclarations) {
+  XmlDocument document = define_xml_parser().parse(
+      "<x:top xmlns:x=\"urn:x\" xmlns:y=\"urn:y\" xmlns:z=\"urn:z\" y:gone=\"1\" kept=\"2\">"
+      "<inner xmlns:w=\"urn:w\" z:stays=\"3\"/></x:top>");
+  ASSERT_TRUE(document);
+  xmlNode* root = clean_namespaces(xmlDocGetRootElement(document.get()));
+  std::vector<std::string> declared;
+  for (xmlNs* ns = root->nsDef; ns; ns = ns->next) declared.emplace_back(reinterpret_cast<const char*>(ns->prefix));
+  EXPECT_EQ(declared, (std::vector<std::string>{"x", "z"})) << "x names the element, z an inner attribute";
+  EXPECT_EQ(xmlHasProp(root, reinterpret_cast<const xmlChar*>("gone")), nullptr);
+  EXPECT_NE(xmlHasProp(root, reinterpret_cast<const xmlChar*>("kept")), nullptr);
+  xmlNode* inner = root->children;
+  EXPECT_EQ(inner->nsDef, nullptr) << "the unused w declaration of the inner element";
+  EXPECT_NE(inner->properties, nullptr) << "only the element's own namespaced attributes go";
+}
+
+// --- Logiqx titles -------------------------------------------------------------------------
+
+TEST(LogiqxTitles, TitleFieldsAttributesAndFiles) {
+  std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_logiqx.dat"), TITLE_TAGS);
+  EXPECT_EQ(names_of(titles),
+            (std::vector<std::string>{"Bramble Knights (USA, Europe) (En,Fr,De)", "Pocket System BIOS (World)",
+                                      "Deep Tide (Japan) (Proto)", "Deep Tide (Japan) (Proto)"}))
+      << "no title without a name or without a file with a digest; same-named titles stay";
+
+  const TitleData& game = titles[0];
+  EXPECT_EQ(game.tag_name, "game");
+  EXPECT_EQ(game.description, "Bramble Knights (USA, Europe) (En,Fr,De)") << "the first description";
+  EXPECT_EQ(game.categories, (std::set<std::string>{"Demos", "Games"}));
+  EXPECT_EQ(game.tag_attribs, (TagAttribs{{"id", "0042"}, {"status", "verified"}}));
+  ASSERT_EQ(game.files.size(), 2u);
+  FileDetails rom;
+  rom.name = "Bramble Knights (USA, Europe) (En,Fr,De).pks";
+  rom.size = "524288";
+  rom.crc = "1B2C3D4E";
+  rom.md5 = "AA112233445566778899AABBCCDDEEFF";
+  rom.type = "rom";
+  EXPECT_EQ(game.files[0], rom) << "values as written, before any lower-casing";
+  FileDetails disk;
+  disk.name = "Bramble Knights (Track 2)";
+  disk.sha1 = "BB112233445566778899AABBCCDDEEFF00112233";
+  disk.type = "disk";
+  disk.mia = "yes";
+  disk.header = "No-Intro_PKS.xml";
+  EXPECT_EQ(game.files[1], disk);
+
+  const TitleData& bios = titles[1];
+  EXPECT_EQ(bios.tag_name, "machine");
+  EXPECT_EQ(bios.description, "") << "an empty description";
+  EXPECT_TRUE(bios.categories.empty());
+  EXPECT_EQ(bios.files.at(0).sha256, "cc112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+}
+
+TEST(LogiqxTitles, UnrecognisedChildrenAreAsciiXml) {
+  std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_logiqx.dat"), TITLE_TAGS);
+  EXPECT_EQ(titles.at(0).unrecognized_children,
+            (std::vector<std::string>{
+                "<video screen=\"raster\" orientation=\"vertical\" width=\"160\"/>",
+                "<trurip><publisher>Caff&#232; &amp; S&#246;hne &lt;GmbH&gt;</publisher>cut &lt;here&gt;</trurip>"}))
+      << "release children are dropped; CDATA becomes text; comments go";
+  EXPECT_TRUE(titles.at(1).unrecognized_children.empty());
+}
+
+TEST(LogiqxTitles, OnlyTheRequestedElementNamesAreTitles) {
+  std::vector<TitleData> games = get_logiqx_titles(fixture("titles_logiqx.dat"), {"game"});
+  EXPECT_EQ(games.size(), 3u);
+  EXPECT_TRUE(std::none_of(games.begin(), games.end(), [](const TitleData& t) { return t.tag_name == "machine"; }));
+}
+
+TEST(LogiqxTitles, NestedAndNamespacedElements) {
+  TempDir dir;
+  write_file(dir / "nested.dat",
+             "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:other\">\n<header><name>N</name></header>\n"
+             "<group><game name=\"Inside (USA)\"><rom name=\"i\" crc=\"1\"/></game></group>\n"
+             "<o:game name=\"Other (USA)\"><rom name=\"o\" crc=\"2\"/></o:game>\n"
+             "<game name=\"Ns (USA)\" o:flag=\"x\"><o:note>hi</o:note><rom name=\"n\" crc=\"3\"/></game>\n"
+             "</datafile>\n");
+  std::vector<TitleData> titles = get_logiqx_titles(dir / "nested.dat", TITLE_TAGS);
+  EXPECT_EQ(names_of(titles), (std::vector<std::string>{"Inside (USA)", "Ns (USA)"}));
+  EXPECT_EQ(titles.at(1).tag_attribs, (TagAttribs{{"o:flag", "x"}}));
+  ASSERT_EQ(titles.at(1).unrecognized_children.size(), 1u);
+  EXPECT_NE(titles.at(1).unrecognized_children[0].find(">hi</o:note>"), std::string::npos);
+}
+
+TEST(LogiqxTitles, MalformedAndTruncatedXmlKeepsTheEarlierTitles) {
+  std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_malformed.dat"), TITLE_TAGS);
+  EXPECT_EQ(names_of(titles), (std::vector<std::string>{"Echo Garden (World)", "Frostline  Hockey (USA) (Unl)",
+                                                        "Moss & Marrow (USA)", "Nimbus Pinball (Korea)",
+                                                        "Orbit Chefs (Europe)"}));
+  // After the first error, entity references in text must still come through.
+  EXPECT_EQ(title_named(titles, "Moss & Marrow (USA)").description, "Moss & Marrow (USA)");
+  EXPECT_EQ(title_named(titles, "Orbit Chefs (Europe)").description, "Orbit Chefs & Co");
+}
+
+TEST(LogiqxTitles, DeclaredEncodingIsIgnored) {
+  // The fixture declares ISO-8859-1 but is UTF-8, as DAT files are.
+  std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_logiqx.dat"), TITLE_TAGS);
+  EXPECT_NE(titles.at(0).unrecognized_children.at(1).find("Caff&#232;"), std::string::npos);
+}
+
+TEST(FastXmlIter, HoldsOneTitleAndThePathAboveIt) {
+  TempDir dir;
+  std::string contents = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n";
+  for (int i = 0; i < 200; ++i)
+    contents += "<game name=\"G" + std::to_string(i) + "\"><description>D</description><rom name=\"r\" crc=\"" +
+                std::to_string(i) + "\"/></game>\n";
+  contents += "</datafile>\n";
+  write_file(dir / "many.dat", contents);
+
+  int reported = 0;
+  std::size_t most_earlier_siblings = 0;
+  bool earlier_sibling_kept_contents = false;
+  fast_xml_iter({dir / "many.dat", {"game"}}, [&](xmlNode* element) {
+    ++reported;
+    std::size_t earlier = 0;
+    for (xmlNode* sibling = element->prev; sibling; sibling = sibling->prev) {
+      ++earlier;
+      bool earlier_title = sibling->type == XML_ELEMENT_NODE && xmlStrEqual(sibling->name, element->name);
+      if (earlier_title && (sibling->children || sibling->properties)) earlier_sibling_kept_contents = true;
+    }
+    most_earlier_siblings = std::max(most_earlier_siblings, earlier);
+    EXPECT_EQ(element->parent->prev, nullptr) << "nothing stays before the root";
+  });
+  EXPECT_EQ(reported, 200);
+  EXPECT_LE(most_earlier_siblings, 1u) << "only the previous, cleared title (or the header) may remain";
+  EXPECT_FALSE(earlier_sibling_kept_contents);
+}
+
+TEST(FastXmlIter, ErrorOfTheCallbackStopsTheParse) {
+  int reported = 0;
+  EXPECT_THROW(fast_xml_iter({fixture("titles_malformed.dat"), {"game"}},
+                             [&](xmlNode*) {
+                               if (++reported == 2) throw std::runtime_error("stop");
+                             }),
+               std::runtime_error);
+  EXPECT_EQ(reported, 2);
+}
+
+TEST(LogiqxFileDetails, ReadsTheKnownAttributes) {
+  XmlDocument document = define_xml_parser().parse(
+      "<rom name=\"a.bin\" size=\"10\" crc=\"AB\" md5=\"CD\" sha1=\"EF\" sha256=\"01\" mia=\"yes\" header=\"H\" "
+      "status=\"baddump\" type=\"other\"/>");
+  ASSERT_TRUE(document);
+  FileDetails file = get_logiqx_file_details(xmlDocGetRootElement(document.get()), "disk");
+  FileDetails expected{"a.bin", "10", "AB", "CD", "EF", "01", "disk", "yes", "H"};
+  EXPECT_EQ(file, expected);
+}
+
+// --- CLRMamePro titles ---------------------------------------------------------------------
+
+TEST(ClrMameProTitles, BlocksFilesAndEdgeCases) {
+  Dat dat;
+  dat.clrmamepro_category = "Games";
+  std::vector<TitleData> titles = get_clrmamepro_titles(fixture("titles_clrmamepro.dat"), dat);
+  EXPECT_EQ(names_of(titles),
+            (std::vector<std::string>{"Glimmer Quest - The Lost Lantern (USA)", "Harbor_Tycoon_(Germany)",
+                                      "Jigsaw Parade (Europe) (Sample)", "Jigsaw Parade (Europe) (Sample)"}))
+      << "the resource block is passed over, a block without files is dropped, same names stay";
+
+  const TitleData& quest = titles[0];
+  EXPECT_EQ(quest.description, "Glimmer Quest - The Lost Lantern (USA)");
+  EXPECT_EQ(quest.categories, (std::set<std::string>{"Games"}));
+  EXPECT_EQ(quest.tag_name, "game");
+  ASSERT_EQ(quest.files.size(), 1u);
+  FileDetails rom;
+  rom.name = "Glimmer Quest - name of the size crc game (USA).pks";
+  rom.size = "1048576";
+  rom.crc = "1A2B3C4D";
+  rom.md5 = "00112233445566778899AABBCCDDEEFF";
+  rom.sha1 = "00112233445566778899AABBCCDDEEFF00112233";
+  rom.type = "rom";
+  EXPECT_EQ(quest.files[0], rom) << "key words inside a quoted name are part of the name; quoted size unquoted";
+
+  const TitleData& harbor = titles[1];
+  ASSERT_EQ(harbor.files.size(), 3u) << "files need no digest in this format";
+  EXPECT_EQ(harbor.files[0].name, "harbor.pks");
+  EXPECT_EQ(harbor.files[0].size, "262144");
+  EXPECT_EQ(harbor.files[0].crc, "");
+  EXPECT_EQ(harbor.files[1].type, "disk");
+  EXPECT_EQ(harbor.files[1].sha1, "AB12");
+  EXPECT_EQ(harbor.files[1].sha256, "CD34");
+  EXPECT_EQ(harbor.files[2].crc, "") << "a value must be followed by white space";
+  EXPECT_EQ(harbor.files[2].size, "1");
+}
+
+TEST(ClrMameProTitles, CategoryOnlyFromTheHeader) {
+  std::vector<TitleData> titles = get_clrmamepro_titles(fixture("titles_clrmamepro.dat"), Dat{});
+  ASSERT_FALSE(titles.empty());
+  EXPECT_TRUE(titles[0].categories.empty());
+}
+
+TEST(ClrMameProTitles, SizeOnlyTitleIsKeptWhereLogiqxDropsIt) {
+  TempDir dir;
+  write_file(dir / "size_only.dat", "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Kite Rally (USA)\"\n"
+                                    "\trom ( name \"Kite Rally (USA).pks\" size 131072 )\n)\n");
+  write_file(dir / "size_only.xml", "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n"
+                                    "<game name=\"Kite Rally (USA)\"><rom name=\"Kite Rally (USA).pks\" "
+                                    "size=\"131072\"/></game>\n</datafile>\n");
+  EXPECT_EQ(get_clrmamepro_titles(dir / "size_only.dat", Dat{}).size(), 1u);
+  EXPECT_EQ(get_logiqx_titles(dir / "size_only.xml", TITLE_TAGS).size(), 0u);
+}
+
+TEST(ClrMameProTitles, CrLfLineEnds) {
+  std::string lf = read_file(fixture("titles_clrmamepro.dat"));
+  TempDir dir;
+  write_file(dir / "crlf.dat", Text::replace_all(lf, "\n", "\r\n"));
+  std::vector<TitleData> from_lf = get_clrmamepro_titles(fixture("titles_clrmamepro.dat"), Dat{});
+  std::vector<TitleData> from_crlf = get_clrmamepro_titles(dir / "crlf.dat", Dat{});
+  ASSERT_EQ(from_crlf.size(), from_lf.size());
+  for (std::size_t i = 0; i < from_lf.size(); ++i) {
+    EXPECT_EQ(from_crlf[i].name, from_lf[i].name);
+    EXPECT_EQ(from_crlf[i].files, from_lf[i].files);
+  }
+}
+
+// --- the real DATs -------------------------------------------------------------------------
+
+TEST(RealDats, EveryTitleIsRead) {
+  fs::path dats = test_support::shared_dats_dir();
+  if (dats.empty()) GTEST_SKIP() << "the folder of real DATs is absent";
+  struct Case {
+    std::string file;
+    std::size_t titles;
+    std::string search_name;
+  };
+  const std::vector<Case> cases = {{"Nintendo - Game Boy Advance.dat", 3692, "Nintendo - Game Boy Advance"},
+                                    {"Nintendo - Game Boy Advance (Logiqx).dat", 3692, "Nintendo - Game Boy Advance"},
+                                    {"Sony - PlayStation.dat", 13592, "Sony - PlayStation"},
+                                    {"Sony - PlayStation (Logiqx).dat", 13592, "Sony - PlayStation"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::path path = dats / c.file;
+    if (!fs::exists(path)) continue;
+    Dat dat = read_header(path);
+    ASSERT_FALSE(dat.end);
+    EXPECT_EQ(dat.search_name, c.search_name);
+    std::vector<TitleData> titles =
+        dat.is_clrmamepro ? get_clrmamepro_titles(path, dat) : get_logiqx_titles(path, TITLE_TAGS);
+    EXPECT_EQ(titles.size(), c.titles);
+    EXPECT_TRUE(std::all_of(titles.begin(), titles.end(), [](const TitleData& t) { return !t.files.empty(); }));
+  }
+}
+
+TEST(RealDats, BothFormatsGiveTheSameTitles) {
+  fs::path dats = test_support::shared_dats_dir();
+  if (dats.empty()) GTEST_SKIP() << "the folder of real DATs is absent";
+  fs::path text = dats / "Nintendo - Game Boy Advance.dat";
+  fs::path xml = dats / "Nintendo - Game Boy Advance (Logiqx).dat";
+  if (!fs::exists(text) || !fs::exists(xml)) GTEST_SKIP();
+  std::vector<TitleData> from_text = get_clrmamepro_titles(text, Dat{});
+  std::vector<TitleData> from_xml = get_logiqx_titles(xml, TITLE_TAGS);
+  ASSERT_EQ(from_text.size(), from_xml.size());
+  for (std::size_t i = 0; i < from_text.size(); ++i) {
+    SCOPED_TRACE(from_text[i].name);
+    ASSERT_EQ(from_text[i].name, from_xml[i].name);
+    ASSERT_EQ(from_text[i].files.size(), from_xml[i].files.size());
+    for (std::size_t f = 0; f < from_text[i].files.size(); ++f) {
+      EXPECT_EQ(from_text[i].files[f].name, from_xml[i].files[f].name);
+      EXPECT_EQ(from_text[i].files[f].size, from_xml[i].files[f].size);
+      EXPECT_EQ(Text::lower(from_text[i].files[f].sha1), from_xml[i].files[f].sha1);
+    }
+  }
+}
+
+}  // namespace
