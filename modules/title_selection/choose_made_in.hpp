@@ -1,0 +1,10 @@
+#pragma once
+// Tie-break: prefer the title made in its own primary region.
+
+#include "modules/dat/dat_node.hpp"
+#include "modules/regex_engine.hpp"
+
+// Of every pair (equivalent or not) whose full names both match `pattern` (the "Made in" tag),
+// removes after the pass each title whose own tag lacks its primary region while the other's
+// tag names the other's primary region ("." deleted, "EU" read as "Europe"); both may lose.
+TitleSet& choose_made_in(const Pattern& pattern, TitleSet& title_set, bool report_on_match);
