@@ -609,6 +609,20 @@ TEST(ClrMameProTitles, CrLfLineEnds) {
   }
 }
 
+// --- the sample DAT shipped for the README ------------------------------------------------
+
+TEST(SampleDat, ReadsAsALogiqxDat) {
+  fs::path sample = test_support::source_dir() / "samples" / "Sample - Handheld Console.dat";
+  Dat dat = read_header(sample);
+  ASSERT_FALSE(dat.end);
+  EXPECT_EQ(dat.search_name, "Sample - Handheld Console");
+  std::vector<TitleData> titles = get_logiqx_titles(sample, TITLE_TAGS);
+  EXPECT_EQ(titles.size(), 43u);
+  EXPECT_TRUE(std::all_of(titles.begin(), titles.end(), [](const TitleData& t) {
+    return t.files.size() == 1 && t.files[0].sha256.size() == 64 && t.categories.size() == 1;
+  }));
+}
+
 // --- the real DATs -------------------------------------------------------------------------
 
 TEST(RealDats, EveryTitleIsRead) {
