@@ -78,8 +78,8 @@ void Ui_AboutWindow::retranslateUi(QDialog* AboutWindow) {
     aboutLogo->setText(QString());
     labelCreditIcons8->setText(QCoreApplication::translate(
         "AboutWindow",
-        "<html><head/><body><p align=\"center\">Some icons by <a href=\"https://icons8.com\">"
-        "<span style=\" text-decoration: underline; color:#0000ff;\">Icons8</span></a></p>"
-        "</body></html>",
+        "<html><head/><body><p align=\"center\">Icons by the <a "
+        "href=\"https://github.com/pellix-project\"><span style=\" text-decoration: underline; "
+        "color:#0000ff;\">Pellix project</span></a></p></body></html>",
         nullptr));
 }

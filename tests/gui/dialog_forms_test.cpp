@@ -4,9 +4,11 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTranslator>
 #include <QtGui/QPalette>
 #include <QtGui/QTextDocument>
 #include <QtTest/QtTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui_test_registry.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/pellix_about.hpp"
 #include "modules/gui/pellix_clone_list_name.hpp"
@@ -121,6 +124,37 @@ bool is_fixed_size(const QWidget* window, QSize size) {
 
 QString elided_text(const ElisionLabel* label) { return label->text(); }
 
+// Marks every text that goes through the translation call with its context, so a test can see
+// which context a form used.
+class ContextMarker : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        return QStringLiteral("[%1]%2").arg(QString::fromLatin1(context), QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Every visible text of the window (title, label texts, button texts and tooltips) is either
+// empty or came through the translation call with the given context.
+void check_context(const QWidget* window, const QString& context) {
+    const QString marker = QStringLiteral("[%1]").arg(context);
+    QVERIFY2(window->windowTitle().startsWith(marker), qPrintable(window->windowTitle()));
+    QStringList texts;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const auto* elision = qobject_cast<const ElisionLabel*>(label);
+        texts << (elision != nullptr ? elision->text() : label->text()) << label->toolTip();
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        texts << button->text() << button->toolTip();
+    }
+    int marked = 0;
+    for (const QString& text : texts) {
+        QVERIFY2(text.isEmpty() || text.startsWith(marker), qPrintable(text));
+        marked += text.isEmpty() ? 0 : 1;
+    }
+    QVERIFY(marked > 0);
+}
+
 }  // namespace
 
 class DialogFormsTest : public QObject {
@@ -137,6 +171,7 @@ private slots:
     void title_tool_layout();
     void rich_text_links();
     void default_object_names();
+    void translation_contexts();
 };
 
 void DialogFormsTest::settings_objects() {
@@ -299,7 +334,7 @@ void DialogFormsTest::settings_layout() {
     Ui_Settings ui;
     ui.setupUi(&window);
     QVERIFY(is_fixed_size(&window, QSize(604, 520)));
-    QVERIFY(window.windowIcon().isNull());
+    QVERIFY(!window.testAttribute(Qt::WA_SetWindowIcon));
     QCOMPARE(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
 
     check_geometries(&window, {
@@ -446,6 +481,7 @@ void DialogFormsTest::about_layout() {
     QVERIFY(window.isModal());
     QCOMPARE(window.contextMenuPolicy(), Qt::NoContextMenu);
     QCOMPARE(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(window.testAttribute(Qt::WA_SetWindowIcon));
     QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     check_geometries(&window, {
                                   {"aboutLogo", QRect(105, 15, 151, 151)},
@@ -511,6 +547,7 @@ void DialogFormsTest::title_tool_layout() {
     Ui_CloneListNameTool ui;
     ui.setupUi(&window);
     QVERIFY(is_fixed_size(&window, QSize(680, 345)));
+    QVERIFY(window.testAttribute(Qt::WA_SetWindowIcon));
     QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     QCOMPARE(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(ui.verticalLayout->spacing(), 8);
@@ -608,5 +645,34 @@ void DialogFormsTest::default_object_names() {
     }
 }
 
-QTEST_MAIN(DialogFormsTest)
+void DialogFormsTest::translation_contexts() {
+    ContextMarker marker;
+    QVERIFY(QCoreApplication::installTranslator(&marker));
+    {
+        QDialog window;
+        Ui_Settings ui;
+        ui.setupUi(&window);
+        check_context(&window, QStringLiteral("Settings"));
+        // Texts that are empty by design are set directly, not translated.
+        QVERIFY(ui.pushButtonReset->text().isEmpty());
+        QVERIFY(ui.buttonChooseRALocation->text().isEmpty());
+    }
+    {
+        QDialog window;
+        Ui_AboutWindow ui;
+        ui.setupUi(&window);
+        check_context(&window, QStringLiteral("AboutWindow"));
+        QVERIFY(ui.aboutLogo->text().isEmpty());
+    }
+    {
+        QMainWindow window;
+        Ui_CloneListNameTool ui;
+        ui.setupUi(&window);
+        check_context(&window, QStringLiteral("CloneListNameTool"));
+        QVERIFY(ui.lineEditShortName->text().isEmpty());
+    }
+    QCoreApplication::removeTranslator(&marker);
+}
+
+PELLIX_GUI_TEST(DialogFormsTest)
 #include "dialog_forms_test.moc"
