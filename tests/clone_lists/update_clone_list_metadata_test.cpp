@@ -483,3 +483,32 @@ TEST(UpdateClonelistsMetadata, EndsTheRunUnlessToldNotTo) {
   EXPECT_TRUE(fs::exists(local.dir / "config/internal-config.json"));
   EXPECT_EQ(remote.requests_of("/config/internal-config.json"), 3);
 }
+
+TEST(UpdateClonelistsMetadata, PellixUpdateRunsEndToEnd) {
+  RemoteLocation remote;
+  const std::string program_data =
+      nlohmann::ordered_json{{"cloneListMetadataUrl", remote.base()},
+                             {"cloneLists", {{"localDir", "data/clonelists"}}},
+                             {"metadata", {{"localDir", "data/metadata"}}},
+                             {"mias", {{"localDir", "data/mias"}}},
+                             {"retroAchievements", {{"localDir", "data/retroachievements"}}},
+                             {"userConfig", "config/user-config.yaml"}}
+          .dump(2);
+  remote.put_config(program_data);
+  remote.publish("clonelists", {{"Sony - PlayStation (Redump).json", "{\"variants\": []}"}});
+  remote.publish("metadata", {{"Sony - PlayStation (Redump).json", "{}"}});
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir.path());
+  write_file(dir / "config/internal-config.json", program_data);
+
+  // The first run only creates the user settings; the second updates.
+  test_support::run_command({program.string(), "--update"}, dir.path());
+  test_support::CommandResult run = test_support::run_command({program.string(), "--update"}, dir.path());
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_EQ(read_file(dir / "data/clonelists/Sony - PlayStation (Redump).json"), "{\"variants\": []}");
+  EXPECT_EQ(read_file(dir / "data/metadata/Sony - PlayStation (Redump).json"), "{}");
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 3/3 files.")) << run.err;
+  EXPECT_EQ(remote.requests_of("/clonelists/Sony - PlayStation (Redump).json"), 1);
+}
