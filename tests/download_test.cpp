@@ -280,6 +280,7 @@ TEST(Download, RefusesARedirectToAnotherScheme) {
 
   EXPECT_TRUE(outcome.failed);
   EXPECT_FALSE(fs::exists(dir / "f.json"));
+  EXPECT_NE(outcome.flat.find("]: Something unexpected happened: "), std::string::npos) << outcome.err;
 }
 
 TEST(Download, RefusesAnAddressThatIsNotHttp) {
@@ -298,8 +299,9 @@ TEST(Download, BoundsARedirectLoop) {
   Outcome outcome = run_download(server.url("/loop.json"), dir / "loop.json");
 
   EXPECT_TRUE(outcome.failed);
-  // Six attempts, each following at most five redirects.
+  // Six attempts, each following at most five redirects; a failure of no particular kind.
   EXPECT_LE(server.request_count("/loop.json"), 6 * 6);
+  EXPECT_EQ(count_of(outcome.flat, "]: Something unexpected happened." + Font::end), 5u) << outcome.err;
 }
 
 TEST(Download, AbortsAStalledTransferAndRetries) {
