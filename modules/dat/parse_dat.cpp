@@ -625,16 +625,52 @@ XmlParser define_xml_parser() {
                    XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
 }
 
+namespace {
+
+// One parser context per thread, reused across documents: a DAT can hold hundreds of thousands
+// of unrecognised child elements, and a fresh context for each costs more than the parse. It is
+// renewed now and then, because its dictionary keeps every short text it has seen.
+class ReusedParserContext {
+ public:
+  ~ReusedParserContext() { release(); }
+
+  xmlParserCtxtPtr get() {
+    if (context_ && uses_ >= RENEW_AFTER) release();
+    if (!context_) {
+      context_ = xmlNewParserCtxt();
+      if (!context_) return nullptr;
+      context_->sax->serror = silent_error;
+      context_->sax->comment = nullptr;
+      context_->sax->processingInstruction = nullptr;
+    }
+    ++uses_;
+    return context_;
+  }
+
+ private:
+  static constexpr int RENEW_AFTER = 2000;
+
+  void release() {
+    if (context_) xmlFreeParserCtxt(context_);
+    context_ = nullptr;
+    uses_ = 0;
+  }
+
+  xmlParserCtxtPtr context_ = nullptr;
+  int uses_ = 0;
+};
+
+}  // namespace
+
 XmlDocument XmlParser::parse(std::string_view text) const {
   init_libxml();
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  thread_local ReusedParserContext reused;
+  xmlParserCtxtPtr context = reused.get();
   if (!context) return {};
-  context->sax->serror = silent_error;
-  context->sax->comment = nullptr;
-  context->sax->processingInstruction = nullptr;
-  XmlDocument document(
-      xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options_));
-  xmlFreeParserCtxt(context);
+  // Without a byte-order mark or a declaration the input is read as UTF-8; the texts given here
+  // carry neither, and any declaration they hold is ignored.
+  XmlDocument document(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                         options_ | XML_PARSE_IGNORE_ENC));
   if (!document || !xmlDocGetRootElement(document.get())) return {};
   remove_comments_and_pis(xmlDocGetRootElement(document.get()));
   // A known document encoding makes the serialiser write every non-ASCII character, in text and
