@@ -59,17 +59,26 @@ TEST(SummaryTest, FormsInOrder) {
     SummaryFacts facts;
     std::string expected;
   };
-  SummaryFacts split{.dat_count = 1, .input_path = "/in/x.dat", .output_folder = "/out", .seconds = 3.2,
-                     .region_split_or_removes = true};
-  SummaryFacts added{.dat_count = 1, .input_path = "/in/x.dat", .output_folder = "/out",
-                     .output_filename = "/out/x (Pellix).dat", .final_count = 12345, .seconds = 0.456};
-  SummaryFacts one_in_folder{.dat_count = 1, .type = InputType::folder, .input_path = "/in", .output_folder = "/out",
-                             .seconds = 1};
-  SummaryFacts two_wildcard{.dat_count = 2, .type = InputType::wildcard, .input_path = "/in/N*",
-                            .output_folder = "/out", .seconds = 1};
+  const auto facts = [](std::size_t dat_count, InputType type, std::string input_path, std::string output_folder,
+                        double seconds) {
+    SummaryFacts f;
+    f.dat_count = dat_count;
+    f.type = type;
+    f.input_path = std::move(input_path);
+    f.output_folder = std::move(output_folder);
+    f.seconds = seconds;
+    return f;
+  };
+  SummaryFacts split = facts(1, InputType::file, "/in/x.dat", "/out", 3.2);
+  split.region_split_or_removes = true;
+  SummaryFacts added = facts(1, InputType::file, "/in/x.dat", "/out", 0.456);
+  added.output_filename = "/out/x (Pellix).dat";
+  added.final_count = 12345;
+  SummaryFacts one_in_folder = facts(1, InputType::folder, "/in", "/out", 1);
+  SummaryFacts two_wildcard = facts(2, InputType::wildcard, "/in/N*", "/out", 1);
   SummaryFacts added_stdout = added;
   added_stdout.to_stdout = true;
-  SummaryFacts nothing{.dat_count = 1, .input_path = "/in/x.dat"};
+  SummaryFacts nothing = facts(1, InputType::file, "/in/x.dat", "", 0);
   const Case cases[] = {
       {"region split", split,
        "• Finished processing " + b + "\"/in/x.dat\"" + be + "in 3.20s. DATs have been created in the " + b +
