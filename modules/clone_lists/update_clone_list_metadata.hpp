@@ -63,7 +63,7 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
 UpdateSet get_updates(const std::filesystem::path& local_path, const std::string& update_name,
                       const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
 
-// True when `name` is one plain path component: not empty, not "." , without "/", "\", ".." or
+// True when `name` is one plain path component: not empty, not ".", without "/", "\", ".." or
 // control characters, and without a drive or root.
 bool is_safe_file_name(const std::string& name);
 
