@@ -1,5 +1,214 @@
 #include "modules/title_selection/choose_language.hpp"
 
-TitleSet& choose_language(TitleSet& title_set, const Config&, bool, bool) { return title_set; }
+#include <algorithm>
+#include <string>
+#include <vector>
 
-TitleSet& choose_language_top(TitleSet& title_set, const ShortNameTopLanguages&, bool) { return title_set; }
+#include "modules/text.hpp"
+#include "modules/title_selection/tie_break.hpp"
+#include "modules/trace_tools.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The language orders one call of choose_language works with.
+struct LanguageOrders {
+  Strings main;
+  Strings fallback;
+  Strings implied;
+};
+
+// The concatenation, region by region, of each region's language-filter list (repeats kept).
+// A region the program data does not list contributes nothing.
+Strings implied_languages(const Config& config, const Strings& regions) {
+  Strings languages;
+  for (const std::string& region : regions) {
+    auto found = config.languages_filter.find(region);
+    if (found == config.languages_filter.end()) continue;
+    languages.insert(languages.end(), found->second.begin(), found->second.end());
+  }
+  return languages;
+}
+
+LanguageOrders language_orders(const Config& config) {
+  LanguageOrders orders;
+  const bool system_regions = TieBreak::has_true_marker(config.system_region_order_user);
+  if (config.languages_filter.empty()) {
+    // No main order without the program data's language table.
+  } else if (TieBreak::has_true_marker(config.system_language_order_user)) {
+    orders.main = TieBreak::non_marker_entries(config.system_language_order_user);
+  } else if (!config.system_language_order_user.empty() && system_regions) {
+    orders.main = implied_languages(config, TieBreak::non_marker_entries(config.system_region_order_user));
+  } else {
+    orders.main = config.language_order_user;
+  }
+  orders.fallback = system_regions
+                        ? implied_languages(config, TieBreak::non_marker_entries(config.system_region_order_user))
+                        : config.region_order_languages_user;
+  for (const auto& [region, codes] : config.languages_implied) {
+    if (codes.empty()) continue;
+    if (std::find(orders.implied.begin(), orders.implied.end(), codes.front()) == orders.implied.end())
+      orders.implied.push_back(codes.front());
+  }
+  return orders;
+}
+
+// For each entry of one order, whether a title has it (found in its languages joined by ",").
+using EntryFlags = std::vector<char>;
+
+EntryFlags entry_flags(const Strings& order, const std::string& joined) {
+  EntryFlags flags(order.size(), 0);
+  for (std::size_t i = 0; i < order.size(); ++i) flags[i] = TieBreak::found_in(order[i], joined) ? 1 : 0;
+  return flags;
+}
+
+// The language line of a title in the keep and remove lines.
+std::string language_line(const DatNode& title) {
+  return Font::italic + TieBreak::pad_right("(" + TieBreak::joined_languages(title, ",") + ")", 30) +
+         Font::italic_end + " [" + title.short_name + "] " + title.full_name;
+}
+
+void trace_pair(const char* code, const std::string& order_text, const DatNode& kept, const DatNode& removed) {
+  TraceTools::trace_title(code, {order_text}, TitleSet{});
+  TraceTools::trace_title("", {language_line(kept), language_line(removed)}, TitleSet{}, true);
+}
+
+// What the main comparison of one pair came to.
+enum class MainResult { undecided, ended, first_wins, second_wins };
+
+MainResult compare_main(const EntryFlags& flags_1, const EntryFlags& flags_2, bool first_time) {
+  for (std::size_t i = 0; i < flags_1.size(); ++i) {
+    if (flags_1[i] && !flags_2[i]) return MainResult::first_wins;
+    if (flags_2[i] && !flags_1[i]) return MainResult::second_wins;
+    // An entry both titles have ends the first pass; the second pass looks further down.
+    if (flags_1[i] && first_time) return MainResult::ended;
+  }
+  return MainResult::undecided;
+}
+
+// The first entry of an order that exactly one title has decides for that title; 0 when none.
+int compare_by_order(const EntryFlags& flags_1, const EntryFlags& flags_2) {
+  for (std::size_t i = 0; i < flags_1.size(); ++i)
+    if (flags_1[i] != flags_2[i]) return flags_1[i] ? 1 : -1;
+  return 0;
+}
+
+// The main, fallback and implied flags of one title.
+struct TitleLanguages {
+  EntryFlags main, fallback, implied;
+};
+
+}  // namespace
+
+TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report_on_match, bool first_time) {
+  if (title_set.size() < 2) return title_set;
+  const LanguageOrders orders = language_orders(config);
+  const bool has_language_table = !config.languages_filter.empty();
+  const std::string main_text = Text::join(orders.main, ", ");
+  const std::string fallback_text = Text::join(orders.fallback, ", ");
+  const std::string implied_text = Text::join(orders.implied, ", ");
+
+  PerTitle<TitleLanguages> cache;
+  auto languages_of = [&](const DatNode& title) -> const TitleLanguages& {
+    return cache.get(title, [&](const DatNode& t) {
+      const std::string joined = TieBreak::joined_languages(t, ",");
+      return TitleLanguages{entry_flags(orders.main, joined),
+                            has_language_table ? entry_flags(orders.fallback, joined) : EntryFlags{},
+                            entry_flags(orders.implied, joined)};
+    });
+  };
+
+  auto decided = [&](bool first_wins, const char* first_code, const char* second_code, const std::string& order_text,
+                     const DatNode& title_1, const DatNode& title_2) {
+    if (report_on_match) {
+      if (first_wins)
+        trace_pair(first_code, order_text, title_1, title_2);
+      else
+        trace_pair(second_code, order_text, title_2, title_1);
+    }
+    return first_wins ? PairVerdict::second_loses : PairVerdict::first_loses;
+  };
+
+  return tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
+    const TitleLanguages& languages_1 = languages_of(title_1);
+    const TitleLanguages& languages_2 = languages_of(title_2);
+    if (title_1.primary_region == title_2.primary_region && !title_1.languages.empty() &&
+        !title_2.languages.empty()) {
+      switch (compare_main(languages_1.main, languages_2.main, first_time)) {
+        case MainResult::first_wins: return decided(true, "REF0028", "REF0029", main_text, title_1, title_2);
+        case MainResult::second_wins: return decided(false, "REF0028", "REF0029", main_text, title_1, title_2);
+        case MainResult::ended: return PairVerdict::none;
+        case MainResult::undecided: break;
+      }
+    }
+    if (title_1.is_superset || title_2.is_superset) return PairVerdict::none;
+    if (has_language_table) {
+      if (const int order = compare_by_order(languages_1.fallback, languages_2.fallback); order != 0)
+        return decided(order > 0, "REF0097", "REF0098", fallback_text, title_1, title_2);
+    }
+    if (const int order = compare_by_order(languages_1.implied, languages_2.implied); order != 0)
+      return decided(order > 0, "REF0083", "REF0084", implied_text, title_1, title_2);
+    if (title_1.languages.size() == title_2.languages.size()) return PairVerdict::none;
+    const bool first_wins = title_1.languages.size() > title_2.languages.size();
+    if (report_on_match) {
+      const DatNode& kept = first_wins ? title_1 : title_2;
+      const DatNode& removed = first_wins ? title_2 : title_1;
+      TraceTools::trace_title(first_wins ? "REF0081" : "REF0082", {kept.full_name, removed.full_name}, TitleSet{},
+                              true);
+    }
+    return first_wins ? PairVerdict::second_loses : PairVerdict::first_loses;
+  });
+}
+
+TitleSet& choose_language_top(TitleSet& title_set, const ShortNameTopLanguages& short_name_top_languages,
+                              bool report_on_match) {
+  if (report_on_match) {
+    TraceTools::trace_title("REF0015");
+    eprint("Highest language priority per short name:");
+    eprint();
+    for (const ShortNameTopLanguage& entry : short_name_top_languages)
+      eprint("• " + entry.short_name + " | (" + std::to_string(entry.priority) + ") " + entry.top_language,
+             PrintOptions{.wrap = false});
+  }
+
+  std::vector<const DatNode*> kept;
+  std::vector<const DatNode*> removed;
+  const bool several = title_set.size() > 1;
+  for (const ShortNameTopLanguage& entry : short_name_top_languages) {
+    for (const DatNodePtr& title : title_set) {
+      if (title->short_name != entry.short_name) continue;
+      const bool has_top = entry.top_language.empty() ||
+                           TieBreak::found_in(entry.top_language, TieBreak::joined_languages(*title, ""));
+      (!has_top && several ? removed : kept).push_back(title.get());
+    }
+  }
+
+  if (report_on_match) {
+    auto by_short_name = [](const DatNode* a, const DatNode* b) { return a->short_name < b->short_name; };
+    std::stable_sort(kept.begin(), kept.end(), by_short_name);
+    std::stable_sort(removed.begin(), removed.end(), by_short_name);
+    auto languages_text = [](const DatNode& title) {
+      return TieBreak::pad_right("(" + TieBreak::joined_languages(title, ",") + ")", 20);
+    };
+    eprint();
+    eprint("Titles that match the highest language priority:");
+    eprint();
+    for (const DatNode* title : kept)
+      eprint("+ Keeping: " + Font::italic + languages_text(*title) + Font::italic_end + " [" + title->short_name +
+                 "] " + title->full_name,
+             PrintOptions{.wrap = false});
+    for (const DatNode* title : removed)
+      eprint("- Removing: " + Font::italic + languages_text(*title) + "[" + title->short_name + "] " +
+                 Font::italic_end + Font::disabled + title->full_name + Font::end,
+             PrintOptions{.wrap = false});
+    eprint("", PrintOptions{.pause = true});
+  }
+
+  for (const DatNode* title : removed) {
+    auto found = title_set.find(title);
+    if (found != title_set.end()) title_set.erase(found);
+  }
+  return title_set;
+}

@@ -4,6 +4,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "modules/constants.hpp"
+#include "modules/text.hpp"
+
 bool TieBreak::has_member(const TitleSet& title_set, const DatNode& title) {
   return title_set.find(&title) != title_set.end();
 }
@@ -44,4 +47,31 @@ std::vector<std::string> TieBreak::non_marker_entries(const SettingsEntries& ent
   for (const SettingsEntry& entry : entries)
     if (!entry.is_map) texts.push_back(entry.value);
   return texts;
+}
+
+bool TieBreak::found_in(const std::string& expression, std::string_view text) {
+  const Pattern* pattern = cached_pattern(expression);
+  return pattern != nullptr && pattern->contains(text);
+}
+
+std::string TieBreak::pad_right(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  const std::size_t length = Text::length(text);
+  if (length < width) padded.append(width - length, ' ');
+  return padded;
+}
+
+void TieBreak::fill_buckets(const TitleSet& title_set, ShortNameBuckets& buckets) {
+  buckets.members.reserve(title_set.size());
+  for (const DatNodePtr& title : title_set) {
+    buckets.members.push_back(title.get());
+    buckets.buckets[title->short_name].push_back(title.get());
+  }
+  buckets.bucket_of.reserve(buckets.members.size());
+  buckets.place_in_bucket.reserve(buckets.members.size());
+  std::unordered_map<std::string_view, std::size_t> seen;
+  for (const DatNode* title : buckets.members) {
+    buckets.bucket_of.push_back(&buckets.buckets.at(title->short_name));
+    buckets.place_in_bucket.push_back(seen[title->short_name]++);
+  }
 }
