@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,8 @@ struct Config {
   std::filesystem::path pellix_location;  // absolute folder of the program, links resolved
   bool stdout_redirected = false;         // true when standard output is not a terminal
   Stats stats;
+  // The output files written so far in this run; the writer never gives two outputs one path.
+  std::set<std::string> output_paths;
   std::filesystem::path config_file;  // pellix_location / "config/internal-config.json"
   std::string clone_list_metadata_download_location;
   std::string program_download_location;
