@@ -255,7 +255,9 @@ void drop_unused_declarations(xmlNode* element, const std::unordered_set<const x
 XmlDocument header_line_element(std::string_view line) {
   init_libxml();
   std::string_view start = line.substr(std::min(line.size(), line.find_first_not_of(" \t\r\n\f\v")));
-  std::string opening = Text::lower(start.substr(0, 9));
+  std::string opening(start.substr(0, 9));
+  std::transform(opening.begin(), opening.end(), opening.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   // A full HTML document is not an element of the header.
   if (opening.starts_with("<html") || opening.starts_with("<!doctype")) return {};
 
@@ -293,9 +295,6 @@ XmlDocument header_line_element(std::string_view line) {
 
 // ---------------------------------------------------------------------------------------------
 // Header fields
-
-const std::vector<std::string_view> HEADER_FIELDS = {"url",     "name",    "author",   "pellix",
-                                                     "comment", "version", "homepage", "description"};
 
 std::string* header_field(Dat& dat, std::string_view name) {
   if (name == "url") return &dat.url;
@@ -337,30 +336,26 @@ std::string read_datafile_tag(const fs::path& dat_file) {
   return {};
 }
 
-// The CLRMamePro header: every line up to the first one that is exactly ")"; fields only when
-// the header closes.
+// The CLRMamePro header: the lines after "clrmamepro (" up to the first one that is exactly ")".
+// The fields count only when the header closes.
 void read_clrmamepro_header(const fs::path& dat_file, Dat& dat) {
   TextLines lines(dat_file);
-  std::vector<std::string> header;
   std::string line;
-  bool closed = false;
+  if (!lines.next(line) || !Text::strip(line).starts_with("clrmamepro (")) return;
+  Dat read = dat;
   while (lines.next(line)) {
-    header.push_back(Text::strip(line));
-    if (header.size() > 1 && header.back() == ")" && header.front().starts_with("clrmamepro (")) {
-      closed = true;
-      break;
+    const std::string entry = Text::strip(line);
+    if (entry == ")") {
+      dat = std::move(read);
+      return;
     }
-  }
-  if (!closed) return;
-  for (std::size_t i = 1; i + 1 < header.size(); ++i) {
-    const std::string& entry = header[i];
     auto take = [&](std::string_view key, std::string& field) {
       if (!entry.starts_with(key)) return false;
       field = replace_quotes(std::string_view(entry).substr(key.size()));
       return true;
     };
-    take("author ", dat.author) || take("category ", dat.clrmamepro_category) ||
-        take("description ", dat.description) || take("name ", dat.name) || take("version ", dat.version);
+    take("author ", read.author) || take("category ", read.clrmamepro_category) ||
+        take("description ", read.description) || take("name ", read.name) || take("version ", read.version);
   }
 }
 
