@@ -1,13 +1,247 @@
 #include "modules/data_files.hpp"
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
 #include "modules/config/config.hpp"
+#include "modules/config/system_settings.hpp"
+#include "modules/download.hpp"
+#include "modules/text.hpp"
+#include "modules/utils.hpp"
 
-void minimum_version(const std::string&, const std::string&, const UserInput*) {}
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
 
-CloneList import_clone_list_mia_ra(const Dat&, const UserInput*, Config&) { return CloneList{}; }
+namespace {
 
-MetadataMap import_metadata(const Dat&, Config&) { return {}; }
+// What names and holds one kind of data file.
+struct KindFields {
+  std::string_view words;
+  std::string_view download_folder;  // the kind's folder under the download location
+  std::string_view test_folder;
+  const std::string Config::*system_file;
+  const std::string UserInput::*custom_file;
+  const std::string UserInput::*window_folder;
+  const fs::path Config::*folder;
+};
 
-nlohmann::ordered_json load_data(const std::string&, const std::string&, Config&) {
-  return nlohmann::ordered_json::object();
+const KindFields& kind_fields(DataFileKind kind) {
+  static const KindFields CLONE_LIST{"clone list",           "clonelists",
+                                     "tests/clonelists",     &Config::system_clone_list,
+                                     &UserInput::clone_list, &UserInput::user_clone_list_location,
+                                     &Config::path_clone_list};
+  static const KindFields METADATA{"metadata file",        "metadata",
+                                   "tests/metadata",       &Config::system_metadata_file,
+                                   &UserInput::metadata,   &UserInput::user_metadata_location,
+                                   &Config::path_metadata};
+  static const KindFields MIA{"MIA file",        "mias",          "tests/mias", &Config::system_mia_file,
+                              &UserInput::mia,   &UserInput::user_mia_location, &Config::path_mia};
+  static const KindFields RA{"RetroAchievements file", "retroachievements", "tests/retroachievements",
+                             &Config::system_ra_file,  &UserInput::ra,      &UserInput::user_ra_location,
+                             &Config::path_ra};
+  switch (kind) {
+    case DataFileKind::clone_list:
+      return CLONE_LIST;
+    case DataFileKind::metadata:
+      return METADATA;
+    case DataFileKind::mia:
+      return MIA;
+    case DataFileKind::retroachievements:
+      break;
+  }
+  return RA;
+}
+
+// The download folder for the words of a kind.
+std::string_view download_folder_for(const std::string& file_type) {
+  if (file_type == "clone list") return "clonelists";
+  if (file_type == "metadata file") return "metadata";
+  if (file_type == "MIA file") return "mias";
+  if (file_type == "RetroAchievements file" || file_type == "RetroAchievements CHD file") return "retroachievements";
+  throw std::invalid_argument("unknown kind of data file: " + file_type);
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_regular_file(path, error);
+}
+
+// The whole file as bytes; a system error is reported and thrown.
+std::string read_bytes(const std::string& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    const int error = errno != 0 ? errno : EIO;
+    const std::string message = std::string(std::strerror(error)) + ": '" + path + "'";
+    eprint("• " + Font::error_bold + "Error" + Font::be + ": " + message + "\n", "error");
+    throw std::system_error(error, std::generic_category(), message);
+  }
+  return text.str();
+}
+
+// The JSON array `key` of a loaded file's object, as its elements; empty when it is no array.
+std::vector<ordered_json> array_elements(const ordered_json& object, const std::string& key) {
+  std::vector<ordered_json> elements;
+  const ordered_json* value = CloneListData::member(object, key);
+  if (value == nullptr || !value->is_array()) return elements;
+  elements.reserve(value->size());
+  for (const ordered_json& element : *value) elements.push_back(element);
+  return elements;
+}
+
+// The first three "."-separated parts of a version as numbers; a missing or non-numeric part
+// counts as 0.
+std::vector<unsigned long long> version_parts(const std::string& version) {
+  std::vector<unsigned long long> parts(3, 0);
+  const std::vector<std::string> texts = Text::split(version, ".");
+  for (std::size_t i = 0; i < texts.size() && i < 3; ++i) {
+    unsigned long long number = 0;
+    const char* begin = texts[i].data();
+    auto [end, error] = std::from_chars(begin, begin + texts[i].size(), number);
+    if (error == std::errc()) parts[i] = number;
+  }
+  return parts;
+}
+
+// The version with ".0" appended once when it has fewer than two ".".
+std::string completed_version(const std::string& version) {
+  std::size_t dots = 0;
+  for (char c : version) dots += c == '.' ? 1 : 0;
+  return dots < 2 ? version + ".0" : version;
+}
+
+}  // namespace
+
+std::string_view data_file_words(DataFileKind kind) { return kind_fields(kind).words; }
+
+std::string data_file_name(DataFileKind kind, const std::string& search_name) {
+  switch (kind) {
+    case DataFileKind::clone_list:
+    case DataFileKind::metadata:
+      return Text::replace_all(search_name, " (MAME Redump)", " (Redump)");
+    case DataFileKind::mia:
+      return search_name;
+    case DataFileKind::retroachievements:
+      break;
+  }
+  std::string name = search_name;
+  for (const char* part : {"Non-Redump - ", " (No-Intro)", " (Redump)", " (MAME Redump)"})
+    name = Text::replace_all(name, part, "");
+  return name;
+}
+
+DataFileLocation find_data_file(DataFileKind kind, const std::string& search_name, const Config& config) {
+  const KindFields& fields = kind_fields(kind);
+  const std::string& system_file = config.*fields.system_file;
+  if (!system_file.empty() && has_override_marker(config.system_user_path_settings)) return {system_file, ""};
+
+  const UserInput& input = config.user_input;
+  const std::string& custom_file = input.*fields.custom_file;
+  if (!custom_file.empty() && custom_file != absolute_path("")) return {custom_file, ""};
+
+  const std::string name = data_file_name(kind, search_name);
+  if (!is_single_path_component(name)) return {};
+  if (input.test) return {std::string(fields.test_folder) + "/" + name + ".json", ""};
+
+  const std::string& window_folder = input.*fields.window_folder;
+  const std::string folder = window_folder.empty() ? (config.*fields.folder).string() : window_folder;
+  DataFileLocation location{folder + "/" + name + ".json", ""};
+  if (kind == DataFileKind::retroachievements) location.chd_path = folder + "/" + name + " (CHD).json";
+  return location;
+}
+
+bool version_out_of_date(const std::string& min_version, const std::string& program_version) {
+  const std::vector<unsigned long long> file = version_parts(completed_version(min_version));
+  const std::vector<unsigned long long> program = version_parts(program_version);
+  return file > program;
+}
+
+void minimum_version(const std::string& min_version, const std::string& file_name, const UserInput* gui_input) {
+  if (!version_out_of_date(min_version)) return;
+  const std::string version = completed_version(min_version);
+  eprint(Font::overwrite + Font::overwrite + Font::overwrite, PrintOptions{.wrap = false});
+  const bool go_on = ask_yes_no([&] {
+    eprint("• The clone list " + Font::b + file_name + Font::be + " requires Pellix " + version +
+               " or higher. Behavior might be unpredictable. Update Pellix to fix this.",
+           "error");
+    eprint("  Continue? (y/n)", "error");
+  });
+  if (!go_on) exit_run(1, gui_input != nullptr);
+  eprint();
+}
+
+ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config) {
+  const std::string_view download_folder = download_folder_for(file_type);
+  while (true) {
+    if (!is_regular_file(data_file)) return ordered_json::object();
+    const std::string bytes = read_bytes(data_file);
+    ordered_json data = ordered_json::parse(bytes, nullptr, false);
+    if (!data.is_discarded()) return data.is_object() ? data : ordered_json::object();
+
+    const bool redownload = ask_yes_no([&] {
+      eprint("• " + Font::warning_bold + "Warning" + Font::be + ": The " + Font::b + data_file + Font::be + " " +
+                 file_type +
+                 " contains invalid JSON. Pellix won't be able to detect clones as accurately. Would you like "
+                 "to redownload the " +
+                 file_type + " to fix this? (y/n)",
+             "warning");
+      eprint("\n  > ", PrintOptions{.wrap = false, .end = ""});
+    });
+    if (!redownload) return ordered_json::object();
+
+    std::string base = config.clone_list_metadata_download_location;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string url =
+        base + "/" + std::string(download_folder) + "/" + fs::path(data_file).filename().string();
+    eprint();
+    eprint("• Downloading " + Font::b + data_file + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
+    if (!download(DownloadDetails{url, data_file}, false)) eprint("done.", PrintOptions{.wrap = false});
+  }
+}
+
+CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_input, Config& config) {
+  const DataFileLocation clone_list_file = find_data_file(DataFileKind::clone_list, input_dat.search_name, config);
+  const ordered_json clone_list = load_data(clone_list_file.path, "clone list", config);
+  std::string min_version;
+  if (const ordered_json* description = CloneListData::member(clone_list, "description")) {
+    if (std::optional<std::string> version = CloneListData::text(*description, "minimumVersion")) {
+      min_version = *version;
+      minimum_version(min_version, clone_list_file.path, gui_input);
+    }
+  }
+  std::vector<ordered_json> variants = array_elements(clone_list, "variants");
+
+  std::vector<ordered_json> mias;
+  if (config.user_input.label_mia) {
+    const DataFileLocation mia_file = find_data_file(DataFileKind::mia, input_dat.search_name, config);
+    mias = array_elements(load_data(mia_file.path, "MIA file", config), "mias");
+  }
+
+  std::vector<ordered_json> retroachievements;
+  if (config.user_input.label_retro) {
+    const DataFileLocation ra_file = find_data_file(DataFileKind::retroachievements, input_dat.search_name, config);
+    retroachievements =
+        array_elements(load_data(ra_file.path, "RetroAchievements file", config), "retroachievements");
+    if (is_regular_file(ra_file.chd_path)) {
+      std::vector<ordered_json> chd = array_elements(
+          load_data(ra_file.chd_path, "RetroAchievements CHD file", config), "retroachievements");
+      retroachievements.insert(retroachievements.end(), std::make_move_iterator(chd.begin()),
+                               std::make_move_iterator(chd.end()));
+    }
+  }
+  return CloneList(std::move(min_version), std::move(mias), std::move(retroachievements), std::move(variants));
+}
+
+MetadataMap import_metadata(const Dat& input_dat, Config& config) {
+  const DataFileLocation metadata_file = find_data_file(DataFileKind::metadata, input_dat.search_name, config);
+  return metadata_from_json(load_data(metadata_file.path, "metadata file", config));
 }
