@@ -5,6 +5,9 @@
 //   class MyTest : public QObject { Q_OBJECT ... };
 //   PELLIX_GUI_TEST(MyTest)
 //   #include "my_test.moc"
+//
+// Skip inside test functions or init(), never in initTestCase: with Qt 6.4 a skip there also
+// empties every class that runs after it in the same binary.
 
 #include <QObject>
 

@@ -73,7 +73,6 @@ class ListDragTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
   void init();
   void cleanup();
   void available_to_selected_is_reported_after_the_source_let_go();
@@ -87,13 +86,11 @@ class ListDragTest : public QObject {
   CustomListSelfDrag* selected = nullptr;
 };
 
-void ListDragTest::initTestCase() {
+void ListDragTest::init() {
+  // Skipped test by test: a skip in initTestCase would also silence the classes run after it.
   if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
     QSKIP("the offscreen platform ends drags at once; run with QT_QPA_PLATFORM=minimal");
   }
-}
-
-void ListDragTest::init() {
   window = std::make_unique<QWidget>();
   auto* layout = new QHBoxLayout(window.get());
   available = make_list<CustomList>(window.get(), {"Europe", "Japan", "USA"});

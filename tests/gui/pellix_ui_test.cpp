@@ -463,7 +463,12 @@ void MainFormTest::stop_button_comes_from_custom_widgets() {
   QCOMPARE(ui.horizontalLayoutOutputGo->indexOf(ui.buttonGo) + 1,
            ui.horizontalLayoutOutputGo->indexOf(ui.buttonStop));
   QVERIFY(ui.centralwidget->isAncestorOf(ui.buttonStop));
-  QCOMPARE(form->window->findChildren<QPushButton*>().size(), 8);
+  // Outside the settings pages: the six DAT buttons, Go and Stop.
+  qsizetype frame_buttons = 0;
+  for (const QPushButton* button : form->window->findChildren<QPushButton*>()) {
+    if (!ui.tabWidgetSettings->isAncestorOf(button)) ++frame_buttons;
+  }
+  QCOMPARE(frame_buttons, 8);
   QVERIFY(ui.splitter->styleSheet().contains(QStringLiteral("url(:/arrows/images/vertical-grip.png)")));
 }
 
@@ -509,7 +514,7 @@ void MainFormTest::macos_adjustments() {
                         Case{GuiPlatform::WINDOWS, true, Qt::ElideNone}}) {
     const auto form = build_form(false);
     auto* box = new QCheckBox(form->ui.tabSystemExclusions);
-    box->setObjectName(QStringLiteral("checkBoxSystemExcludeDemos"));
+    box->setObjectName(QStringLiteral("probecheckBoxSystem"));
     custom_widgets(form->window.get(), form->ui, c.platform);
     QCOMPARE(!box->styleSheet().isEmpty(), c.check_boxes_styled);
     QCOMPARE(form->ui.tabWidgetGlobalSettings->elideMode(), c.elide);
@@ -615,12 +620,18 @@ void MainFormTest::fonts_by_platform() {
 
 void MainFormTest::fonts_of_the_main_window_on_linux() {
   const auto form = build_form(false);
-  // The three widgets that stay small on Linux belong to the Global Paths page.
-  QWidget* page = form->ui.tabGlobalPaths;
-  QWidget* kept_small[] = {new QLabel(page), new QLabel(page), new QPushButton(page)};
-  kept_small[0]->setObjectName(QStringLiteral("labelGlobalSelectOutput"));
-  kept_small[1]->setObjectName(QStringLiteral("labelGlobalOutputFolder"));
-  kept_small[2]->setObjectName(QStringLiteral("buttonGlobalDefaultRegionOrder"));
+  // The three widgets that stay small on Linux belong to the settings pages: stand-ins take
+  // their place where the pages do not have them.
+  QWidget* kept_small[3] = {};
+  const char* const small_names[] = {"labelGlobalSelectOutput", "labelGlobalOutputFolder",
+                                     "buttonGlobalDefaultRegionOrder"};
+  for (int i = 0; i < 3; ++i) {
+    kept_small[i] = form->window->findChild<QWidget*>(QLatin1String(small_names[i]));
+    if (kept_small[i] == nullptr) {
+      kept_small[i] = new QLabel(form->ui.tabGlobalPaths);
+      kept_small[i]->setObjectName(QLatin1String(small_names[i]));
+    }
+  }
   custom_widgets(form->window.get(), form->ui, GuiPlatform::LINUX);
 
   const QStringList families = {"Ubuntu", "DejaVu Sans", "FreeSans"};
