@@ -1,6 +1,677 @@
 #include "modules/output.hpp"
 
-bool WriteFiles::output(TitleGroups&, const QuickLookup&, const ReportData&, Config&, Dat&, Removes&,
-                        const std::filesystem::path&) {
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "modules/constants.hpp"
+#include "modules/text.hpp"
+#include "modules/utils.hpp"
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PROGRAM_HOMEPAGE = "https://github.com/pellix-project/pellix";
+const std::string TEST_DATE = "2023-06-17 00-00-00";
+const std::string REMOVED_TITLES = " (Removed titles)";
+
+std::string dtd_address() { return CLONE_LIST_METADATA_DOWNLOAD_LOCATION + "/datafile.dtd"; }
+
+// True when `entries` holds the single-entry map `key: "true"`.
+bool entry_true(const SettingsEntries& entries, const std::string& key) {
+  for (const SettingsEntry& entry : entries)
+    if (entry.is_map && entry.key == key && entry.value == "true") return true;
   return false;
 }
+
+std::vector<std::string> effective_region_order(const Config& config) {
+  if (!entry_true(config.system_region_order_user, OVERRIDE_KEY)) return config.region_order_user;
+  std::vector<std::string> order;
+  for (const SettingsEntry& entry : config.system_region_order_user)
+    if (!entry.is_map) order.push_back(entry.value);
+  return order;
+}
+
+// A ROM size as a whole number of bytes; nothing for an empty or non-decimal size.
+std::optional<std::int64_t> rom_size(const std::string& size) {
+  std::int64_t value = 0;
+  const char* end = size.data() + size.size();
+  const auto [ptr, error] = std::from_chars(size.data(), end, value);
+  if (size.empty() || error != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::int64_t title_size(const DatNode& title) {
+  std::int64_t total = 0;
+  for (const FileDetails& rom : title.roms)
+    if (const auto size = rom_size(rom.size)) total += *size;
+  return total;
+}
+
+bool has_mia_rom(const DatNode& title) {
+  return std::any_of(title.roms.begin(), title.roms.end(), [](const FileDetails& rom) { return !rom.mia.empty(); });
+}
+
+// The titles of all groups, one per full name (the first met), sorted by the written sort key.
+std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, bool numbered) {
+  std::vector<DatNode*> titles;
+  std::unordered_set<std::string_view> names;
+  for (const auto& [group_name, group] : processed_titles) {
+    for (const DatNodePtr& title : group)
+      if (names.insert(title->full_name).second) titles.push_back(title.get());
+  }
+  std::stable_sort(titles.begin(), titles.end(), [numbered](const DatNode* a, const DatNode* b) {
+    return numbered ? a->numbered_name < b->numbered_name : a->full_name < b->full_name;
+  });
+  return titles;
+}
+
+std::string system_error_text(const std::error_code& code, const fs::path& path) {
+  return code.message() + ": '" + path.string() + "'";
+}
+
+std::string error_message(const std::string& message) {
+  return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
+}
+
+// Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
+// failure nor a crash leaves a half-written file, and an old file stays whole until the new
+// one is complete. Keeps the mode of a file it replaces. Raises std::system_error.
+void write_atomically(const fs::path& path, const std::string& contents) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+#ifdef _WIN32
+  const fs::path temp = folder / (".pellix-" + std::to_string(counter++) + ".tmp");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      throw std::system_error(std::make_error_code(std::errc::io_error), system_error_text(
+                                  std::make_error_code(std::errc::io_error), path));
+    }
+  }
+  std::error_code error;
+  fs::rename(temp, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::system_error(error, system_error_text(error, path));
+  }
+#else
+  // A short name of its own, so that a file name near the length limit still has a temporary.
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / (".pellix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  const auto fail = [&](int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    const std::error_code code(error, std::generic_category());
+    throw std::system_error(code, system_error_text(code, path));
+  };
+  if (fd < 0) {
+    const std::error_code code(errno, std::generic_category());
+    throw std::system_error(code, system_error_text(code, path));
+  }
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  struct stat old_file {};
+  if (::stat(path.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    fd = -1;
+    fail(errno);
+  }
+  fd = -1;
+  if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+#endif
+}
+
+// The longest file name the folder's file system accepts, in bytes.
+std::size_t name_limit(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return 255;
+#else
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+#endif
+}
+
+void check_name_length(const fs::path& path) {
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (path.filename().string().size() <= name_limit(folder)) return;
+  const std::error_code code = std::make_error_code(std::errc::filename_too_long);
+  throw std::system_error(code, system_error_text(code, path));
+}
+
+// The texts every file name and header of one output DAT is made of.
+struct NameParts {
+  std::string region;   // R: "" or " (<region>)"
+  std::string removes;  // M: "" or " (Removed titles)"
+  std::string count;    // C: the title count with thousands separators
+  std::string options;  // U
+  std::string excludes; // X
+};
+
+fs::path output_folder(const Config& config) {
+  if (entry_true(config.system_user_path_settings, OVERRIDE_KEY) && !config.system_output.empty()) {
+    return config.system_output;
+  }
+  return config.user_input.output_folder_name;
+}
+
+// The path of one output DAT, before any counter suffix.
+fs::path dat_path(const Config& config, const Dat& dat, const std::string& timestamp, const NameParts& parts,
+                  const fs::path& dat_file, bool main_dat_file) {
+  const UserInput& options = config.user_input;
+  if (options.replace && main_dat_file) return dat_file;
+  if (options.test) {
+    return fs::path(options.output_folder_name) / "tests" / "comparison" /
+           WriteFiles::sanitize_file_name(dat.name + parts.region + parts.removes + parts.options +
+                                          parts.excludes + ".dat");
+  }
+  return output_folder(config) /
+         WriteFiles::sanitize_file_name(dat.name + " (" + dat.version + ") (Pellix " + timestamp + ")" +
+                                        parts.region + parts.removes + " (" + parts.count + ")" + parts.options +
+                                        parts.excludes + ".dat");
+}
+
+// `path`, or, when this run already wrote a file there, the same name with " (2)", " (3)" ...
+// before its extension.
+fs::path unused_path(Config& config, const fs::path& path, bool replacing_input) {
+  if (replacing_input || !config.output_paths.contains(path.string())) {
+    config.output_paths.insert(path.string());
+    return path;
+  }
+  for (int n = 2;; ++n) {
+    fs::path candidate = path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" +
+                                               path.extension().string());
+    if (config.output_paths.contains(candidate.string())) continue;
+    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
+               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() +
+               "\"" + Font::be + " instead.",
+           "warning");
+    config.output_paths.insert(candidate.string());
+    return candidate;
+  }
+}
+
+void warn(const std::string& heading, const std::string& detail, const UserInput& options) {
+  eprint("\n" + heading, "warning");
+  eprint("\n" + detail, PrintOptions{.wrap = false, .level = "warning", .pause = options.warningpause});
+}
+
+// One title as it goes into the file.
+struct Entry {
+  DatNode* title;
+  std::string written_name;
+  bool skipped = false;  // left out by the MIA exclusion
+};
+
+// The names written into the file and the local-name renames, in sort order.
+std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Config& config, const Dat& dat,
+                                OutputCounts& counts) {
+  const UserInput& options = config.user_input;
+  std::vector<Entry> entries;
+  entries.reserve(titles.size());
+  std::unordered_map<std::string, int> local_name_counts;
+  for (DatNode* title : titles) {
+    counts.original_size += title_size(*title);
+    if (options.no_mia && has_mia_rom(*title)) {
+      entries.push_back({title, std::string(), true});
+      continue;
+    }
+    std::string written = dat.numbered ? title->numbered_name : title->full_name;
+    if (options.local_names && !title->local_name.empty()) {
+      auto [found, first] = local_name_counts.try_emplace(title->local_name, 0);
+      if (!first) {
+        const int number = ++found->second;
+        const std::string renamed = title->local_name + " (Dupe " + std::to_string(number) + ")";
+        if (options.verbose) {
+          warn("• The following title's local name is already in the output DAT and must be renamed. Its clone "
+               "relationship will be removed. This can only be fixed in the clone list for the system.",
+               "  " + title->local_name + " > " + renamed, options);
+        }
+        title->local_name = renamed;
+        title->cloneof.clear();
+      }
+      written = title->local_name;
+    }
+    entries.push_back({title, std::move(written), false});
+  }
+  return entries;
+}
+
+std::string rom_line(const FileDetails& rom) {
+  const bool no_digest = rom.crc.empty() && rom.md5.empty() && rom.sha1.empty() && rom.sha256.empty();
+  const bool nodump = no_digest && rom.size.empty();
+  std::string line = "\t\t<" + rom.type;
+  const auto add = [&line](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    line += ' ';
+    line += key;
+    line += "=\"";
+    line += WriteFiles::escape_attribute(value);
+    line += '"';
+  };
+  add("name", rom.name);
+  add("size", nodump ? std::string("0") : rom.size);
+  add("mia", rom.mia);
+  add("status", nodump ? std::string("nodump") : std::string());
+  add("header", rom.header);
+  add("crc", rom.crc);
+  add("md5", rom.md5);
+  add("sha1", rom.sha1);
+  add("sha256", rom.sha256);
+  line += "/>\n";
+  return line;
+}
+
+void append_title(std::string& body, const DatNode& title, const std::string& element, const std::string& written,
+                  const std::string* cloneof, bool retroachievement, bool legacy) {
+  body += "\t<" + element + " name=\"" + WriteFiles::escape_attribute(written) + "\"";
+  if (cloneof) body += " cloneof=\"" + WriteFiles::escape_attribute(*cloneof) + "\"";
+  if (retroachievement) body += " retroachievements=\"yes\"";
+  for (const auto& [key, value] : title.tag_attribs) body += " " + key + "=\"" + WriteFiles::escape_attribute(value) + "\"";
+  body += ">\n";
+
+  std::vector<std::string> categories = title.categories;
+  std::sort(categories.begin(), categories.end());
+  for (const std::string& category : categories) body += "\t\t<category>" + WriteFiles::escape_text(category) + "</category>\n";
+  if (!title.exclude_reason.empty()) {
+    body += "\t\t<comment>Remove reason: " + WriteFiles::escape_text(title.exclude_reason) + "</comment>\n";
+  }
+  body += title.description.empty() ? std::string("\t\t<description />\n")
+                                    : "\t\t<description>" + WriteFiles::escape_text(title.description) + "</description>\n";
+  if (legacy) {
+    std::vector<std::string> regions = title.regions;
+    std::vector<std::string> languages = title.languages;
+    std::sort(regions.begin(), regions.end());
+    std::sort(languages.begin(), languages.end());
+    const std::string release = "\t\t<release name=\"" + WriteFiles::escape_attribute(written) + "\" region=\"";
+    for (const std::string& region : regions) {
+      if (languages.empty()) {
+        body += release + WriteFiles::escape_attribute(region) + "\"/>\n";
+      } else {
+        for (const std::string& language : languages) {
+          body += release + WriteFiles::escape_attribute(region) + "\" language=\"" +
+                  WriteFiles::escape_attribute(language) + "\"/>\n";
+        }
+      }
+    }
+  }
+  for (const std::string& child : title.unrecognized_children) body += "\t\t" + child + "\n";
+  std::vector<const FileDetails*> roms;
+  roms.reserve(title.roms.size());
+  for (const FileDetails& rom : title.roms) roms.push_back(&rom);
+  std::stable_sort(roms.begin(), roms.end(), [](const FileDetails* a, const FileDetails* b) { return a->name < b->name; });
+  for (const FileDetails* rom : roms) body += rom_line(*rom);
+  body += "\t</" + element + ">\n";
+}
+
+std::string prologue_and_header(const Config& config, const Dat& dat, const std::string& timestamp,
+                                const NameParts& parts) {
+  const UserInput& options = config.user_input;
+  std::string text = "<?xml version=\"1.0\"?>\n";
+  if (dat.datafile_tag == "<datafile>") {
+    text += "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" \"" + dtd_address() + "\">\n";
+  }
+  text += dat.datafile_tag + "\n\t<header>\n";
+  if (options.original_header) {
+    for (const std::string& line : dat.original_header) text += line;
+    text += "\n";
+  } else {
+    const std::string name = WriteFiles::escape_text(dat.name);
+    const std::string version = WriteFiles::escape_text(dat.version);
+    const std::string tail = WriteFiles::escape_text(parts.region + parts.removes);
+    std::string author = Text::replace_all(dat.author, " &amp; Pellix", "");
+    author = author.empty() ? std::string("Unknown") : WriteFiles::escape_text(author);
+    text += "\t\t<name>" + name + " (Pellix)" + tail + "</name>\n";
+    text += "\t\t<description>" + name + " (" + parts.count + ")" + WriteFiles::escape_text(parts.options + parts.excludes) +
+            " (" + version + ") (Pellix)" + tail + "</description>\n";
+    text += "\t\t<version>" + version + "</version>\n";
+    text += "\t\t<date>" + (options.test ? TEST_DATE : timestamp) + "</date>\n";
+    text += "\t\t<author>" + author + "</author>\n";
+    text += "\t\t<homepage>" + PROGRAM_HOMEPAGE + "</homepage>\n";
+    text += "\t\t<url>" + WriteFiles::escape_text(dat.url) + "</url>\n";
+    for (const std::string& directive : dat.dat_manager_directives) text += "\t\t" + Text::strip(directive) + "\n";
+  }
+  text += "\t\t<pellix>Created by Pellix " + (options.test ? std::string("X") : PROGRAM_VERSION) + "</pellix>\n";
+  text += "\t</header>\n";
+  return text;
+}
+
+std::string platform_line_ends(std::string text) {
+#ifdef _WIN32
+  return Text::replace_all(text, "\n", "\r\n");
+#else
+  return text;
+#endif
+}
+
+// The prefix and suffix of the names list: the system's with an overriding options section.
+std::pair<std::string, std::string> list_affixes(const Config& config) {
+  if (entry_true(config.system_exclusions_options, OVERRIDE_OPTIONS_KEY)) {
+    return {config.system_user_prefix, config.system_user_suffix};
+  }
+  return {config.user_prefix, config.user_suffix};
+}
+
+// Titles of `source` by group name, each record once, for which `keep` holds.
+template <class Keep>
+void gather(TitleGroups& into, std::unordered_set<const DatNode*>& seen, const TitleSet& source, Keep keep) {
+  for (const DatNodePtr& title : source) {
+    if (!keep(*title) || !seen.insert(title.get()).second) continue;
+    into[title->group_name].insert(title);
+  }
+}
+
+// The region DATs' titles of `groups`: parents whose primary region is `region`.
+TitleGroups region_titles(const TitleGroups& groups, const std::string& region) {
+  TitleGroups selected;
+  for (const auto& [group_name, group] : groups) {
+    for (const DatNodePtr& title : group) {
+      if (title->primary_region == region && title->cloneof.empty()) selected[group_name].insert(title);
+    }
+  }
+  return selected;
+}
+
+bool has_titles(const TitleGroups& groups) {
+  return std::any_of(groups.begin(), groups.end(), [](const auto& entry) { return !entry.second.empty(); });
+}
+
+// What a main DAT of every group would count as handed over and as clones.
+OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config, bool numbered) {
+  OutputCounts counts;
+  for (const DatNode* title : unique_sorted_titles(processed_titles, numbered)) {
+    counts.original_size += title_size(*title);
+    if (config.user_input.no_mia && has_mia_rom(*title)) continue;
+    if (!title->cloneof.empty()) ++counts.clones_count;
+  }
+  return counts;
+}
+
+}  // namespace
+
+std::string WriteFiles::escape_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string WriteFiles::escape_attribute(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name) {
+  const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
+  std::string line(prefix);
+  if (!url) {
+    line += name;
+  } else {
+    static const char HEX[] = "0123456789ABCDEF";
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                              (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                              byte == '~' || byte == '/';
+      if (unreserved) {
+        line += c;
+      } else {
+        line += '%';
+        line += HEX[byte >> 4];
+        line += HEX[byte & 0x0F];
+      }
+    }
+  }
+  line += suffix;
+  return line;
+}
+
+std::string WriteFiles::sanitize_file_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '-';
+  }
+  if (out == "." || out == "..") out = "-";
+  return out;
+}
+
+fs::path WriteFiles::names_list_path(const fs::path& dat_path) {
+  return dat_path.parent_path() / (dat_path.stem().string() + " names.txt");
+}
+
+OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
+                                   Dat& input_dat, const std::string& timestamp,
+                                   const std::string& output_file_removes, const std::string& output_file_region,
+                                   const fs::path& dat_file, bool main_dat_file) {
+  const UserInput& options = config.user_input;
+  const std::string what = Text::replace_all(Text::replace_all(output_file_region, "(", ""), ")", "") +
+                           Text::lower(Text::replace_all(Text::replace_all(output_file_removes, "(", ""), ")", ""));
+  eprint("• Creating" + what + " DAT file... ");
+
+  OutputCounts counts;
+  config.stats.final_count = 0;
+  config.stats.clones_count = 0;
+  config.stats.file_count = 0;
+
+  std::vector<Entry> entries = name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config,
+                                            input_dat, counts);
+
+  // A legacy clone with local names points at its parent's name as written in this file.
+  std::unordered_map<std::string, const Entry*> written_by_name;
+  if (options.legacy && options.local_names) {
+    for (const Entry& entry : entries) {
+      if (entry.skipped) continue;
+      const DatNode& title = *entry.title;
+      written_by_name.emplace(input_dat.numbered ? title.numbered_name : title.full_name, &entry);
+    }
+  }
+
+  const std::string element_override = options.machine_not_game ? "machine" : "";
+  std::string body;
+  std::vector<std::string> listed;
+  for (const Entry& entry : entries) {
+    if (entry.skipped) continue;
+    const DatNode& title = *entry.title;
+    const std::string& element = element_override.empty() ? title.tag_name : element_override;
+    const bool retro = options.label_retro && title.is_retroachievement;
+    std::optional<std::string> cloneof;
+    if (!title.cloneof.empty()) {
+      ++counts.clones_count;
+      if (!options.legacy) continue;
+      cloneof = title.cloneof;
+      if (options.local_names) {
+        const auto parent = written_by_name.find(title.cloneof);
+        if (parent != written_by_name.end()) {
+          if (parent->second->written_name == entry.written_name) {
+            cloneof.reset();
+            if (options.verbose) {
+              warn("• The following title's local name is the same as its parent. Its clone relationship will be "
+                   "removed. This can only be fixed in the clone list for the system.",
+                   "  " + entry.written_name, options);
+            }
+          } else {
+            cloneof = parent->second->written_name;
+          }
+        }
+      }
+    }
+    ++counts.final_count;
+    if (options.list_names) listed.push_back(entry.written_name);
+    ++counts.file_count;
+    append_title(body, title, element, entry.written_name, cloneof ? &*cloneof : nullptr, retro, options.legacy);
+    counts.final_size += title_size(title);
+  }
+
+  config.stats.final_count = counts.final_count;
+  config.stats.clones_count = counts.clones_count;
+  config.stats.file_count = counts.file_count;
+  config.stats.original_size += counts.original_size;
+  config.stats.final_size += counts.final_size;
+
+  NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
+                  options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
+  std::string text = prologue_and_header(config, input_dat, timestamp, parts);
+  text += body;
+  text += "</datafile>\n";
+
+  if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
+  const bool replacing_input = options.replace && main_dat_file;
+  fs::path path = unused_path(config, dat_path(config, input_dat, timestamp, parts, dat_file, main_dat_file),
+                              replacing_input);
+  fs::create_directories(path.parent_path());
+
+  if (options.list_names) {
+    const fs::path list_path = names_list_path(path);
+    try {
+      check_name_length(list_path);
+      const auto [prefix, suffix] = list_affixes(config);
+      std::string list;
+      for (const std::string& name : listed) list += list_name_line(prefix, suffix, name) + "\n";
+      write_atomically(list_path, platform_line_ends(std::move(list)));
+    } catch (const std::system_error& error) {
+      eprint(error_message(error.what()), "error");
+      throw;
+    }
+  }
+
+  const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
+  try {
+    if (to_stdout) {
+      write_text(1, platform_line_ends(std::move(text)));
+    } else {
+      check_name_length(path);
+      write_atomically(path, platform_line_ends(std::move(text)));
+    }
+  } catch (const std::system_error& error) {
+    eprint(error_message(error.what()));
+    throw;
+  }
+  input_dat.output_filename = path.string();
+  eprint("• Creating" + what + " DAT file... done.", PrintOptions{.overwrite = true});
+  return counts;
+}
+
+bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,
+                        Config& config, Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
+  const std::string timestamp = format_datetime(get_datetime());
+  const std::vector<std::string> region_order = effective_region_order(config);
+  const UserInput& options = config.user_input;
+
+  OutputCounts kept;
+  const auto add = [&kept](const OutputCounts& counts) {
+    kept.final_count += counts.final_count;
+    kept.clones_count += counts.clones_count;
+    kept.file_count += counts.file_count;
+    kept.original_size += counts.original_size;
+    kept.final_size += counts.final_size;
+  };
+  if (options.output_region_split) {
+    for (const std::string& region : region_order) {
+      const TitleGroups selected = region_titles(processed_titles, region);
+      if (has_titles(selected)) {
+        add(write_dat(selected, quick_lookup, config, input_dat, timestamp, "", " (" + region + ")", dat_file));
+      }
+    }
+    // The region DATs hold parents only; what was handed over is every title.
+    const OutputCounts whole = whole_counts(processed_titles, config, input_dat.numbered);
+    kept.original_size = whole.original_size;
+    kept.clones_count = whole.clones_count;
+  } else {
+    add(write_dat(processed_titles, quick_lookup, config, input_dat, timestamp, "", "", dat_file, true));
+  }
+
+  if (options.output_remove_dat) {
+    TitleGroups removed;
+    std::unordered_set<const DatNode*> seen;
+    for (const auto& [field_name, titles] : removed_titles.all()) {
+      gather(removed, seen, *titles, [](const DatNode&) { return true; });
+    }
+    for (auto& [group_name, group] : processed_titles) {
+      for (const DatNodePtr& title : group) {
+        if (title->cloneof.empty()) continue;
+        title->exclude_reason = "Clone of " + title->cloneof;
+        title->cloneof.clear();
+        if (!options.legacy && seen.insert(title.get()).second) removed[title->group_name].insert(title);
+      }
+    }
+    if (has_titles(removed)) {
+      if (options.output_region_split) {
+        for (const std::string& region : region_order) {
+          const TitleGroups selected = region_titles(removed, region);
+          if (has_titles(selected)) {
+            write_dat(selected, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, " (" + region + ")",
+                      dat_file);
+          }
+        }
+      } else {
+        write_dat(removed, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, "", dat_file);
+      }
+    }
+  }
+
+  // The statistics describe the kept titles, not the removed titles' DAT.
+  config.stats.final_count = kept.final_count;
+  config.stats.clones_count = kept.clones_count;
+  config.stats.file_count = kept.file_count;
+  config.stats.original_size = kept.original_size;
+  config.stats.final_size = kept.final_size;
+
+  if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
+  return !(config.stdout_redirected && !config.user_input.user_output_folder);
+}
+
+void WriteFiles::write_report(const ReportData&, Removes&, Config&, const Dat&, const std::string&) {}

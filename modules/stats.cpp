@@ -1,5 +1,207 @@
 #include "modules/stats.hpp"
 
+#include <cmath>
+#include <fmt/format.h>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/removes.hpp"
+#include "modules/text.hpp"
+#include "modules/utils.hpp"
+
 ReportData get_report_data(const TitleGroups&, const Config&, const Dat&) { return {}; }
 
-void report_stats(Removes&, Config&) {}
+namespace {
+
+// The removal counter of each set of Removes, in field order.
+std::vector<std::pair<TitleSet Removes::*, std::int64_t Stats::*>> removal_counters() {
+  return {
+      {&Removes::add_ons_removes, &Stats::addons_count},
+      {&Removes::aftermarket_removes, &Stats::aftermarket_count},
+      {&Removes::applications_removes, &Stats::applications_count},
+      {&Removes::audio_removes, &Stats::audio_count},
+      {&Removes::bad_dumps_removes, &Stats::bad_dumps_count},
+      {&Removes::bios_removes, &Stats::bios_count},
+      {&Removes::bonus_discs_removes, &Stats::bonus_discs_count},
+      {&Removes::coverdiscs_removes, &Stats::coverdiscs_count},
+      {&Removes::demos_removes, &Stats::demos_count},
+      {&Removes::educational_removes, &Stats::educational_count},
+      {&Removes::games_removes, &Stats::games_count},
+      {&Removes::manuals_removes, &Stats::manuals_count},
+      {&Removes::mia_removes, &Stats::mia_count},
+      {&Removes::multimedia_removes, &Stats::multimedia_count},
+      {&Removes::pirate_removes, &Stats::pirate_count},
+      {&Removes::preproduction_removes, &Stats::preproduction_count},
+      {&Removes::promotional_removes, &Stats::promotional_count},
+      {&Removes::unlicensed_removes, &Stats::unlicensed_count},
+      {&Removes::video_removes, &Stats::video_count},
+      {&Removes::clone_list_ignores, &Stats::ignores_count},
+      {&Removes::language_removes, &Stats::languages_count},
+      {&Removes::region_removes, &Stats::regions_count},
+      {&Removes::system_excludes, &Stats::system_exclude_count},
+      {&Removes::global_excludes, &Stats::global_exclude_count},
+      {&Removes::global_filter_removes, &Stats::global_filter_count},
+      {&Removes::system_filter_removes, &Stats::system_filter_count},
+  };
+}
+
+// The exclusion switches with their lines, in the order the block prints them.
+struct ExclusionLine {
+  bool UserInput::*option;
+  const char* text;
+  std::int64_t Stats::*count;
+};
+
+const ExclusionLine EXCLUSION_LINES[] = {
+    {&UserInput::no_add_ons, "-  Add-on titles removed: ", &Stats::addons_count},
+    {&UserInput::no_aftermarket, "-  Aftermarket titles removed: ", &Stats::aftermarket_count},
+    {&UserInput::no_applications, "-  Applications removed: ", &Stats::applications_count},
+    {&UserInput::no_audio, "-  Audio titles removed: ", &Stats::audio_count},
+    {&UserInput::no_bad_dumps, "-  Bad dumps removed: ", &Stats::bad_dumps_count},
+    {&UserInput::no_bios, "-  BIOSes and other chips removed: ", &Stats::bios_count},
+    {&UserInput::no_bonus_discs, "-  Bonus discs removed: ", &Stats::bonus_discs_count},
+    {&UserInput::no_coverdiscs, "-  Coverdiscs removed: ", &Stats::coverdiscs_count},
+    {&UserInput::no_demos, "-  Demos removed: ", &Stats::demos_count},
+    {&UserInput::no_educational, "-  Educational titles removed: ", &Stats::educational_count},
+    {&UserInput::no_games, "-  Games removed: ", &Stats::games_count},
+    {&UserInput::no_manuals, "-  Manuals removed: ", &Stats::manuals_count},
+    {&UserInput::no_mia, "-  MIA titles removed: ", &Stats::mia_count},
+    {&UserInput::no_multimedia, "-  Multimedia titles removed: ", &Stats::multimedia_count},
+    {&UserInput::no_pirate, "-  Pirate titles removed: ", &Stats::pirate_count},
+    {&UserInput::no_preproduction, "-  Preproduction titles removed: ", &Stats::preproduction_count},
+    {&UserInput::no_promotional, "-  Promotional titles removed: ", &Stats::promotional_count},
+    {&UserInput::no_unlicensed, "-  Unlicensed titles removed: ", &Stats::unlicensed_count},
+    {&UserInput::no_video, "-  Video titles removed: ", &Stats::video_count},
+};
+
+// Removal kinds printed only when they removed something.
+const std::pair<const char*, std::int64_t Stats::*> OTHER_REMOVAL_LINES[] = {
+    {"-  Titles force removed by clone list: ", &Stats::ignores_count},
+    {"-  Titles removed by global override: ", &Stats::global_exclude_count},
+    {"-  Titles removed by system override: ", &Stats::system_exclude_count},
+    {"-  Titles removed by language filters: ", &Stats::languages_count},
+    {"-  Titles removed by region filters: ", &Stats::regions_count},
+    {"-  Titles removed by global post filters: ", &Stats::global_filter_count},
+    {"-  Titles removed by system post filters: ", &Stats::system_filter_count},
+};
+
+void print_line(const std::string& text) { eprint(text, PrintOptions{.wrap = false}); }
+
+void print_block(const Stats& stats, const UserInput& options) {
+  print_line("\nStats:\n•  Original title count: " + thousands_text(stats.original_count));
+  print_line("•  Original uncompressed titles size: " + friendly_size(stats.original_size));
+  if (!options.no_1g1r) {
+    print_line((options.legacy ? "•  Titles assigned as clones: " : "-  Clones removed: ") +
+               thousands_text(stats.clones_count));
+  }
+  if (stats.duplicate_titles_count != 0) {
+    print_line("-  Duplicate titles found in DAT file and removed: " + thousands_text(stats.duplicate_titles_count));
+  }
+  for (const ExclusionLine& line : EXCLUSION_LINES) {
+    if (options.*line.option) print_line(line.text + thousands_text(stats.*line.count));
+  }
+  for (const auto& [text, count] : OTHER_REMOVAL_LINES) {
+    if (stats.*count != 0) print_line(text + thousands_text(stats.*count));
+  }
+  if (stats.global_include_count != 0 || stats.system_include_count != 0) {
+    eprint(
+        "\n•  The following numbers are already taken into account in the remove stats, so don't contribute to the "
+        "total:",
+        PrintOptions{.indent = 3});
+  }
+  if (stats.global_include_count != 0) {
+    eprint("   +  Titles force included by global include overrides: " + thousands_text(stats.global_include_count),
+           PrintOptions{.wrap = false, .level = "disabled"});
+  }
+  if (stats.system_include_count != 0) {
+    eprint("   +  Titles force included by system include overrides: " + thousands_text(stats.system_include_count),
+           PrintOptions{.wrap = false, .level = "disabled"});
+  }
+  print_line("\n-  Total titles removed: " + thousands_text(stats.original_count - stats.final_count));
+  const std::string saved = "-  Uncompressed space saved: " + friendly_size(stats.original_size - stats.final_size);
+  print_line(saved);
+  std::string rule;
+  rule.append(Text::length(saved), '-');
+  print_line(Font::b + rule + "\n=  Final title count: " + thousands_text(stats.final_count) +
+             "\n=  Final uncompressed titles size: " + friendly_size(stats.final_size) + Font::be);
+}
+
+// Development mode: checks that every input title is either written or counted as removed.
+void self_check(const Stats& stats, const UserInput& options) {
+  std::int64_t delta = stats.original_count;
+  for (const ExclusionLine& line : EXCLUSION_LINES) delta -= stats.*line.count;
+  for (const auto& [text, count] : OTHER_REMOVAL_LINES) delta -= stats.*count;
+  delta -= stats.duplicate_titles_count;
+  if (!options.legacy) delta -= stats.clones_count;
+  if (delta != stats.final_count) {
+    eprint("Stats mismatch delta vs final count: " + std::to_string(delta - stats.final_count) +
+               ". Often this means there's a duplicate entry in the clone list or the DAT file.",
+           PrintOptions{.level = "error", .indent = 0, .pause = true});
+  } else {
+    eprint("\nStats add up properly to match final count in output DAT.", "success");
+  }
+}
+
+}  // namespace
+
+std::string thousands_text(std::int64_t value) {
+  const bool negative = value < 0;
+  std::string digits = std::to_string(value);
+  if (negative) digits.erase(0, 1);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
+
+std::string friendly_size(std::int64_t size_bytes) {
+  struct Unit {
+    double divisor;
+    const char* name;
+  };
+  static const Unit UNITS[] = {{1e15, "PiB"}, {1e12, "TiB"}, {1e9, "GiB"}, {1e6, "MiB"}, {1e3, "KiB"}};
+  const double size = static_cast<double>(size_bytes);
+  const double magnitude = std::fabs(size);
+  for (const Unit& unit : UNITS) {
+    if (magnitude < unit.divisor) continue;
+    std::string number = fmt::format("{:.2f}", size / unit.divisor);
+    if (unit.divisor == 1e15) {
+      // Only the largest unit can reach four or more integer digits.
+      const std::size_t point = number.find('.');
+      const bool negative = number[0] == '-';
+      std::string whole = number.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
+      std::string grouped;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+      }
+      number = (negative ? "-" : "") + grouped + number.substr(point);
+    }
+    return number + " " + unit.name;
+  }
+  return fmt::format("{:.2f} B", size);
+}
+
+void settle_removal_counts(Removes& removed_titles, Stats& stats) {
+  std::unordered_set<std::string> seen;
+  for (const auto& [set_field, count_field] : removal_counters()) {
+    TitleSet& titles = removed_titles.*set_field;
+    std::vector<const DatNode*> repeats;
+    for (const DatNodePtr& title : titles) {
+      if (!seen.insert(title->full_name).second) repeats.push_back(title.get());
+    }
+    for (const DatNode* repeat : repeats) titles.erase(titles.find(repeat));
+    stats.*count_field = static_cast<std::int64_t>(titles.size());
+  }
+}
+
+void report_stats(Removes& removed_titles, Config& config) {
+  settle_removal_counts(removed_titles, config.stats);
+  print_block(config.stats, config.user_input);
+  if (config.user_input.dev_mode) self_check(config.stats, config.user_input);
+}

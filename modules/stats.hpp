@@ -63,6 +63,18 @@ struct ReportData {
 // A snapshot of the parent and clone relations of the final title groups; changes nothing.
 ReportData get_report_data(const TitleGroups& processed_titles, const Config& config, const Dat& input_dat);
 
-// Settles the removal counters from `removed_titles`, prints the statistics block and, in
-// development mode, the self-check.
+// Settles the removal counters from `removed_titles`: each full name stays only in the first
+// set, in field order, that holds it; every removal counter becomes the size of its set. Then
+// prints the statistics block and, in development mode, the self-check.
 void report_stats(Removes& removed_titles, Config& config);
+
+// The removal counters from the sets of `removed_titles`, after taking every repeated full name
+// out of all but the first set (in field order) that holds it. Changes `removed_titles`.
+void settle_removal_counts(Removes& removed_titles, Stats& stats);
+
+// A byte count as text with two decimals and a unit chosen by powers of 1000 with binary unit
+// names: 512 gives "512.00 B", 1,234,567 gives "1.23 MiB", 10^18 gives "1,000.00 PiB".
+std::string friendly_size(std::int64_t size_bytes);
+
+// A whole number with "," between groups of three digits ("1,234,567").
+std::string thousands_text(std::int64_t value);

@@ -1,7 +1,276 @@
 #include "modules/dat/process_dat.hpp"
 
-DatLoadResult process_dat(const std::filesystem::path&, const std::string&, const UserInput*, Config&) {
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "modules/config/system_settings.hpp"
+#include "modules/data_files.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/interruptible_pool.hpp"
+#include "modules/progress_bar.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/text.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const PROCESSING_TITLE = "• Processing DAT file";
+
+// How loading stops for a DAT: the exit status of a single-file command-line run.
+enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1 };
+
+// Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
+DatLoadResult stop_loading(Stop stop, const std::string& input_type, const UserInput* gui_input) {
+  if (input_type == "file") exit_run(static_cast<int>(stop), gui_input != nullptr);
+  DatLoadResult skipped;
+  skipped.dat.end = true;
+  return skipped;
+}
+
+std::string error_text(const std::string& message) {
+  return "• " + Font::b + "Error" + Font::be + ": " + message;
+}
+
+// Tests the text entries of a system list; its single-entry maps stay where they are.
+void test_system_list(SettingsEntries& entries, std::string_view origin) {
+  std::vector<std::string> texts;
+  for (const SettingsEntry& entry : entries)
+    if (!entry.is_map) texts.push_back(entry.value);
+  const std::size_t before = texts.size();
+  regex_test(texts, origin, "user filter");
+  if (texts.size() == before) return;
+  // The survivors keep their order, so they are a subsequence of the original texts.
+  SettingsEntries kept;
+  std::size_t next = 0;
+  for (SettingsEntry& entry : entries) {
+    if (entry.is_map) {
+      kept.push_back(std::move(entry));
+    } else if (next < texts.size() && texts[next] == entry.value) {
+      kept.push_back(std::move(entry));
+      ++next;
+    }
+  }
+  entries = std::move(kept);
+}
+
+// Drops the invalid expressions of the user's overrides and post filters.
+void clean_user_expressions(Config& config) {
+  if (!config.user_input.no_overrides) {
+    regex_test(config.global_exclude, "global exclude", "user filter");
+    regex_test(config.global_include, "global include", "user filter");
+    test_system_list(config.system_exclude, "system exclude");
+    test_system_list(config.system_include, "system include");
+  }
+  if (!config.global_filter.empty()) regex_test(config.global_filter, "global post filter", "user filter");
+  if (!config.system_filter.empty()) {
+    // The override markers go first, then the entries that survived the test.
+    SettingsEntries markers, others;
+    for (SettingsEntry& entry : config.system_filter) {
+      (entry.is_map && entry.key == OVERRIDE_KEY ? markers : others).push_back(std::move(entry));
+    }
+    test_system_list(others, "system post filter");
+    markers.insert(markers.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+    config.system_filter = std::move(markers);
+  }
+}
+
+void print_dat_details(const Dat& dat) {
+  eprint();
+  eprint(Font::b + "DAT DETAILS" + Font::be, PrintOptions{.section = true});
+  eprint("Description:  " + dat.description, PrintOptions{.wrap = false, .section = true});
+  eprint("Author/s:     " + dat.author, PrintOptions{.indent = 14, .section = true});
+  eprint("URL:          " + dat.url, PrintOptions{.section = true});
+  eprint("Version:      " + dat.version + "\n", PrintOptions{.section = true});
+}
+
+// Builds the title records, in the pool or in this thread, in the order of `titles`.
+std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Config& config, const Dat& dat,
+                                      MetadataMap metadata) {
+  const bool single_cpu = config.user_input.single_cpu;
+  const std::size_t count = titles.size();
+  std::vector<DatNodePtr> records;
+  if (single_cpu) {
+    eprint(std::string(PROCESSING_TITLE) + "...");
+    records.reserve(count);
+    for (TitleData& title : titles)
+      records.push_back(std::make_shared<DatNode>(config, dat, metadata, std::move(title)));
+    return records;
+  }
+
+  // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
+  auto shared_config = std::make_shared<const Config>(config);
+  auto shared_dat = std::make_shared<const Dat>(dat);
+  auto shared_metadata = std::make_shared<const MetadataMap>(std::move(metadata));
+  const auto build = [shared_config, shared_dat, shared_metadata](TitleData&& title) {
+    return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title));
+  };
+
+  const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
+  InterruptiblePool pool(workers, false);
+  std::optional<ProgressBar> bar;
+  if (ProgressBar::stderr_is_terminal()) {
+    bar.emplace(count, PROCESSING_TITLE);
+  } else {
+    eprint(std::string(PROCESSING_TITLE) + "...");
+  }
+  std::function<void()> progress;
+  if (bar) progress = [&bar] { bar->advance(); };
+  records = pool.map(build, std::move(titles), InterruptiblePool::chunk_size(count, workers), progress);
+  if (bar) bar->close();
+
+  // Creation order must follow the document, not the workers' timing.
+  for (const DatNodePtr& record : records) record->renew_sequence();
+  return records;
+}
+
+// Gives `record` the next Dupe number after the one its full name carries, if any.
+void add_dupe_number(DatNode& record, DupeRenames& renames) {
+  static const Pattern dupe_tag(R"( \(Dupe (\d+)\))");
+  const std::string old_name = record.full_name;
+  int number = 1;
+  if (const auto found = dupe_tag.search(record.full_name)) {
+    number = std::stoi(found->group(record.full_name, 1)) + 1;
+    record.full_name = dupe_tag.remove(record.full_name);
+    record.description = dupe_tag.remove(record.description);
+    record.short_name = dupe_tag.remove(record.short_name);
+    record.region_free_name = dupe_tag.remove(record.region_free_name);
+  }
+  const std::string tag = " (Dupe " + std::to_string(number) + ")";
+  record.full_name += tag;
+  record.description += tag;
+  record.short_name += tag;
+  record.region_free_name += tag;
+  renames.emplace(old_name, record.full_name);
+}
+
+void print_dupe_warning(const DupeRenames& renames) {
+  if (renames.empty()) return;
+  eprint(
+      "• The following titles with identical names were found in the input DAT file, and will be renamed. They "
+      "won't be processed as clones:\n",
+      "warning");
+  for (const auto& [old_name, new_name] : renames) {
+    eprint("  •  " + Font::warning_bold + old_name + Font::warning + " -> " + Font::warning_bold + new_name +
+               Font::warning,
+           PrintOptions{.wrap = false, .level = "warning"});
+  }
+  eprint(Font::end, PrintOptions{.wrap = false});
+}
+
+}  // namespace
+
+int windows_pool_size(std::size_t title_count, int cpu_count) {
+  int processes = static_cast<int>(std::floor(std::sqrt(static_cast<double>(title_count) * 0.001)));
+  if (processes <= 0) processes = 1;
+  if (processes > 1) processes += 6;
+  return std::max(1, std::min(processes, cpu_count));
+}
+
+bool all_titles_numbered(const std::vector<TitleData>& titles) {
+  static const Pattern number_prefix(R"(^([0-9]|x|z)([0-9]|B)[0-9]{2,2} - )");
+  for (const TitleData& title : titles)
+    if (!number_prefix.match(title.name)) return false;
+  return true;
+}
+
+TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count,
+                         DupeRenames& renames) {
+  TitleGroups groups;
+  for (DatNodePtr& record : records) {
+    TitleSet& group = groups[record->group_name];
+    bool duplicate = false;
+    // The set iterates in creation order, which is the order the records were added in.
+    for (const DatNodePtr& earlier : group) {
+      if (earlier->full_name != record->full_name) continue;
+      if (earlier->roms == record->roms) {
+        duplicate = true;
+      } else {
+        add_dupe_number(*record, renames);
+      }
+    }
+    if (duplicate) {
+      ++duplicate_titles_count;
+    } else {
+      group.insert(std::move(record));
+    }
+  }
+  return groups;
+}
+
+DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_type, const UserInput* gui_input,
+                          Config& config) {
+  const std::string skipping = input_type == "file" ? "" : " Skipping file...";
+  std::error_code ignored;
+  const fs::path absolute = fs::absolute(dat_file, ignored);
+  eprint("• Reading DAT file: " + Font::b + "\"" + absolute.string() + "\"" + Font::be);
+  eprint("• Checking DAT file format... ");
+
   DatLoadResult result;
-  result.dat.end = true;
+  try {
+    result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
+  } catch (const DatFileError& error) {
+    eprint(error_text(error.what()) + "." + skipping, "error");
+    if (input_type == "file") throw;
+    return stop_loading(Stop::not_compatible, input_type, gui_input);
+  } catch (const std::system_error& error) {
+    eprint(error_text(error.what()) + "." + skipping, "error");
+    if (input_type == "file") throw;
+    return stop_loading(Stop::not_compatible, input_type, gui_input);
+  }
+  Dat& dat = result.dat;
+  if (dat.end) {
+    eprint("• " + Font::b + "\"" + dat_file.string() + "\"" + Font::be + " isn't a compatible DAT file." + skipping,
+           "error");
+    return stop_loading(Stop::not_compatible, input_type, gui_input);
+  }
+
+  import_system_settings(config, dat.search_name);
+
+  if (!dat.pellix.empty() && !config.user_input.reprocess_dat) {
+    eprint("• Skipping file as it's already been processed by Pellix. You can allow this with the " + Font::b +
+           "--reprocess" + Font::be + " flag, or in the Pellix GUI go to " + Font::b + "Options > Output options" +
+           Font::be + " and enable " + Font::b + "Allow processing of already processed files" + Font::be + ".");
+    return stop_loading(Stop::already_processed, input_type, gui_input);
+  }
+
+  print_dat_details(dat);
+
+  eprint("• Reading DAT file...");
+  std::vector<TitleData> titles = dat.is_clrmamepro
+                                      ? get_clrmamepro_titles(dat_file, dat)
+                                      : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+#ifdef _WIN32
+  config.cpu_count = windows_pool_size(titles.size(), config.cpu_count);
+  if (config.cpu_count == 1) config.user_input.single_cpu = true;
+#endif
+  eprint("• Reading DAT file... done.", PrintOptions{.overwrite = true});
+
+  if (Text::lower(dat.url).find("no-intro") != std::string::npos) {
+    dat.numbered = all_titles_numbered(titles);
+    eprint("• Numbered dat detected: " + std::string(dat.numbered ? "Yes" : "No"), PrintOptions{.indent = 3});
+  }
+  if (titles.empty()) {
+    eprint("• " + Font::b + "Error" + Font::be + ": " + Font::b + "\"" + dat_file.string() + "\"" + Font::be +
+               ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping,
+           "error");
+    return stop_loading(Stop::no_titles, input_type, gui_input);
+  }
+
+  clean_user_expressions(config);
+
+  result.clone_list = import_clone_list_mia_ra(dat, gui_input, config);
+  MetadataMap metadata = import_metadata(dat, config);
+
+  std::vector<DatNodePtr> records = build_records(std::move(titles), config, dat, std::move(metadata));
+  DupeRenames renames;
+  result.processed_titles = group_titles(std::move(records), config.stats.duplicate_titles_count, renames);
+  print_dupe_warning(renames);
+
+  eprint(std::string(PROCESSING_TITLE) + "... done.", PrintOptions{.overwrite = true});
   return result;
 }

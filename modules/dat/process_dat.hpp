@@ -1,13 +1,19 @@
 #pragma once
 // Loading one DAT: header, system settings, data files, title records and their groups.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
+#include "modules/dat/title_data.hpp"
 
 // What loading one DAT gives: its header, its system's clone list data and the title groups.
 // `dat.end` set means the DAT is to be skipped.
@@ -19,6 +25,26 @@ struct DatLoadResult {
 
 // Loads `dat_file` ("file", "folder" or "wildcard" in `input_type`) into title groups. An
 // unusable DAT ends the run for a single file and is skipped otherwise; `gui_input`, when not
-// null, makes every stop raise ExitPellix.
+// null, makes every stop raise ExitPellix. A file that cannot be read raises for a single file.
 DatLoadResult process_dat(const std::filesystem::path& dat_file, const std::string& input_type,
                           const UserInput* gui_input, Config& config);
+
+// The old and new full names of the titles given a Dupe number, in text order.
+using DupeRenames = std::set<std::pair<std::string, std::string>>;
+
+// Groups `records` (in their order, which is document order) by group name. A record whose full
+// name and files equal an earlier record's of its group is dropped and counted in
+// `duplicate_titles_count`; one whose name equals an earlier record's but whose files differ
+// gets " (Dupe <n>)" on its full name, description, short name and region-free name, and the
+// rename is added to `renames`.
+TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count,
+                         DupeRenames& renames);
+
+// True when every raw title name begins with a No-Intro number prefix ("0123 - ", "x012 - ",
+// "z0B1 - " and the like).
+bool all_titles_numbered(const std::vector<TitleData>& titles);
+
+// The pool size for a DAT of `title_count` titles on Windows: the integer part of
+// sqrt(title_count / 1000), 0 counting as 1, any value above 1 raised by 6, then capped at
+// `cpu_count`. So fewer than 4,000 titles give 1.
+int windows_pool_size(std::size_t title_count, int cpu_count);
