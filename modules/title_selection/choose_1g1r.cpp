@@ -1,0 +1,678 @@
+#include "modules/title_selection/choose_1g1r.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "modules/regex_engine.hpp"
+#include "modules/text.hpp"
+#include "modules/title_selection/choose_date.hpp"
+#include "modules/title_selection/choose_good.hpp"
+#include "modules/title_selection/choose_highest_string.hpp"
+#include "modules/title_selection/choose_language.hpp"
+#include "modules/title_selection/choose_made_in.hpp"
+#include "modules/title_selection/choose_priority.hpp"
+#include "modules/title_selection/choose_region.hpp"
+#include "modules/title_selection/choose_retroachievements.hpp"
+#include "modules/title_selection/choose_string.hpp"
+#include "modules/title_selection/choose_superset.hpp"
+#include "modules/title_selection/choose_version_revision.hpp"
+#include "modules/title_selection/choose_video_standard.hpp"
+#include "modules/title_selection/tie_break.hpp"
+#include "modules/titletools.hpp"
+#include "modules/trace_tools.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+// The version kinds of the version block of the chain, in the order they are compared.
+constexpr std::string_view VERSION_KINDS[] = {"version", "revision", "firmware", "beta",  "alpha",
+                                              "proto",   "sega",     "playstation", "nec", "benesse"};
+
+using Titles = std::vector<DatNodePtr>;
+
+// The compiled form of a case-sensitive expression from the program data or the settings,
+// compiled once per thread and text; null when the expression is invalid, so that such an
+// entry is found nowhere instead of stopping the run.
+PatternPtr cached_pattern(const std::string& expression) {
+  thread_local std::unordered_map<std::string, PatternPtr> compiled;
+  auto found = compiled.find(expression);
+  if (found != compiled.end()) return found->second;
+  PatternPtr pattern;
+  try {
+    pattern = std::make_shared<const Pattern>(expression);
+  } catch (const RegexError&) {
+  }
+  compiled.emplace(expression, pattern);
+  return pattern;
+}
+
+// A system list's entries when it carries the override marker set to "true", else the user's.
+std::vector<std::string> effective_order(const SettingsEntries& system, const std::vector<std::string>& user) {
+  return TieBreak::has_true_marker(system) ? TieBreak::non_marker_entries(system) : user;
+}
+
+bool is_usa_europe_japan(std::string_view region) { return region == "USA" || region == "Europe" || region == "Japan"; }
+
+bool has_region(const DatNode& title, const std::string& region) {
+  return std::find(title.regions.begin(), title.regions.end(), region) != title.regions.end();
+}
+
+// Search `pattern` in `text`, with a non-empty match required (as a pattern's matched text).
+bool holds_match(const Pattern& pattern, std::string_view text) {
+  const auto found = pattern.search(text);
+  return found && found->end() > found->start();
+}
+
+// The titles grouped by short name, the groups in the order of their first member.
+std::vector<Titles> by_short_name(const Titles& titles) {
+  std::vector<Titles> groups;
+  std::unordered_map<std::string_view, std::size_t> place;
+  for (const DatNodePtr& title : titles) {
+    auto [found, added] = place.try_emplace(title->short_name, groups.size());
+    if (added) groups.emplace_back();
+    groups[found->second].push_back(title);
+  }
+  return groups;
+}
+
+// Calls visit(i, j) for every pair i < j of `snapshot` whose two titles share a short name, in
+// the order of a walk through all pairs. Only such pairs can be equivalent, and a removal
+// decided for one pair only affects pairs of the same short name, so this visits exactly the
+// pairs a full walk would compare, in the same order.
+template <class Visit>
+void same_short_name_pairs(const Titles& snapshot, Visit&& visit) {
+  const std::size_t count = snapshot.size();
+  std::unordered_map<std::string_view, std::size_t> bucket_of_name;
+  std::vector<std::vector<std::size_t>> buckets;
+  std::vector<std::size_t> bucket(count), place(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [found, added] = bucket_of_name.try_emplace(snapshot[i]->short_name, buckets.size());
+    if (added) buckets.emplace_back();
+    bucket[i] = found->second;
+    place[i] = buckets[found->second].size();
+    buckets[found->second].push_back(i);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::vector<std::size_t>& mates = buckets[bucket[i]];
+    for (std::size_t k = place[i] + 1; k < mates.size(); ++k) visit(i, mates[k]);
+  }
+}
+
+// A keep or remove line that names the pattern that decided: its text in single quotes in bold
+// subheading colour, then the full name (grey on the remove line).
+std::string pattern_line(const Pattern& pattern, const DatNode& title, bool removed) {
+  return Font::subheading_bold + "'" + pattern.expression() + "'" + Font::end + " " +
+         (removed ? Font::disabled : std::string()) + title.full_name;
+}
+
+void trace_keep_remove(std::string_view code, const std::string& kept, const std::string& removed) {
+  TraceTools::trace_title(code, {kept, removed}, TitleSet{}, true);
+}
+
+// Everything one call works out before choosing: the switches and the effective orders.
+struct Selection {
+  const Config& config;
+  const Regex& regex;
+  const UserInput& options;
+  bool report = false;
+  bool is_compilations = false;
+  std::vector<std::string> language_order;
+  std::vector<std::string> region_order;
+  std::vector<std::string> video_order;
+
+  Selection(const Config& config_in, bool is_compilations_in)
+      : config(config_in), regex(*config_in.regex), options(config_in.user_input),
+        is_compilations(is_compilations_in) {
+    if (!config.languages_filter.empty()) {
+      language_order = effective_order(config.system_language_order_user, config.language_order_user);
+    } else {
+      language_order = config.region_order_languages_user;
+    }
+    region_order = effective_order(config.system_region_order_user, config.region_order_user);
+    video_order = effective_order(config.system_video_order_user, config.video_order_user);
+  }
+
+  void trace(std::string_view code, const TitleSet& titles) const {
+    if (report) TraceTools::trace_title(code, {}, titles);
+  }
+};
+
+// Applies one edition entry through choose_string: a "regex" entry as a case-sensitive pattern
+// searched in the full name, a "string" entry as a whole tag, any other kind not at all.
+void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool keep_with) {
+  if (rule.kind == "regex") {
+    if (const PatternPtr pattern = cached_pattern(rule.text)) choose_string(*pattern, titles, report, keep_with);
+  } else if (rule.kind == "string") {
+    choose_string(std::string_view(rule.text), titles, report, keep_with);
+  }
+}
+
+void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with) {
+  for (const TagRule& rule : rules) choose_edition(rule, titles, report, keep_with);
+}
+
+// The production, good-dump and retail flags of one title, worked out once.
+struct DumpFlags {
+  bool bad = false;
+  bool preproduction = false;
+  bool pirate = false;
+};
+
+DumpFlags dump_flags(const DatNode& title, const Regex& regex) {
+  DumpFlags flags;
+  flags.bad = regex.bad && regex.bad->contains(title.full_name);
+  flags.pirate = regex.pirate && regex.pirate->contains(title.full_name);
+  flags.preproduction = std::any_of(regex.preproduction.begin(), regex.preproduction.end(), [&](const PatternPtr& p) {
+    return p && p->contains(title.full_name);
+  });
+  return flags;
+}
+
+// The top-language triple of one short name, from its own titles.
+ShortNameTopLanguage top_language(const Titles& titles, const Selection& selection) {
+  std::vector<DumpFlags> flags;
+  flags.reserve(titles.size());
+  for (const DatNodePtr& title : titles) flags.push_back(dump_flags(*title, selection.regex));
+
+  // Clean dumps first; failing those, preproduction, then pirate, then bad dumps.
+  const auto pick = [&](auto&& test) {
+    Titles picked;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      if (test(flags[i])) picked.push_back(titles[i]);
+    return picked;
+  };
+  Titles candidates = pick([](const DumpFlags& f) { return !f.bad && !f.preproduction && !f.pirate; });
+  if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.preproduction; });
+  if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.pirate; });
+  if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.bad; });
+
+  ShortNameTopLanguage triple;
+  triple.short_name = titles.front()->short_name;
+  if (candidates.empty()) return triple;
+  int best = candidates.front()->language_priority;
+  for (const DatNodePtr& title : candidates) best = std::min(best, title->language_priority);
+  triple.priority = best;
+
+  Titles best_candidates;
+  for (const DatNodePtr& title : candidates)
+    if (title->language_priority == best) best_candidates.push_back(title);
+  std::stable_sort(best_candidates.begin(), best_candidates.end(),
+                   [](const DatNodePtr& a, const DatNodePtr& b) { return a->region_priority < b->region_priority; });
+  for (const DatNodePtr& title : best_candidates) {
+    const std::string joined = TieBreak::joined_languages(*title, "");
+    for (const std::string& entry : selection.language_order) {
+      const PatternPtr pattern = cached_pattern(entry);
+      if (pattern && pattern->contains(joined)) {
+        triple.top_language = entry;
+        return triple;
+      }
+    }
+  }
+  return triple;
+}
+
+// The per-region chain of tie-breaks on one working set of more than one title.
+void run_chain(TitleSet& titles, const Selection& s) {
+  const Regex& regex = s.regex;
+  const UserInput& options = s.options;
+  const bool report = s.report;
+  const auto more = [&] { return titles.size() > 1; };
+
+  if (more() && options.retroachievements) choose_retroachievements(titles, report);
+  if (more()) choose_good(titles, s.config);
+  s.trace("REF0003", titles);
+  if (more()) choose_language(titles, s.config, report, true);
+  s.trace("REF0005", titles);
+  if (more()) choose_superset(titles, s.config, report);
+  s.trace("REF0076", titles);
+  if (more()) choose_priority(titles, s.config, report);
+  s.trace("REF0002", titles);
+  if (more()) choose_editions(s.config.tags_modern_editions, titles, report, options.modern);
+  s.trace("REF0004", titles);
+  if (more()) choose_string(regex.unlicensed, titles, report, false);
+  if (more()) choose_string(regex.aftermarket, titles, report, false);
+  s.trace("REF0060", titles);
+  if (more()) choose_string(regex.sega32x, titles, report, true);
+  if (more()) choose_string(regex.fmtowns_marty, titles, report, true);
+  s.trace("REF0006", titles);
+  if (more()) {
+    choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest);
+    s.trace("REF0133", titles);
+  }
+  for (std::string_view kind : VERSION_KINDS)
+    if (more()) choose_version_revision(titles, kind, s.config, report);
+  s.trace("REF0007", titles);
+  if (more()) {
+    for (const std::string& standard : s.video_order)
+      choose_video_standard(Text::lower(standard), titles, s.config, report);
+    s.trace("REF0096", titles);
+  }
+  if (more()) {
+    choose_language(titles, s.config, report, false);
+    s.trace("REF0043", titles);
+  }
+  if (more()) {
+    choose_region(titles, s.region_order, false, report);
+    s.trace("REF0008", titles);
+  }
+  for (const PatternPtr* keep_without : {&regex.alt, &regex.oem, &regex.not_for_resale, &regex.covermount, &regex.rerelease})
+    if (more()) choose_string(*keep_without, titles, report, false);
+  if (more()) choose_string(regex.edc, titles, report, true);
+  s.trace("REF0010", titles);
+  if (more()) {
+    choose_editions(s.config.tags_promote_editions, titles, report, true);
+    choose_editions(s.config.tags_demote_editions, titles, report, false);
+    s.trace("REF0011", titles);
+  }
+  if (more()) {
+    choose_date(titles, s.config, report);
+    s.trace("REF0009", titles);
+  }
+  if (more()) choose_version_revision(titles, "build", s.config, report);
+  if (more() && regex.madein) {
+    choose_made_in(*regex.madein, titles, report);
+    s.trace("REF0012", titles);
+  }
+  if (more()) {
+    choose_version_revision(titles, "alt", s.config, report);
+    s.trace("REF0061", titles);
+  }
+  if (more() && !s.is_compilations) choose_highest_string(titles, report);
+  s.trace("REF0059", titles);
+}
+
+// The patterns of the modern editions for the production and retail check: a "string" entry
+// with its brackets escaped, a "regex" entry as it is; other kinds give none.
+PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
+  PatternTuple patterns;
+  for (const TagRule& rule : rules) {
+    if (rule.kind == "string") {
+      std::string escaped;
+      escaped.reserve(rule.text.size() + 4);
+      for (char c : rule.text) {
+        if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
+        escaped += c;
+      }
+      if (PatternPtr pattern = cached_pattern(escaped)) patterns.push_back(std::move(pattern));
+    } else if (rule.kind == "regex") {
+      if (PatternPtr pattern = cached_pattern(rule.text)) patterns.push_back(std::move(pattern));
+    }
+  }
+  return patterns;
+}
+
+void erase_member(TitleSet& titles, const DatNode& title) {
+  auto found = titles.find(&title);
+  if (found != titles.end()) titles.erase(found);
+}
+
+// Cross-region step: the smaller region priority wins an equivalent pair (supersets left out
+// unless the user prefers regions), except that USA, Europe and Japan do not beat World.
+void choose_region_priority(TitleSet& winners, const Selection& s) {
+  const Titles snapshot(winners.begin(), winners.end());
+  same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+    const DatNode& a = *snapshot[i];
+    const DatNode& b = *snapshot[j];
+    if (!winners.contains(&a) || !winners.contains(&b)) return;
+    if (!TitleTools::check_title_equivalence(a, b)) return;
+    if (!s.options.region_bias && (a.is_superset || b.is_superset)) return;
+    if (a.region_priority == b.region_priority) return;
+    const DatNode& better = a.region_priority < b.region_priority ? a : b;
+    const DatNode& worse = &better == &a ? b : a;
+    if (is_usa_europe_japan(better.primary_region) && worse.primary_region == "World") return;
+    erase_member(winners, worse);
+  });
+}
+
+// Cross-region step: of an equivalent pair with exactly one superset, the superset stays.
+void choose_supersets_over_rest(TitleSet& winners) {
+  const Titles snapshot(winners.begin(), winners.end());
+  same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+    const DatNode& a = *snapshot[i];
+    const DatNode& b = *snapshot[j];
+    if (a.is_superset == b.is_superset) return;
+    if (!winners.contains(&a) || !winners.contains(&b)) return;
+    if (!TitleTools::check_title_equivalence(a, b)) return;
+    erase_member(winners, a.is_superset ? b : a);
+  });
+}
+
+// Cross-region step: of two supersets (equivalent or not), the smaller clone-list priority stays.
+void choose_superset_priority(TitleSet& winners, const Selection& s) {
+  Titles supersets;
+  for (const DatNodePtr& title : winners)
+    if (title->is_superset) supersets.push_back(title);
+  for (std::size_t i = 0; i < supersets.size(); ++i) {
+    for (std::size_t j = i + 1; j < supersets.size(); ++j) {
+      const DatNode& a = *supersets[i];
+      const DatNode& b = *supersets[j];
+      if (a.clonelist_priority == b.clonelist_priority) continue;
+      if (!winners.contains(&a) || !winners.contains(&b)) continue;
+      const bool first_stays = a.clonelist_priority < b.clonelist_priority;
+      const DatNode& kept = first_stays ? a : b;
+      const DatNode& removed = first_stays ? b : a;
+      erase_member(winners, removed);
+      if (s.report) trace_keep_remove(first_stays ? "REF0106" : "REF0107", kept.full_name, removed.full_name);
+    }
+  }
+}
+
+// Cross-region step: for each region, the first language pass decides each equivalent pair
+// that both hold the region; the losers leave after all regions.
+void choose_language_per_region(TitleSet& winners, const Selection& s) {
+  const Titles snapshot(winners.begin(), winners.end());
+  std::unordered_set<std::string> losers;
+  for (const std::string& region : s.region_order) {
+    same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+      const DatNodePtr& a = snapshot[i];
+      const DatNodePtr& b = snapshot[j];
+      if (!has_region(*a, region) || !has_region(*b, region)) return;
+      if (!TitleTools::check_title_equivalence(*a, *b)) return;
+      TitleSet pair{a, b};
+      choose_language(pair, s.config, s.report, true);
+      if (pair.size() == 1) losers.insert(pair.contains(a) ? b->full_name : a->full_name);
+    });
+  }
+  if (losers.empty()) return;
+  for (auto it = winners.begin(); it != winners.end();) {
+    if (losers.contains((*it)->full_name)) {
+      it = winners.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Cross-region step: when a USA, Europe or Japan title meets a World title, the edition
+// preferences run on the whole set. A second run changes nothing (every pair an entry could
+// decide has lost its loser), so the sequence runs once; the trace still follows every pair.
+void choose_world_editions(TitleSet& winners, const Selection& s) {
+  const auto run_editions = [&] {
+    choose_editions(s.config.tags_modern_editions, winners, s.report, s.options.modern);
+    choose_editions(s.config.tags_promote_editions, winners, s.report, true);
+    choose_editions(s.config.tags_demote_editions, winners, s.report, false);
+  };
+  const auto meet = [](const DatNode& a, const DatNode& b) {
+    return (is_usa_europe_japan(a.primary_region) && b.primary_region == "World") ||
+           (is_usa_europe_japan(b.primary_region) && a.primary_region == "World");
+  };
+  if (!s.report) {
+    const bool any_usa_europe_japan = std::any_of(winners.begin(), winners.end(), [](const DatNodePtr& t) {
+      return is_usa_europe_japan(t->primary_region);
+    });
+    const bool any_world = std::any_of(winners.begin(), winners.end(),
+                                       [](const DatNodePtr& t) { return t->primary_region == "World"; });
+    if (any_usa_europe_japan && any_world && winners.size() > 1) run_editions();
+    return;
+  }
+  const Titles snapshot(winners.begin(), winners.end());
+  bool ran = false;
+  for (std::size_t i = 0; i < snapshot.size(); ++i) {
+    for (std::size_t j = i + 1; j < snapshot.size(); ++j) {
+      if (!meet(*snapshot[i], *snapshot[j])) continue;
+      if (!winners.contains(snapshot[i].get()) || !winners.contains(snapshot[j].get())) continue;
+      if (winners.size() <= 1) continue;
+      if (!ran) run_editions();
+      ran = true;
+      s.trace("REF0140", winners);
+    }
+  }
+}
+
+// Cross-region step: per short name, the supersets of the smallest clone-list priority in the
+// first region of the order that any of them holds take the place of the equivalent titles.
+void choose_superset_pick(TitleSet& winners, const Selection& s) {
+  Titles supersets;
+  for (const DatNodePtr& title : winners)
+    if (title->is_superset) supersets.push_back(title);
+  if (supersets.empty()) return;
+
+  TitleSet result;
+  for (const Titles& named : by_short_name(supersets)) {
+    int top = named.front()->clonelist_priority;
+    for (const DatNodePtr& title : named) top = std::min(top, title->clonelist_priority);
+    if (s.report) TraceTools::trace_title("REF0016", {std::to_string(top), named.front()->short_name}, named);
+    Titles best;
+    for (const DatNodePtr& title : named)
+      if (title->clonelist_priority == top) best.push_back(title);
+    for (const std::string& region : s.region_order) {
+      bool found = false;
+      for (const DatNodePtr& title : best) {
+        if (has_region(*title, region)) {
+          result.insert(title);
+          found = true;
+        }
+      }
+      if (found) break;
+    }
+    s.trace("REF0079", result);
+
+    for (auto it = winners.begin(); it != winners.end();) {
+      if ((*it)->is_superset) {
+        it = winners.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::unordered_map<std::string_view, Titles> result_by_name;
+    for (const DatNodePtr& superset : result) result_by_name[superset->short_name].push_back(superset);
+    TitleSet dropped;
+    const Titles snapshot(winners.begin(), winners.end());
+    for (const DatNodePtr& title : snapshot) {
+      auto mates = result_by_name.find(title->short_name);
+      if (mates == result_by_name.end()) continue;
+      for (const DatNodePtr& superset : mates->second) {
+        if (!winners.contains(title.get()) || !TitleTools::check_title_equivalence(*title, *superset)) continue;
+        if (s.options.region_bias && title->region_priority < superset->region_priority) {
+          dropped.insert(superset);
+          if (s.report) trace_keep_remove("REF0086", title->full_name, superset->full_name);
+        } else {
+          erase_member(winners, *title);
+          if (s.report)
+            trace_keep_remove(s.options.region_bias ? "REF0088" : "REF0087", superset->full_name, title->full_name);
+        }
+      }
+    }
+    for (const DatNodePtr& superset : dropped) result.erase(superset);
+    winners.insert(result.begin(), result.end());
+  }
+  s.trace("REF0017", result);
+}
+
+// The cross-region stage on the winners of every split.
+void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLanguages& top_languages,
+                  const std::string& group_name) {
+  if (s.report) {
+    eprint("Region: All [" + group_name + "]", PrintOptions{.level = "subheading"});
+    s.trace("REF0013", winners);
+  }
+  if (winners.size() <= 1) return;
+  const Regex& regex = s.regex;
+
+  if (s.options.retroachievements) choose_retroachievements(winners, s.report);
+  if (!s.options.region_bias) choose_language_top(winners, top_languages, s.report);
+
+  production_retail(winners, regex.preproduction, s.report);
+  production_retail(winners, PatternTuple{regex.bad}, s.report);
+  production_retail(winners, PatternTuple{regex.pirate}, s.report);
+  if (!s.options.modern) production_retail(winners, modern_edition_patterns(s.config.tags_modern_editions), s.report);
+  if (s.options.demote_unl) production_retail(winners, regex.unl_group, s.report);
+  s.trace("REF0119", winners);
+
+  choose_region_priority(winners, s);
+  s.trace("REF0014", winners);
+  if (winners.size() > 1) {
+    choose_supersets_over_rest(winners);
+    s.trace("REF0103", winners);
+  }
+  if (winners.size() > 1) choose_superset_priority(winners, s);
+  if (winners.size() > 1) {
+    choose_language_per_region(winners, s);
+    s.trace("REF0104", winners);
+  }
+  choose_world_editions(winners, s);
+  if (winners.size() > 1) {
+    choose_region(winners, s.region_order, false, s.report);
+    s.trace("REF0102", winners);
+  }
+  if (winners.size() > 1) {
+    choose_language(winners, s.config, s.report, true);
+    s.trace("REF0101", winners);
+  }
+  choose_superset_pick(winners, s);
+}
+
+// Prints the clone report of a traced group: each winner with its clones.
+void print_clone_report(const TitleSet& winners, const std::unordered_map<const DatNode*, std::vector<std::string>>& clones,
+                        bool any_clone) {
+  if (any_clone) TraceTools::trace_title("REF0019");
+  Titles ordered(winners.begin(), winners.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const DatNodePtr& a, const DatNodePtr& b) { return a->full_name < b->full_name; });
+  for (const DatNodePtr& winner : ordered) {
+    eprint("+ [1G1R title]\t" + Font::b + winner->full_name + Font::be, PrintOptions{.wrap = false});
+    auto found = clones.find(winner.get());
+    if (found != clones.end()) {
+      std::vector<std::string> names = found->second;
+      std::sort(names.begin(), names.end());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const char* branch = i + 1 == names.size() ? "└" : "├";
+        eprint(std::string(branch) + " [clone]\t" + Font::b + names[i] + Font::be,
+               PrintOptions{.wrap = false, .level = "disabled"});
+      }
+    }
+    eprint("", PrintOptions{.pause = true});
+  }
+}
+
+}  // namespace
+
+TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match) {
+  if (titles.size() < 2 || patterns.empty()) return titles;
+  const Titles snapshot(titles.begin(), titles.end());
+  // Which patterns each title holds, worked out once per title on first use.
+  std::vector<std::vector<char>> holds(snapshot.size());
+  std::vector<char> known(snapshot.size(), 0);
+  const auto holds_of = [&](std::size_t i) -> const std::vector<char>& {
+    if (!known[i]) {
+      holds[i].reserve(patterns.size());
+      for (const PatternPtr& pattern : patterns)
+        holds[i].push_back(pattern && holds_match(*pattern, snapshot[i]->full_name) ? 1 : 0);
+      known[i] = 1;
+    }
+    return holds[i];
+  };
+  same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+    const DatNode& a = *snapshot[i];
+    const DatNode& b = *snapshot[j];
+    if (!TitleTools::check_title_equivalence(a, b)) return;
+    const std::vector<char>& in_a = holds_of(i);
+    const std::vector<char>& in_b = holds_of(j);
+    const Pattern* flag_a = nullptr;
+    const Pattern* flag_b = nullptr;
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      if (in_a[k] && in_b[k]) break;
+      if (in_a[k] && flag_a == nullptr) flag_a = patterns[k].get();
+      if (in_b[k] && flag_b == nullptr) flag_b = patterns[k].get();
+    }
+    if ((flag_a == nullptr) == (flag_b == nullptr)) return;
+    const bool first_goes = flag_a != nullptr;
+    const DatNode& removed = first_goes ? a : b;
+    const DatNode& kept = first_goes ? b : a;
+    if (!titles.contains(&removed)) return;
+    erase_member(titles, removed);
+    if (report_on_match) {
+      const Pattern& pattern = first_goes ? *flag_a : *flag_b;
+      trace_keep_remove(first_goes ? "REF0117" : "REF0118", pattern_line(pattern, kept, false),
+                        pattern_line(pattern, removed, true));
+    }
+  });
+  return titles;
+}
+
+TitleGroups choose_1g1r(const Config& config, bool is_numbered, PotentialParents& potential_parents,
+                        bool is_superset_titles, bool is_compilations, const TitleSet& title_set) {
+  TitleGroups result;
+  if (title_set.empty()) return result;
+  const std::string& group_name = (*title_set.begin())->group_name;
+  Selection s(config, is_compilations);
+  s.report = !s.options.trace.empty() && TraceTools::trace_enable(title_set, s.options.trace);
+  if (s.report) {
+    const char* stage = is_superset_titles ? "Stage: Superset parent selection"
+                        : is_compilations  ? "Stage: Compilation parent selection"
+                                           : "Stage: Parent selection";
+    eprint(stage, PrintOptions{.level = "heading"});
+    eprint("Group: " + group_name);
+  }
+
+  const Titles members(title_set.begin(), title_set.end());
+  const std::vector<Titles> short_names = by_short_name(members);
+  ShortNameTopLanguages top_languages;
+  for (const Titles& named : short_names) top_languages.insert(top_language(named, s));
+
+  // Per-region stage: every split of one region and short name goes through the chain.
+  TitleSet winners;
+  for (const std::string& region : s.region_order) {
+    Titles in_region;
+    for (const DatNodePtr& title : members)
+      if (title->primary_region.find(region) != std::string::npos) in_region.push_back(title);
+    for (const Titles& split : by_short_name(in_region)) {
+      const std::string heading =
+          "Region: " + region + " | Group: " + group_name + " | Short name: " + split.front()->short_name;
+      if (split.size() == 1) {
+        if (s.report) {
+          eprint(heading, PrintOptions{.wrap = false, .level = "subheading"});
+          TraceTools::trace_title("REF0074", {}, split);
+        }
+        winners.insert(split.front());
+        continue;
+      }
+      if (s.report) {
+        eprint(heading, PrintOptions{.level = "subheading"});
+        TraceTools::trace_title("REF0001", {}, split);
+      }
+      TitleSet working(split.begin(), split.end());
+      run_chain(working, s);
+      winners.insert(working.begin(), working.end());
+    }
+  }
+
+  cross_region(winners, s, top_languages, group_name);
+
+  // Clone assignment: every other equivalent title of the group points to its winner.
+  std::unordered_map<std::string_view, const Titles*> named_titles;
+  for (const Titles& named : short_names) named_titles.emplace(named.front()->short_name, &named);
+  std::unordered_map<const DatNode*, std::vector<std::string>> clone_report;
+  std::unordered_set<std::string> reported;
+  bool any_clone = false;
+  for (const DatNodePtr& winner : winners) {
+    auto mates = named_titles.find(winner->short_name);
+    if (mates == named_titles.end()) continue;
+    for (const DatNodePtr& title : *mates->second) {
+      if (title->full_name == winner->full_name || !TitleTools::check_title_equivalence(*winner, *title)) continue;
+      if (is_superset_titles) {
+        TitleSet& candidates = potential_parents[title->full_name];
+        const bool listed = std::any_of(candidates.begin(), candidates.end(),
+                                        [&](const DatNodePtr& c) { return c->full_name == winner->full_name; });
+        if (!listed) candidates.insert(winner);
+      } else {
+        title->cloneof = is_numbered ? winner->numbered_name : winner->full_name;
+      }
+      if (s.report && reported.insert(title->full_name).second) {
+        clone_report[winner.get()].push_back(title->full_name);
+        any_clone = true;
+      }
+    }
+  }
+  if (s.report) print_clone_report(winners, clone_report, any_clone);
+
+  result.insert(group_name, title_set);
+  return result;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// One title per group: the parent choice within one title group.
+
+#include <string>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/dat_node.hpp"
+#include "modules/ordered_map.hpp"
+#include "modules/regex_table.hpp"
+
+// A clone's full name to its candidate parents (at most one record per full name). Filled by
+// the superset-mode calls of choose_1g1r and resolved by the selection driver.
+using PotentialParents = InsertionOrderedMap<std::string, TitleSet>;
+
+// Chooses the parents (winners) of the non-empty group `title_set`: per region of the effective
+// region order and per short name through the tie-break chain, then across regions. Every title
+// equivalent to a winner, with another full name, gets the winner's name (numbered name when
+// `is_numbered`) as cloneof; in superset mode cloneof is left alone and the winner is added to
+// potential_parents under the title's full name instead. In compilation mode the last
+// tie-break (highest full name) is skipped. Never adds or removes members; traces when the
+// run's trace pattern finds a member. Returns the group's name mapped to `title_set`.
+TitleGroups choose_1g1r(const Config& config, bool is_numbered, PotentialParents& potential_parents,
+                        bool is_superset_titles, bool is_compilations, const TitleSet& title_set);
+
+// Walks the pairs of a snapshot of `titles` whose titles are equivalent (tested without the
+// set). Per pair the patterns are tried in order: one that both full names hold ends the
+// pair; one that only one holds flags that title. When exactly one title is flagged it is
+// removed at once (when still a member). Null patterns are skipped. Returns the set.
+TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match);
