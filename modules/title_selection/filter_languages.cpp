@@ -1,3 +1,83 @@
 #include "modules/title_selection/filter_languages.hpp"
 
-TitleGroups filter_languages(TitleGroups processed_titles, Config&, Removes&) { return processed_titles; }
+#include <algorithm>
+#include <memory>
+
+#include "modules/config/system_settings.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/text.hpp"
+#include "modules/trace_tools.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+void append_missing(std::vector<std::string>& order, const std::string& code) {
+  if (std::find(order.begin(), order.end(), code) == order.end()) order.push_back(code);
+}
+
+// The order's code patterns, compiled once for the whole stage; one that does not compile
+// finds no language.
+std::vector<std::unique_ptr<Pattern>> compile_order(const std::vector<std::string>& order) {
+  std::vector<std::unique_ptr<Pattern>> patterns;
+  patterns.reserve(order.size());
+  for (const std::string& code : order) {
+    try {
+      patterns.push_back(std::make_unique<Pattern>(code));
+    } catch (const RegexError&) {
+    }
+  }
+  return patterns;
+}
+
+bool has_wanted_language(const DatNode& title, const std::vector<std::unique_ptr<Pattern>>& patterns) {
+  if (title.languages.empty()) return true;
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::unique_ptr<Pattern>& pattern) {
+    return std::any_of(title.languages.begin(), title.languages.end(),
+                       [&](const std::string& code) { return pattern->contains(code); });
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> effective_language_order(const Config& config) {
+  if (!has_override_marker(config.system_language_order_user)) return config.language_order_user;
+  std::vector<std::string> order = entry_texts(config.system_language_order_user);
+  if (!config.system_languages_user_found) {
+    for (const std::string& code : config.language_order_user) append_missing(order, code);
+    for (const auto& [name, code] : config.languages) append_missing(order, code);
+  }
+  return order;
+}
+
+TitleGroups filter_languages(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
+  eprint("• Removing titles without specified languages... ");
+  const std::string& trace = config.user_input.trace;
+  if (!trace.empty()) {
+    const bool any_traced = std::any_of(processed_titles.begin(), processed_titles.end(), [&](const auto& group) {
+      return TraceTools::trace_enable(group.second, trace);
+    });
+    if (any_traced) eprint("\n\nStage: Filter languages", "warning");
+  }
+
+  const std::vector<std::string> order = effective_language_order(config);
+  const std::vector<std::unique_ptr<Pattern>> patterns = compile_order(order);
+
+  for (auto group = processed_titles.begin(); group != processed_titles.end();) {
+    TitleSet& titles = group->second;
+    const bool trace_flag = !trace.empty() && TraceTools::trace_enable(titles, trace);
+    TitleSet removed;
+    for (const DatNodePtr& title : titles) {
+      if (!has_wanted_language(*title, patterns)) removed.insert(title);
+    }
+    if (trace_flag && !removed.empty()) TraceTools::trace_title("REF0049", {Text::join(order, ", ")}, removed);
+    for (const DatNodePtr& title : removed) {
+      title->exclude_reason = "Language remove";
+      removed_titles.language_removes.insert(title);
+      titles.erase(title);
+    }
+    group = titles.empty() ? processed_titles.erase(group) : std::next(group);
+  }
+
+  eprint("• Removing titles without specified languages... done.", PrintOptions{.overwrite = true});
+  return processed_titles;
+}

@@ -1,3 +1,33 @@
 #include "modules/title_selection/filter_regions.hpp"
 
-TitleGroups filter_regions(TitleGroups processed_titles, Config&, Removes&) { return processed_titles; }
+#include <algorithm>
+#include <unordered_set>
+
+#include "modules/config/system_settings.hpp"
+#include "modules/utils.hpp"
+
+std::vector<std::string> effective_region_order(const Config& config) {
+  if (has_override_marker(config.system_region_order_user)) return entry_texts(config.system_region_order_user);
+  return config.region_order_user;
+}
+
+TitleGroups filter_regions(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
+  eprint("• Removing titles without specified regions... ");
+  const std::vector<std::string> order = effective_region_order(config);
+  const std::unordered_set<std::string> wanted(order.begin(), order.end());
+
+  for (auto group = processed_titles.begin(); group != processed_titles.end();) {
+    std::erase_if(group->second, [&](const DatNodePtr& title) {
+      const bool kept = std::any_of(title->regions.begin(), title->regions.end(),
+                                    [&](const std::string& region) { return wanted.contains(region); });
+      if (kept) return false;
+      title->exclude_reason = "Region remove";
+      removed_titles.region_removes.insert(title);
+      return true;
+    });
+    group = group->second.empty() ? processed_titles.erase(group) : std::next(group);
+  }
+
+  eprint("• Removing titles without specified regions... done.", PrintOptions{.overwrite = true});
+  return processed_titles;
+}
