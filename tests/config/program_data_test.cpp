@@ -1,0 +1,272 @@
+// The shipped program data (config/internal-config.json): it loads, its language alternation
+// and region pattern compile inside the engine's limits, every pattern in it is valid, and it
+// knows the region words and language codes that real title names use.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/config/read_write_config.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/regex_table.hpp"
+#include "modules/text.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+namespace {
+
+// A Config built from the real program data in a temporary program folder.
+class ProgramData : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    fs::create_directories(*dir_ / "config");
+    fs::copy_file(source_dir() / "config" / "internal-config.json", *dir_ / "config" / "internal-config.json");
+    testing::internal::CaptureStderr();
+    config_ = new Config(UserInput{}, dir_->path(), true);
+    console_ = new std::string(testing::internal::GetCapturedStderr());
+  }
+  static void TearDownTestSuite() {
+    delete config_;
+    delete console_;
+    delete dir_;
+  }
+
+  static TempDir* dir_;
+  static Config* config_;
+  static std::string* console_;
+};
+
+TempDir* ProgramData::dir_ = nullptr;
+Config* ProgramData::config_ = nullptr;
+std::string* ProgramData::console_ = nullptr;
+
+// The title names of the real DATs (Logiqx form), or nothing when they are absent.
+std::vector<std::string> real_title_names() {
+  std::vector<std::string> names;
+  const fs::path folder = shared_dats_dir();
+  if (folder.empty() || !fs::is_directory(folder)) return names;
+  const Pattern game(R"re(<game name="([^"]*)")re");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find("(Logiqx)") == std::string::npos) continue;
+    const std::string text = read_file(entry.path());
+    for (const RegexMatch& match : game.find_all(text)) {
+      std::string name = match.group(text, 1);
+      names.push_back(Text::replace_all(Text::replace_all(name, "&amp;", "&"), "&apos;", "'"));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(ProgramData, LoadsWithoutWarningsAndEveryKey) {
+  EXPECT_EQ(*console_, "");
+  const Config& c = *config_;
+  EXPECT_GE(c.languages.size(), 40u);
+  EXPECT_GE(c.region_order_default.size(), 40u);
+  EXPECT_EQ(c.video_order_default, (std::vector<std::string>{"MPAL", "NTSC", "PAL", "PAL 60Hz", "SECAM"}));
+  EXPECT_FALSE(c.dat_file_tags.empty());
+  EXPECT_FALSE(c.tags_disc_rename.empty());
+  EXPECT_FALSE(c.version_ignore.empty());
+  for (const auto* list : {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions,
+                           &c.tags_modern_editions}) {
+    EXPECT_FALSE(list->empty());
+  }
+  EXPECT_EQ(c.path_clone_list.filename(), "clonelists");
+  EXPECT_EQ(c.path_metadata.filename(), "metadata");
+  EXPECT_EQ(c.path_mia.filename(), "mias");
+  EXPECT_EQ(c.path_ra.filename(), "retroachievements");
+  EXPECT_EQ(c.user_config_file, fs::canonical(dir_->path()) / "config" / "user-config.yaml");
+  EXPECT_FALSE(c.minimum_version.empty());
+  // The program inserts "United Kingdom" itself; the data must not list it too.
+  EXPECT_EQ(std::count(c.region_order_default.begin(), c.region_order_default.end(), "United Kingdom"), 1);
+}
+
+TEST_F(ProgramData, LanguageAlternationStaysWellInsideTheCompiledSizeLimit) {
+  // The pattern table compiled the alternation already; check the headroom left for additions.
+  const std::string alternation = Config::language_alternation(config_->languages);
+  const std::string languages_pattern = "\\(((" + alternation + ")(,\\s?)?)*\\)";
+  EXPECT_TRUE(Pattern::is_valid(languages_pattern));
+  OrderedPairs more = config_->languages;
+  for (int i = 0; i < 4; ++i) more.emplace_back("Extra " + std::to_string(i), "Q" + std::string(1, char('a' + i)));
+  EXPECT_TRUE(Pattern::is_valid("\\(((" + Config::language_alternation(more) + ")(,\\s?)?)*\\)"))
+      << "a few more languages no longer fit the compiled-pattern limit";
+}
+
+TEST_F(ProgramData, TagPatternsOfTitleNamesMatch) {
+  struct Case {
+    std::string name;
+    bool language_tag;
+    std::string region;  // the region tag's contents, or empty
+  };
+  const std::vector<Case> cases = {
+      {"Title (USA, Europe) (En,Fr,De,Es,It)", true, "USA, Europe"},
+      {"Title (Brazil) (Pt-BR)", true, "Brazil"},
+      {"Title (Taiwan) (En,Zh-Hant)", true, "Taiwan"},
+      {"Title (China) (Zh-Hans,En)", true, "China"},
+      {"Title (Canada) (En,Fr-CA)", true, "Canada"},
+      {"Title (Latin America) (Es-XL)", true, "Latin America"},
+      {"Title (Hong Kong, Korea) (En, Ja)", true, "Hong Kong, Korea"},
+      {"Title (Europe) (En,Fr,De+En)", true, "Europe"},
+      {"Title (Europe) (En+En+En,Fr,De)", true, "Europe"},
+      {"Title (United Kingdom)", false, "United Kingdom"},
+      {"Title (Export)", false, "World"},
+      {"Title (Unknown)", false, "Unknown"},
+      {"Title (Scandinavia) (Sv,No,Da,Fi)", true, "Scandinavia"},
+      {"Title (Japan) (Rev 1)", false, "Japan"},
+      {"Title (Beta)", false, ""},
+  };
+  const Regex& regex = *config_->regex;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(regex.languages->search(c.name).has_value() &&
+                  regex.languages->search(c.name)->group(c.name) != "()",
+              c.language_tag);
+    auto region = regex.region_order_default->search(c.name);
+    std::string found = region ? region->group(c.name) : "";
+    if (!found.empty()) found = Text::replace_all(found.substr(1, found.size() - 2), "Export", "World");
+    EXPECT_EQ(found, c.region);
+  }
+}
+
+TEST_F(ProgramData, EveryPatternAndReferenceIsValid) {
+  const Config& c = *config_;
+  std::set<std::string> language_names;
+  for (const auto& [name, code] : c.languages) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(language_names.insert(name).second) << "listed twice";
+    EXPECT_TRUE(Pattern::is_valid(code));
+    // A code pattern must not be found inside another language's code, or choosing one
+    // language would also pick titles in the other (a base code inside its own variants,
+    // such as Pt inside Pt-BR, is intended).
+    for (const auto& [other_name, other_code] : c.languages) {
+      if (other_name == name || other_code.rfind(code + "-", 0) == 0) continue;
+      EXPECT_FALSE(Pattern(code).contains(other_code)) << code << " is found in " << other_code;
+    }
+  }
+  for (const std::string& region : c.region_order_default) {
+    ASSERT_TRUE(c.languages_filter.count(region)) << region;
+  }
+  for (const std::string& tag : c.dat_file_tags) EXPECT_TRUE(Pattern::is_valid(tag)) << tag;
+  for (const std::string& pattern : c.version_ignore) EXPECT_TRUE(Pattern::is_valid(pattern)) << pattern;
+  for (const TagRule& rule : c.tags_ignore) {
+    SCOPED_TRACE(rule.text);
+    EXPECT_TRUE(rule.kind == "regex" || rule.kind == "string");
+    if (rule.is_regex()) {
+      EXPECT_TRUE(Pattern::is_valid(rule.text));
+    } else {
+      // String tags must equal a whole tag of a name, so they carry their brackets.
+      EXPECT_TRUE(rule.text.starts_with("(") && rule.text.ends_with(")"));
+    }
+  }
+  for (const auto& [variant, standard] : c.tags_disc_rename) {
+    EXPECT_NE(variant, standard);
+  }
+}
+
+TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
+  struct Case {
+    std::string tag;
+    const std::vector<TagRule>* list;
+  };
+  const Config& c = *config_;
+  const std::vector<Case> cases = {
+      {"(Greatest Hits)", &c.tags_budget_editions},
+      {"(Platinum)", &c.tags_budget_editions},
+      {"(Player's Choice)", &c.tags_budget_editions},
+      {"(PlayStation the Best)", &c.tags_budget_editions},
+      {"(PlayStation 2 the Best)", &c.tags_budget_editions},
+      {"(PSone Books)", &c.tags_budget_editions},
+      {"(Best)", &c.tags_budget_editions},
+      {"(Bandai the Best)", &c.tags_budget_editions},
+      {"(Dual Shock Ver.)", &c.tags_promote_editions},
+      {"(Collector's Edition)", &c.tags_promote_editions},
+      {"(Rental)", &c.tags_demote_editions},
+      {"(Virtual Console)", &c.tags_modern_editions},
+      {"(Wii U Virtual Console)", &c.tags_modern_editions},
+      {"(Virtual Console, Switch Online)", &c.tags_modern_editions},
+      {"(Switch Online)", &c.tags_modern_editions},
+      {"(Mega Drive Mini, Genesis Mini)", &c.tags_modern_editions},
+      {"(Namcot Collection, Namco Museum Archives Vol 1)", &c.tags_modern_editions},
+      {"(Castlevania Anniversary Collection)", &c.tags_modern_editions},
+      {"(Evercade)", &c.tags_modern_editions},
+      {"(Steam)", &c.tags_modern_editions},
+      {"(Steam, GOG)", &c.tags_modern_editions},
+      {"(Limited Run Games)", &c.tags_modern_editions},
+  };
+  auto matches = [](const std::vector<TagRule>& list, const std::string& tag) {
+    for (const TagRule& rule : list) {
+      if (rule.is_regex() ? Pattern(rule.text).full_match(tag) : rule.text == tag) return true;
+    }
+    return false;
+  };
+  for (const Case& kase : cases) {
+    SCOPED_TRACE(kase.tag);
+    EXPECT_TRUE(matches(*kase.list, kase.tag));
+  }
+  // Ordinary tags are in no edition list.
+  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)"}) {
+    SCOPED_TRACE(tag);
+    for (const auto* list : {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions,
+                             &c.tags_modern_editions}) {
+      EXPECT_FALSE(matches(*list, tag));
+    }
+  }
+}
+
+TEST_F(ProgramData, KnowsTheRegionsAndLanguagesOfRealTitleNames) {
+  const std::vector<std::string> names = real_title_names();
+  if (names.empty()) GTEST_SKIP() << "the real DATs are not available";
+  const Config& c = *config_;
+  const std::set<std::string> regions(c.region_order_default.begin(), c.region_order_default.end());
+  const Pattern any_tag(R"( \(([^()]*)\))");
+  const Pattern language_list(R"(^\(([A-Z][a-z](?:-[A-Za-z]+)?(?:[,+][A-Z][a-z](?:-[A-Za-z]+)?)*)\)$)");
+  std::map<std::string, int> unknown_regions, unknown_codes;
+  std::size_t no_region = 0;
+  for (const std::string& name : names) {
+    // A tag that holds one known region word must be made of known region words only.
+    bool has_region = false;
+    for (const RegexMatch& tag : any_tag.find_all(name)) {
+      const std::vector<std::string> words = Text::split(tag.group(name, 1), ", ");
+      if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return regions.count(w) > 0; })) continue;
+      has_region = true;
+      for (const std::string& word : words) {
+        if (!regions.count(word)) ++unknown_regions[word];
+      }
+    }
+    if (!has_region) ++no_region;
+    EXPECT_EQ(has_region, c.regex->region_order_default->contains(name)) << name;
+    for (const std::string& tag : Text::split(name, " (")) {
+      const std::string bracketed = "(" + tag;
+      auto list = language_list.match(bracketed);
+      if (!list) continue;
+      bool all_known = true;
+      for (const std::string& part : Text::split(Text::replace_all(list->group(bracketed, 1), "+", ","), ",")) {
+        bool known = false;
+        for (const auto& [language, code] : c.languages) known = known || Pattern(code).full_match(part);
+        if (!known && part != "Ni" && part != "In") ++unknown_codes[part];  // disc-part words, not codes
+        all_known = all_known && known;
+      }
+      if (all_known) {
+        EXPECT_TRUE(c.regex->languages->contains(bracketed)) << bracketed;
+      }
+    }
+  }
+  std::string report;
+  for (const auto& [region, count] : unknown_regions) report += " region " + region + " (" + std::to_string(count) + ")";
+  for (const auto& [code, count] : unknown_codes) report += " code " + code + " (" + std::to_string(count) + ")";
+  EXPECT_TRUE(unknown_regions.empty() && unknown_codes.empty()) << report;
+  // Nearly every real title carries a region tag that the program data knows.
+  EXPECT_LT(no_region, names.size() / 1000) << no_region << " titles without a known region";
+}
