@@ -1,0 +1,103 @@
+#pragma once
+// Shared pieces of the exclusion, filter, include and post-filter tests: a settings record with
+// languages, implied languages and user orders, title records built from names through the real
+// record constructor, title groups made from them, and a console capture that keeps the stages'
+// progress lines (and trace pauses) out of the test log.
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/dat_node.hpp"
+#include "modules/dat/removes.hpp"
+#include "modules/dat/title_data.hpp"
+#include "tie_break_test_support.hpp"
+#include "title_test_config.hpp"
+
+namespace filter_stage_test {
+
+using Strings = std::vector<std::string>;
+using ConsoleCapture = tie_break_test::ConsoleCapture;
+
+// The title-test settings plus the program data's languages with their filters and implied
+// languages, and a user region and language order.
+inline Config make_config() {
+  Config config = title_test::make_config();
+  config.languages = {{"English", "En(?:-US|-GB)?"}, {"French", "Fr(?:-CA)?"}, {"German", "De"},
+                      {"Spanish", "Es(?:-XL)?"},     {"Italian", "It"},       {"Dutch", "Nl"},
+                      {"Japanese", "Ja"},            {"Swedish", "Sv"},       {"Portuguese", "Pt(?:-BR|-PT)?"},
+                      {"Russian", "Ru"},             {"Korean", "Ko"},        {"Chinese", "Zh(?:-Hans|-Hant)?"}};
+  const std::pair<std::string, std::string> implied[] = {
+      {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"},
+      {"United Kingdom", "En(?:-US|-GB)?"}, {"Japan", "Ja"}, {"France", "Fr(?:-CA)?"}, {"Germany", "De"},
+      {"Korea", "Ko"}, {"China", "Zh(?:-Hans|-Hant)?"}, {"Brazil", "Pt(?:-BR|-PT)?"}};
+  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
+  for (const auto& [region, code] : implied) {
+    config.languages_filter[region] = {code};
+    config.languages_implied[region] = {Config::cut_language_code(code)};
+  }
+  config.region_order_user = {"USA", "Europe", "World", "Japan"};
+  config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja"};
+  config.language_order_user = {"En(?:-US|-GB)?", "Ja"};
+  return config;
+}
+
+// A title record built from `name` by the real constructor, with the DAT's `categories`.
+inline DatNodePtr title(const Config& config, const std::string& name, Strings categories = {},
+                        bool numbered = false) {
+  TitleData raw;
+  raw.name = name;
+  raw.description = name;
+  FileDetails file;
+  file.name = name + ".bin";
+  file.size = "2048";
+  file.crc = "1234abcd";
+  file.type = "rom";
+  raw.files = {file};
+  for (std::string& category : categories) raw.categories.insert(std::move(category));
+  Dat dat;
+  dat.numbered = numbered;
+  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
+}
+
+// Title groups holding `titles`, each under its group name, groups in order of first appearance.
+inline TitleGroups groups_of(std::initializer_list<DatNodePtr> titles) {
+  TitleGroups groups;
+  for (const DatNodePtr& member : titles) groups[member->group_name].insert(member);
+  return groups;
+}
+
+// The full names of a set, in creation order.
+inline Strings names_of(const TitleSet& set) {
+  Strings names;
+  for (const DatNodePtr& member : set) names.push_back(member->full_name);
+  return names;
+}
+
+// Every full name of the groups, group by group.
+inline Strings all_names(const TitleGroups& groups) {
+  Strings names;
+  for (const auto& [key, members] : groups) {
+    for (const DatNodePtr& member : members) names.push_back(member->full_name);
+  }
+  return names;
+}
+
+// The names of the Removes sets that hold `record`, in field order.
+inline Strings sets_holding(const Removes& removes, const DatNodePtr& record) {
+  Strings fields;
+  for (const auto& [field, set] : removes.all()) {
+    if (set->contains(record)) fields.emplace_back(field);
+  }
+  return fields;
+}
+
+// True when the text holds `part`.
+inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace filter_stage_test
