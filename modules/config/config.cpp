@@ -261,7 +261,8 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
                                      .regions = region_order_default,
                                      .video_standards = video_order_default,
                                      .system_config_path = system_settings_path,
-                                     .first_run_gui = first_run_gui});
+                                     .first_run_gui = first_run_gui,
+                                     .gui_run = input.gui_run});
 
   // 8.-9. The user settings.
   const SettingsDocument user = read_config(SettingsSchema::user, user_config_file, *this);
@@ -333,6 +334,17 @@ std::string entries_text(const SettingsEntries& entries) {
                              : single_quoted(entries[i].value);
   }
   return out + "]";
+}
+
+// An insertion-ordered list of pairs shown as the map it stands for.
+std::string pairs_text(const OrderedPairs& pairs) {
+  if (pairs.empty()) return none_text();
+  std::string out = "{";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += single_quoted(pairs[i].first) + ": " + single_quoted(pairs[i].second);
+  }
+  return out + "}";
 }
 
 std::string rules_text(const std::vector<TagRule>& rules) {
@@ -420,7 +432,7 @@ std::vector<ViewRow> view_rows(const Config& c) {
       row("global_filter", format_value(c.global_filter), "list"),
       row("global_include", format_value(c.global_include), "list"),
       row("language_order_user", format_value(c.language_order_user), "list"),
-      row("languages", format_value(c.languages), "dict"),
+      row("languages", pairs_text(c.languages), "dict"),
       row("languages_filter", format_value(c.languages_filter), "dict"),
       row("languages_implied", format_value(c.languages_implied), "dict"),
       row("languages_user_found", format_value(c.languages_user_found), "bool"),
@@ -462,7 +474,7 @@ std::vector<ViewRow> view_rows(const Config& c) {
       row("system_video_order_user", entries_text(c.system_video_order_user), "list"),
       row("tags_budget_editions", rules_text(c.tags_budget_editions), "list"),
       row("tags_demote_editions", rules_text(c.tags_demote_editions), "list"),
-      row("tags_disc_rename", format_value(c.tags_disc_rename), "dict"),
+      row("tags_disc_rename", pairs_text(c.tags_disc_rename), "dict"),
       row("tags_ignore", rules_text(c.tags_ignore), "list"),
       row("tags_modern_editions", rules_text(c.tags_modern_editions), "list"),
       row("tags_promote_editions", rules_text(c.tags_promote_editions), "list"),

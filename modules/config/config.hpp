@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "modules/constants.hpp"
 #include "modules/input.hpp"
+#include "modules/ordered_map.hpp"
 #include "modules/stats.hpp"
 
 class Regex;
@@ -85,8 +85,9 @@ struct Config {
   // --- program data (config/internal-config.json) ---
   std::vector<std::string> dat_file_tags;
   OrderedPairs languages;  // language name -> code pattern, in file order
-  std::map<std::string, std::vector<std::string>> languages_implied;  // region -> {cut code}
-  std::map<std::string, std::vector<std::string>> languages_filter;   // region -> {} or {pattern}
+  // Both in the program data's region order, "United Kingdom" last.
+  InsertionOrderedMap<std::string, std::vector<std::string>> languages_implied;  // region -> {cut code}
+  InsertionOrderedMap<std::string, std::vector<std::string>> languages_filter;   // region -> {} or {pattern}
   std::vector<std::string> region_order_default;  // with "United Kingdom" after "UK"
   std::vector<std::string> video_order_default;
   std::vector<TagRule> tags_ignore;  // "ignoreTags" then the four edition lists

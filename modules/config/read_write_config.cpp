@@ -733,7 +733,7 @@ void generate_config(const ConfigFileContents& contents) {
   }
   if (!contents.overwrite && !contents.first_run_gui && new_file) {
     first_run_notice();
-    exit_run(0, false);
+    exit_run(0, contents.gui_run);
   }
 }
 

@@ -88,6 +88,7 @@ struct ConfigFileContents {
   // "options" to "true" or "false" in any letter case; absent counts as "false".
   std::map<std::string, std::string> override_status{};
   bool first_run_gui = false;  // no first-run notice, no end of the run
+  bool gui_run = false;        // the first-run end raises ExitPellix instead of ExitStatus
 };
 
 // The text of one settings file in the written layout (no final line break).

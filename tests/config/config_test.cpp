@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -170,6 +171,14 @@ TEST(Config, WindowFirstRunBuildsFromTheFreshFile) {
   EXPECT_EQ(config.languages_implied.at("China"), std::vector<std::string>{"Zh"});
   EXPECT_EQ(config.languages_filter.at("United Kingdom"), std::vector<std::string>{"En"});
   EXPECT_EQ(config.languages_implied.at("United Kingdom"), std::vector<std::string>{"En"});
+  // Both maps keep the program data's region order ("United Kingdom" added last): the
+  // implied-language tie-break walks them in that order.
+  std::vector<std::string> implied_regions, filter_regions;
+  for (const auto& [region, codes] : config.languages_implied) implied_regions.push_back(region);
+  for (const auto& [region, codes] : config.languages_filter) filter_regions.push_back(region);
+  EXPECT_EQ(implied_regions, (std::vector<std::string>{"USA", "UK", "Japan", "China", "United Kingdom"}));
+  EXPECT_EQ(filter_regions,
+            (std::vector<std::string>{"USA", "UK", "Europe", "Japan", "China", "Nowhere", "United Kingdom"}));
 
   EXPECT_EQ(config.tags_ignore, (std::vector<TagRule>{{"\\(Alt\\)", "regex"},
                                                       {"(Kiosk)", "string"},
@@ -380,4 +389,25 @@ TEST(Config, MissingProgramDataIsDownloadedOnYes) {
   ASSERT_NE(last, std::string::npos) << console;
   EXPECT_NE(console.find("done.", last), std::string::npos) << console;
   EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), body);
+}
+
+TEST(Config, DebugViewListsFieldsAndExpandsThem) {
+  TempDir dir;
+  const fs::path folder = program_folder(dir, fixture_program_data(), user_file("", "- USA\n"));
+  Config config(UserInput{}, folder);
+  std::istringstream commands("tags_disc_rename\nno_such_field\n\nq\nnever read\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(config.debug_view(commands), "");
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_NE(console.find("\n  ○ Config object\n"), std::string::npos);
+  // Rows in field-name order, the last drawn with "└".
+  EXPECT_LT(console.find("  ├ .clone_list_metadata_download_location:"), console.find("  ├ .config_file:"));
+  EXPECT_NE(console.find("  └ .video_order_user:"), std::string::npos);
+  EXPECT_NE(console.find("{'(Disc A)': '(Disc 1)', '(Disk 1)': '(Disc 1)'}"), std::string::npos) << console;
+  EXPECT_NE(console.find("Unknown key \"no_such_field\"."), std::string::npos);
+  // The empty line printed the table a second time.
+  EXPECT_NE(console.find("○ Config object"), console.rfind("○ Config object"));
+  std::string rest;
+  std::getline(commands, rest);
+  EXPECT_EQ(rest, "never read");
 }
