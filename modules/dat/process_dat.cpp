@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "modules/config/system_settings.hpp"
 #include "modules/data_files.hpp"
@@ -58,8 +59,9 @@ void test_system_list(SettingsEntries& entries, std::string_view origin) {
   entries = std::move(kept);
 }
 
-// Drops the invalid expressions of the user's overrides and post filters.
-void clean_user_expressions(Config& config) {
+}  // namespace
+
+void check_user_expressions(Config& config) {
   if (!config.user_input.no_overrides) {
     regex_test(config.global_exclude, "global exclude", "user filter");
     regex_test(config.global_include, "global include", "user filter");
@@ -78,6 +80,8 @@ void clean_user_expressions(Config& config) {
     config.system_filter = std::move(markers);
   }
 }
+
+namespace {
 
 void print_dat_details(const Dat& dat) {
   eprint();
@@ -180,22 +184,44 @@ bool all_titles_numbered(const std::vector<TitleData>& titles) {
 
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count,
                          DupeRenames& renames) {
+  // Each record is compared with the earlier records of its group, in the order they were
+  // added, whose full name equals its current one; a Dupe number changes that name mid-walk.
+  // Per group, the added records are bucketed by full name (each bucket in adding order), so
+  // the walk visits only the records of the names it meets, from the position it has reached.
+  struct Added {
+    std::size_t position;
+    const DatNode* record;
+  };
+  using Buckets = std::unordered_map<std::string, std::vector<Added>>;
+  std::unordered_map<std::string, Buckets> buckets_by_group;
+
   TitleGroups groups;
   for (DatNodePtr& record : records) {
     TitleSet& group = groups[record->group_name];
+    Buckets& buckets = buckets_by_group[record->group_name];
     bool duplicate = false;
-    // The set iterates in creation order, which is the order the records were added in.
-    for (const DatNodePtr& earlier : group) {
-      if (earlier->full_name != record->full_name) continue;
-      if (earlier->roms == record->roms) {
-        duplicate = true;
-      } else {
-        add_dupe_number(*record, renames);
+    std::size_t reached = 0;  // positions below this were walked past already
+    bool renamed = true;
+    while (renamed) {
+      renamed = false;
+      const auto bucket = buckets.find(record->full_name);
+      if (bucket == buckets.end()) break;
+      for (const Added& earlier : bucket->second) {
+        if (earlier.position < reached) continue;
+        reached = earlier.position + 1;
+        if (earlier.record->roms == record->roms) {
+          duplicate = true;
+        } else {
+          add_dupe_number(*record, renames);
+          renamed = true;
+          break;
+        }
       }
     }
     if (duplicate) {
       ++duplicate_titles_count;
     } else {
+      buckets[record->full_name].push_back({group.size(), record.get()});
       group.insert(std::move(record));
     }
   }
@@ -261,7 +287,7 @@ DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_typ
     return stop_loading(Stop::no_titles, input_type, gui_input);
   }
 
-  clean_user_expressions(config);
+  check_user_expressions(config);
 
   result.clone_list = import_clone_list_mia_ra(dat, gui_input, config);
   MetadataMap metadata = import_metadata(dat, config);

@@ -29,6 +29,11 @@ struct DatLoadResult {
 DatLoadResult process_dat(const std::filesystem::path& dat_file, const std::string& input_type,
                           const UserInput* gui_input, Config& config);
 
+// Drops the invalid regular expressions ("/" entries) of the user's exclude and include
+// overrides (unless overrides are off) and of the global and system post filters, with a warning
+// each; the system post filter's override markers move to its front.
+void check_user_expressions(Config& config);
+
 // The old and new full names of the titles given a Dupe number, in text order.
 using DupeRenames = std::set<std::pair<std::string, std::string>>;
 
@@ -41,7 +46,7 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
                          DupeRenames& renames);
 
 // True when every raw title name begins with a No-Intro number prefix ("0123 - ", "x012 - ",
-// "z0B1 - " and the like).
+// "zB01 - " and the like).
 bool all_titles_numbered(const std::vector<TitleData>& titles);
 
 // The pool size for a DAT of `title_count` titles on Windows: the integer part of

@@ -1,0 +1,67 @@
+#pragma once
+// Captures what the code under test prints on standard error, and feeds standard input empty
+// lines so that console pauses return at once.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "modules/regex_engine.hpp"
+#include "test_support.hpp"
+
+namespace test_support {
+
+// Sends standard error to a file and reads standard input from one for the object's lifetime.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() {
+    write_file(dir_ / "in.txt", std::string(64, '\n'));
+    std::fflush(stderr);
+    std::cerr.flush();
+    saved_err_ = dup(2);
+    saved_in_ = dup(0);
+    const int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
+    dup2(err, 2);
+    dup2(in, 0);
+    close(err);
+    close(in);
+  }
+  ~ConsoleCapture() { restore(); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  // Everything written to standard error so far, as written; ends the capture.
+  std::string text() {
+    restore();
+    return read_file(dir_ / "err.txt");
+  }
+
+ private:
+  void restore() {
+    if (saved_err_ < 0) return;
+    std::fflush(stderr);
+    std::cerr.flush();
+    dup2(saved_err_, 2);
+    dup2(saved_in_, 0);
+    close(saved_err_);
+    close(saved_in_);
+    saved_err_ = saved_in_ = -1;
+    std::cin.clear();
+  }
+
+  TempDir dir_;
+  int saved_err_ = -1;
+  int saved_in_ = -1;
+};
+
+// `text` without ANSI escape sequences (colours and the line-overwrite code).
+inline std::string without_escapes(const std::string& text) {
+  static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
+  return ESCAPES.remove(text);
+}
+
+}  // namespace test_support

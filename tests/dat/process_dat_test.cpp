@@ -1,0 +1,344 @@
+// DAT loading: grouping, duplicates and Dupe numbers, numbered DATs, the stops by input type,
+// the user expression checks and thread-count independence.
+
+#include "modules/dat/process_dat.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/regex_engine.hpp"
+#include "modules/utils.hpp"
+#include "test_support.hpp"
+#include "title_test_config.hpp"
+
+namespace fs = std::filesystem;
+using test_support::ConsoleCapture;
+using test_support::without_escapes;
+
+namespace {
+
+// `text` with every run of white space made one space, so that wrapped messages can be found.
+std::string flat(const std::string& text) {
+  static const Pattern SPACES("\\s+");
+  return SPACES.sub(text, " ");
+}
+
+fs::path fixture(const std::string& name) { return test_support::fixtures_dir() / "process_dat" / name; }
+
+// A settings record whose system settings and data files point into `dir`, where none exist.
+Config loading_config(const fs::path& dir, int threads) {
+  Config config = title_test::make_config();
+  config.reserved_filenames = RESERVED_FILENAMES;
+  config.system_settings_path = (dir / "systems").string();
+  config.path_clone_list = dir / "clonelists";
+  config.path_metadata = dir / "metadata";
+  config.path_mia = dir / "mias";
+  config.path_ra = dir / "retroachievements";
+  config.cpu_count = threads;
+  config.user_input.single_cpu = threads == 1;
+  config.region_order_user = config.region_order_default;
+  return config;
+}
+
+// Every group with its records' full names, in iteration order.
+std::vector<std::pair<std::string, std::vector<std::string>>> group_names(const TitleGroups& groups) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> result;
+  for (const auto& [key, titles] : groups) {
+    std::vector<std::string> names;
+    for (const DatNodePtr& title : titles) names.push_back(title->full_name);
+    result.emplace_back(key, std::move(names));
+  }
+  return result;
+}
+
+std::vector<std::string> all_names(const TitleGroups& groups) {
+  std::vector<std::string> names;
+  for (const auto& [key, titles] : groups)
+    for (const DatNodePtr& title : titles) names.push_back(title->full_name);
+  return names;
+}
+
+struct Loaded {
+  DatLoadResult result;
+  std::string console;
+  std::int64_t duplicates = 0;
+};
+
+Loaded load(const fs::path& dat, int threads, const std::string& input_type = "file",
+            const std::function<void(Config&)>& adjust = {}) {
+  test_support::TempDir dir;
+  Config config = loading_config(dir.path(), threads);
+  if (adjust) adjust(config);
+  Loaded loaded;
+  ConsoleCapture capture;
+  loaded.result = process_dat(dat, input_type, nullptr, config);
+  loaded.console = without_escapes(capture.text());
+  loaded.duplicates = config.stats.duplicate_titles_count;
+  return loaded;
+}
+
+}  // namespace
+
+TEST(ProcessDat, LogiqxDuplicatesAreDroppedAndSameNamesNumbered) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Loaded loaded = load(fixture("duplicates_logiqx.dat"), threads);
+    ASSERT_FALSE(loaded.result.dat.end);
+    EXPECT_EQ(loaded.duplicates, 2);
+    EXPECT_EQ(all_names(loaded.result.processed_titles),
+              (std::vector<std::string>{"Alpha Run (USA)", "Beta Quest (Europe)", "Beta Quest (Europe) (Dupe 1)",
+                                        "Beta Quest (Europe) (Dupe 2)", "Gamma Ball (Japan) (Dupe 3)",
+                                        "Gamma Ball (Japan) (Dupe 4)"}));
+    for (const auto& [key, titles] : loaded.result.processed_titles) {
+      for (const DatNodePtr& title : titles) {
+        EXPECT_EQ(title->group_name, key);
+        if (title->full_name == "Beta Quest (Europe) (Dupe 2)") {
+          EXPECT_EQ(title->description, "Beta Quest (Europe) (Dupe 2)");
+          EXPECT_EQ(title->full_name_original, "Beta Quest (Europe)");
+          EXPECT_TRUE(title->short_name.ends_with(" (Dupe 2)"));
+          EXPECT_TRUE(title->region_free_name.ends_with(" (Dupe 2)"));
+          EXPECT_EQ(title->roms.at(0).crc, "b3b3b3b3");
+        }
+        if (title->full_name == "Gamma Ball (Japan) (Dupe 4)") {
+          // Every old Dupe tag goes before the new number is added.
+          EXPECT_EQ(title->description, "Gamma Ball (Japan) (Dupe 4)");
+          EXPECT_EQ(title->roms.at(0).crc, "c2c2c2c2");
+        }
+      }
+    }
+    // One line per distinct rename, in text order.
+    const std::string& console = loaded.console;
+    EXPECT_NE(flat(console).find("will be renamed. They won't be processed as clones:"), std::string::npos);
+    const std::size_t first = console.find("  •  Beta Quest (Europe) -> Beta Quest (Europe) (Dupe 1)");
+    const std::size_t second = console.find("  •  Beta Quest (Europe) (Dupe 1) -> Beta Quest (Europe) (Dupe 2)");
+    const std::size_t third = console.find("  •  Gamma Ball (Japan) (Dupe 3) -> Gamma Ball (Japan) (Dupe 4)");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(third, std::string::npos);
+    EXPECT_NE(console.find("• Processing DAT file... done."), std::string::npos);
+  }
+}
+
+TEST(ProcessDat, ClrmameproDuplicatesAndDetails) {
+  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1);
+  ASSERT_FALSE(loaded.result.dat.end);
+  EXPECT_TRUE(loaded.result.dat.is_clrmamepro);
+  EXPECT_EQ(loaded.duplicates, 1);
+  EXPECT_EQ(all_names(loaded.result.processed_titles),
+            (std::vector<std::string>{"Delta Drive (USA)", "Delta Drive (USA) (Dupe 1)", "Echo Field (Europe)"}));
+  const std::string& console = loaded.console;
+  EXPECT_NE(console.find("│  DAT DETAILS\n│  Description:  Test - Text Duplicates\n│  Author/s:     Fixture maker\n"
+                         "│  URL:          Unknown\n│  Version:      20240102\n"),
+            std::string::npos)
+      << console;
+  // Not a No-Intro DAT: no numbered line.
+  EXPECT_EQ(console.find("Numbered dat detected"), std::string::npos);
+}
+
+TEST(ProcessDat, NumberedDatsNeedEveryNamePrefixed) {
+  struct Case {
+    std::string file;
+    bool numbered;
+  };
+  for (const Case& c : {Case{"numbered_yes.dat", true}, Case{"numbered_no.dat", false}}) {
+    SCOPED_TRACE(c.file);
+    Loaded loaded = load(fixture(c.file), 1);
+    ASSERT_FALSE(loaded.result.dat.end);
+    EXPECT_EQ(loaded.result.dat.numbered, c.numbered);
+    EXPECT_NE(loaded.console.find(std::string("• Numbered dat detected: ") + (c.numbered ? "Yes" : "No")),
+              std::string::npos);
+    bool found = false;
+    for (const auto& [key, titles] : loaded.result.processed_titles) {
+      for (const DatNodePtr& title : titles) {
+        if (title->full_name != "Foxtrot Tales (USA)" && title->full_name != "0001 - Foxtrot Tales (USA)") continue;
+        found = true;
+        EXPECT_EQ(title->full_name, c.numbered ? "Foxtrot Tales (USA)" : "0001 - Foxtrot Tales (USA)");
+        EXPECT_EQ(title->numbered_name, c.numbered ? "0001 - Foxtrot Tales (USA)" : "");
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(ProcessDat, UnusableDatsStopByInputType) {
+  enum class Outcome { exit_status, exit_pellix, skipped, raised };
+  struct Case {
+    std::string label;
+    std::string file;
+    std::string input_type;
+    bool gui;
+    Outcome outcome;
+    int status;
+    std::string message;
+  };
+  const std::string processed =
+      "• Skipping file as it's already been processed by Pellix. You can allow this with the --reprocess flag";
+  const Case cases[] = {
+      {"processed, file", "processed.dat", "file", false, Outcome::exit_status, 0, processed},
+      {"processed, window", "processed.dat", "file", true, Outcome::exit_pellix, 0, processed},
+      {"processed, folder", "processed.dat", "folder", false, Outcome::skipped, 0, processed},
+      {"text file, file", "not_a_dat.txt", "file", false, Outcome::exit_status, 1,
+       "\" isn't a compatible DAT file. "},
+      {"text file, wildcard", "not_a_dat.txt", "wildcard", false, Outcome::skipped, 0,
+       "\" isn't a compatible DAT file. Skipping file..."},
+      {"no titles, file", "no_titles.dat", "file", false, Outcome::exit_status, 1,
+       ". No valid titles in input DAT file. Titles must have at least a size or one digest. "},
+      {"no titles, folder", "no_titles.dat", "folder", false, Outcome::skipped, 0,
+       "Titles must have at least a size or one digest. Skipping file..."},
+      {"missing, folder", "missing.dat", "folder", false, Outcome::skipped, 0, "• Error: "},
+      {"missing, file", "missing.dat", "file", false, Outcome::raised, 0, "• Error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::TempDir dir;
+    Config config = loading_config(dir.path(), 1);
+    UserInput gui_input;
+    ConsoleCapture capture;
+    Outcome outcome = Outcome::skipped;
+    int status = -1;
+    try {
+      DatLoadResult result = process_dat(fixture(c.file), c.input_type, c.gui ? &gui_input : nullptr, config);
+      EXPECT_TRUE(result.dat.end);
+      EXPECT_TRUE(result.processed_titles.empty());
+    } catch (const ExitStatus& exit) {
+      outcome = Outcome::exit_status;
+      status = exit.status;
+    } catch (const ExitPellix&) {
+      outcome = Outcome::exit_pellix;
+    } catch (const DatFileError&) {
+      outcome = Outcome::raised;
+    }
+    const std::string console = flat(without_escapes(capture.text()));
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.outcome == Outcome::exit_status) {
+      EXPECT_EQ(status, c.status);
+    }
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    // The processed message never carries the skipping suffix.
+    // Only the errors of a folder or wildcard run say that the file is skipped.
+    const bool says_skipping = console.find("Skipping file...") != std::string::npos;
+    EXPECT_EQ(says_skipping, c.input_type != "file" && c.message != processed);
+  }
+}
+
+TEST(ProcessDat, ReprocessingLoadsAProcessedDat) {
+  Loaded loaded = load(fixture("processed.dat"), 1, "file", [](Config& config) { config.user_input.reprocess_dat = true; });
+  ASSERT_FALSE(loaded.result.dat.end);
+  EXPECT_EQ(all_names(loaded.result.processed_titles), std::vector<std::string>{"India Jump (USA)"});
+}
+
+TEST(ProcessDat, InvalidUserExpressionsAreDropped) {
+  struct Case {
+    bool no_overrides;
+    std::vector<std::string> global_exclude;
+  };
+  const std::vector<std::string> excludes = {"plain (text", "/valid.*", "/(bad"};
+  for (const Case& c : {Case{false, {"plain (text", "/valid.*"}}, Case{true, excludes}}) {
+    SCOPED_TRACE(c.no_overrides);
+    Config config;
+    config.user_input.no_overrides = c.no_overrides;
+    config.global_exclude = excludes;
+    config.system_include = {SettingsEntry::text("/[x"), SettingsEntry::map(OVERRIDE_KEY, "true"),
+                             SettingsEntry::text("kept")};
+    config.global_filter = {"/(?<=ok)x", "/*bad"};
+    config.system_filter = {SettingsEntry::text("/(bad"), SettingsEntry::map(OVERRIDE_KEY, "true"),
+                            SettingsEntry::text("/ok"), SettingsEntry::text("/+")};
+    ConsoleCapture capture;
+    check_user_expressions(config);
+    const std::string console = flat(without_escapes(capture.text()));
+    EXPECT_EQ(config.global_exclude, c.global_exclude);
+    EXPECT_EQ(config.system_include,
+              c.no_overrides ? (SettingsEntries{SettingsEntry::text("/[x"), SettingsEntry::map(OVERRIDE_KEY, "true"),
+                                                SettingsEntry::text("kept")})
+                             : (SettingsEntries{SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("kept")}));
+    EXPECT_EQ(config.global_filter, std::vector<std::string>{"/(?<=ok)x"});
+    EXPECT_EQ(config.system_filter,
+              (SettingsEntries{SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("/ok")}));
+    EXPECT_NE(console.find("• The following system post filter regexes are invalid and will be skipped: • /(bad • /+"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("global exclude regexes are invalid") == std::string::npos, c.no_overrides);
+  }
+}
+
+TEST(ProcessDat, LoadingChecksTheUserExpressions) {
+  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1, "file",
+                       [](Config& config) { config.global_include = {"/(unclosed", "/fine"}; });
+  EXPECT_NE(flat(loaded.console).find("• The following global include regexes are invalid and will be skipped:"),
+            std::string::npos);
+}
+
+TEST(ProcessDat, GroupsDoNotDependOnThreadCount) {
+  // Many titles sharing few names, each with files of its own or an earlier title's, so that
+  // dropped duplicates and Dupe numbers depend on document order only.
+  test_support::TempDir dir;
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Many</name>\n\t</header>\n";
+  for (int n = 0; n < 3000; ++n) {
+    const std::string name = fmt::format("Title {} (USA)", n % 97);
+    text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
+    text += fmt::format("\t\t<rom name=\"t.bin\" size=\"16\" crc=\"{:08x}\"/>\n\t</game>\n", (n / 97) % 7);
+  }
+  text += "</datafile>\n";
+  const fs::path dat = dir / "many.dat";
+  test_support::write_file(dat, text);
+
+  const Loaded single = load(dat, 1);
+  ASSERT_FALSE(single.result.dat.end);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Loaded pooled = load(dat, 8);
+    EXPECT_EQ(group_names(pooled.result.processed_titles), group_names(single.result.processed_titles));
+    EXPECT_EQ(pooled.duplicates, single.duplicates);
+  }
+  EXPECT_GT(single.duplicates, 0);
+}
+
+TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
+  // Made by hand: A "X" f1, B "X" f2, C "X" f2 (a duplicate of B once B is X (Dupe 1)),
+  // D "X" f3 (X (Dupe 2)), E "X (Dupe 1)" f9 (meets B and then D's name X (Dupe 2)).
+  auto make = [](const std::string& name, const std::string& crc) {
+    DatNodePtr record = make_dat_node();
+    record->full_name = name;
+    record->description = name;
+    record->group_name = "x";
+    FileDetails rom;
+    rom.name = "x.bin";
+    rom.crc = crc;
+    record->roms = {rom};
+    return record;
+  };
+  std::vector<DatNodePtr> records = {make("X", "f1"), make("X", "f2"), make("X", "f2"), make("X", "f3"),
+                                     make("X (Dupe 1)", "f9")};
+  std::int64_t duplicates = 0;
+  DupeRenames renames;
+  ConsoleCapture quiet;
+  TitleGroups groups = group_titles(records, duplicates, renames);
+  EXPECT_EQ(duplicates, 1);
+  EXPECT_EQ(all_names(groups),
+            (std::vector<std::string>{"X", "X (Dupe 1)", "X (Dupe 2)", "X (Dupe 3)"}));
+  EXPECT_EQ(renames, (DupeRenames{{"X", "X (Dupe 1)"}, {"X (Dupe 1)", "X (Dupe 2)"}, {"X (Dupe 2)", "X (Dupe 3)"}}));
+}
+
+TEST(ProcessDat, WindowsPoolSize) {
+  struct Case {
+    std::size_t titles;
+    int cpus;
+    int expected;
+  };
+  const Case cases[] = {{0, 8, 1},    {3999, 8, 1},   {4000, 8, 8},   {8999, 16, 8},
+                        {9000, 16, 9}, {16000, 16, 10}, {4000, 4, 4}, {1000000, 64, 37}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titles);
+    EXPECT_EQ(windows_pool_size(c.titles, c.cpus), c.expected);
+  }
+}
