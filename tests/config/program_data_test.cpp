@@ -193,6 +193,7 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
       {"(Dual Shock Ver.)", &c.tags_promote_editions},
       {"(Collector's Edition)", &c.tags_promote_editions},
       {"(Rental)", &c.tags_demote_editions},
+      {"(Otameshi Disc)", &c.tags_demote_editions},
       {"(Virtual Console)", &c.tags_modern_editions},
       {"(Wii U Virtual Console)", &c.tags_modern_editions},
       {"(Virtual Console, Switch Online)", &c.tags_modern_editions},
