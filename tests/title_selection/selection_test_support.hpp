@@ -1,0 +1,123 @@
+#pragma once
+// Shared pieces of the 1G1R selection tests: a settings record with the program data's
+// language filter, edition lists and user orders, title records built from names through the
+// real record constructor, and a console capture for the traces.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/dat_node.hpp"
+#include "modules/dat/title_data.hpp"
+#include "modules/regex_engine.hpp"
+#include "test_support.hpp"
+#include "title_test_config.hpp"
+
+namespace selection_test {
+
+using Strings = std::vector<std::string>;
+
+// The title-test settings plus what the selection reads: the language filter and implied
+// languages of the program data, a user region, language and video order, and the four
+// edition lists (which, as in the program data, also count as ignored tags).
+inline Config make_config() {
+  Config config = title_test::make_config();
+  const std::pair<std::string, std::string> implied[] = {
+      {"USA", "En(?:-US|-GB)?"},       {"UK", "En(?:-US|-GB)?"},         {"Australia", "En(?:-US|-GB)?"},
+      {"Canada", "En(?:-US|-GB)?"},    {"Japan", "Ja"},                  {"France", "Fr(?:-CA)?"},
+      {"Germany", "De"},               {"Italy", "It"},                  {"Spain", "Es(?:-XL)?"},
+      {"Korea", "Ko"},                 {"China", "Zh(?:-Hans|-Hant)?"},  {"Brazil", "Pt(?:-BR|-PT)?"}};
+  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
+  for (const auto& [region, code] : implied) {
+    config.languages_filter[region] = {code};
+    config.languages_implied[region] = {Config::cut_language_code(code)};
+  }
+  config.region_order_user = {"USA", "Europe", "World", "Japan", "Germany", "France"};
+  config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?", "De"};
+  config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja", "De", "Fr(?:-CA)?"};
+  config.video_order_user = {"MPAL", "NTSC", "PAL", "PAL 60Hz", "SECAM"};
+  config.tags_budget_editions = {{"(Greatest Hits)", "string"},
+                                 {"(Player's Choice)", "string"},
+                                 {R"(\(PlayStation(?: \d)? the Best(?: for Family)?\))", "regex"}};
+  config.tags_promote_editions = {{"(Collector's Edition)", "string"}, {R"(\(Dual Shock (?:Edition|Ver\.)\))", "regex"}};
+  config.tags_demote_editions = {{"(Rental)", "string"}, {"(Unlocked)", "string"}};
+  config.tags_modern_editions = {{R"(\((?:[^()]*?, )?Switch Online(?:, [^()]*)?\))", "regex"},
+                                 {"(Classic Mini)", "string"},
+                                 {"(Arcade Archives)", "unknown-kind"}};
+  for (const auto* list : {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions,
+                           &config.tags_modern_editions})
+    config.tags_ignore.insert(config.tags_ignore.end(), list->begin(), list->end());
+  return config;
+}
+
+// A title record built from `name` by the real constructor (one file, no metadata).
+inline DatNodePtr title(const Config& config, const std::string& name, const Strings& categories = {}) {
+  TitleData raw;
+  raw.name = name;
+  raw.description = name;
+  FileDetails file;
+  file.name = name + ".bin";
+  file.size = "1024";
+  file.crc = "0badf00d";
+  file.type = "rom";
+  raw.files = {file};
+  for (const std::string& category : categories) raw.categories.insert(category);
+  Dat dat;
+  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
+}
+
+// Sends standard error to a file and feeds standard input from one while it lives, so traces
+// can be read and their pauses return at once.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() {
+    test_support::write_file(dir_ / "in.txt", std::string(4096, '\n'));
+    std::fflush(stderr);
+    std::cerr.flush();
+    saved_err_ = dup(2);
+    saved_in_ = dup(0);
+    const int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
+    dup2(err, 2);
+    dup2(in, 0);
+    close(err);
+    close(in);
+  }
+  ~ConsoleCapture() { restore(); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  // Everything written to standard error, without console codes; ends the capture.
+  std::string text() {
+    restore();
+    static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
+    return ESCAPES.remove(test_support::read_file(dir_ / "err.txt"));
+  }
+
+ private:
+  void restore() {
+    if (saved_err_ < 0) return;
+    std::fflush(stderr);
+    std::cerr.flush();
+    dup2(saved_err_, 2);
+    dup2(saved_in_, 0);
+    close(saved_err_);
+    close(saved_in_);
+    saved_err_ = saved_in_ = -1;
+    std::cin.clear();
+  }
+
+  test_support::TempDir dir_;
+  int saved_err_ = -1;
+  int saved_in_ = -1;
+};
+
+}  // namespace selection_test
