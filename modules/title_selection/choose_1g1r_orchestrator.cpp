@@ -1,5 +1,204 @@
 #include "modules/title_selection/choose_1g1r_orchestrator.hpp"
 
-TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLookup&, Config&, bool) {
-  return processed_titles;
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "modules/interruptible_pool.hpp"
+#include "modules/progress_bar.hpp"
+#include "modules/title_selection/choose_1g1r.hpp"
+#include "modules/title_selection/choose_compilation.hpp"
+#include "modules/trace_tools.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+constexpr const char* SELECTING = "• Selecting 1G1R titles";
+
+using Group = std::pair<std::string, TitleSet>;
+
+// The groups taken out of the ordinary selection.
+struct SetAside {
+  // Group key to deep copies of every record of a group that holds a superset.
+  TitleGroups superset_groups;
+  // Every title with contained games, the records themselves.
+  TitleSet compilations;
+};
+
+SetAside set_aside(TitleGroups& processed_titles) {
+  SetAside aside;
+  std::vector<std::pair<std::string, DatNodePtr>> compilation_places;
+  for (const auto& [key, titles] : processed_titles) {
+    const bool has_superset =
+        std::any_of(titles.begin(), titles.end(), [](const DatNodePtr& title) { return title->is_superset; });
+    if (has_superset) {
+      // Copied here, in map order, so creation order never depends on anything but the input.
+      TitleSet copies;
+      for (const DatNodePtr& title : titles) copies.insert(title->deep_copy());
+      aside.superset_groups.insert(key, std::move(copies));
+    }
+    for (const DatNodePtr& title : titles) {
+      if (title->contains_titles.empty()) continue;
+      aside.compilations.insert(title);
+      compilation_places.emplace_back(key, title);
+    }
+  }
+  for (const auto& [key, copies] : aside.superset_groups) processed_titles.erase(key);
+  for (const auto& [key, title] : compilation_places) {
+    auto group = processed_titles.find(key);
+    if (group == processed_titles.end()) continue;
+    group->second.erase(title);
+    if (group->second.empty()) processed_titles.erase(group);
+  }
+  return aside;
+}
+
+// The choice on every ordinary group, in map order. Serially the records are changed in place;
+// on the pool each group is a deep copy (made here, in order) and the results come back in
+// input order whatever the thread count.
+std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered,
+                                   ProgressBar* bar) {
+  std::vector<Group> results;
+  results.reserve(processed_titles.size());
+  if (config.user_input.single_cpu) {
+    for (auto& [key, titles] : processed_titles) {
+      PotentialParents unused;
+      choose_1g1r(config, is_numbered, unused, false, false, titles);
+      results.emplace_back(key, titles);
+    }
+    return results;
+  }
+
+  std::vector<Group> items;
+  items.reserve(processed_titles.size());
+  for (const auto& [key, titles] : processed_titles) {
+    TitleSet copies;
+    for (const DatNodePtr& title : titles) copies.insert(title->deep_copy());
+    items.emplace_back(key, std::move(copies));
+  }
+  const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
+  const InterruptiblePool pool(workers, false);
+  // Each chunk works on its own copy of the settings; nothing it changes there comes back.
+  const auto choose = [worker_config = config, is_numbered](Group&& group) {
+    PotentialParents unused;
+    choose_1g1r(worker_config, is_numbered, unused, false, false, group.second);
+    return std::move(group);
+  };
+  std::function<void()> progress;
+  if (bar != nullptr) progress = [bar] { bar->advance(); };
+  const std::size_t count = items.size();
+  return pool.map(choose, std::move(items), InterruptiblePool::chunk_size(count, workers), progress);
+}
+
+const std::string& parent_name(const DatNode& title, bool is_numbered) {
+  return is_numbered ? title.numbered_name : title.full_name;
+}
+
+// The parent among several candidates: of the supersets, the one with the highest clone-list
+// priority number (then the highest name); without supersets, the smallest priority number
+// (then the smallest name).
+const DatNode& resolve_candidates(const TitleSet& candidates, bool is_numbered) {
+  std::vector<const DatNode*> ordered;
+  ordered.reserve(candidates.size());
+  for (const DatNodePtr& candidate : candidates) ordered.push_back(candidate.get());
+  const auto key = [is_numbered](const DatNode* title) {
+    return std::tie(title->clonelist_priority, parent_name(*title, is_numbered));
+  };
+  const bool any_superset =
+      std::any_of(ordered.begin(), ordered.end(), [](const DatNode* title) { return title->is_superset; });
+  if (any_superset) {
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const DatNode* a, const DatNode* b) { return key(a) > key(b); });
+    return **std::find_if(ordered.begin(), ordered.end(), [](const DatNode* title) { return title->is_superset; });
+  }
+  return **std::min_element(ordered.begin(), ordered.end(),
+                            [&](const DatNode* a, const DatNode* b) { return key(a) < key(b); });
+}
+
+// Gives each title of a superset group that collected candidates its parent.
+void resolve_superset_parents(TitleSet& titles, const PotentialParents& potential_parents, bool is_numbered) {
+  for (const DatNodePtr& title : titles) {
+    auto found = potential_parents.find(title->full_name);
+    if (found == potential_parents.end() || found->second.empty()) continue;
+    const TitleSet& candidates = found->second;
+    const DatNode& parent =
+        candidates.size() == 1 ? **candidates.begin() : resolve_candidates(candidates, is_numbered);
+    title->cloneof = parent_name(parent, is_numbered);
+  }
+}
+
+// Re-points, one level, every clone of a superset that is itself a clone to that superset's
+// parent.
+void repoint_superset_clones(TitleGroups& groups, const Config& config, bool is_numbered) {
+  std::unordered_map<std::string, std::string> superset_parents;
+  for (const auto& [key, titles] : groups) {
+    for (const DatNodePtr& title : titles)
+      if (title->is_superset && !title->cloneof.empty())
+        superset_parents.insert_or_assign(parent_name(*title, is_numbered), title->cloneof);
+  }
+  if (superset_parents.empty()) return;
+  const std::string& trace = config.user_input.trace;
+  for (auto& [key, titles] : groups) {
+    const bool report = !trace.empty() && TraceTools::trace_enable(titles, trace);
+    for (const DatNodePtr& title : titles) {
+      if (title->is_superset) continue;
+      auto found = superset_parents.find(title->cloneof);
+      if (found == superset_parents.end()) continue;
+      const std::string old_clone = title->cloneof;
+      title->cloneof = found->second;
+      if (report) {
+        TraceTools::trace_title("REF0114");
+        eprint("\n• " + title->full_name, PrintOptions{.wrap = false});
+        eprint("  New clone: " + title->cloneof, PrintOptions{.wrap = false});
+        eprint("  Old clone: " + old_clone, PrintOptions{.wrap = false, .level = "disabled"});
+        eprint("", PrintOptions{.pause = true});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLookup&, Config& config,
+                                     bool is_numbered) {
+  SetAside aside = set_aside(processed_titles);
+
+  std::optional<ProgressBar> bar;
+  if (!config.user_input.single_cpu && ProgressBar::stderr_is_terminal()) {
+    bar.emplace(processed_titles.size() + aside.superset_groups.size() + aside.compilations.size(), SELECTING, 20);
+  } else {
+    eprint(std::string(SELECTING) + "...");
+  }
+
+  std::vector<Group> ordinary = choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
+  processed_titles.clear();
+
+  PotentialParents potential_parents;
+  for (auto& [key, titles] : aside.superset_groups) choose_1g1r(config, is_numbered, potential_parents, true, false, titles);
+  if (bar) bar->advance(aside.superset_groups.size());
+
+  TitleGroups groups;
+  for (auto& [key, titles] : ordinary) groups.insert_or_assign(std::move(key), std::move(titles));
+  ordinary.clear();
+  for (auto& [key, titles] : aside.superset_groups) {
+    resolve_superset_parents(titles, potential_parents, is_numbered);
+    groups.insert_or_assign(key, std::move(titles));
+  }
+  aside.superset_groups.clear();
+
+  repoint_superset_clones(groups, config, is_numbered);
+
+  groups = choose_compilation(aside.compilations, std::move(groups), config, is_numbered);
+  if (bar) {
+    bar->advance(aside.compilations.size());
+    bar->close();
+  }
+  eprint(std::string(SELECTING) + "... done.", PrintOptions{.overwrite = true});
+  return groups;
 }
