@@ -1,0 +1,178 @@
+#pragma once
+// Shared pieces of the tie-break tests: a settings record with implied languages and user
+// orders, title records built from names through the real record constructor, and helpers that
+// run a step over a set in both creation orders.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/dat_node.hpp"
+#include "modules/dat/title_data.hpp"
+#include "modules/regex_engine.hpp"
+#include "test_support.hpp"
+#include "title_test_config.hpp"
+
+namespace tie_break_test {
+
+using Strings = std::vector<std::string>;
+
+// The title-test settings plus the program data's language filter and implied languages and a
+// user language and region order.
+inline Config make_config() {
+  Config config = title_test::make_config();
+  const std::pair<std::string, std::string> implied[] = {
+      {"USA", "En(?:-US|-GB)?"},        {"Europe", "En(?:-US|-GB)?"},        {"UK", "En(?:-US|-GB)?"},
+      {"Japan", "Ja"},                  {"France", "Fr(?:-CA)?"},            {"Germany", "De"},
+      {"Italy", "It"},                  {"Spain", "Es(?:-XL)?"},             {"Korea", "Ko"},
+      {"China", "Zh(?:-Hans|-Hant)?"},  {"Taiwan", "Zh(?:-Hans|-Hant)?"},    {"Brazil", "Pt(?:-BR|-PT)?"}};
+  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
+  for (const auto& [region, code] : implied) {
+    config.languages_filter[region] = {code};
+    config.languages_implied[region] = {Config::cut_language_code(code)};
+  }
+  config.region_order_user = {"USA", "Europe", "World", "Japan", "Germany", "France"};
+  config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?", "De"};
+  config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja", "De", "Fr(?:-CA)?"};
+  // Edition tags are ignored in short names, as the program data's edition lists are.
+  config.tags_budget_editions = {{"(Greatest Hits)", "string"}, {R"(\((?:[A-Z][\w'&.-]* )+[Tt]he Best\))", "regex"}};
+  config.tags_promote_editions = {{"(Collector's Edition)", "string"}};
+  config.tags_demote_editions = {{"(Rental)", "string"}};
+  for (const auto* list : {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions})
+    config.tags_ignore.insert(config.tags_ignore.end(), list->begin(), list->end());
+  return config;
+}
+
+// A title record built from `name` by the real constructor (one file, no metadata).
+inline DatNodePtr title(const Config& config, const std::string& name, Strings categories = {}) {
+  TitleData raw;
+  raw.name = name;
+  raw.description = name;
+  FileDetails file;
+  file.name = name + ".bin";
+  file.size = "1024";
+  file.crc = "0badf00d";
+  file.type = "rom";
+  raw.files = {file};
+  for (std::string& category : categories) raw.categories.insert(std::move(category));
+  Dat dat;
+  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
+}
+
+// Builds the titles of `names` in the given order of creation.
+inline std::vector<DatNodePtr> titles(const Config& config, const Strings& names) {
+  std::vector<DatNodePtr> made;
+  for (const std::string& name : names) made.push_back(title(config, name));
+  return made;
+}
+
+// The full names of a set, in creation order.
+inline Strings names_of(const TitleSet& set) {
+  Strings names;
+  for (const DatNodePtr& member : set) names.push_back(member->full_name);
+  return names;
+}
+
+// The full names, sorted (for comparing results of runs in different creation orders).
+inline Strings sorted(Strings names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `step` on a set of the records made by `make` (called once per run), first in the
+// order given, then with creation order reversed; returns the sorted survivors of each run.
+// `make` gets the creation order to use as a list of indexes into its own names.
+using MakeTitles = std::function<std::vector<DatNodePtr>(const std::vector<std::size_t>& order)>;
+using Step = std::function<void(TitleSet&)>;
+
+inline std::pair<Strings, Strings> survivors_both_orders(std::size_t count, const MakeTitles& make,
+                                                         const Step& step) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  auto run = [&](const std::vector<std::size_t>& creation) {
+    const std::vector<DatNodePtr> made = make(creation);
+    TitleSet set(made.begin(), made.end());
+    step(set);
+    return sorted(names_of(set));
+  };
+  Strings forward = run(order);
+  std::reverse(order.begin(), order.end());
+  Strings backward = run(order);
+  return {std::move(forward), std::move(backward)};
+}
+
+// The same for records built from names: each run builds the titles afresh in that order,
+// then `adjust` may set fields the name does not give (flags, priorities).
+using Adjust = std::function<void(DatNode&)>;
+
+inline std::pair<Strings, Strings> survivors_both_orders(const Config& config, const Strings& names,
+                                                         const Step& step, const Adjust& adjust = {}) {
+  return survivors_both_orders(
+      names.size(),
+      [&](const std::vector<std::size_t>& order) {
+        std::vector<DatNodePtr> made(names.size());
+        for (std::size_t index : order) {
+          made[index] = title(config, names[index]);
+          if (adjust) adjust(*made[index]);
+        }
+        return made;
+      },
+      step);
+}
+
+// Sends standard error to a file and feeds standard input from one for the lifetime of the
+// object, so trace output can be read and its pauses return at once.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() {
+    test_support::write_file(dir_ / "in.txt", std::string(4096, '\n'));
+    std::fflush(stderr);
+    std::cerr.flush();
+    saved_err_ = dup(2);
+    saved_in_ = dup(0);
+    int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
+    dup2(err, 2);
+    dup2(in, 0);
+    close(err);
+    close(in);
+  }
+  ~ConsoleCapture() { restore(); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  // Everything written to standard error so far, without console codes; ends the capture.
+  std::string text() {
+    restore();
+    static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
+    return ESCAPES.remove(test_support::read_file(dir_ / "err.txt"));
+  }
+
+ private:
+  void restore() {
+    if (saved_err_ < 0) return;
+    std::fflush(stderr);
+    std::cerr.flush();
+    dup2(saved_err_, 2);
+    dup2(saved_in_, 0);
+    close(saved_err_);
+    close(saved_in_);
+    saved_err_ = saved_in_ = -1;
+    std::cin.clear();
+  }
+
+  test_support::TempDir dir_;
+  int saved_err_ = -1;
+  int saved_in_ = -1;
+};
+
+}  // namespace tie_break_test
