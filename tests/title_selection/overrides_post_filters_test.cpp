@@ -122,7 +122,7 @@ TEST(MatchList, FromEntriesLeavesTheMarkersOut) {
 
 // A DAT's worth of families: Star Rally (parent and clone), Moon Base (parent and clone), and a
 // lone title.
-struct PostFilterFixture : ::testing::Test {
+struct PostFilters : ::testing::Test {
   Config config = make_config();
   DatNodePtr rally = title(config, "Star Rally (World)");
   DatNodePtr rally_jp = title(config, "Star Rally (Japan) (Rev 1)");
@@ -143,7 +143,7 @@ struct PostFilterFixture : ::testing::Test {
   }
 };
 
-TEST_F(PostFilterFixture, GlobalListKeepsParentsByNameAndClonesThroughTheirParent) {
+TEST_F(PostFilters, GlobalListKeepsParentsByNameAndClonesThroughTheirParent) {
   config.global_filter = {"rally", "|puzzle box (japan)"};
   TitleGroups result;
   const std::string console = run(result);
@@ -158,7 +158,7 @@ TEST_F(PostFilterFixture, GlobalListKeepsParentsByNameAndClonesThroughTheirParen
   EXPECT_TRUE(holds(console, "• Applying post filters... done."));
 }
 
-TEST_F(PostFilterFixture, CloneIsJudgedByItsParentsNameOnly) {
+TEST_F(PostFilters, CloneIsJudgedByItsParentsNameOnly) {
   // The clone's own name matches, its parent's does not: the clone goes.
   config.global_filter = {"japan"};
   TitleGroups result;
@@ -167,7 +167,7 @@ TEST_F(PostFilterFixture, CloneIsJudgedByItsParentsNameOnly) {
   EXPECT_EQ(rally_jp->exclude_reason, "Global post filter exclude");
 }
 
-TEST_F(PostFilterFixture, WhichListApplies) {
+TEST_F(PostFilters, WhichListApplies) {
   struct Case {
     std::string label;
     Strings global;
@@ -206,7 +206,7 @@ TEST_F(PostFilterFixture, WhichListApplies) {
   }
 }
 
-TEST_F(PostFilterFixture, SystemListRecordsItsOwnReason) {
+TEST_F(PostFilters, SystemListRecordsItsOwnReason) {
   config.system_filter = {SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("/^moon base \\(usa\\)$")};
   TitleGroups result;
   run(result);
@@ -217,7 +217,7 @@ TEST_F(PostFilterFixture, SystemListRecordsItsOwnReason) {
             (Strings{"Star Rally (World)", "Star Rally (Japan) (Rev 1)", "Puzzle Box (Japan)"}));
 }
 
-TEST_F(PostFilterFixture, NumberedClonesCarryTheNumberedParentName) {
+TEST_F(PostFilters, NumberedClonesCarryTheNumberedParentName) {
   // In a numbered DAT a clone's parent is its numbered name, which a whole-name string misses.
   rally_jp->cloneof = "0042 - Star Rally (World)";
   config.global_filter = {"|star rally (world)"};
@@ -226,7 +226,7 @@ TEST_F(PostFilterFixture, NumberedClonesCarryTheNumberedParentName) {
   EXPECT_EQ(all_names(result), (Strings{"Star Rally (World)"}));
 }
 
-TEST_F(PostFilterFixture, RecordsOfOneNameLeaveTheirGroupsButCountOnce) {
+TEST_F(PostFilters, RecordsOfOneNameLeaveTheirGroupsButCountOnce) {
   // A twin record of the lone title, in a second group.
   const DatNodePtr twin = title(config, "Puzzle Box (Japan)");
   TitleGroups input = groups();
@@ -244,7 +244,7 @@ TEST_F(PostFilterFixture, RecordsOfOneNameLeaveTheirGroupsButCountOnce) {
   EXPECT_FALSE(removes.global_filter_removes.contains(twin));
 }
 
-TEST_F(PostFilterFixture, FilteredNamesLeaveBothCompilationKeys) {
+TEST_F(PostFilters, FilteredNamesLeaveBothCompilationKeys) {
   const DatNodePtr winner_copy = title(config, "Moon Base (USA)");
   const DatNodePtr discard_copy = title(config, "Moon Base (USA)");
   const DatNodePtr kept_compilation = title(config, "Star Rally + Moon Base (World)");
@@ -264,7 +264,7 @@ TEST_F(PostFilterFixture, FilteredNamesLeaveBothCompilationKeys) {
   EXPECT_TRUE(result.at("pellix_compilations_discards").empty());
 }
 
-TEST_F(PostFilterFixture, TraceTellsWhichParentsTheFilterKept) {
+TEST_F(PostFilters, TraceTellsWhichParentsTheFilterKept) {
   config.user_input.trace = "star rally";
   config.global_filter = {"rally"};
   TitleGroups result;
