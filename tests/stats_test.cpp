@@ -1,0 +1,142 @@
+// Run statistics: sizes as text, settling the removal counts, the printed block and the
+// development-mode self-check.
+
+#include "modules/stats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_capture.hpp"
+#include "modules/config/config.hpp"
+#include "modules/dat/removes.hpp"
+
+using test_support::ConsoleCapture;
+using test_support::without_escapes;
+
+namespace {
+
+DatNodePtr title(const std::string& full_name) {
+  DatNodePtr record = make_dat_node();
+  record->full_name = full_name;
+  return record;
+}
+
+}  // namespace
+
+TEST(Stats, FriendlySize) {
+  struct Case {
+    std::int64_t bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, "0.00 B"},
+      {512, "512.00 B"},
+      {999, "999.00 B"},
+      {1000, "1.00 KiB"},
+      {999999, "1000.00 KiB"},
+      {1234567, "1.23 MiB"},
+      {999999999, "1000.00 MiB"},
+      {1000000000, "1.00 GiB"},
+      {4040000000000, "4.04 TiB"},
+      {1000000000000000, "1.00 PiB"},
+      {1000000000000000000, "1,000.00 PiB"},
+      {-1500, "-1.50 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(friendly_size(c.bytes), c.text);
+  }
+}
+
+TEST(Stats, EachFullNameCountsOnceInTheFirstSetThatHoldsIt) {
+  Removes removes;
+  DatNodePtr bios_and_region = title("Chip (USA)");
+  removes.bios_removes.insert(bios_and_region);
+  removes.region_removes.insert(bios_and_region);
+  // A second record of the same full name, later in the same set.
+  removes.region_removes.insert(title("Far Away (Japan)"));
+  removes.region_removes.insert(title("Far Away (Japan)"));
+  removes.global_excludes.insert(title("Chip (USA)"));
+  removes.system_filter_removes.insert(title("Filtered (Europe)"));
+
+  Stats stats;
+  settle_removal_counts(removes, stats);
+  EXPECT_EQ(stats.bios_count, 1);
+  EXPECT_EQ(stats.regions_count, 1);
+  EXPECT_EQ(stats.global_exclude_count, 0);
+  EXPECT_EQ(stats.system_filter_count, 1);
+  EXPECT_EQ(removes.region_removes.size(), 1u);
+  EXPECT_EQ((*removes.region_removes.begin())->full_name, "Far Away (Japan)");
+  EXPECT_TRUE(removes.global_excludes.empty());
+  EXPECT_TRUE(removes.bios_removes.contains(bios_and_region));
+}
+
+TEST(Stats, PrintedBlock) {
+  struct Case {
+    std::string label;
+    bool legacy;
+    bool no_1g1r;
+    bool dev_mode;
+    std::int64_t final_count;
+    std::string expected;
+  };
+  const std::string head =
+      "\nStats:\n•  Original title count: 1,204\n•  Original uncompressed titles size: 1.23 MiB\n";
+  const std::string removals =
+      "-  Duplicate titles found in DAT file and removed: 2\n"
+      "-  BIOSes and other chips removed: 1\n"
+      "-  Demos removed: 0\n"
+      "-  Titles removed by region filters: 1\n"
+      "\n•  The following numbers are already taken into account in the remove stats, so don't\n"
+      "   contribute to the total:\n"
+      "   +  Titles force included by global include overrides: 3\n";
+  const Case cases[] = {
+      {"selection, dev mode, adds up", false, false, true, 1190,
+       head + "-  Clones removed: 10\n" + removals +
+           "\n-  Total titles removed: 14\n"
+           "-  Uncompressed space saved: 1.00 MiB\n"
+           "-------------------------------------\n"
+           "=  Final title count: 1,190\n"
+           "=  Final uncompressed titles size: 234.57 KiB\n"
+           "\nStats add up properly to match final count in output DAT.\n"},
+      {"legacy, dev mode, mismatch", true, false, true, 1190,
+       head + "•  Titles assigned as clones: 10\n" + removals +
+           "\n-  Total titles removed: 14\n"
+           "-  Uncompressed space saved: 1.00 MiB\n"
+           "-------------------------------------\n"
+           "=  Final title count: 1,190\n"
+           "=  Final uncompressed titles size: 234.57 KiB\n"
+           "\nStats mismatch delta vs final count: 10. Often this means there's a duplicate entry in\n"
+           "the clone list or the DAT file.\n\nPress enter to continue\n"},
+      {"no selection", false, true, false, 1200,
+       head + removals +
+           "\n-  Total titles removed: 4\n"
+           "-  Uncompressed space saved: 1.00 MiB\n"
+           "-------------------------------------\n"
+           "=  Final title count: 1,200\n"
+           "=  Final uncompressed titles size: 234.57 KiB\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config;
+    config.user_input.legacy = c.legacy;
+    config.user_input.no_1g1r = c.no_1g1r;
+    config.user_input.dev_mode = c.dev_mode;
+    config.user_input.no_bios = true;
+    config.user_input.no_demos = true;
+    config.stats.original_count = 1204;
+    config.stats.final_count = c.final_count;
+    config.stats.clones_count = 10;
+    config.stats.duplicate_titles_count = 2;
+    config.stats.global_include_count = 3;
+    config.stats.original_size = 1234567;
+    config.stats.final_size = 234567;
+    Removes removes;
+    removes.bios_removes.insert(title("Chip (USA)"));
+    removes.region_removes.insert(title("Far Away (Japan)"));
+    ConsoleCapture capture;
+    report_stats(removes, config);
+    EXPECT_EQ(without_escapes(capture.text()), c.expected);
+  }
+}
