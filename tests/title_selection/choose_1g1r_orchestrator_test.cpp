@@ -1,0 +1,241 @@
+#include "modules/title_selection/choose_1g1r_orchestrator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/quick_lookup.hpp"
+#include "modules/text.hpp"
+#include "title_selection/selection_test_support.hpp"
+
+namespace {
+
+using selection_test::Strings;
+
+// One title of a hand-made group: its name and what the clone list would have set.
+struct Spec {
+  std::string name;
+  bool is_superset = false;
+  std::string short_name = {};  // the group's key for titles a clone list placed there
+  int priority = 1;
+  std::string cloneof = {};
+};
+
+// Title groups from (key, titles) lists, every record built through the real constructor.
+TitleGroups make_groups(const Config& config, const std::vector<std::pair<std::string, std::vector<Spec>>>& groups) {
+  TitleGroups made;
+  for (const auto& [key, specs] : groups) {
+    TitleSet& set = made[key];
+    for (const Spec& spec : specs) {
+      DatNodePtr title = selection_test::title(config, spec.name);
+      title->is_superset = spec.is_superset;
+      title->clonelist_priority = spec.priority;
+      title->cloneof = spec.cloneof;
+      if (!spec.short_name.empty()) title->short_name = spec.short_name;
+      title->group_name = key;
+      set.insert(title);
+    }
+  }
+  return made;
+}
+
+// Every group's key and its titles' full names and parents, in map and set order.
+Strings snapshot(const TitleGroups& groups) {
+  Strings lines;
+  for (const auto& [key, titles] : groups) {
+    lines.push_back("[" + key + "]");
+    for (const DatNodePtr& title : titles) lines.push_back(title->full_name + " -> " + title->cloneof);
+  }
+  return lines;
+}
+
+// The parent of the title named `full_name` in group `key`.
+std::string parent_of(const TitleGroups& groups, const std::string& key, const std::string& full_name) {
+  for (const DatNodePtr& title : groups.at(key))
+    if (title->full_name == full_name) return title->cloneof;
+  ADD_FAILURE() << full_name << " is not in " << key;
+  return {};
+}
+
+TitleGroups run(Config config, TitleGroups groups, bool single_cpu, int workers = 1) {
+  config.user_input.single_cpu = single_cpu;
+  config.cpu_count = workers;
+  selection_test::ConsoleCapture quiet;
+  return choose_1g1r_orchestrator(std::move(groups), QuickLookup{}, config, false);
+}
+
+TEST(Choose1g1rOrchestrator, SerialChangesTheRecordsAndThePoolReturnsCopies) {
+  const Config config = selection_test::make_config();
+  for (bool single_cpu : {true, false}) {
+    SCOPED_TRACE(single_cpu ? "serial" : "pool");
+    TitleGroups input = make_groups(config, {{"game", {{"Game (Europe) (En,Fr)"}, {"Game (USA)"}}},
+                                             {"other", {{"Other (Japan)"}}}});
+    const DatNodePtr europe = *input.at("game").begin();
+    const TitleGroups result = run(config, input, single_cpu, 4);
+    ASSERT_EQ(result.keys(), (Strings{"game", "other"}));
+    EXPECT_EQ(parent_of(result, "game", "Game (Europe) (En,Fr)"), "Game (USA)");
+    EXPECT_EQ(parent_of(result, "game", "Game (USA)"), "");
+    const DatNodePtr returned = *result.at("game").begin();
+    if (single_cpu) {
+      EXPECT_EQ(returned, europe);
+    } else {
+      EXPECT_NE(returned, europe);
+      EXPECT_EQ(europe->cloneof, "") << "the records handed in keep their parents";
+    }
+  }
+}
+
+// A DAT-sized mix: plain groups of several regions and versions, and every seventh group with a
+// superset, some of them shared by two groups.
+TitleGroups mixed_groups(const Config& config) {
+  const Strings forms = {"{} (Europe) (En,Fr,De)", "{} (USA)", "{} (USA) (Rev 1)", "{} (Japan)",
+                         "{} (World) (En,Ja) (Switch Online)", "{} (USA) (Beta)", "{} (Japan) (Disc 2)",
+                         "{} (Germany) (Greatest Hits)"};
+  std::vector<std::pair<std::string, std::vector<Spec>>> groups;
+  for (int g = 0; g < 420; ++g) {
+    const std::string base = "Title " + std::to_string(g);
+    std::vector<Spec> specs;
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+      if ((g + static_cast<int>(f)) % 3 == 0) continue;
+      std::string name = forms[f];
+      specs.push_back({name.replace(0, 2, base)});
+    }
+    if (g % 7 == 0) {
+      std::string key = Text::lower(base);
+      specs.push_back({base + " Plus (USA)", true, key, 1 + g % 3});
+      if (g % 14 == 0) specs.push_back({"Title " + std::to_string(g + 7) + " Plus (USA)", true, key, 2});
+    }
+    groups.emplace_back(Text::lower(base), std::move(specs));
+  }
+  return make_groups(config, groups);
+}
+
+TEST(Choose1g1rOrchestrator, SameParentsWithOneThreadOrEightAndFromRunToRun) {
+  const Config config = selection_test::make_config();
+  const Strings serial = snapshot(run(config, mixed_groups(config), true));
+  const Strings pooled = snapshot(run(config, mixed_groups(config), false, 8));
+  const Strings again = snapshot(run(config, mixed_groups(config), false, 8));
+  const Strings one_worker = snapshot(run(config, mixed_groups(config), false, 1));
+  EXPECT_EQ(pooled, serial);
+  EXPECT_EQ(again, serial);
+  EXPECT_EQ(one_worker, serial);
+  // Something was decided: the selection is not a pass-through.
+  std::size_t clones = 0;
+  for (const std::string& line : serial) clones += line.size() > 4 && line.substr(line.size() - 4) != " -> ";
+  EXPECT_GT(clones, 1000u);
+}
+
+TEST(Choose1g1rOrchestrator, CandidatesFromSeveralSupersetGroupsResolveByPriority) {
+  struct Case {
+    std::string label;
+    bool supersets;
+    int priority_a;
+    int priority_b;
+    std::string expected;
+  };
+  // Both groups' winners claim the same clone, "Alpha (Europe) (En,Fr)".
+  const Case cases[] = {
+      {"supersets 1 and 3: the higher number wins", true, 1, 3, "Beta Plus (USA)"},
+      {"supersets 3 and 1: the higher number wins", true, 3, 1, "Alpha Plus (USA)"},
+      {"supersets of equal priority: the higher name wins", true, 2, 2, "Beta Plus (USA)"},
+      {"non-supersets 1 and 3: the smaller number wins", false, 1, 3, "Alpha Plus (USA)"},
+      {"non-supersets 3 and 1: the smaller number wins", false, 3, 1, "Beta Plus (USA)"},
+  };
+  const Config config = selection_test::make_config();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Without supersets among the winners, each group holds an unrelated superset so that it
+    // still goes through superset selection.
+    std::vector<Spec> alpha = {{"Alpha (Europe) (En,Fr)", false, "alpha"},
+                               {"Alpha Plus (USA)", c.supersets, "alpha", c.priority_a}};
+    std::vector<Spec> beta = {{"Alpha (Europe) (En,Fr)", false, "beta"},
+                              {"Beta Plus (USA)", c.supersets, "beta", c.priority_b}};
+    if (!c.supersets) {
+      alpha.push_back({"Extra A (USA)", true, "extra a"});
+      beta.push_back({"Extra B (USA)", true, "extra b"});
+    }
+    for (bool single_cpu : {true, false}) {
+      const TitleGroups result = run(config, make_groups(config, {{"alpha", alpha}, {"beta", beta}}), single_cpu, 8);
+      EXPECT_EQ(parent_of(result, "alpha", "Alpha (Europe) (En,Fr)"), c.expected);
+      EXPECT_EQ(parent_of(result, "beta", "Alpha (Europe) (En,Fr)"), c.expected);
+      EXPECT_EQ(parent_of(result, "alpha", "Alpha Plus (USA)"), "");
+      EXPECT_EQ(parent_of(result, "beta", "Beta Plus (USA)"), "");
+    }
+  }
+}
+
+TEST(Choose1g1rOrchestrator, SupersetThatWinsOneGroupAndIsACloneInAnother) {
+  const Config config = selection_test::make_config();
+  const TitleGroups result =
+      run(config,
+          make_groups(config, {{"alpha", {{"Alpha (Europe) (En,Fr)", false, "alpha"}, {"Alpha Plus (USA)", true, "alpha", 2}}},
+                               {"beta", {{"Alpha Plus (USA)", true, "beta", 2}, {"Beta Ultimate (USA)", true, "beta", 1}}},
+                               {"gamma", {{"Gamma (USA)"}, {"Gamma (Japan)"}}}}),
+          false, 8);
+  ASSERT_EQ(result.keys(), (Strings{"gamma", "alpha", "beta"})) << "ordinary groups first, then superset groups";
+  EXPECT_EQ(parent_of(result, "alpha", "Alpha Plus (USA)"), "Beta Ultimate (USA)") << "both copies share the parent";
+  EXPECT_EQ(parent_of(result, "beta", "Alpha Plus (USA)"), "Beta Ultimate (USA)");
+  EXPECT_EQ(parent_of(result, "alpha", "Alpha (Europe) (En,Fr)"), "Beta Ultimate (USA)")
+      << "the title that chose the superset follows it to its parent";
+  EXPECT_EQ(parent_of(result, "beta", "Beta Ultimate (USA)"), "");
+  EXPECT_EQ(parent_of(result, "gamma", "Gamma (Japan)"), "Gamma (USA)");
+}
+
+TEST(Choose1g1rOrchestrator, ClonesOfACloneSupersetMoveUpOneLevelOnly) {
+  // Titles of a region outside the order keep the parents they came with, which lets the chain
+  // S -> P -> Q be laid down directly.
+  const Config config = selection_test::make_config();
+  const TitleGroups result = run(config,
+                                 make_groups(config, {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}},
+                                                      {"p", {{"P (Brazil)", true, "p", 1, "Q (Brazil)"}}},
+                                                      {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}},
+                                                      {"u", {{"U (Brazil)", true, "u", 1, "S (Brazil)"}}}}),
+                                 true);
+  EXPECT_EQ(parent_of(result, "t", "T (Brazil)"), "P (Brazil)");
+  EXPECT_EQ(parent_of(result, "s", "S (Brazil)"), "P (Brazil)");
+  EXPECT_EQ(parent_of(result, "p", "P (Brazil)"), "Q (Brazil)");
+  EXPECT_EQ(parent_of(result, "u", "U (Brazil)"), "S (Brazil)") << "supersets are not re-pointed";
+}
+
+TEST(Choose1g1rOrchestrator, CompilationsLeaveOrdinaryGroupsButStayInSupersetCopies) {
+  const Config config = selection_test::make_config();
+  TitleGroups input = make_groups(config, {{"pack", {{"Pack (USA)"}, {"Pack (Europe)"}}},
+                                           {"game", {{"Game (USA)"}, {"Game Collection (USA)"}}},
+                                           {"hero", {{"Hero (Europe) (En,Fr)"}, {"Hero Plus (USA)", true, "hero"},
+                                                     {"Hero Trilogy (USA)"}}}});
+  for (const char* key : {"pack", "game", "hero"}) {
+    for (const DatNodePtr& title : input.at(key)) {
+      if (title->full_name == "Game (USA)" || title->full_name == "Hero (Europe) (En,Fr)" ||
+          title->full_name == "Hero Plus (USA)")
+        continue;
+      title->contains_titles["game"] = ContainedTitle{1, 1};
+      title->contains_titles["hero"] = ContainedTitle{2, 1};
+    }
+  }
+  const TitleGroups result = run(config, std::move(input), true);
+  EXPECT_FALSE(result.contains("pack")) << "a group of compilations only leaves the map";
+  ASSERT_TRUE(result.contains("game"));
+  EXPECT_EQ(selection_test::Strings{(*result.at("game").begin())->full_name}, Strings{"Game (USA)"});
+  EXPECT_EQ(result.at("game").size(), 1u);
+  ASSERT_TRUE(result.contains("hero"));
+  EXPECT_EQ(result.at("hero").size(), 3u) << "the superset group's copy keeps its compilation";
+  EXPECT_EQ(parent_of(result, "hero", "Hero (Europe) (En,Fr)"), "Hero Plus (USA)");
+}
+
+TEST(Choose1g1rOrchestrator, PrintsTheStartAndDoneLines) {
+  Config config = selection_test::make_config();
+  for (bool single_cpu : {true, false}) {
+    config.user_input.single_cpu = single_cpu;
+    config.cpu_count = 2;
+    selection_test::ConsoleCapture console;
+    choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{},
+                             config, false);
+    // Standard error is a file here, so there is no bar in either mode.
+    EXPECT_EQ(console.text(), "• Selecting 1G1R titles...\n• Selecting 1G1R titles... done.\n");
+  }
+}
+
+}  // namespace
