@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -73,19 +72,27 @@ bool is_regular_file(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, error);
 }
 
-// The whole file as bytes; a system error is reported and thrown.
+// The whole file as bytes; a system error (opening or reading) is reported and thrown.
 std::string read_bytes(const std::string& path) {
+  std::string bytes;
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    const int error = errno != 0 ? errno : EIO;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  int error = file == nullptr ? errno : 0;
+  if (file != nullptr) {
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    if (std::ferror(file)) error = errno != 0 ? errno : EIO;
+    std::fclose(file);
+  } else if (error == 0) {
+    error = EIO;
+  }
+  if (error != 0) {
     const std::string message = std::string(std::strerror(error)) + ": '" + path + "'";
     eprint("• " + Font::error_bold + "Error" + Font::be + ": " + message + "\n", "error");
     throw std::system_error(error, std::generic_category(), message);
   }
-  return text.str();
+  return bytes;
 }
 
 // The JSON array `key` of a loaded file's object, as its elements; empty when it is no array.

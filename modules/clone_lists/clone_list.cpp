@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "modules/config/config.hpp"
-#include "modules/config/system_settings.hpp"
+#include "modules/title_selection/filter_regions.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
@@ -267,11 +267,6 @@ RegionOrderCheck check_region_order(CloneListJson& region_order, const std::vect
   const std::size_t lower_position = earliest_position(effective_order, lower);
   if (higher_position == std::string::npos || lower_position == std::string::npos) return RegionOrderCheck::fails;
   return higher_position < lower_position ? RegionOrderCheck::holds : RegionOrderCheck::fails;
-}
-
-std::vector<std::string> effective_region_order(const Config& config) {
-  if (has_override_marker(config.system_region_order_user)) return entry_texts(config.system_region_order_user);
-  return config.region_order_user;
 }
 
 bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, const Config& config,

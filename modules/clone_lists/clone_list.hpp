@@ -115,14 +115,10 @@ enum class RegionOrderCheck { holds, fails, missing_higher, missing_lower, both_
 RegionOrderCheck check_region_order(CloneListJson& region_order, const std::vector<std::string>& effective_order,
                                     const std::vector<std::string>& default_order);
 
-// The region order that regionOrder conditions use: the system region order without its marker
-// when it carries the override marker "true", else the user's region order.
-std::vector<std::string> effective_region_order(const Config& config);
-
 // True when every condition present in a filter's `conditions` holds for `title` as found:
 // matchLanguages (every code among its languages), matchRegions (every name among its regions),
 // matchString (a case-sensitive search in its full name has a non-empty first match) and
-// regionOrder (check_region_order). A regionOrder with a missing list or "All other regions" in
+// regionOrder (check_region_order, in the effective region order of the region filter). A regionOrder with a missing list or "All other regions" in
 // both lists prints its warning (in every mode, `search_term` naming the entry) and does not
 // hold; so does a condition of the wrong type (warned in verbose mode) or an invalid matchString
 // (warned once by `patterns`). Conditions that are not an object do not hold.

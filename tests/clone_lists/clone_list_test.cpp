@@ -263,7 +263,6 @@ TEST_F(VariantConditionsTest, SystemRegionOrderCountsOnlyWithItsMarker) {
   EXPECT_FALSE(holds(japan_first));
   config.system_region_order_user[0] = SettingsEntry::map("override", "true");
   EXPECT_TRUE(holds(japan_first));
-  EXPECT_EQ(effective_region_order(config), (std::vector<std::string>{"Japan", "USA"}));
 }
 
 TEST_F(VariantConditionsTest, BrokenRegionOrderAndInvalidExpressionWarnAndDoNotHold) {
