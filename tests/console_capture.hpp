@@ -64,4 +64,10 @@ inline std::string without_escapes(const std::string& text) {
   return ESCAPES.remove(text);
 }
 
+// `text` with every run of white space made one space, so that wrapped messages can be found.
+inline std::string flat(const std::string& text) {
+  static const Pattern SPACES("\\s+");
+  return SPACES.sub(text, " ");
+}
+
 }  // namespace test_support

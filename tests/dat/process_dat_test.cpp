@@ -21,15 +21,10 @@
 
 namespace fs = std::filesystem;
 using test_support::ConsoleCapture;
+using test_support::flat;
 using test_support::without_escapes;
 
 namespace {
-
-// `text` with every run of white space made one space, so that wrapped messages can be found.
-std::string flat(const std::string& text) {
-  static const Pattern SPACES("\\s+");
-  return SPACES.sub(text, " ");
-}
 
 fs::path fixture(const std::string& name) { return test_support::fixtures_dir() / "process_dat" / name; }
 

@@ -1,0 +1,515 @@
+// The output DAT writer: byte layout (golden files), local names, legacy clones, region split,
+// removed-titles DATs, names lists, file names, replacing the input and the statistics it leaves.
+
+#include "modules/output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "modules/constants.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using test_support::ConsoleCapture;
+using test_support::flat;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::without_escapes;
+
+namespace {
+
+FileDetails rom(const std::string& name, const std::string& size, const std::string& crc,
+                const std::string& sha1 = "") {
+  FileDetails file;
+  file.name = name;
+  file.size = size;
+  file.crc = crc;
+  file.sha1 = sha1;
+  file.type = "rom";
+  return file;
+}
+
+// A parent title of region `region` in group `group`, with one ROM.
+DatNodePtr make_title(const std::string& name, const std::string& group, const std::string& region = "USA") {
+  DatNodePtr title = make_dat_node();
+  title->full_name = name;
+  title->full_name_original = name;
+  title->description = name;
+  title->group_name = group;
+  title->regions = {region};
+  title->primary_region = region;
+  title->languages = {"En"};
+  title->categories = {"Games"};
+  title->roms = {rom(name + ".bin", "1024", "0a0b0c0d")};
+  return title;
+}
+
+TitleGroups groups_of(const std::vector<DatNodePtr>& titles) {
+  TitleGroups groups;
+  for (const DatNodePtr& title : titles) groups[title->group_name].insert(title);
+  return groups;
+}
+
+Dat writer_dat() {
+  Dat dat;
+  dat.name = "Test - Writer";
+  dat.description = "Test - Writer";
+  dat.version = "20240101-000000";
+  dat.author = "Fixture maker &amp; Pellix";
+  dat.url = "https://example.invalid/?a=1&b=2";
+  dat.datafile_tag = "<datafile>";
+  dat.dat_manager_directives = {"  <clrmamepro forcenodump=\"required\"></clrmamepro>  "};
+  return dat;
+}
+
+// Test mode: fixed header date and creator version, fixed file names under tests/comparison.
+Config writer_config(const fs::path& out) {
+  Config config;
+  config.user_input.test = true;
+  config.user_input.output_folder_name = out.string();
+  config.user_input.user_output_folder = true;
+  config.region_order_user = {"USA", "Europe", "Japan"};
+  return config;
+}
+
+fs::path comparison(const fs::path& out, const std::string& name) { return out / "tests" / "comparison" / name; }
+
+fs::path golden_path(const std::string& name) { return test_support::fixtures_dir() / "output" / name; }
+
+// Compares `actual` with the golden file byte for byte and shows a unified diff when they differ.
+// With PELLIX_UPDATE_GOLDEN set in the environment the golden file is rewritten instead.
+void expect_golden(const std::string& actual, const std::string& name) {
+  const fs::path golden = golden_path(name);
+  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
+    test_support::write_file(golden, actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden;
+  const std::string expected = read_file(golden);
+  if (actual == expected) return;
+  TempDir dir;
+  test_support::write_file(dir / "actual", actual);
+  const test_support::CommandResult diff =
+      test_support::run_command({"/usr/bin/diff", "-u", golden.string(), (dir / "actual").string()}, dir.path());
+  ADD_FAILURE() << "differs from " << golden << ":\n" << diff.out;
+}
+
+// True when xmllint accepts the file as well-formed XML (also true when xmllint is missing).
+bool well_formed(const fs::path& file) {
+  if (!fs::exists("/usr/bin/xmllint")) return true;
+  return test_support::run_command({"/usr/bin/xmllint", "--noout", "--nonet", file.string()}, file.parent_path())
+             .status == 0;
+}
+
+struct Written {
+  std::string console;
+  OutputCounts counts;
+};
+
+Written write_one(const TitleGroups& groups, Config& config, Dat& dat, const std::string& removes = "",
+                  const std::string& region = "") {
+  ConsoleCapture capture;
+  Written written;
+  written.counts = WriteFiles::write_dat(groups, QuickLookup{}, config, dat, "2024-03-09 17-05-42", removes, region);
+  written.console = without_escapes(capture.text());
+  return written;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(WriteFiles, MainDatLayout) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.label_retro = true;
+  config.user_input.user_options = " (-n)";
+  config.user_input.excludes = "AD";
+  Dat dat = writer_dat();
+
+  DatNodePtr alpha = make_title("Alpha & Omega (USA)", "alpha & omega");
+  alpha->description = "Alpha & Omega <Deluxe> \"Gold\"";
+  alpha->categories = {"Games", "Demos"};
+  alpha->tag_attribs = {{"id", "0001"}, {"note", "a\"b<c&d"}};
+  alpha->is_retroachievement = true;
+  alpha->roms = {rom("b <side>.bin", "2048", "bbbbbbbb", "1111111111111111111111111111111111111111"),
+                 rom("a & b.bin", "1024", "aaaaaaaa")};
+  DatNodePtr alpha_clone = make_title("Alpha & Omega (Europe)", "alpha & omega", "Europe");
+  alpha_clone->cloneof = "Alpha & Omega (USA)";
+  DatNodePtr beta = make_title("Beta (Japan)", "beta", "Japan");
+  beta->tag_name = "machine";
+  beta->description.clear();
+  beta->unrecognized_children = {"<video screen=\"raster\"/>", "<trurip><publisher>Caff&#232; &amp; S&#246;hne</publisher></trurip>"};
+  FileDetails nodump = rom("beta.bin", "", "");
+  FileDetails mia = rom("beta (track 2).bin", "4096", "12345678");
+  mia.mia = "yes";
+  mia.header = "No-Intro_Test.xml";
+  beta->roms = {nodump, mia};
+  // The same record in a second group (as the compilation groups do) is written once.
+  TitleGroups groups = groups_of({alpha, alpha_clone, beta});
+  groups["pellix_compilations_winners"].insert(beta);
+
+  const Written written = write_one(groups, config, dat);
+  const fs::path file = comparison(out.path(), "Test - Writer (-n) [-AD].dat");
+  ASSERT_TRUE(fs::exists(file)) << written.console;
+  expect_golden(read_file(file), "main.dat");
+  EXPECT_TRUE(well_formed(file));
+  EXPECT_EQ(dat.output_filename, file.string());
+  EXPECT_EQ(written.counts.final_count, 2);
+  EXPECT_EQ(written.counts.clones_count, 1);
+  EXPECT_EQ(config.stats.final_count, 2);
+  EXPECT_EQ(config.stats.clones_count, 1);
+  EXPECT_EQ(config.stats.original_size, 2048 + 1024 + 1024 + 4096);
+  EXPECT_EQ(config.stats.final_size, 2048 + 1024 + 4096);
+  // Sizes are worked out at write time: the record keeps its own empty size, so a second DAT
+  // with the same record still marks the ROM as a nodump.
+  EXPECT_EQ(beta->roms[0].size, "");
+  write_one(groups, config, dat, "", " (Japan)");
+  const std::string again = read_file(comparison(out.path(), "Test - Writer (Japan) (-n) [-AD].dat"));
+  EXPECT_NE(again.find("<rom name=\"beta.bin\" size=\"0\" status=\"nodump\"/>"), std::string::npos);
+  EXPECT_NE(written.console.find("• Creating DAT file... \n• Creating DAT file... done."), std::string::npos)
+      << written.console;
+}
+
+TEST(WriteFiles, LegacyClonesWithLocalNames) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.legacy = true;
+  config.user_input.local_names = true;
+  config.user_input.verbose = true;
+  Dat dat = writer_dat();
+
+  // Three titles with one local name: the second and third in sort order are renamed.
+  DatNodePtr kaze = make_title("Kaze (Japan)", "kaze", "Japan");
+  kaze->local_name = "風";
+  kaze->languages = {"Ja"};
+  DatNodePtr kaze_alt = make_title("Kaze (Japan) (Alt)", "kaze", "Japan");
+  kaze_alt->local_name = "風";
+  kaze_alt->cloneof = "Kaze (Japan)";
+  DatNodePtr kaze_beta = make_title("Kaze (Japan) (Beta)", "kaze", "Japan");
+  kaze_beta->local_name = "風";
+  DatNodePtr kaze_rev = make_title("Kaze (Japan) (Rev 1)", "kaze", "Japan");
+  kaze_rev->local_name = "風 (Rev 1)";
+  kaze_rev->cloneof = "Kaze (Japan)";
+  // The parent is renamed in this file; its clone must name it as written.
+  DatNodePtr yama_asia = make_title("Yama (Asia)", "yama", "Asia");
+  yama_asia->local_name = "山";
+  yama_asia->regions = {"Japan", "Asia"};
+  yama_asia->languages = {"Zh", "Ja"};
+  DatNodePtr yama = make_title("Yama (Japan)", "yama", "Japan");
+  yama->local_name = "山";
+  DatNodePtr yama_rev = make_title("Yama (Japan) (Rev 1)", "yama", "Japan");
+  yama_rev->local_name = "山 (Rev 1)";
+  yama_rev->cloneof = "Yama (Japan)";
+  // A clone whose local name is its parent's written name loses its cloneof.
+  DatNodePtr tsuki = make_title("Tsuki (Japan)", "tsuki", "Japan");
+  DatNodePtr tsuki_rev = make_title("Tsuki (Japan) (Rev 1)", "tsuki", "Japan");
+  tsuki_rev->local_name = "Tsuki (Japan)";
+  tsuki_rev->cloneof = "Tsuki (Japan)";
+  // A clone whose parent is not in the file keeps its own cloneof; one without languages.
+  DatNodePtr orphan = make_title("Umi (Europe)", "umi", "Europe");
+  orphan->cloneof = "Umi (USA)";
+  orphan->languages.clear();
+  orphan->regions = {"Europe", "Australia"};
+
+  const Written written = write_one(
+      groups_of({kaze, kaze_alt, kaze_beta, kaze_rev, yama_asia, yama, yama_rev, tsuki, tsuki_rev, orphan}), config,
+      dat);
+  const fs::path file = comparison(out.path(), "Test - Writer.dat");
+  ASSERT_TRUE(fs::exists(file)) << written.console;
+  expect_golden(read_file(file), "legacy_local_names.dat");
+  EXPECT_TRUE(well_formed(file));
+  EXPECT_EQ(kaze_alt->local_name, "風 (Dupe 1)");
+  EXPECT_EQ(kaze_alt->cloneof, "");
+  EXPECT_EQ(kaze_beta->local_name, "風 (Dupe 2)");
+  EXPECT_EQ(yama->local_name, "山 (Dupe 1)");
+  // Legacy: clones count and are written.
+  EXPECT_EQ(written.counts.final_count, 10);
+  EXPECT_EQ(written.counts.clones_count, 4);
+  const std::string console = written.console;
+  EXPECT_NE(console.find("  風 > 風 (Dupe 1)"), std::string::npos) << console;
+  EXPECT_NE(console.find("  風 > 風 (Dupe 2)"), std::string::npos);
+  EXPECT_NE(console.find("local name is the same as its parent"), std::string::npos);
+}
+
+TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> header;
+    std::string datafile_tag;
+    std::string golden;
+  };
+  const Case cases[] = {
+      {"reprocessed Logiqx",
+       {"\t\t<name>Test - Writer (Pellix)</name>\n", "\t\t<description>Old &amp; new</description>\n",
+        "\t\t<pellix>Created by Pellix 2.4.8</pellix>"},
+       "<datafile xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
+       "original_header_logiqx.dat"},
+      {"CLRMamePro", {}, "<datafile>", "original_header_clrmamepro.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.original_header = true;
+    Dat dat = writer_dat();
+    dat.original_header = c.header;
+    dat.datafile_tag = c.datafile_tag;
+    write_one(groups_of({make_title("Alpha (USA)", "alpha")}), config, dat);
+    const fs::path file = comparison(out.path(), "Test - Writer.dat");
+    ASSERT_TRUE(fs::exists(file));
+    expect_golden(read_file(file), c.golden);
+    EXPECT_TRUE(well_formed(file));
+  }
+}
+
+TEST(WriteFiles, NumberedDatsSortAndWriteNumberedNames) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  Dat dat = writer_dat();
+  dat.numbered = true;
+  DatNodePtr zulu = make_title("Zulu (USA)", "zulu");
+  zulu->numbered_name = "0001 - Zulu (USA)";
+  DatNodePtr alpha = make_title("Alpha (USA)", "alpha");
+  alpha->numbered_name = "0002 - Alpha (USA)";
+  write_one(groups_of({alpha, zulu}), config, dat);
+  const std::string text = read_file(comparison(out.path(), "Test - Writer.dat"));
+  const std::size_t first = text.find("<game name=\"0001 - Zulu (USA)\">");
+  const std::size_t second = text.find("<game name=\"0002 - Alpha (USA)\">");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(second, std::string::npos);
+}
+
+TEST(WriteFiles, MiaTitlesAreLeftOutButCountInTheOriginalSize) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.no_mia = true;
+  Dat dat = writer_dat();
+  DatNodePtr kept = make_title("Kept (USA)", "kept");
+  DatNodePtr missing = make_title("Missing Track (USA)", "missing");
+  FileDetails track = rom("track 2.bin", "500", "99999999");
+  track.mia = "yes";
+  missing->roms.push_back(track);
+  const Written written = write_one(groups_of({kept, missing}), config, dat);
+  const std::string text = read_file(comparison(out.path(), "Test - Writer.dat"));
+  EXPECT_EQ(text.find("Missing Track"), std::string::npos);
+  EXPECT_EQ(written.counts.final_count, 1);
+  EXPECT_EQ(written.counts.original_size, 1024 + 1024 + 500);
+  EXPECT_EQ(written.counts.final_size, 1024);
+}
+
+TEST(WriteFiles, NamesLists) {
+  struct Case {
+    std::string prefix;
+    std::string suffix;
+    std::string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"https://host/roms/", ".zip", "Kaze & Yama (Japan) [b]/風", "https://host/roms/Kaze%20%26%20Yama%20%28Japan%29%20%5Bb%5D/%E9%A2%A8.zip"},
+      {"ftp://host/", "", "a-b.c_d~e", "ftp://host/a-b.c_d~e"},
+      {"HTTP://host/", "", "A B", "HTTP://host/A B"},
+      {"", "", "Plain (USA)", "Plain (USA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    EXPECT_EQ(WriteFiles::list_name_line(c.prefix, c.suffix, c.name), c.line);
+  }
+
+  // The list goes beside every DAT, in writing order, with the system's affixes when its
+  // options override the user's.
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.list_names = true;
+  config.user_prefix = "user/";
+  config.system_user_prefix = "https://sys/";
+  config.system_user_suffix = ".7z";
+  config.system_exclusions_options = {SettingsEntry::map(OVERRIDE_OPTIONS_KEY, "true")};
+  Dat dat = writer_dat();
+  write_one(groups_of({make_title("B Title (USA)", "b"), make_title("A Title (USA)", "a")}), config, dat);
+  EXPECT_EQ(read_file(comparison(out.path(), "Test - Writer names.txt")),
+            "https://sys/A%20Title%20%28USA%29.7z\nhttps://sys/B%20Title%20%28USA%29.7z\n");
+  config.system_exclusions_options = {SettingsEntry::map(OVERRIDE_OPTIONS_KEY, "false")};
+  write_one(groups_of({make_title("Removed (USA)", "r")}), config, dat, " (Removed titles)");
+  EXPECT_EQ(read_file(comparison(out.path(), "Test - Writer (Removed titles) names.txt")), "user/Removed (USA)\n");
+
+  EXPECT_EQ(WriteFiles::names_list_path("/in/Game List.xml"), fs::path("/in/Game List names.txt"));
+  EXPECT_EQ(WriteFiles::names_list_path("/in/abc"), fs::path("/in/abc names.txt"));
+  EXPECT_EQ(WriteFiles::names_list_path("/in/x.dat"), fs::path("/in/x names.txt"));
+}
+
+TEST(WriteFiles, FileNamesOutsideTestMode) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.test = false;
+  config.user_input.user_options = " (-n)";
+  config.user_input.excludes = "AD";
+  Dat dat = writer_dat();
+  std::vector<DatNodePtr> titles;
+  for (int n = 0; n < 1000; ++n) titles.push_back(make_title("Title " + std::to_string(1000 + n) + " (USA)", "t" + std::to_string(n)));
+  ConsoleCapture capture;
+  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)", " (USA)");
+  // The same name again in the same run gets a counter rather than overwriting the first.
+  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)", " (USA)");
+  const std::string console = flat(without_escapes(capture.text()));
+  const std::string name =
+      "Test - Writer (20240101-000000) (Pellix 2024-03-09 17-05-42) (USA) (Removed titles) (1,000) (-n) [-AD]";
+  EXPECT_EQ(files_in(out.path()), (std::vector<std::string>{name + " (2).dat", name + ".dat"}));
+  EXPECT_EQ(dat.output_filename, (out.path() / (name + " (2).dat")).string());
+  EXPECT_NE(console.find("was already written in this run"), std::string::npos);
+  const std::string text = read_file(out.path() / (name + ".dat"));
+  EXPECT_NE(text.find("\t\t<description>Test - Writer (1,000) (-n) [-AD] (20240101-000000) (Pellix) (USA) (Removed "
+                      "titles)</description>\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\t\t<date>2024-03-09 17-05-42</date>\n\t\t<author>Fixture maker</author>\n"), std::string::npos);
+  EXPECT_NE(text.find("<pellix>Created by Pellix " + PROGRAM_VERSION + "</pellix>"), std::string::npos);
+}
+
+TEST(WriteFiles, OutsideNamesStayOneComponentInsideTheFolder) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.test = false;
+  Dat dat = writer_dat();
+  dat.name = "../../etc/x\\y\x01z";
+  dat.version = "..";
+  {
+    ConsoleCapture quiet;
+    WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat, "2024-03-09 17-05-42");
+  }
+  const std::vector<std::string> files = files_in(out.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0], "..-..-etc-x-y-z (..) (Pellix 2024-03-09 17-05-42) (1).dat");
+  EXPECT_EQ(fs::path(dat.output_filename).parent_path(), out.path());
+}
+
+TEST(WriteFiles, OverlongFileNamesAreAnError) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  Dat dat = writer_dat();
+  dat.name = std::string(300, 'n');
+  ConsoleCapture capture;
+  EXPECT_THROW(
+      WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat, "2024-03-09 17-05-42"),
+      std::system_error);
+  EXPECT_NE(flat(without_escapes(capture.text())).find("• Error: File name too long: '"), std::string::npos);
+  EXPECT_TRUE(files_in(comparison(out.path(), "")).empty());
+}
+
+TEST(WriteFiles, ReplaceWritesOverTheInput) {
+  TempDir dir;
+  const fs::path input = dir / "in" / "My List.xml";
+  test_support::write_file(input, "old contents\n");
+  Config config = writer_config(dir / "elsewhere");
+  config.user_input.test = false;
+  config.user_input.replace = true;
+  config.user_input.list_names = true;
+  Dat dat = writer_dat();
+  TitleGroups groups = groups_of({make_title("A (USA)", "a")});
+  Removes removes;
+  ConsoleCapture capture;
+  const bool all_to_files = WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, input);
+  capture.text();
+  EXPECT_TRUE(all_to_files);
+  EXPECT_NE(read_file(input).find("<game name=\"A (USA)\">"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "in" / "My List names.txt"), "A (USA)\n");
+  EXPECT_EQ(dat.output_filename, input.string());
+  EXPECT_EQ(config.user_input.output_folder_name, (dir / "in").string());
+  // Nothing but the input and its names list: no temporary file is left behind.
+  EXPECT_EQ(files_in(dir / "in"), (std::vector<std::string>{"My List names.txt", "My List.xml"}));
+}
+
+TEST(WriteFiles, RegionSplitAndRemovedTitles) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.output_region_split = true;
+  config.user_input.output_remove_dat = true;
+  // The system's region order overrides the user's.
+  config.system_region_order_user = {SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("Europe"),
+                                     SettingsEntry::text("USA"), SettingsEntry::text("Japan")};
+  Dat dat = writer_dat();
+  DatNodePtr usa = make_title("Alpha (USA)", "alpha");
+  DatNodePtr usa_clone = make_title("Alpha (USA) (Rev 1)", "alpha");
+  usa_clone->cloneof = "Alpha (USA)";
+  DatNodePtr europe = make_title("Beta (Europe)", "beta", "Europe");
+  DatNodePtr unknown = make_title("Gamma", "gamma", "Unknown");
+  Removes removes;
+  DatNodePtr bios = make_title("Chip (USA)", "chip");
+  bios->exclude_reason = "BIOS exclude";
+  DatNodePtr brazil = make_title("Delta (Brazil)", "delta", "Brazil");
+  brazil->exclude_reason = "Region filter";
+  DatNodePtr removed_clone = make_title("Chip (USA) (Rev 1)", "chip");
+  removed_clone->exclude_reason = "BIOS exclude";
+  removed_clone->cloneof = "Chip (USA)";
+  removes.bios_removes = {bios, removed_clone};
+  removes.region_removes = {brazil};
+  removes.global_excludes = {bios};
+  TitleGroups groups = groups_of({usa, usa_clone, europe, unknown});
+
+  ConsoleCapture capture;
+  WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
+  const std::string console = without_escapes(capture.text());
+  const fs::path folder = comparison(out.path(), "");
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"Test - Writer (Europe).dat", "Test - Writer (USA) (Removed titles).dat",
+                                                        "Test - Writer (USA).dat"}));
+  expect_golden(read_file(folder / "Test - Writer (USA).dat"), "region_usa.dat");
+  expect_golden(read_file(folder / "Test - Writer (USA) (Removed titles).dat"), "region_usa_removed.dat");
+  EXPECT_NE(console.find("• Creating Europe DAT file... "), std::string::npos);
+  EXPECT_NE(console.find("• Creating USA removed titles DAT file... done."), std::string::npos);
+  // The clone was turned into a removed title for the removes DAT.
+  EXPECT_EQ(usa_clone->cloneof, "");
+  EXPECT_EQ(usa_clone->exclude_reason, "Clone of Alpha (USA)");
+  // The statistics describe the region DATs, not the removed titles' DAT.
+  EXPECT_EQ(config.stats.final_count, 2);
+  EXPECT_EQ(config.stats.clones_count, 1);
+  EXPECT_EQ(config.stats.original_size, 4 * 1024);
+  EXPECT_EQ(config.stats.final_size, 2 * 1024);
+}
+
+TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.output_remove_dat = true;
+    config.user_input.legacy = legacy;
+    Dat dat = writer_dat();
+    DatNodePtr parent = make_title("Alpha (USA)", "alpha");
+    DatNodePtr clone = make_title("Alpha (Europe)", "alpha", "Europe");
+    clone->cloneof = "Alpha (USA)";
+    // A ROM without size or digest is written as a nodump wherever the clone goes.
+    clone->roms.push_back(rom("missing.bin", "", ""));
+    DatNodePtr removed = make_title("Chip (USA)", "chip");
+    removed->exclude_reason = "BIOS exclude";
+    DatNodePtr removed_clone = make_title("Chip (USA) (Rev 1)", "chip");
+    removed_clone->exclude_reason = "BIOS exclude";
+    removed_clone->cloneof = "Chip (USA)";
+    Removes removes;
+    removes.bios_removes = {removed, removed_clone};
+    TitleGroups groups = groups_of({parent, clone});
+
+    ConsoleCapture capture;
+    WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
+    capture.text();
+    const fs::path folder = comparison(out.path(), "");
+    const std::string suffix = legacy ? "_legacy.dat" : ".dat";
+    expect_golden(read_file(folder / "Test - Writer.dat"), "removes_main" + suffix);
+    expect_golden(read_file(folder / "Test - Writer (Removed titles).dat"), "removes_removed" + suffix);
+    EXPECT_TRUE(well_formed(folder / "Test - Writer (Removed titles).dat"));
+    // Final title count: the main DAT's titles only.
+    EXPECT_EQ(config.stats.final_count, legacy ? 2 : 1);
+    EXPECT_EQ(dat.output_filename, (folder / "Test - Writer (Removed titles).dat").string());
+  }
+}
