@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "modules/text.hpp"
@@ -173,15 +175,19 @@ TitleSet& choose_language_top(TitleSet& title_set, const ShortNameTopLanguages& 
              PrintOptions{.wrap = false});
   }
 
+  std::unordered_map<std::string_view, std::vector<const DatNode*>> by_short_name;
+  for (const DatNodePtr& title : title_set) by_short_name[title->short_name].push_back(title.get());
+
   std::vector<const DatNode*> kept;
   std::vector<const DatNode*> removed;
   const bool several = title_set.size() > 1;
   for (const ShortNameTopLanguage& entry : short_name_top_languages) {
-    for (const DatNodePtr& title : title_set) {
-      if (title->short_name != entry.short_name) continue;
+    auto titles = by_short_name.find(entry.short_name);
+    if (titles == by_short_name.end()) continue;
+    for (const DatNode* title : titles->second) {
       const bool has_top = entry.top_language.empty() ||
                            TieBreak::found_in(entry.top_language, TieBreak::joined_languages(*title, ""));
-      (!has_top && several ? removed : kept).push_back(title.get());
+      (!has_top && several ? removed : kept).push_back(title);
     }
   }
 

@@ -61,16 +61,12 @@ std::string TieBreak::pad_right(std::string_view text, std::size_t width) {
   return padded;
 }
 
-void TieBreak::fill_buckets(const TitleSet& title_set, ShortNameBuckets& buckets) {
-  buckets.members.reserve(title_set.size());
-  for (const DatNodePtr& title : title_set) {
-    buckets.members.push_back(title.get());
-    buckets.buckets[title->short_name].push_back(title.get());
-  }
-  buckets.bucket_of.reserve(buckets.members.size());
-  buckets.place_in_bucket.reserve(buckets.members.size());
+void TieBreak::fill_buckets(const std::vector<const DatNode*>& members, ShortNameBuckets& buckets) {
+  for (const DatNode* title : members) buckets.buckets[title->short_name].push_back(title);
+  buckets.bucket_of.reserve(members.size());
+  buckets.place_in_bucket.reserve(members.size());
   std::unordered_map<std::string_view, std::size_t> seen;
-  for (const DatNode* title : buckets.members) {
+  for (const DatNode* title : members) {
     buckets.bucket_of.push_back(&buckets.buckets.at(title->short_name));
     buckets.place_in_bucket.push_back(seen[title->short_name]++);
   }

@@ -76,22 +76,46 @@ class TieBreak {
   // `text` padded with blanks on the right to `width` code points.
   static std::string pad_right(std::string_view text, std::size_t width);
 
-  // The members of `title_set` grouped by short name: for each member (in creation order) the
-  // list of members of its short name, in creation order, and its place in that list.
+  // Calls `visit(first, second)` for every pair of `members` (given in creation order) that
+  // shares a short name, in the order of the full walk (each member with every later one).
+  // Pairs of different short names are never equivalent, so large sets are bucketed.
+  template <class Visit>
+  static void for_each_short_name_pair(const std::vector<const DatNode*>& members, Visit&& visit);
+
+ private:
+  // For each member, the members of its short name (in creation order) and its place there.
   struct ShortNameBuckets {
-    std::vector<const DatNode*> members;
     std::vector<const std::vector<const DatNode*>*> bucket_of;
     std::vector<std::size_t> place_in_bucket;
     std::unordered_map<std::string_view, std::vector<const DatNode*>> buckets;
   };
-  static void fill_buckets(const TitleSet& title_set, ShortNameBuckets& buckets);
+  static void fill_buckets(const std::vector<const DatNode*>& members, ShortNameBuckets& buckets);
 };
 
 // ---- template definitions ----
 
+template <class Visit>
+void TieBreak::for_each_short_name_pair(const std::vector<const DatNode*>& members, Visit&& visit) {
+  if (members.size() <= SMALL_PASS) {
+    for (std::size_t i = 0; i < members.size(); ++i)
+      for (std::size_t j = i + 1; j < members.size(); ++j)
+        if (members[i]->short_name == members[j]->short_name) visit(*members[i], *members[j]);
+    return;
+  }
+  ShortNameBuckets buckets;
+  fill_buckets(members, buckets);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto& mates = *buckets.bucket_of[i];
+    for (std::size_t j = buckets.place_in_bucket[i] + 1; j < mates.size(); ++j) visit(*members[i], *mates[j]);
+  }
+}
+
 template <class Judge>
 TitleSet& tie_break_pass(TitleSet& title_set, Judge&& judge, PairFilter filter) {
   if (title_set.size() < 2) return title_set;
+  std::vector<const DatNode*> members;
+  members.reserve(title_set.size());
+  for (const DatNodePtr& title : title_set) members.push_back(title.get());
   std::vector<const DatNode*> losers;
   auto judge_pair = [&](const DatNode& title_1, const DatNode& title_2) {
     switch (judge(title_1, title_2)) {
@@ -105,27 +129,13 @@ TitleSet& tie_break_pass(TitleSet& title_set, Judge&& judge, PairFilter filter) 
     }
   };
   if (filter == PairFilter::all) {
-    for (auto first = title_set.begin(); first != title_set.end(); ++first)
-      for (auto second = std::next(first); second != title_set.end(); ++second) judge_pair(**first, **second);
-  } else if (title_set.size() <= TieBreak::SMALL_PASS) {
-    for (auto first = title_set.begin(); first != title_set.end(); ++first) {
-      for (auto second = std::next(first); second != title_set.end(); ++second) {
-        // Both are members throughout the pass, so the set-free test gives the same answer.
-        if (TitleTools::check_title_equivalence(**first, **second)) judge_pair(**first, **second);
-      }
-    }
+    for (std::size_t i = 0; i < members.size(); ++i)
+      for (std::size_t j = i + 1; j < members.size(); ++j) judge_pair(*members[i], *members[j]);
   } else {
-    // Equivalent titles share a short name, so only pairs inside one short name can be judged.
-    // Walking each member's later bucket mates visits those pairs in the full walk's order.
-    TieBreak::ShortNameBuckets buckets;
-    TieBreak::fill_buckets(title_set, buckets);
-    for (std::size_t i = 0; i < buckets.members.size(); ++i) {
-      const auto& mates = *buckets.bucket_of[i];
-      for (std::size_t j = buckets.place_in_bucket[i] + 1; j < mates.size(); ++j) {
-        if (TitleTools::check_title_equivalence(*buckets.members[i], *mates[j]))
-          judge_pair(*buckets.members[i], *mates[j]);
-      }
-    }
+    TieBreak::for_each_short_name_pair(members, [&](const DatNode& title_1, const DatNode& title_2) {
+      // Both are members throughout the pass, so the set-free test gives the same answer.
+      if (TitleTools::check_title_equivalence(title_1, title_2)) judge_pair(title_1, title_2);
+    });
   }
   for (const DatNode* loser : losers) {
     auto found = title_set.find(loser);
@@ -139,27 +149,26 @@ TitleSet& tie_break_snapshot_pass(TitleSet& title_set, Judge&& judge) {
   if (title_set.size() < 2) return title_set;
   // The snapshot holds the handles, so removed records stay alive until the walk ends.
   const std::vector<DatNodePtr> snapshot(title_set.begin(), title_set.end());
+  std::vector<const DatNode*> members;
+  members.reserve(snapshot.size());
+  for (const DatNodePtr& title : snapshot) members.push_back(title.get());
   auto remove = [&](const DatNode& title) {
     auto found = title_set.find(&title);
     if (found != title_set.end()) title_set.erase(found);
   };
-  for (std::size_t i = 0; i < snapshot.size(); ++i) {
-    const DatNode& title_1 = *snapshot[i];
-    for (std::size_t j = i + 1; j < snapshot.size(); ++j) {
-      const DatNode& title_2 = *snapshot[j];
-      if (title_1.short_name != title_2.short_name) continue;
-      if (!title_set.contains(&title_1) || !title_set.contains(&title_2)) continue;
-      if (!TitleTools::check_title_equivalence(title_1, title_2)) continue;
-      switch (judge(title_1, title_2)) {
-        case PairVerdict::first_loses: remove(title_1); break;
-        case PairVerdict::second_loses: remove(title_2); break;
-        case PairVerdict::both_lose:
-          remove(title_1);
-          remove(title_2);
-          break;
-        case PairVerdict::none: break;
-      }
+  // Removals only touch titles of one short name, so bucketing keeps every pair's outcome.
+  TieBreak::for_each_short_name_pair(members, [&](const DatNode& title_1, const DatNode& title_2) {
+    if (!title_set.contains(&title_1) || !title_set.contains(&title_2)) return;
+    if (!TitleTools::check_title_equivalence(title_1, title_2)) return;
+    switch (judge(title_1, title_2)) {
+      case PairVerdict::first_loses: remove(title_1); break;
+      case PairVerdict::second_loses: remove(title_2); break;
+      case PairVerdict::both_lose:
+        remove(title_1);
+        remove(title_2);
+        break;
+      case PairVerdict::none: break;
     }
-  }
+  });
   return title_set;
 }

@@ -115,6 +115,45 @@ TEST(TieBreakSnapshotPass, RemovesAtOnceAndSkipsPairsWithARemovedTitle) {
   EXPECT_EQ(names_of(set), (Strings{"C", "D"}));
 }
 
+TEST(TieBreakSnapshotPass, LargeSetsGiveTheSameWalkAsTheFullOne) {
+  const char* shorts[] = {"a", "b", "a", "c", "a", "b", "a"};
+  auto make = [&] {
+    std::vector<DatNodePtr> titles;
+    for (int round = 0; round < 6; ++round)
+      for (const char* short_name : shorts) titles.push_back(node("T" + std::to_string(titles.size()), short_name));
+    return titles;
+  };
+  // A title with an even number beats one with an odd number; otherwise the later one loses.
+  auto verdict = [](const DatNode& first, const DatNode& second) {
+    const bool first_even = std::stoi(first.full_name.substr(1)) % 2 == 0;
+    const bool second_even = std::stoi(second.full_name.substr(1)) % 2 == 0;
+    if (first_even != second_even) return first_even ? PairVerdict::second_loses : PairVerdict::first_loses;
+    return PairVerdict::second_loses;
+  };
+
+  const std::vector<DatNodePtr> titles = make();
+  ASSERT_GT(titles.size(), TieBreak::SMALL_PASS);
+  TitleSet set(titles.begin(), titles.end());
+  Pairs seen;
+  tie_break_snapshot_pass(set, [&](const DatNode& first, const DatNode& second) {
+    seen.emplace_back(first.full_name, second.full_name);
+    return verdict(first, second);
+  });
+
+  // The same walk done by hand over every pair.
+  TitleSet expected_set(titles.begin(), titles.end());
+  Pairs expected;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    for (std::size_t j = i + 1; j < titles.size(); ++j) {
+      if (!TitleTools::check_title_equivalence(*titles[i], *titles[j], expected_set)) continue;
+      expected.emplace_back(titles[i]->full_name, titles[j]->full_name);
+      expected_set.erase(verdict(*titles[i], *titles[j]) == PairVerdict::first_loses ? titles[i] : titles[j]);
+    }
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(names_of(set), names_of(expected_set));
+}
+
 TEST(TieBreakHelpers, MarkersOrdersAndPadding) {
   const SettingsEntries system_order = {SettingsEntry::map("override", "true"), SettingsEntry::text("Ja"),
                                         SettingsEntry::text("En")};
