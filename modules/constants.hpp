@@ -21,6 +21,15 @@ inline const std::string PROGRAM_DOWNLOAD_LOCATION =
     "https://raw.githubusercontent.com/pellix-project/pellix/main";
 inline const std::string PROGRAM_DOWNLOAD_LOCATION_KEY = "programUrl";
 
+// The program's documentation, the pages of it that the window's help texts link to, and the
+// issue tracker.
+inline const std::string DOCUMENTATION_URL = "https://pellix-project.github.io/pellix/";
+inline const std::string DOCUMENTATION_LOCAL_NAMES_URL =
+    "https://pellix-project.github.io/pellix/local-names/";
+inline const std::string DOCUMENTATION_OVERRIDES_URL =
+    "https://pellix-project.github.io/pellix/overrides-and-post-filters/";
+inline const std::string ISSUE_TRACKER_URL = "https://github.com/pellix-project/pellix/issues";
+
 // The program-data file, relative to the program's folder.
 inline const std::string CONFIG_FILE = "config/internal-config.json";
 

@@ -109,6 +109,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
   setup_dat_list_side();
   setup_settings_side();
   setup_settings_tabs();
+  setup_settings_pages();
   setup_dat_list_buttons();
   setup_bottom_row();
   MainWindow->setCentralWidget(centralwidget);
@@ -428,31 +429,13 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
 
   labelGlobalSettings->setText(
       tr("These settings are applied to every DAT file that Pellix processes."));
-  const std::pair<QWidget*, const char*> global_pages[] = {
-      {tabGlobalPaths, "Paths"},           {tabGlobalRegions, "Regions"},
-      {tabGlobalLanguages, "Languages"},   {tabGlobalVideo, "Video"},
-      {tabGlobalExclusions, "Exclusions"}, {tabGlobalLocalization, "Local names"},
-      {tabGlobalOverrides, "Overrides"},   {tabGlobalPostFilter, "Post filters"},
-      {tabGlobalOptions, "Options"},
-  };
-  for (const auto& [page, title] : global_pages) {
-    tabWidgetGlobalSettings->setTabText(tabWidgetGlobalSettings->indexOf(page), tr(title));
-  }
+  retranslate_settings_pages(false);
   tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabGlobalSettings),
                                 tr("Global settings"));
 
   labelSystemSettings->setText(tr("Add a DAT file, and then select it in the list to access its "
                                   "system-specific settings."));
-  const std::pair<QWidget*, const char*> system_pages[] = {
-      {tabSystemPaths, "Paths"},           {tabSystemRegions, "Regions"},
-      {tabSystemLanguages, "Languages"},   {tabSystemVideo, "Video"},
-      {tabSystemExclusions, "Exclusions"}, {tabSystemLocalization, "Local names"},
-      {tabSystemOverrides, "Overrides"},   {tabSystemPostFilter, "Post filters"},
-      {tabSystemOptions, "Options"},
-  };
-  for (const auto& [page, title] : system_pages) {
-    tabWidgetSystemSettings->setTabText(tabWidgetSystemSettings->indexOf(page), tr(title));
-  }
+  retranslate_settings_pages(true);
   tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabSystemSettings),
                                 tr("System settings"));
 

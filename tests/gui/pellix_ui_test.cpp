@@ -307,7 +307,7 @@ void MainFormTest::tab_order_and_current_pages() {
                                  ui.tabWidgetSettings, ui.tabWidgetSystemSettings};
   // The focus chain from the first DAT button, once round.
   QList<QWidget*> walk;
-  for (QWidget* widget = ui.buttonAddDats; walk.size() < 500; widget = widget->nextInFocusChain()) {
+  for (QWidget* widget = ui.buttonAddDats; walk.size() < 5000; widget = widget->nextInFocusChain()) {
     if (!walk.isEmpty() && widget == ui.buttonAddDats) break;
     walk.append(widget);
   }
