@@ -369,15 +369,30 @@ void choose_superset_priority(TitleSet& winners, const Selection& s) {
 void choose_language_per_region(TitleSet& winners, const Selection& s) {
   const Titles snapshot(winners.begin(), winners.end());
   std::unordered_set<std::string> losers;
-  for (const std::string& region : s.region_order) {
+  const auto compare = [&](const DatNodePtr& a, const DatNodePtr& b) {
+    TitleSet pair{a, b};
+    choose_language(pair, s.config, s.report, true);
+    if (pair.size() == 1) losers.insert(pair.contains(a) ? b->full_name : a->full_name);
+  };
+  if (s.report) {
+    // Traced, every region that both titles hold shows its own comparison.
+    for (const std::string& region : s.region_order) {
+      same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+        if (!has_region(*snapshot[i], region) || !has_region(*snapshot[j], region)) return;
+        if (TitleTools::check_title_equivalence(*snapshot[i], *snapshot[j])) compare(snapshot[i], snapshot[j]);
+      });
+    }
+  } else {
+    // The comparison of a pair does not depend on the region, so one comparison stands for all
+    // the regions that both titles hold.
     same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
-      const DatNodePtr& a = snapshot[i];
-      const DatNodePtr& b = snapshot[j];
-      if (!has_region(*a, region) || !has_region(*b, region)) return;
-      if (!TitleTools::check_title_equivalence(*a, *b)) return;
-      TitleSet pair{a, b};
-      choose_language(pair, s.config, s.report, true);
-      if (pair.size() == 1) losers.insert(pair.contains(a) ? b->full_name : a->full_name);
+      const DatNode& a = *snapshot[i];
+      const DatNode& b = *snapshot[j];
+      if (!TitleTools::check_title_equivalence(a, b)) return;
+      const bool share_region = std::any_of(s.region_order.begin(), s.region_order.end(), [&](const std::string& region) {
+        return has_region(a, region) && has_region(b, region);
+      });
+      if (share_region) compare(snapshot[i], snapshot[j]);
     });
   }
   if (losers.empty()) return;
