@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "modules/dat/process_dat.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/text.hpp"
 #include "title_selection/selection_test_support.hpp"
@@ -235,6 +238,48 @@ TEST(Choose1g1rOrchestrator, PrintsTheStartAndDoneLines) {
                              config, false);
     // Standard error is a file here, so there is no bar in either mode.
     EXPECT_EQ(console.text(), "• Selecting 1G1R titles...\n• Selecting 1G1R titles... done.\n");
+  }
+}
+
+TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
+  const std::filesystem::path dats = test_support::shared_dats_dir();
+  const std::filesystem::path dat = dats / "Nintendo - Game Boy Advance (Logiqx).dat";
+  if (dats.empty() || !std::filesystem::exists(dat)) GTEST_SKIP() << "no shared DATs";
+  test_support::TempDir dir;
+  test_support::make_program_folder(dir.path());
+  for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"})
+    std::filesystem::create_directories(dir / folder);
+  TitleGroups loaded;
+  std::optional<Config> config;
+  {
+    selection_test::ConsoleCapture quiet;
+    config.emplace(UserInput{}, dir.path(), true);
+    loaded = process_dat(dat, "file", nullptr, *config).processed_titles;
+  }
+  ASSERT_GT(loaded.size(), 1000u);
+  const auto copy = [](const TitleGroups& groups) {
+    TitleGroups copies;
+    for (const auto& [key, titles] : groups) {
+      TitleSet& set = copies[key];
+      for (const DatNodePtr& title : titles) set.insert(title->deep_copy());
+    }
+    return copies;
+  };
+  const TitleGroups serial = run(*config, copy(loaded), true);
+  const TitleGroups pooled = run(*config, copy(loaded), false, 8);
+  EXPECT_EQ(snapshot(pooled), snapshot(serial));
+
+  const std::pair<std::string, std::string> parents[] = {
+      {"Advance Wars (Europe) (En,Fr,De,Es)", "Advance Wars (USA) (Rev 1)"},
+      {"Advance Wars (USA) (Virtual Console)", "Advance Wars (USA) (Rev 1)"},
+      {"Advance Wars (USA) (Rev 1)", ""},
+      {"Golden Sun (Germany)", "Golden Sun (USA, Europe)"},
+      {"Golden Sun (USA, Europe)", ""},
+      {"Pokemon - Ruby Version (USA, Europe)", "Pokemon - Ruby Version (USA, Europe) (Rev 2)"},
+  };
+  for (const auto& [name, parent] : parents) {
+    const std::string key = name.substr(0, name.find(" ("));
+    EXPECT_EQ(parent_of(serial, Text::lower(key), name), parent) << name;
   }
 }
 
