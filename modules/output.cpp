@@ -673,5 +673,3 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
   if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
   return !(config.stdout_redirected && !config.user_input.user_output_folder);
 }
-
-void WriteFiles::write_report(const ReportData&, Removes&, Config&, const Dat&, const std::string&) {}

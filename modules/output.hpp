@@ -47,8 +47,9 @@ class WriteFiles {
                                 const std::string& output_file_region = "",
                                 const std::filesystem::path& dat_file = {}, bool main_dat_file = false);
 
-  // Writes the report file of one input DAT from the report pair and the removed titles.
-  // Placeholder: writes nothing yet.
+  // Writes the report file of one input DAT from the report pair and the removed titles, beside
+  // the output DATs (the folder is made when missing). Prints and raises file errors.
+  // Defined in report.cpp.
   static void write_report(const ReportData& report, Removes& removed_titles, Config& config,
                            const Dat& input_dat, const std::string& timestamp);
 

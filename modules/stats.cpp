@@ -12,8 +12,6 @@
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
-ReportData get_report_data(const TitleGroups&, const Config&, const Dat&) { return {}; }
-
 namespace {
 
 // The removal counter of each set of Removes, in field order.

@@ -1,0 +1,223 @@
+#include "modules/report.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "modules/config/system_settings.hpp"
+#include "modules/output.hpp"
+#include "modules/text.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One removal section of the report: its heading, its Removes set, and either the category word
+// (for "These titles were removed because the user excluded <word> titles.") or a whole sentence.
+struct RemovalSection {
+  const char* heading;
+  TitleSet Removes::*set;
+  const char* word;
+  const char* sentence;
+};
+
+// The removal sections in report order: global excludes come before system excludes here.
+const std::vector<RemovalSection>& removal_sections() {
+  static const std::vector<RemovalSection> sections = {
+      {"ADD-ON REMOVES", &Removes::add_ons_removes, "add-on", nullptr},
+      {"AFTERMARKET REMOVES", &Removes::aftermarket_removes, "aftermarket", nullptr},
+      {"APPLICATION REMOVES", &Removes::applications_removes, "application", nullptr},
+      {"AUDIO REMOVES", &Removes::audio_removes, "audio", nullptr},
+      {"BAD DUMP REMOVES", &Removes::bad_dumps_removes, "bad dump", nullptr},
+      {"BIOS AND OTHER CHIP REMOVES", &Removes::bios_removes, "BIOS and other chip", nullptr},
+      {"BONUS DISC REMOVES", &Removes::bonus_discs_removes, "bonus disc", nullptr},
+      {"COVERDISC REMOVES", &Removes::coverdiscs_removes, "coverdisc", nullptr},
+      {"DEMO, KIOSK, AND SAMPLE REMOVES", &Removes::demos_removes, "demo, kiosk, and sample", nullptr},
+      {"EDUCATIONAL REMOVES", &Removes::educational_removes, "educational", nullptr},
+      {"GAME REMOVES", &Removes::games_removes, "game", nullptr},
+      {"MANUAL REMOVES", &Removes::manuals_removes, "manual", nullptr},
+      {"MIA REMOVES", &Removes::mia_removes, "mia", nullptr},
+      {"MULTIMEDIA REMOVES", &Removes::multimedia_removes, "multimedia", nullptr},
+      {"PIRATE REMOVES", &Removes::pirate_removes, "pirate", nullptr},
+      {"PREPRODUCTION REMOVES", &Removes::preproduction_removes, "preproduction", nullptr},
+      {"PROMOTIONAL REMOVES", &Removes::promotional_removes, "promotional", nullptr},
+      {"UNLICENSED REMOVES", &Removes::unlicensed_removes, "unlicensed", nullptr},
+      {"VIDEO REMOVES", &Removes::video_removes, "video", nullptr},
+      {"CLONE LIST REMOVES", &Removes::clone_list_ignores, nullptr,
+       "These titles were force removed because they were set to be ignored in the clone list."},
+      {"LANGUAGE REMOVES", &Removes::language_removes, nullptr,
+       "These titles were removed because the user excluded one or more languages."},
+      {"REGION REMOVES", &Removes::region_removes, nullptr,
+       "These titles were removed because the user excluded one or more regions."},
+      {"GLOBAL EXCLUDES", &Removes::global_excludes, nullptr,
+       "These titles were removed because they matched the user's global excludes."},
+      {"SYSTEM EXCLUDES", &Removes::system_excludes, nullptr,
+       "These titles were removed because they matched the user's system excludes."},
+      {"GLOBAL POST FILTER REMOVES", &Removes::global_filter_removes, nullptr,
+       "These titles were removed because they matched the user's global post filters."},
+      {"SYSTEM POST FILTER REMOVES", &Removes::system_filter_removes, nullptr,
+       "These titles were removed because they matched the user's system post filters."},
+  };
+  return sections;
+}
+
+const std::string& name_of(const DatNode& title, bool numbered) {
+  return numbered ? title.numbered_name : title.full_name;
+}
+
+void heading_lines(std::string& text, std::string_view heading) {
+  text += "\n";
+  text += heading;
+  text += "\n" + std::string(heading.size(), '=') + "\n";
+}
+
+// The sentence, an empty line, and "- " + full name per title, sorted.
+void removal_lines(std::string& text, std::string_view sentence, const TitleSet& titles) {
+  text += sentence;
+  text += "\n\n";
+  std::vector<const std::string*> names;
+  names.reserve(titles.size());
+  for (const DatNodePtr& title : titles) names.push_back(&title->full_name);
+  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  for (const std::string* name : names) text += "- " + *name + "\n";
+}
+
+void removal_section(std::string& text, std::string_view heading, std::string_view sentence, const TitleSet& titles) {
+  if (titles.empty()) return;
+  heading_lines(text, heading);
+  removal_lines(text, sentence, titles);
+}
+
+std::string platform_line_ends(std::string text) {
+#ifdef _WIN32
+  return Text::replace_all(text, "\n", "\r\n");
+#else
+  return text;
+#endif
+}
+
+// Writes `contents` to `path`, creating or emptying the file. Raises std::system_error.
+void write_file(const fs::path& path, const std::string& contents) {
+  const auto fail = [&path](int error) {
+    const std::error_code code(error, std::generic_category());
+    throw std::system_error(code, code.message() + ": '" + path.string() + "'");
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"), &std::fclose);
+  if (!file) fail(errno);
+  if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) fail(errno ? errno : EIO);
+  if (std::fclose(file.release()) != 0) fail(errno ? errno : EIO);
+}
+
+}  // namespace
+
+ReportData get_report_data(const TitleGroups& processed_titles, const Config&, const Dat& input_dat) {
+  const bool numbered = input_dat.numbered;
+  ReportData report;
+  std::unordered_set<std::string> clone_names;
+  for (const auto& [key, titles] : processed_titles) {
+    for (const DatNodePtr& title : titles) {
+      if (title->cloneof.empty()) continue;
+      std::set<std::string>& clones = report.title_names_with_clones[title->cloneof];
+      const std::string& name = name_of(*title, numbered);
+      // A clone is listed under the first parent that claims it.
+      if (clone_names.insert(name).second) clones.insert(name);
+    }
+  }
+  for (const auto& [key, titles] : processed_titles) {
+    for (const DatNodePtr& title : titles) {
+      if (!title->cloneof.empty()) continue;
+      if (report.title_names_with_clones.contains(name_of(*title, numbered))) continue;
+      if (clone_names.contains(title->full_name)) continue;
+      report.titles_without_clones.insert(title->full_name);
+    }
+  }
+  return report;
+}
+
+void user_removes(std::string& report_text, std::string_view removes_type, const TitleSet& removes_list) {
+  const std::string type(removes_type);
+  removal_section(report_text, Text::upper(type) + " REMOVES",
+                  "These titles were removed because the user excluded " + type + " titles.", removes_list);
+}
+
+std::string report_text(const ReportData& report, const Removes& removed_titles) {
+  std::string text =
+      "This file shows which titles have been kept in the output dat with a `+`,\n"
+      "and which have been removed with a `-`. If the `-` is indented, then the\n"
+      "title was removed because it was a clone of the previous title with a `+`.\n";
+
+  const auto& sections = removal_sections();
+  const bool any_removes = std::any_of(sections.begin(), sections.end(), [&](const RemovalSection& section) {
+    return !(removed_titles.*section.set).empty();
+  });
+  if (report.title_names_with_clones.empty() && report.titles_without_clones.empty() && !any_removes) return text;
+
+  text += "\nSECTIONS\n========\nSearch for these section names to jump to that part of the file.\n\n";
+  if (!report.title_names_with_clones.empty()) text += "* TITLES WITH CLONES\n";
+  if (!report.titles_without_clones.empty()) text += "* TITLES WITHOUT CLONES\n";
+  for (const RemovalSection& section : sections)
+    if (!(removed_titles.*section.set).empty()) text += std::string("* ") + section.heading + "\n";
+  text += "\n";
+
+  if (!report.title_names_with_clones.empty()) {
+    heading_lines(text, "TITLES WITH CLONES");
+    text += "\n";
+    for (const auto& [parent, clones] : report.title_names_with_clones) {
+      text += "+ " + parent + "\n";
+      for (const std::string& clone : clones) text += "  - " + clone + "\n";
+    }
+  }
+  if (!report.titles_without_clones.empty()) {
+    heading_lines(text, "TITLES WITHOUT CLONES");
+    text += "\n";
+    for (const std::string& name : report.titles_without_clones) text += "+ " + name + "\n";
+  }
+  for (const RemovalSection& section : sections) {
+    const TitleSet& titles = removed_titles.*section.set;
+    if (section.word != nullptr) {
+      user_removes(text, section.word, titles);
+    } else {
+      removal_section(text, section.heading, section.sentence, titles);
+    }
+  }
+  return text;
+}
+
+fs::path report_path(const Config& config, const Dat& input_dat, const std::string& timestamp) {
+  const UserInput& options = config.user_input;
+  const std::string excludes = options.excludes.empty() ? std::string() : " [-" + options.excludes + "]";
+  if (options.test) {
+    return fs::path(options.output_folder_name) / "tests" / "comparison" /
+           WriteFiles::sanitize_file_name(input_dat.name + options.user_options + excludes + " report.txt");
+  }
+  fs::path folder = options.output_folder_name;
+  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty())
+    folder = config.system_output;
+  return folder / WriteFiles::sanitize_file_name(input_dat.name + " (" + input_dat.version + ") (Pellix " +
+                                                 timestamp + ")" + options.user_options + excludes +
+                                                 " report.txt");
+}
+
+void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
+                              const Dat& input_dat, const std::string& timestamp) {
+  eprint("• Creating report file... ");
+  const std::string text = platform_line_ends(report_text(report, removed_titles));
+  const fs::path path = report_path(config, input_dat, timestamp);
+  try {
+    // The report goes beside the output DATs, but no DAT may have been written there (every
+    // DAT went to standard output, or none was written), so the folder is made when missing.
+    if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
+    write_file(path, text);
+  } catch (const std::system_error& error) {
+    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    throw;
+  }
+  eprint("• Creating report file... done.", PrintOptions{.overwrite = true});
+}

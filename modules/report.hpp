@@ -1,0 +1,25 @@
+#pragma once
+// The report file: its text from the report pair and the removed titles, and its path. The
+// snapshot (get_report_data) is declared in stats.hpp, writing the file (WriteFiles::write_report)
+// in output.hpp.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/removes.hpp"
+#include "modules/stats.hpp"
+
+// Appends to `report_text` the section of one excluded category: its heading (`removes_type`
+// upper-cased + " REMOVES"), the sentence naming `removes_type`, and "- " + full name for each
+// title of `removes_list`, sorted. Adds nothing for an empty set.
+void user_removes(std::string& report_text, std::string_view removes_type, const TitleSet& removes_list);
+
+// The whole report text with "\n" line ends: the legend, then, when anything is listed, the
+// index and every non-empty section in fixed order.
+std::string report_text(const ReportData& report, const Removes& removed_titles);
+
+// The report file's path for one input DAT, written with the output DATs stamped `timestamp`.
+std::filesystem::path report_path(const Config& config, const Dat& input_dat, const std::string& timestamp);
