@@ -33,7 +33,7 @@ const UserInput& options(const ArrayRun& run) { return run.config.user_input; }
 void warn(ArrayRun& run, const std::string& text, const std::string& subject) {
   eprint(text, "warning");
   eprint("\n  " + subject, PrintOptions{.level = "warning", .pause = options(run).warningpause});
-  run.session.warned = true;
+  run.session.printed = true;
 }
 
 std::string bold(std::string_view text) { return Font::b + std::string(text) + Font::be; }
@@ -187,7 +187,7 @@ void apply_filters(CloneListJson& filters, const DatNode& found, DatNode& copy, 
       }
       continue;
     }
-    if (conditions_warn(*conditions, run)) run.session.warned = true;
+    if (conditions_warn(*conditions, run)) run.session.printed = true;
     if (!variant_conditions_hold(*conditions, found, run.config, term, run.session.patterns)) continue;
     apply_results(*results, found, copy, term, run);
   }
@@ -281,7 +281,7 @@ void apply_entry(CloneListJson& entry, const CloneListJson& group_contents, Arra
     regex_test(expressions, "variants", "clone list");
     if (expressions.empty()) {
       if (options(run).warningpause) eprint("", PrintOptions{.pause = true});
-      run.session.warned = true;
+      run.session.printed = true;
       return;
     }
   }
@@ -293,7 +293,10 @@ void apply_entry(CloneListJson& entry, const CloneListJson& group_contents, Arra
     run.missing_titles.insert(*term);
     return;
   }
-  if (!options(run).trace.empty()) run.report_on_match = TraceTools::trace_enable(found, options(run).trace);
+  if (!options(run).trace.empty()) {
+    run.report_on_match = TraceTools::trace_enable(found, options(run).trace);
+    if (run.report_on_match) run.session.printed = true;
+  }
   for (const DatNodePtr& title : found) apply_to_title(entry, title, *term, group_contents, run);
 }
 

@@ -26,14 +26,14 @@ using DeletedTitles = std::vector<DeletedTitle>;
 using MissingTitles = std::set<std::string>;
 
 // What the arrays of one variants run share: the title finder (which lower-cases the full names
-// once), the compiled filter expressions, and whether the run has printed a warning (so that the
-// closing progress line does not overwrite it).
+// once), the compiled filter expressions, and whether the run has printed a warning or a trace
+// after its progress line (so that the closing progress line does not overwrite it).
 struct VariantsSession {
   explicit VariantsSession(const QuickLookup& quick_lookup) : finder(quick_lookup) {}
 
   VariantTitleFinder finder;
   ClonePatternCache patterns;
-  bool warned = false;
+  bool printed = false;
 };
 
 // Applies `variant_titles`, the array of `clone_list_group_contents` (a valid variants group)

@@ -85,23 +85,23 @@ TitleGroups clone_list_variants_orchestrator(TitleGroups processed_titles, const
   DeletedTitles deleted_titles;
   for (CloneListJson& group : clone_list.variants) {
     if (!group.is_object()) {
-      warn_group("* The following variants entry isn't an object and will be skipped:", group, config, session.warned);
+      warn_group("* The following variants entry isn't an object and will be skipped:", group, config, session.printed);
       continue;
     }
     if (!is_valid_group(group)) {
       warn_group("* The following variants entry is invalid, as it's missing a " + bold("group") +
                      " key and one of the following keys: " + bold("titles") + ", " + bold("compilations") +
                      ", or " + bold("supersets"),
-                 group, config, session.warned);
+                 group, config, session.printed);
       continue;
     }
     for (const auto& [key, type] : VARIANT_ARRAYS) {
       CloneListJson* array = CloneListData::member(group, key);
-      spread_group_keys(group, array, config, session.warned);
+      spread_group_keys(group, array, config, session.printed);
       if (array == nullptr) continue;
       if (!array->is_array()) {
         warn_group("* The following variants entry's " + bold(key) + " key isn't an array and will be skipped:", group,
-                   config, session.warned);
+                   config, session.printed);
         continue;
       }
       clone_list_variants(*array, type, group, processed_titles, quick_lookup, missing_titles, deleted_titles,
@@ -113,6 +113,6 @@ TitleGroups clone_list_variants_orchestrator(TitleGroups processed_titles, const
 
   const bool list_missing = config.user_input.verbose && !missing_titles.empty();
   if (list_missing) list_missing_titles(missing_titles, config);
-  eprint(PROGRESS + "done", PrintOptions{.overwrite = !(session.warned || list_missing)});
+  eprint(PROGRESS + "done", PrintOptions{.overwrite = !(session.printed || list_missing)});
   return processed_titles;
 }

@@ -565,6 +565,14 @@ TEST(CloneListVariants, MalformedEntriesWarnInTheirModesAndAreSkipped) {
        "• The following variant title's filters array is missing a conditions and results object, so no changes "
        "have been made: Lone Wolf",
        false},
+      {"priority no whole number",
+       R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "priority": "high"}]}])",
+       "• The following variant title's priority key isn't a whole number, so it has been ignored: Lone Wolf", true},
+      {"later filter without conditions",
+       R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [
+          {"conditions": {}, "results": {"priority": 2}}, {"results": {"priority": 3}}]}]}])",
+       "filters array holds a filter without a conditions or results object, which has been skipped: Lone Wolf",
+       true},
       {"filter without results",
        R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [{"conditions": {}}]}]}])",
        "filters array is missing a results object, so no changes have been made: Lone Wolf", false},
