@@ -32,8 +32,8 @@
 namespace {
 
 // The version kinds of the version block of the chain, in the order they are compared.
-constexpr std::string_view VERSION_KINDS[] = {"version", "revision", "firmware", "beta",  "alpha",
-                                              "proto",   "sega",     "playstation", "nec", "benesse"};
+constexpr std::string_view VERSION_KINDS[] = {"version", "revision", "firmware",    "beta", "alpha",
+                                              "proto",   "sega",     "playstation", "nec",  "benesse"};
 
 using Titles = std::vector<DatNodePtr>;
 
@@ -128,8 +128,7 @@ struct Selection {
   std::vector<std::string> video_order;
 
   Selection(const Config& config_in, bool is_compilations_in)
-      : config(config_in), regex(*config_in.regex), options(config_in.user_input),
-        is_compilations(is_compilations_in) {
+      : config(config_in), regex(*config_in.regex), options(config_in.user_input), is_compilations(is_compilations_in) {
     if (!config.languages_filter.empty()) {
       language_order = effective_order(config.system_language_order_user, config.language_order_user);
     } else {
@@ -169,9 +168,8 @@ DumpFlags dump_flags(const DatNode& title, const Regex& regex) {
   DumpFlags flags;
   flags.bad = regex.bad && regex.bad->contains(title.full_name);
   flags.pirate = regex.pirate && regex.pirate->contains(title.full_name);
-  flags.preproduction = std::any_of(regex.preproduction.begin(), regex.preproduction.end(), [&](const PatternPtr& p) {
-    return p && p->contains(title.full_name);
-  });
+  flags.preproduction = std::any_of(regex.preproduction.begin(), regex.preproduction.end(),
+                                    [&](const PatternPtr& p) { return p && p->contains(title.full_name); });
   return flags;
 }
 
@@ -262,7 +260,8 @@ void run_chain(TitleSet& titles, const Selection& s) {
     choose_region(titles, s.region_order, false, report);
     s.trace("REF0008", titles);
   }
-  for (const PatternPtr* keep_without : {&regex.alt, &regex.oem, &regex.not_for_resale, &regex.covermount, &regex.rerelease})
+  for (const PatternPtr* keep_without :
+       {&regex.alt, &regex.oem, &regex.not_for_resale, &regex.covermount, &regex.rerelease})
     if (more()) choose_string(*keep_without, titles, report, false);
   if (more()) choose_string(regex.edc, titles, report, true);
   s.trace("REF0010", titles);
@@ -389,9 +388,9 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
       const DatNode& a = *snapshot[i];
       const DatNode& b = *snapshot[j];
       if (!TitleTools::check_title_equivalence(a, b)) return;
-      const bool share_region = std::any_of(s.region_order.begin(), s.region_order.end(), [&](const std::string& region) {
-        return has_region(a, region) && has_region(b, region);
-      });
+      const bool share_region =
+          std::any_of(s.region_order.begin(), s.region_order.end(),
+                      [&](const std::string& region) { return has_region(a, region) && has_region(b, region); });
       if (share_region) compare(snapshot[i], snapshot[j]);
     });
   }
@@ -419,11 +418,10 @@ void choose_world_editions(TitleSet& winners, const Selection& s) {
            (is_usa_europe_japan(b.primary_region) && a.primary_region == "World");
   };
   if (!s.report) {
-    const bool any_usa_europe_japan = std::any_of(winners.begin(), winners.end(), [](const DatNodePtr& t) {
-      return is_usa_europe_japan(t->primary_region);
-    });
-    const bool any_world = std::any_of(winners.begin(), winners.end(),
-                                       [](const DatNodePtr& t) { return t->primary_region == "World"; });
+    const bool any_usa_europe_japan = std::any_of(
+        winners.begin(), winners.end(), [](const DatNodePtr& t) { return is_usa_europe_japan(t->primary_region); });
+    const bool any_world =
+        std::any_of(winners.begin(), winners.end(), [](const DatNodePtr& t) { return t->primary_region == "World"; });
     if (any_usa_europe_japan && any_world && winners.size() > 1) run_editions();
     return;
   }
@@ -545,8 +543,8 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
 }
 
 // Prints the clone report of a traced group: each winner with its clones.
-void print_clone_report(const TitleSet& winners, const std::unordered_map<const DatNode*, std::vector<std::string>>& clones,
-                        bool any_clone) {
+void print_clone_report(const TitleSet& winners,
+                        const std::unordered_map<const DatNode*, std::vector<std::string>>& clones, bool any_clone) {
   if (any_clone) TraceTools::trace_title("REF0019");
   Titles ordered(winners.begin(), winners.end());
   std::stable_sort(ordered.begin(), ordered.end(),

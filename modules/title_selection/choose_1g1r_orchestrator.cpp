@@ -62,8 +62,7 @@ SetAside set_aside(TitleGroups& processed_titles) {
 // The choice on every ordinary group, in map order. Serially the records are changed in place;
 // on the pool each group is a deep copy (made here, in order) and the results come back in
 // input order whatever the thread count.
-std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered,
-                                   ProgressBar* bar) {
+std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
   std::vector<Group> results;
   results.reserve(processed_titles.size());
   if (config.user_input.single_cpu) {
@@ -127,8 +126,7 @@ void resolve_superset_parents(TitleSet& titles, const PotentialParents& potentia
     auto found = potential_parents.find(title->full_name);
     if (found == potential_parents.end() || found->second.empty()) continue;
     const TitleSet& candidates = found->second;
-    const DatNode& parent =
-        candidates.size() == 1 ? **candidates.begin() : resolve_candidates(candidates, is_numbered);
+    const DatNode& parent = candidates.size() == 1 ? **candidates.begin() : resolve_candidates(candidates, is_numbered);
     title->cloneof = parent_name(parent, is_numbered);
   }
 }
@@ -180,7 +178,8 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
   processed_titles.clear();
 
   PotentialParents potential_parents;
-  for (auto& [key, titles] : aside.superset_groups) choose_1g1r(config, is_numbered, potential_parents, true, false, titles);
+  for (auto& [key, titles] : aside.superset_groups)
+    choose_1g1r(config, is_numbered, potential_parents, true, false, titles);
   if (bar) bar->advance(aside.superset_groups.size());
 
   TitleGroups groups;

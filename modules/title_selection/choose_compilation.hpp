@@ -8,5 +8,4 @@
 // against the individual titles of `all_titles`, and returns the title groups with the
 // winners and discards added under keys of their own. Parent names are numbered names when
 // `is_numbered`.
-TitleGroups choose_compilation(const TitleSet& compilations, TitleGroups all_titles, Config& config,
-                               bool is_numbered);
+TitleGroups choose_compilation(const TitleSet& compilations, TitleGroups all_titles, Config& config, bool is_numbered);

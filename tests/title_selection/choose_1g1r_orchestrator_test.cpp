@@ -74,8 +74,8 @@ TEST(Choose1g1rOrchestrator, SerialChangesTheRecordsAndThePoolReturnsCopies) {
   const Config config = selection_test::make_config();
   for (bool single_cpu : {true, false}) {
     SCOPED_TRACE(single_cpu ? "serial" : "pool");
-    TitleGroups input = make_groups(config, {{"game", {{"Game (Europe) (En,Fr)"}, {"Game (USA)"}}},
-                                             {"other", {{"Other (Japan)"}}}});
+    TitleGroups input =
+        make_groups(config, {{"game", {{"Game (Europe) (En,Fr)"}, {"Game (USA)"}}}, {"other", {{"Other (Japan)"}}}});
     const DatNodePtr europe = *input.at("game").begin();
     const TitleGroups result = run(config, input, single_cpu, 4);
     ASSERT_EQ(result.keys(), (Strings{"game", "other"}));
@@ -94,8 +94,13 @@ TEST(Choose1g1rOrchestrator, SerialChangesTheRecordsAndThePoolReturnsCopies) {
 // A DAT-sized mix: plain groups of several regions and versions, and every seventh group with a
 // superset, some of them shared by two groups.
 TitleGroups mixed_groups(const Config& config) {
-  const Strings forms = {"{} (Europe) (En,Fr,De)", "{} (USA)", "{} (USA) (Rev 1)", "{} (Japan)",
-                         "{} (World) (En,Ja) (Switch Online)", "{} (USA) (Beta)", "{} (Japan) (Disc 2)",
+  const Strings forms = {"{} (Europe) (En,Fr,De)",
+                         "{} (USA)",
+                         "{} (USA) (Rev 1)",
+                         "{} (Japan)",
+                         "{} (World) (En,Ja) (Switch Online)",
+                         "{} (USA) (Beta)",
+                         "{} (Japan) (Disc 2)",
                          "{} (Germany) (Greatest Hits)"};
   std::vector<std::pair<std::string, std::vector<Spec>>> groups;
   for (int g = 0; g < 420; ++g) {
@@ -174,9 +179,10 @@ TEST(Choose1g1rOrchestrator, SupersetThatWinsOneGroupAndIsACloneInAnother) {
   const Config config = selection_test::make_config();
   const TitleGroups result =
       run(config,
-          make_groups(config, {{"alpha", {{"Alpha (Europe) (En,Fr)", false, "alpha"}, {"Alpha Plus (USA)", true, "alpha", 2}}},
-                               {"beta", {{"Alpha Plus (USA)", true, "beta", 2}, {"Beta Ultimate (USA)", true, "beta", 1}}},
-                               {"gamma", {{"Gamma (USA)"}, {"Gamma (Japan)"}}}}),
+          make_groups(config,
+                      {{"alpha", {{"Alpha (Europe) (En,Fr)", false, "alpha"}, {"Alpha Plus (USA)", true, "alpha", 2}}},
+                       {"beta", {{"Alpha Plus (USA)", true, "beta", 2}, {"Beta Ultimate (USA)", true, "beta", 1}}},
+                       {"gamma", {{"Gamma (USA)"}, {"Gamma (Japan)"}}}}),
           false, 8);
   ASSERT_EQ(result.keys(), (Strings{"gamma", "alpha", "beta"})) << "ordinary groups first, then superset groups";
   EXPECT_EQ(parent_of(result, "alpha", "Alpha Plus (USA)"), "Beta Ultimate (USA)") << "both copies share the parent";
@@ -205,10 +211,10 @@ TEST(Choose1g1rOrchestrator, ClonesOfACloneSupersetMoveUpOneLevelOnly) {
 
 TEST(Choose1g1rOrchestrator, CompilationsLeaveOrdinaryGroupsButStayInSupersetCopies) {
   const Config config = selection_test::make_config();
-  TitleGroups input = make_groups(config, {{"pack", {{"Pack (USA)"}, {"Pack (Europe)"}}},
-                                           {"game", {{"Game (USA)"}, {"Game Collection (USA)"}}},
-                                           {"hero", {{"Hero (Europe) (En,Fr)"}, {"Hero Plus (USA)", true, "hero"},
-                                                     {"Hero Trilogy (USA)"}}}});
+  TitleGroups input = make_groups(
+      config, {{"pack", {{"Pack (USA)"}, {"Pack (Europe)"}}},
+               {"game", {{"Game (USA)"}, {"Game Collection (USA)"}}},
+               {"hero", {{"Hero (Europe) (En,Fr)"}, {"Hero Plus (USA)", true, "hero"}, {"Hero Trilogy (USA)"}}}});
   for (const char* key : {"pack", "game", "hero"}) {
     for (const DatNodePtr& title : input.at(key)) {
       if (title->full_name == "Game (USA)" || title->full_name == "Hero (Europe) (En,Fr)" ||
@@ -234,8 +240,8 @@ TEST(Choose1g1rOrchestrator, PrintsTheStartAndDoneLines) {
     config.user_input.single_cpu = single_cpu;
     config.cpu_count = 2;
     selection_test::ConsoleCapture console;
-    choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{},
-                             config, false);
+    choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{}, config,
+                             false);
     // Standard error is a file here, so there is no bar in either mode.
     EXPECT_EQ(console.text(), "• Selecting 1G1R titles...\n• Selecting 1G1R titles... done.\n");
   }

@@ -89,7 +89,9 @@ TEST(Choose1g1r, RegionsAndWorld) {
       {"World before USA in the order: the region priority decides",
        {"Game (World) (En,Ja)", "Game (USA)"},
        {{"Game (USA)", "Game (World) (En,Ja)"}},
-       [](Config& config) { config.region_order_user = {"World", "USA", "Europe", "Japan"}; }},
+       [](Config& config) {
+         config.region_order_user = {"World", "USA", "Europe", "Japan"};
+       }},
       {"USA, Europe and World: USA first",
        {"Game (Europe) (En,Fr,De)", "Game (World) (En,Ja)", "Game (USA)"},
        {{"Game (Europe) (En,Fr,De)", "Game (USA)"}, {"Game (World) (En,Ja)", "Game (USA)"}}},
@@ -106,9 +108,7 @@ TEST(Choose1g1r, RegionsAndWorld) {
       {"a region outside the order never enters a split, but becomes a clone of an equivalent winner",
        {"Game (Brazil)", "Game (USA)"},
        {{"Game (Brazil)", "Game (USA)"}}},
-      {"titles all outside the order stay parents",
-       {"Game (Brazil)", "Game (Brazil) (Rev 1)"},
-       {}},
+      {"titles all outside the order stay parents", {"Game (Brazil)", "Game (Brazil) (Rev 1)"}, {}},
       {"each disc gets its own parent",
        {"Game (Europe) (Disc 1)", "Game (USA) (Disc 2)", "Game (USA) (Disc 1)", "Game (Europe) (Disc 2)"},
        {{"Game (Europe) (Disc 1)", "Game (USA) (Disc 1)"}, {"Game (Europe) (Disc 2)", "Game (USA) (Disc 2)"}}},
@@ -159,9 +159,7 @@ TEST(Choose1g1r, VersionsAndDumps) {
       {"demos compete only with demos",
        {"Game (USA) (Demo)", "Game (Europe) (Demo)", "Game (USA)"},
        {{"Game (Europe) (Demo)", "Game (USA) (Demo)"}}},
-      {"BIOS titles are never compared",
-       {"[BIOS] Console (Japan)", "[BIOS] Console (USA)"},
-       {}},
+      {"BIOS titles are never compared", {"[BIOS] Console (Japan)", "[BIOS] Console (USA)"}, {}},
       {"the video order prefers NTSC to PAL",
        {"Game (Europe) (PAL)", "Game (Europe) (NTSC)"},
        {{"Game (Europe) (PAL)", "Game (Europe) (NTSC)"}}},
@@ -288,8 +286,9 @@ TEST(Choose1g1r, SupersetModeFillsPotentialParentsInsteadOfCloneof) {
 TEST(Choose1g1r, LargeGroupMatchesTheSameChoicesMadeGroupByGroup) {
   // One big group of many short names must give each short name the parent it gets alone.
   Config config = selection_test::make_config();
-  const Strings pattern = {"Game {} (Japan)", "Game {} (Europe) (En,Fr,De)", "Game {} (USA) (Beta)",
-                           "Game {} (USA) (Rev 1)", "Game {} (USA)", "Game {} (World) (En,Ja)"};
+  const Strings pattern = {"Game {} (Japan)",      "Game {} (Europe) (En,Fr,De)",
+                           "Game {} (USA) (Beta)", "Game {} (USA) (Rev 1)",
+                           "Game {} (USA)",        "Game {} (World) (En,Ja)"};
   const auto name_of = [](std::string form, int n) { return form.replace(form.find("{}"), 2, std::to_string(n)); };
   std::vector<DatNodePtr> all;
   for (int n = 1; n <= 300; ++n)
@@ -321,11 +320,14 @@ TEST(ProductionRetail, FlagsTheOnlyTitleThatHoldsAPatternUntilBothHoldOne) {
   };
   const PRCase cases[] = {
       {"a beta goes against a release", {"Game (USA) (Beta)", "Game (Europe)"}, {"Game (Europe)"}},
-      {"both flagged by different patterns: neither goes", {"Game (USA) (Beta)", "Game (Europe) (Proto)"},
+      {"both flagged by different patterns: neither goes",
+       {"Game (USA) (Beta)", "Game (Europe) (Proto)"},
        {"Game (Europe) (Proto)", "Game (USA) (Beta)"}},
-      {"a pattern both hold ends the pair", {"Game (USA) (Alpha) (Beta)", "Game (Europe) (Alpha)"},
+      {"a pattern both hold ends the pair",
+       {"Game (USA) (Alpha) (Beta)", "Game (Europe) (Alpha)"},
        {"Game (Europe) (Alpha)", "Game (USA) (Alpha) (Beta)"}},
-      {"different short names are not compared", {"Game (USA) (Beta)", "Other Game (Europe)"},
+      {"different short names are not compared",
+       {"Game (USA) (Beta)", "Other Game (Europe)"},
        {"Game (USA) (Beta)", "Other Game (Europe)"}},
       {"a removed title still decides later pairs, but is not removed twice",
        {"Game (USA) (Beta)", "Game (Europe)", "Game (Japan) (Proto)"},

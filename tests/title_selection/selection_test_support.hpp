@@ -30,11 +30,18 @@ using Strings = std::vector<std::string>;
 // edition lists (which, as in the program data, also count as ignored tags).
 inline Config make_config() {
   Config config = title_test::make_config();
-  const std::pair<std::string, std::string> implied[] = {
-      {"USA", "En(?:-US|-GB)?"},       {"UK", "En(?:-US|-GB)?"},         {"Australia", "En(?:-US|-GB)?"},
-      {"Canada", "En(?:-US|-GB)?"},    {"Japan", "Ja"},                  {"France", "Fr(?:-CA)?"},
-      {"Germany", "De"},               {"Italy", "It"},                  {"Spain", "Es(?:-XL)?"},
-      {"Korea", "Ko"},                 {"China", "Zh(?:-Hans|-Hant)?"},  {"Brazil", "Pt(?:-BR|-PT)?"}};
+  const std::pair<std::string, std::string> implied[] = {{"USA", "En(?:-US|-GB)?"},
+                                                         {"UK", "En(?:-US|-GB)?"},
+                                                         {"Australia", "En(?:-US|-GB)?"},
+                                                         {"Canada", "En(?:-US|-GB)?"},
+                                                         {"Japan", "Ja"},
+                                                         {"France", "Fr(?:-CA)?"},
+                                                         {"Germany", "De"},
+                                                         {"Italy", "It"},
+                                                         {"Spain", "Es(?:-XL)?"},
+                                                         {"Korea", "Ko"},
+                                                         {"China", "Zh(?:-Hans|-Hant)?"},
+                                                         {"Brazil", "Pt(?:-BR|-PT)?"}};
   for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
   for (const auto& [region, code] : implied) {
     config.languages_filter[region] = {code};
@@ -47,7 +54,8 @@ inline Config make_config() {
   config.tags_budget_editions = {{"(Greatest Hits)", "string"},
                                  {"(Player's Choice)", "string"},
                                  {R"(\(PlayStation(?: \d)? the Best(?: for Family)?\))", "regex"}};
-  config.tags_promote_editions = {{"(Collector's Edition)", "string"}, {R"(\(Dual Shock (?:Edition|Ver\.)\))", "regex"}};
+  config.tags_promote_editions = {{"(Collector's Edition)", "string"},
+                                  {R"(\(Dual Shock (?:Edition|Ver\.)\))", "regex"}};
   config.tags_demote_editions = {{"(Rental)", "string"}, {"(Unlocked)", "string"}};
   config.tags_modern_editions = {{R"(\((?:[^()]*?, )?Switch Online(?:, [^()]*)?\))", "regex"},
                                  {"(Classic Mini)", "string"},
