@@ -224,11 +224,11 @@ void make_copy(CloneListJson& entry, const DatNodePtr& title, const std::string&
 // records that it holds this group's game.
 void mark_compilation(const CloneListJson& entry, const DatNodePtr& title, const CloneListJson& group_contents,
                       ArrayRun& run) {
-  const std::string game = group_contents["group"].get<std::string>();
+  const std::string game = CloneListData::text(group_contents, "group").value_or("");
   const ContainedTitle place{CloneListData::integer(entry, "titlePosition").value_or(1),
                              CloneListData::integer(entry, "priority").value_or(1)};
   for (const DatNodePtr& record : run.processed_titles.at(title->group_name)) {
-    if (record == title || record->full_name == title->full_name) record->contains_titles[game] = place;
+    if (record->full_name == title->full_name) record->contains_titles[game] = place;
   }
   if (CloneListData::has(entry, "localNames")) clone_list_local_names(entry, *title, run.config, run.report_on_match);
 }
