@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -286,6 +287,63 @@ TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
   for (const auto& [name, parent] : parents) {
     const std::string key = name.substr(0, name.find(" ("));
     EXPECT_EQ(parent_of(serial, Text::lower(key), name), parent) << name;
+  }
+}
+
+// The names of the titles kept in the one DAT file that a run wrote to `folder`.
+Strings kept_names(const std::filesystem::path& folder) {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    static const Pattern GAME_NAME(R"re(<game name="([^"]*)")re");
+    const std::string text = test_support::read_file(entry.path());
+    for (const RegexMatch& match : GAME_NAME.find_all(text))
+      names.push_back(Text::replace_all(match.group(text, 1), "&amp;", "&"));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Choose1g1rOrchestrator, EndToEndKeepsTheChosenParentsForEachPreference) {
+  test_support::TempDir dir;
+  const std::filesystem::path program = test_support::make_program_folder(dir / "program");
+  for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"})
+    std::filesystem::create_directories(dir / "program" / folder);
+  // The first run only creates the user settings.
+  test_support::run_command({program.string(), "first-run"}, dir.path());
+  const std::string dat =
+      (test_support::fixtures_dir() / "selection" / "Pocket Console - Selection Sample.dat").string();
+
+  const Strings common = {"Sky Fighter (USA)", "Star Quest (USA) (Demo)", "[BIOS] Pocket System (Japan)",
+                          "[BIOS] Pocket System (USA)"};
+  struct Case {
+    Strings options;
+    Strings kept;  // besides `common`, and besides `newest` unless the oldest releases are asked for
+  };
+  const Strings newest = {"Farm Days (Germany) (Greatest Hits)", "Ninja Run (USA) (v1.1)", "Star Quest (USA) (Rev 1)"};
+  const Case cases[] = {
+      {{}, {"Dragon Tale (Japan) (En,Ja)", "Moon Racer (World) (En,Ja)", "Puzzle Town (USA) (Unl)"}},
+      {{"--singlecpu"}, {"Dragon Tale (Japan) (En,Ja)", "Moon Racer (World) (En,Ja)", "Puzzle Town (USA) (Unl)"}},
+      {{"-r"}, {"Dragon Tale (Europe) (Fr,De)", "Moon Racer (World) (En,Ja)", "Puzzle Town (USA) (Unl)"}},
+      {{"-y"}, {"Dragon Tale (Japan) (En,Ja)", "Moon Racer (World) (En,Ja)", "Puzzle Town (Europe) (En,Fr)"}},
+      {{"-z"}, {"Dragon Tale (Japan) (En,Ja)", "Moon Racer (USA) (Virtual Console)", "Puzzle Town (USA) (Unl)"}},
+      {{"-o"},
+       {"Dragon Tale (Japan) (En,Ja)", "Moon Racer (World) (En,Ja)", "Puzzle Town (USA) (Unl)", "Farm Days (Germany)",
+        "Ninja Run (USA) (v1.0)", "Star Quest (USA)"}},
+  };
+  int run_number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text::join(c.options, " "));
+    const std::string out = "out" + std::to_string(run_number++);
+    std::filesystem::create_directories(dir / out);
+    std::vector<std::string> args = {program.string(), dat, "--output", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const test_support::CommandResult result = test_support::run_command(args, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    Strings expected = common;
+    expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+    if (c.options != Strings{"-o"}) expected.insert(expected.end(), newest.begin(), newest.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept_names(dir / out), expected);
   }
 }
 
