@@ -331,4 +331,33 @@ TEST(Excludes, QuietWithoutTrace) {
   EXPECT_FALSE(holds(console, "Stage:"));
 }
 
+TEST(ExcludesEndToEnd, ExclusionLettersRemoveTheirKinds) {
+  PocketProgram program;
+  const auto result = program.run_command({"--exclude", "dPufabBmrA"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string console = plain_console(result.err);
+  for (const char* line : {"-  Aftermarket titles removed: 1", "-  Applications removed: 1", "-  Audio titles removed: 1",
+                           "-  Bad dumps removed: 1", "-  BIOSes and other chips removed: 1", "-  Demos removed: 1",
+                           "-  Manuals removed: 1", "-  Preproduction titles removed: 1",
+                           "-  Promotional titles removed: 1", "-  Unlicensed titles removed: 1"}) {
+    EXPECT_TRUE(holds(console, line)) << line;
+  }
+  // Left: the Moon Base parent and one Star Rally parent (the other is its clone).
+  const Strings written = program.written_titles();
+  ASSERT_EQ(written.size(), 2u) << console;
+  EXPECT_EQ(written[0], "Moon Base (USA)");
+  EXPECT_TRUE(written[1].starts_with("Star Rally ("));
+  EXPECT_FALSE(holds(written[1], "Beta"));
+}
+
+TEST(ExcludesEndToEnd, GamesLetterKeepsEverythingElse) {
+  PocketProgram program;
+  const auto result = program.run_command({"--exclude", "g"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(holds(plain_console(result.err), "-  Games removed: 8"));
+  EXPECT_EQ(program.written_titles(),
+            (Strings{"Harbor Story (Europe) (Promo)", "Moon Base (USA) (Demo)", "Ocean Sounds (Japan)", "Paint Studio (USA)",
+                     "Quest Hero (USA) (Manual)", "[BIOS] Pocket System (World) (v1.0)"}));
+}
+
 }  // namespace

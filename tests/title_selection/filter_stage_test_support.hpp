@@ -4,7 +4,10 @@
 // record constructor, title groups made from them, and a console capture that keeps the stages'
 // progress lines (and trace pauses) out of the test log.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,6 +19,8 @@
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/dat/title_data.hpp"
+#include "modules/regex_engine.hpp"
+#include "test_support.hpp"
 #include "tie_break_test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -99,5 +104,66 @@ inline Strings sets_holding(const Removes& removes, const DatNodePtr& record) {
 
 // True when the text holds `part`.
 inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The built program in a temporary program folder of its own, run on the exclusion fixture DAT
+// (14 titles of every kind) with the output going to a fresh folder.
+class PocketProgram {
+ public:
+  PocketProgram() : program_(test_support::make_program_folder(dir_ / "program")) {
+    std::filesystem::create_directories(dir_ / "work");
+    // The first run only creates the settings files.
+    run_command({});
+  }
+
+  // Adds quoted `entries` under the section `section` ("exclude", "include", "filters") of the
+  // user settings file.
+  void add_user_entries(const std::string& section, const Strings& entries) {
+    const std::filesystem::path file = dir_ / "program" / "config" / "user-config.yaml";
+    std::string lines;
+    for (const std::string& entry : entries) lines += "- \"" + entry + "\"\n";
+    const Pattern key("(?m)^" + section + ":\\n");
+    const std::string text = test_support::read_file(file);
+    const auto found = key.search(text);
+    ASSERT_TRUE(found) << section;
+    test_support::write_file(file, text.substr(0, found->end()) + lines + text.substr(found->end()));
+  }
+
+  // Runs the program on the fixture with `options`; returns the result.
+  test_support::CommandResult run_command(const Strings& options) {
+    std::filesystem::remove_all(output());
+    std::vector<std::string> args = {program_.string(), fixture().string(), "--output", output().string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return test_support::run_command(args, dir_ / "work");
+  }
+
+  // The names of the titles written to the output DAT, in file order (empty without one).
+  Strings written_titles() const {
+    static const Pattern TITLE(R"re(<game name="([^"]*)")re");
+    Strings names;
+    if (!std::filesystem::is_directory(output())) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(output())) {
+      if (entry.path().extension() != ".dat") continue;
+      const std::string text = test_support::read_file(entry.path());
+      for (const RegexMatch& match : TITLE.find_all(text)) names.push_back(match.group(text, 1));
+    }
+    return names;
+  }
+
+  static std::filesystem::path fixture() {
+    return test_support::fixtures_dir() / "exclusions" / "pocket_kinds.dat";
+  }
+
+ private:
+  std::filesystem::path output() const { return dir_ / "out"; }
+
+  test_support::TempDir dir_;
+  std::filesystem::path program_;
+};
+
+// The console text without its formatting codes.
+inline std::string plain_console(const std::string& text) {
+  static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
+  return ESCAPES.remove(text);
+}
 
 }  // namespace filter_stage_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,39 @@ TEST_F(Includes, TraceReportsEachKindOfInclude) {
   EXPECT_TRUE(holds(console, "REF0048: ACTION: Included due to a global override:"));
   EXPECT_TRUE(holds(console, "REF0066: ACTION: Included due to being related"));
   EXPECT_TRUE(holds(console, "• Star Rally (Europe) (Beta)"));
+}
+
+TEST(IncludesEndToEnd, BracketedExcludeAndIncludeFromTheUserSettings) {
+  PocketProgram program;
+  program.add_user_entries("exclude", {"<|moon base (korea)>"});
+  program.add_user_entries("include", {"star rally"});
+  const auto result = program.run_command({"--exclude", "P"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string console = plain_console(result.err);
+
+  // The bracketed exclude took the whole Moon Base group; the include brought back the Star
+  // Rally clone and the beta that the exclusion removed, both as parents.
+  const Strings written = program.written_titles();
+  for (const char* name : {"Star Rally (World)", "Star Rally (Japan)", "Star Rally (Europe) (Beta)"}) {
+    EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
+  }
+  for (const std::string& name : written) EXPECT_FALSE(name.starts_with("Moon Base")) << name;
+  EXPECT_TRUE(holds(console, "-  Titles removed by global override: 3"));
+  EXPECT_TRUE(holds(console, "   +  Titles force included by global include overrides: 2"));
+  EXPECT_TRUE(holds(console, "-  Preproduction titles removed: 0"));
+  EXPECT_EQ(written.size(), 11u);
+}
+
+TEST(IncludesEndToEnd, NoOverridesIgnoresTheLists) {
+  PocketProgram program;
+  program.add_user_entries("exclude", {"<|moon base (korea)>"});
+  program.add_user_entries("include", {"star rally"});
+  const auto result = program.run_command({"--exclude", "P", "--nooverrides"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string console = plain_console(result.err);
+  EXPECT_FALSE(holds(console, "global override"));
+  EXPECT_FALSE(holds(console, "Applying user includes"));
+  EXPECT_TRUE(holds(console, "-  Preproduction titles removed: 1"));
 }
 
 }  // namespace

@@ -276,4 +276,18 @@ TEST_F(PostFilters, TraceTellsWhichParentsTheFilterKept) {
   EXPECT_FALSE(holds(console, "• Star Rally (Japan) (Rev 1)"));
 }
 
+TEST(PostFiltersEndToEnd, GlobalPostFiltersKeepFamiliesByTheirParentsName) {
+  PocketProgram program;
+  program.add_user_entries("filters", {"rally"});
+  const auto result = program.run_command({});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string console = plain_console(result.err);
+  const Strings written = program.written_titles();
+  ASSERT_EQ(written.size(), 2u) << console;
+  EXPECT_EQ(written[0], "Rally Cup (Europe) [b]");
+  EXPECT_TRUE(written[1].starts_with("Star Rally ("));
+  EXPECT_TRUE(holds(console, "• Applying post filters... done."));
+  EXPECT_TRUE(holds(console, "-  Titles removed by global post filters: 10"));
+}
+
 }  // namespace
