@@ -211,25 +211,28 @@ TEST(Choose1g1rOrchestrator, ClonesOfACloneSupersetMoveUpOneLevelOnly) {
 }
 
 TEST(Choose1g1rOrchestrator, CompilationsLeaveOrdinaryGroupsButStayInSupersetCopies) {
+  // The compilations hold games that no group has, so compilation selection leaves the groups
+  // as the selection driver returns them.
   const Config config = selection_test::make_config();
   TitleGroups input = make_groups(
       config, {{"pack", {{"Pack (USA)"}, {"Pack (Europe)"}}},
-               {"game", {{"Game (USA)"}, {"Game Collection (USA)"}}},
+               {"game", {{"Game (USA)"}, {"Game (USA) (Rev 1)"}}},
                {"hero", {{"Hero (Europe) (En,Fr)"}, {"Hero Plus (USA)", true, "hero"}, {"Hero Trilogy (USA)"}}}});
   for (const char* key : {"pack", "game", "hero"}) {
     for (const DatNodePtr& title : input.at(key)) {
       if (title->full_name == "Game (USA)" || title->full_name == "Hero (Europe) (En,Fr)" ||
           title->full_name == "Hero Plus (USA)")
         continue;
-      title->contains_titles["game"] = ContainedTitle{1, 1};
-      title->contains_titles["hero"] = ContainedTitle{2, 1};
+      title->contains_titles["unlisted one"] = ContainedTitle{1, 1};
+      title->contains_titles["unlisted two"] = ContainedTitle{2, 1};
     }
   }
   const TitleGroups result = run(config, std::move(input), true);
   EXPECT_FALSE(result.contains("pack")) << "a group of compilations only leaves the map";
   ASSERT_TRUE(result.contains("game"));
-  EXPECT_EQ(selection_test::Strings{(*result.at("game").begin())->full_name}, Strings{"Game (USA)"});
-  EXPECT_EQ(result.at("game").size(), 1u);
+  ASSERT_EQ(result.at("game").size(), 1u) << "the compilation left its ordinary group";
+  EXPECT_EQ((*result.at("game").begin())->full_name, "Game (USA)");
+  EXPECT_EQ((*result.at("game").begin())->cloneof, "") << "the revision that is a compilation did not compete";
   ASSERT_TRUE(result.contains("hero"));
   EXPECT_EQ(result.at("hero").size(), 3u) << "the superset group's copy keeps its compilation";
   EXPECT_EQ(parent_of(result, "hero", "Hero (Europe) (En,Fr)"), "Hero Plus (USA)");
