@@ -153,7 +153,8 @@ std::vector<std::string> ProgressBar::parent_process_names() {
     auto self = std::find_if(processes.begin(), processes.end(), [pid](const auto& p) { return p.first == pid; });
     if (self == processes.end()) break;
     const DWORD parent = self->second.first;
-    auto found = std::find_if(processes.begin(), processes.end(), [parent](const auto& p) { return p.first == parent; });
+    auto found =
+        std::find_if(processes.begin(), processes.end(), [parent](const auto& p) { return p.first == parent; });
     if (found == processes.end() || parent == pid) break;
     names.push_back(found->second.second);
     pid = parent;

@@ -30,8 +30,8 @@ class ProgressBar {
 
   // The line as it would be drawn for `done` of `total` steps with spinner frame `frame`,
   // without the carriage return and the erase code.
-  static std::string render(std::string_view title, std::size_t done, std::size_t total, std::size_t width,
-                            Style style, std::size_t frame);
+  static std::string render(std::string_view title, std::size_t done, std::size_t total, std::size_t width, Style style,
+                            std::size_t frame);
 
   // True when standard error is a terminal.
   static bool stderr_is_terminal();

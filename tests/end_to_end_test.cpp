@@ -92,13 +92,15 @@ std::vector<std::string> written_titles(const std::string& dat_text) {
 
 // A DAT of `count` titles over few names, with exact duplicates and same-named different titles.
 std::string generated_dat(int count) {
-  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Generated</name>\n"
-                     "\t\t<version>1</version>\n\t</header>\n";
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Generated</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n";
   const char* const regions[] = {"USA", "Europe", "Japan", "World", "USA, Europe"};
   for (int n = 0; n < count; ++n) {
     const std::string name = fmt::format("Title {} ({})", n % 211, regions[n % 5]) + (n % 7 == 0 ? " (Rev 1)" : "");
     text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
-    text += fmt::format("\t\t<rom name=\"t.bin\" size=\"{}\" crc=\"{:08x}\"/>\n\t</game>\n", 100 + n % 13, (n / 1055) % 3);
+    text +=
+        fmt::format("\t\t<rom name=\"t.bin\" size=\"{}\" crc=\"{:08x}\"/>\n\t</game>\n", 100 + n % 13, (n / 1055) % 3);
   }
   return text + "</datafile>\n";
 }
@@ -194,9 +196,9 @@ TEST(EndToEnd, RealDatsRunThrough) {
 
     const UserInput quiet;  // only keeps the reader's format message off the console
     Dat header = get_dat_header(input, Dat{}, names_config, &quiet);
-    const std::vector<TitleData> titles =
-        header.is_clrmamepro ? get_clrmamepro_titles(input, header)
-                             : get_logiqx_titles(input, std::vector<std::string>{"game", "machine"});
+    const std::vector<TitleData> titles = header.is_clrmamepro
+                                              ? get_clrmamepro_titles(input, header)
+                                              : get_logiqx_titles(input, std::vector<std::string>{"game", "machine"});
     std::set<std::string> input_names;
     for (const TitleData& title : titles) {
       input_names.insert(title.name);

@@ -151,7 +151,8 @@ TEST(WriteFiles, MainDatLayout) {
   DatNodePtr beta = make_title("Beta (Japan)", "beta", "Japan");
   beta->tag_name = "machine";
   beta->description.clear();
-  beta->unrecognized_children = {"<video screen=\"raster\"/>", "<trurip><publisher>Caff&#232; &amp; S&#246;hne</publisher></trurip>"};
+  beta->unrecognized_children = {"<video screen=\"raster\"/>",
+                                 "<trurip><publisher>Caff&#232; &amp; S&#246;hne</publisher></trurip>"};
   FileDetails nodump = rom("beta.bin", "", "");
   FileDetails mia = rom("beta (track 2).bin", "4096", "12345678");
   mia.mia = "yes";
@@ -224,9 +225,9 @@ TEST(WriteFiles, LegacyClonesWithLocalNames) {
   orphan->languages.clear();
   orphan->regions = {"Europe", "Australia"};
 
-  const Written written = write_one(
-      groups_of({kaze, kaze_alt, kaze_beta, kaze_rev, yama_asia, yama, yama_rev, tsuki, tsuki_rev, orphan}), config,
-      dat);
+  const Written written =
+      write_one(groups_of({kaze, kaze_alt, kaze_beta, kaze_rev, yama_asia, yama, yama_rev, tsuki, tsuki_rev, orphan}),
+                config, dat);
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
   expect_golden(read_file(file), "legacy_local_names.dat");
@@ -319,7 +320,8 @@ TEST(WriteFiles, NamesLists) {
     std::string line;
   };
   const Case cases[] = {
-      {"https://host/roms/", ".zip", "Kaze & Yama (Japan) [b]/風", "https://host/roms/Kaze%20%26%20Yama%20%28Japan%29%20%5Bb%5D/%E9%A2%A8.zip"},
+      {"https://host/roms/", ".zip", "Kaze & Yama (Japan) [b]/風",
+       "https://host/roms/Kaze%20%26%20Yama%20%28Japan%29%20%5Bb%5D/%E9%A2%A8.zip"},
       {"ftp://host/", "", "a-b.c_d~e", "ftp://host/a-b.c_d~e"},
       {"HTTP://host/", "", "A B", "HTTP://host/A B"},
       {"", "", "Plain (USA)", "Plain (USA)"},
@@ -359,11 +361,14 @@ TEST(WriteFiles, FileNamesOutsideTestMode) {
   config.user_input.excludes = "AD";
   Dat dat = writer_dat();
   std::vector<DatNodePtr> titles;
-  for (int n = 0; n < 1000; ++n) titles.push_back(make_title("Title " + std::to_string(1000 + n) + " (USA)", "t" + std::to_string(n)));
+  for (int n = 0; n < 1000; ++n)
+    titles.push_back(make_title("Title " + std::to_string(1000 + n) + " (USA)", "t" + std::to_string(n)));
   ConsoleCapture capture;
-  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)", " (USA)");
+  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)",
+                        " (USA)");
   // The same name again in the same run gets a counter rather than overwriting the first.
-  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)", " (USA)");
+  WriteFiles::write_dat(groups_of(titles), QuickLookup{}, config, dat, "2024-03-09 17-05-42", " (Removed titles)",
+                        " (USA)");
   const std::string console = flat(without_escapes(capture.text()));
   const std::string name =
       "Test - Writer (20240101-000000) (Pellix 2024-03-09 17-05-42) (USA) (Removed titles) (1,000) (-n) [-AD]";
@@ -462,8 +467,9 @@ TEST(WriteFiles, RegionSplitAndRemovedTitles) {
   WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
   const std::string console = without_escapes(capture.text());
   const fs::path folder = comparison(out.path(), "");
-  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"Test - Writer (Europe).dat", "Test - Writer (USA) (Removed titles).dat",
-                                                        "Test - Writer (USA).dat"}));
+  EXPECT_EQ(files_in(folder),
+            (std::vector<std::string>{"Test - Writer (Europe).dat", "Test - Writer (USA) (Removed titles).dat",
+                                      "Test - Writer (USA).dat"}));
   expect_golden(read_file(folder / "Test - Writer (USA).dat"), "region_usa.dat");
   expect_golden(read_file(folder / "Test - Writer (USA) (Removed titles).dat"), "region_usa_removed.dat");
   EXPECT_NE(console.find("• Creating Europe DAT file... "), std::string::npos);

@@ -81,8 +81,7 @@ TEST(Stats, PrintedBlock) {
     std::int64_t final_count;
     std::string expected;
   };
-  const std::string head =
-      "\nStats:\n•  Original title count: 1,204\n•  Original uncompressed titles size: 1.23 MiB\n";
+  const std::string head = "\nStats:\n•  Original title count: 1,204\n•  Original uncompressed titles size: 1.23 MiB\n";
   const std::string removals =
       "-  Duplicate titles found in DAT file and removed: 2\n"
       "-  BIOSes and other chips removed: 1\n"

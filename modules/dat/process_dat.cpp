@@ -33,9 +33,7 @@ DatLoadResult stop_loading(Stop stop, const std::string& input_type, const UserI
   return skipped;
 }
 
-std::string error_text(const std::string& message) {
-  return "• " + Font::b + "Error" + Font::be + ": " + message;
-}
+std::string error_text(const std::string& message) { return "• " + Font::b + "Error" + Font::be + ": " + message; }
 
 // Tests the text entries of a system list; its single-entry maps stay where they are.
 void test_system_list(SettingsEntries& entries, std::string_view origin) {
@@ -182,8 +180,7 @@ bool all_titles_numbered(const std::vector<TitleData>& titles) {
   return true;
 }
 
-TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count,
-                         DupeRenames& renames) {
+TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
   // Each record is compared with the earlier records of its group, in the order they were
   // added, whose full name equals its current one; a Dupe number changes that name mid-walk.
   // Per group, the added records are bucketed by full name (each bucket in adding order), so

@@ -42,8 +42,7 @@ using DupeRenames = std::set<std::pair<std::string, std::string>>;
 // `duplicate_titles_count`; one whose name equals an earlier record's but whose files differ
 // gets " (Dupe <n>)" on its full name, description, short name and region-free name, and the
 // rename is added to `renames`.
-TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count,
-                         DupeRenames& renames);
+TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames);
 
 // True when every raw title name begins with a No-Intro number prefix ("0123 - ", "x012 - ",
 // "zB01 - " and the like).

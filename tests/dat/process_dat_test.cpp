@@ -181,8 +181,7 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
       {"processed, file", "processed.dat", "file", false, Outcome::exit_status, 0, processed},
       {"processed, window", "processed.dat", "file", true, Outcome::exit_pellix, 0, processed},
       {"processed, folder", "processed.dat", "folder", false, Outcome::skipped, 0, processed},
-      {"text file, file", "not_a_dat.txt", "file", false, Outcome::exit_status, 1,
-       "\" isn't a compatible DAT file. "},
+      {"text file, file", "not_a_dat.txt", "file", false, Outcome::exit_status, 1, "\" isn't a compatible DAT file. "},
       {"text file, wildcard", "not_a_dat.txt", "wildcard", false, Outcome::skipped, 0,
        "\" isn't a compatible DAT file. Skipping file..."},
       {"no titles, file", "no_titles.dat", "file", false, Outcome::exit_status, 1,
@@ -226,7 +225,8 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
 }
 
 TEST(ProcessDat, ReprocessingLoadsAProcessedDat) {
-  Loaded loaded = load(fixture("processed.dat"), 1, "file", [](Config& config) { config.user_input.reprocess_dat = true; });
+  Loaded loaded =
+      load(fixture("processed.dat"), 1, "file", [](Config& config) { config.user_input.reprocess_dat = true; });
   ASSERT_FALSE(loaded.result.dat.end);
   EXPECT_EQ(all_names(loaded.result.processed_titles), std::vector<std::string>{"India Jump (USA)"});
 }
@@ -252,9 +252,10 @@ TEST(ProcessDat, InvalidUserExpressionsAreDropped) {
     const std::string console = flat(without_escapes(capture.text()));
     EXPECT_EQ(config.global_exclude, c.global_exclude);
     EXPECT_EQ(config.system_include,
-              c.no_overrides ? (SettingsEntries{SettingsEntry::text("/[x"), SettingsEntry::map(OVERRIDE_KEY, "true"),
-                                                SettingsEntry::text("kept")})
-                             : (SettingsEntries{SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("kept")}));
+              c.no_overrides
+                  ? (SettingsEntries{SettingsEntry::text("/[x"), SettingsEntry::map(OVERRIDE_KEY, "true"),
+                                     SettingsEntry::text("kept")})
+                  : (SettingsEntries{SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("kept")}));
     EXPECT_EQ(config.global_filter, std::vector<std::string>{"/(?<=ok)x"});
     EXPECT_EQ(config.system_filter,
               (SettingsEntries{SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("/ok")}));
@@ -266,8 +267,9 @@ TEST(ProcessDat, InvalidUserExpressionsAreDropped) {
 }
 
 TEST(ProcessDat, LoadingChecksTheUserExpressions) {
-  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1, "file",
-                       [](Config& config) { config.global_include = {"/(unclosed", "/fine"}; });
+  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1, "file", [](Config& config) {
+    config.global_include = {"/(unclosed", "/fine"};
+  });
   EXPECT_NE(flat(loaded.console).find("• The following global include regexes are invalid and will be skipped:"),
             std::string::npos);
 }
@@ -276,8 +278,7 @@ TEST(ProcessDat, GroupsDoNotDependOnThreadCount) {
   // Many titles sharing few names, each with files of its own or an earlier title's, so that
   // dropped duplicates and Dupe numbers depend on document order only.
   test_support::TempDir dir;
-  std::string text =
-      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Many</name>\n\t</header>\n";
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Many</name>\n\t</header>\n";
   for (int n = 0; n < 3000; ++n) {
     const std::string name = fmt::format("Title {} (USA)", n % 97);
     text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
@@ -319,8 +320,7 @@ TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
   ConsoleCapture quiet;
   TitleGroups groups = group_titles(records, duplicates, renames);
   EXPECT_EQ(duplicates, 1);
-  EXPECT_EQ(all_names(groups),
-            (std::vector<std::string>{"X", "X (Dupe 1)", "X (Dupe 2)", "X (Dupe 3)"}));
+  EXPECT_EQ(all_names(groups), (std::vector<std::string>{"X", "X (Dupe 1)", "X (Dupe 2)", "X (Dupe 3)"}));
   EXPECT_EQ(renames, (DupeRenames{{"X", "X (Dupe 1)"}, {"X (Dupe 1)", "X (Dupe 2)"}, {"X (Dupe 2)", "X (Dupe 3)"}}));
 }
 
@@ -330,7 +330,7 @@ TEST(ProcessDat, WindowsPoolSize) {
     int cpus;
     int expected;
   };
-  const Case cases[] = {{0, 8, 1},    {3999, 8, 1},   {4000, 8, 8},   {8999, 16, 8},
+  const Case cases[] = {{0, 8, 1},     {3999, 8, 1},    {4000, 8, 8}, {8999, 16, 8},
                         {9000, 16, 9}, {16000, 16, 10}, {4000, 4, 4}, {1000000, 64, 37}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.titles);
