@@ -4,6 +4,11 @@
 #include "modules/config/config.hpp"
 #include "modules/quick_lookup.hpp"
 
-// Chooses each group's parent and sets the other titles' cloneof; returns the new title groups.
+// The 1G1R stage: sets aside the groups holding supersets (as deep copies) and the compilations,
+// chooses the parents of every other group (in place with single_cpu, else on cpu_count threads
+// over deep copies), then of the superset groups with one shared candidate table, re-points
+// clones of clone supersets one level, and hands the compilations to compilation selection.
+// Returns the new title groups: ordinary groups first, then superset groups, in input order.
+// The result is the same whatever the thread count; quick_lookup is not read.
 TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLookup& quick_lookup, Config& config,
                                      bool is_numbered);
