@@ -66,8 +66,11 @@ class MatchList {
   // Compiles the plain text entries of a settings section (override markers left out).
   static MatchList from_entries(const SettingsEntries& entries, bool is_post_filter);
 
+  // True when the list holds no string (it then matches nothing).
   bool empty() const { return strings_.empty(); }
+  // The number of strings.
   std::size_t size() const { return strings_.size(); }
+  // True when the list was compiled as a post-filter list (no bracket form).
   bool is_post_filter() const { return is_post_filter_; }
 
   // The first string in list order that matches `name`, or null. With `as_written`, bracketed
