@@ -124,10 +124,9 @@ QPalette see_through_palette() {
   const QBrush black(QColor(0, 0, 0));
   const QBrush white(QColor(255, 255, 255));
   const QPalette::ColorRole surfaces[] = {
-      QPalette::Window, QPalette::Button, QPalette::AlternateBase, QPalette::Light,
-      QPalette::Midlight, QPalette::Dark, QPalette::Mid, QPalette::Shadow};
-  const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::Text,
-                                       QPalette::ButtonText};
+      QPalette::Window,   QPalette::Button, QPalette::AlternateBase, QPalette::Light,
+      QPalette::Midlight, QPalette::Dark,   QPalette::Mid,           QPalette::Shadow};
+  const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
   for (const QPalette::ColorGroup group :
        {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     for (const QPalette::ColorRole role : surfaces) palette.setBrush(group, role, clear);
@@ -432,13 +431,13 @@ QVBoxLayout* build_page(const PageSlots& s, const HeaderChoice& choice = {}) {
 
 // The slots of a page's skeleton: T is the page word of the page and its layouts, W the word
 // of its content objects (Filter on the post-filter pages, else T).
-#define PAGE_SLOTS(T, W, heading, line)                                                    \
-  PageSlots {                                                                              \
-    FIELD(tab, T), SCOPED(gridLayout, T), SCOPED(scrollArea, T),                           \
-        SCOPED(scrollAreaWidgetContents, W), SCOPED(verticalLayout, T##ScrollArea),        \
-        SCOPED(tabContents, W), SCOPED(verticalLayout, T##Contents),                       \
-        SCOPED(horizontalLayout, T##Header), heading, SCOPED(frameOverride, W),            \
-        SCOPED(verticalLayout, T##Override), line                                          \
+#define PAGE_SLOTS(T, W, heading, line)                                             \
+  PageSlots {                                                                       \
+    FIELD(tab, T), SCOPED(gridLayout, T), SCOPED(scrollArea, T),                    \
+        SCOPED(scrollAreaWidgetContents, W), SCOPED(verticalLayout, T##ScrollArea), \
+        SCOPED(tabContents, W), SCOPED(verticalLayout, T##Contents),                \
+        SCOPED(horizontalLayout, T##Header), heading, SCOPED(frameOverride, W),     \
+        SCOPED(verticalLayout, T##Override), line                                   \
   }
 
 void Ui_MainWindow::setup_settings_pages() {
@@ -466,11 +465,11 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
   if (!system_scope) {
     QVBoxLayout* folders = make_named(ONLY(verticalLayoutGlobalPathsFolders));
     folders->setSpacing(10);
-    folders->addLayout(build_path_row(
-        {ONLY(horizontalLayoutGlobalOutput), ONLY(verticalLayoutGlobalOutput), nullptr,
-         ONLY(buttonGlobalChooseOutput), FOLDER_CHOOSER_ICON, ONLY(labelGlobalSelectOutput),
-         ONLY(labelGlobalOutputFolder)},
-        contents));
+    folders->addLayout(
+        build_path_row({ONLY(horizontalLayoutGlobalOutput), ONLY(verticalLayoutGlobalOutput),
+                        nullptr, ONLY(buttonGlobalChooseOutput), FOLDER_CHOOSER_ICON,
+                        ONLY(labelGlobalSelectOutput), ONLY(labelGlobalOutputFolder)},
+                       contents));
     QCheckBox* replace = make_named(ONLY(checkBoxGlobalReplaceInputDats), contents);
     set_point_size(replace, 8);
     replace->setIconSize(QSize(16, 16));
@@ -489,11 +488,11 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
   QVBoxLayout* files = make_named(ONLY(verticalLayoutSystemPathsFiles));
   files->setSpacing(10);
   FormSlot<QPushButton> clear_output = ONLY(buttonSystemClearOutput);
-  files->addLayout(build_path_row(
-      {ONLY(horizontalLayoutSystemOutput), ONLY(verticalLayoutSystemOutput), &clear_output,
-       ONLY(buttonSystemChooseOutput), FOLDER_CHOOSER_ICON, ONLY(labelSystemSelectOutput),
-       ONLY(labelSystemOutputFolder)},
-      contents));
+  files->addLayout(
+      build_path_row({ONLY(horizontalLayoutSystemOutput), ONLY(verticalLayoutSystemOutput),
+                      &clear_output, ONLY(buttonSystemChooseOutput), FOLDER_CHOOSER_ICON,
+                      ONLY(labelSystemSelectOutput), ONLY(labelSystemOutputFolder)},
+                     contents));
   QCheckBox* replace = make_named(ONLY(checkBoxSystemReplaceInputDats), contents);
   set_point_size(replace, 8);
   files->addWidget(replace);
@@ -501,14 +500,14 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
   make_sub_heading(support_heading);
   files->addWidget(support_heading);
 
-#define SUPPORT_FILE_ROW(F)                                                                   \
-  do {                                                                                        \
-    FormSlot<QPushButton> clear = ONLY(buttonSystemClear##F);                                 \
-    files->addLayout(build_path_row(                                                          \
-        {ONLY(horizontalLayoutSystem##F), ONLY(verticalLayoutSystem##F), &clear,              \
-         ONLY(buttonSystemChoose##F), FILE_CHOOSER_ICON, ONLY(labelSystemSelect##F),          \
-         ONLY(labelSystem##F)},                                                               \
-        contents));                                                                           \
+#define SUPPORT_FILE_ROW(F)                                                                     \
+  do {                                                                                          \
+    FormSlot<QPushButton> clear = ONLY(buttonSystemClear##F);                                   \
+    files->addLayout(                                                                           \
+        build_path_row({ONLY(horizontalLayoutSystem##F), ONLY(verticalLayoutSystem##F), &clear, \
+                        ONLY(buttonSystemChoose##F), FILE_CHOOSER_ICON,                         \
+                        ONLY(labelSystemSelect##F), ONLY(labelSystem##F)},                      \
+                       contents));                                                              \
   } while (false)
   SUPPORT_FILE_ROW(CloneList);
   SUPPORT_FILE_ROW(MetadataFile);
@@ -530,20 +529,18 @@ void Ui_MainWindow::setup_regions_page(bool system_scope) {
 
   QFrame* area = make_named(SCOPED(frame, Regions), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Regions));
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, AvailableRegions),
-                                         SCOPED(verticalLayout, AvailableRegions),
-                                         SCOPED(label, AvailableRegions),
-                                         SCOPED(listWidget, AvailableRegions), true));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, AvailableRegions), SCOPED(verticalLayout, AvailableRegions),
+      SCOPED(label, AvailableRegions), SCOPED(listWidget, AvailableRegions), true));
   area_layout->addWidget(build_button_column(
       area, SCOPED(frame, RegionLeftRight), SCOPED(verticalLayout, RegionLeftRight),
       {{SCOPED(button, RegionAllRight), ALL_RIGHT_ICON, true},
        {SCOPED(button, RegionRight), RIGHT_ICON, true},
        {SCOPED(button, RegionLeft), LEFT_ICON, false},
        {SCOPED(button, RegionAllLeft), ALL_LEFT_ICON, true}}));
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, SelectedRegions),
-                                         SCOPED(verticalLayout, SelectedRegions),
-                                         SCOPED(label, SelectedRegions),
-                                         SCOPED(listWidget, SelectedRegions), false));
+  area_layout->addWidget(
+      build_list_pane(area, SCOPED(frame, SelectedRegions), SCOPED(verticalLayout, SelectedRegions),
+                      SCOPED(label, SelectedRegions), SCOPED(listWidget, SelectedRegions), false));
   area_layout->addWidget(build_button_column(area, SCOPED(frame, RegionUpDown),
                                              SCOPED(verticalLayout, RegionUpDown),
                                              {{SCOPED(button, RegionUp), UP_ICON, false},
@@ -563,18 +560,17 @@ void Ui_MainWindow::setup_regions_page(bool system_scope) {
 
 void Ui_MainWindow::setup_languages_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideLanguages);
-  QVBoxLayout* body = build_page(PAGE_SLOTS(Languages, Languages, SCOPED(label, FilterByLanguages),
-                                            SCOPED(line, Languages)),
-                                 {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body = build_page(
+      PAGE_SLOTS(Languages, Languages, SCOPED(label, FilterByLanguages), SCOPED(line, Languages)),
+      {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Languages);
 
   QFrame* area = make_named(SCOPED(frame, Languages), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Languages));
   area->setLineWidth(0);
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, AvailableLanguages),
-                                         SCOPED(verticalLayout, AvailableLanguages),
-                                         SCOPED(label, AvailableLanguages),
-                                         SCOPED(listWidget, AvailableLanguages), true));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, AvailableLanguages), SCOPED(verticalLayout, AvailableLanguages),
+      SCOPED(label, AvailableLanguages), SCOPED(listWidget, AvailableLanguages), true));
   area_layout->addWidget(build_button_column(
       area, SCOPED(frame, LanguageLeftRight), SCOPED(verticalLayout, LanguageLeftRight),
       {{SCOPED(button, LanguageAllRight), ALL_RIGHT_ICON, true},
@@ -582,15 +578,14 @@ void Ui_MainWindow::setup_languages_page(bool system_scope) {
        {SCOPED(button, LanguageLeft), LEFT_ICON, false},
        {SCOPED(button, LanguageAllLeft), ALL_LEFT_ICON, true}},
       &FIELD(verticalSpacer, LanguageLeftRightBottomBuffer)));
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, SelectedLanguages),
-                                         SCOPED(verticalLayout, SelectedLanguages),
-                                         SCOPED(label, SelectedLanguages),
-                                         SCOPED(listWidget, SelectedLanguages), false));
-  area_layout->addWidget(build_button_column(
-      area, SCOPED(frame, LanguageUpDown), SCOPED(verticalLayout, LanguageUpDown),
-      {{SCOPED(button, LanguageUp), UP_ICON, false},
-       {SCOPED(button, LanguageDown), DOWN_ICON, false}},
-      &FIELD(verticalSpacer, LanguageUpDownBottomBuffer)));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, SelectedLanguages), SCOPED(verticalLayout, SelectedLanguages),
+      SCOPED(label, SelectedLanguages), SCOPED(listWidget, SelectedLanguages), false));
+  area_layout->addWidget(build_button_column(area, SCOPED(frame, LanguageUpDown),
+                                             SCOPED(verticalLayout, LanguageUpDown),
+                                             {{SCOPED(button, LanguageUp), UP_ICON, false},
+                                              {SCOPED(button, LanguageDown), DOWN_ICON, false}},
+                                             &FIELD(verticalSpacer, LanguageUpDownBottomBuffer)));
   area_layout->addItem(horizontal_expanding(10, 20));
   body->addWidget(area);
 }
@@ -605,10 +600,9 @@ void Ui_MainWindow::setup_video_page(bool system_scope) {
   QFrame* area = make_named(SCOPED(frame, Video), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Video));
   area->setLineWidth(0);
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, VideoOrder),
-                                         SCOPED(verticalLayout, VideoOrder),
-                                         SCOPED(label, VideoStandardsOrder),
-                                         SCOPED(listWidget, VideoStandards), false));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, VideoOrder), SCOPED(verticalLayout, VideoOrder),
+      SCOPED(label, VideoStandardsOrder), SCOPED(listWidget, VideoStandards), false));
   area_layout->addWidget(build_button_column(
       area, SCOPED(frame, VideoStandardUpDown), SCOPED(verticalLayout, VideoStandardUpDown),
       {{SCOPED(button, VideoStandardUp), UP_ICON, false},
@@ -738,8 +732,8 @@ void Ui_MainWindow::setup_localization_page(bool system_scope) {
 
 void Ui_MainWindow::setup_overrides_page(bool system_scope) {
   // The overrides are the one System page without an override box.
-  QVBoxLayout* body = build_page(PAGE_SLOTS(Overrides, Overrides, SCOPED(label, OverrideByText),
-                                            SCOPED(line, Overrides)));
+  QVBoxLayout* body = build_page(
+      PAGE_SLOTS(Overrides, Overrides, SCOPED(label, OverrideByText), SCOPED(line, Overrides)));
   QFrame* contents = FIELD(tabContents, Overrides);
 
   QLabel* help = make_named(SCOPED(label, Override), contents);
@@ -749,15 +743,13 @@ void Ui_MainWindow::setup_overrides_page(bool system_scope) {
 
   QFrame* boxes = make_named(SCOPED(frame, Overrides), contents);
   QHBoxLayout* boxes_layout = build_area(boxes, SCOPED(horizontalLayout, Overrides));
-  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, OverridesInclude),
-                                          SCOPED(verticalLayout, OverridesInclude),
-                                          SCOPED(label, OverrideInclude),
-                                          SCOPED(textEdit, Include)));
+  boxes_layout->addWidget(build_text_pane(
+      boxes, SCOPED(frame, OverridesInclude), SCOPED(verticalLayout, OverridesInclude),
+      SCOPED(label, OverrideInclude), SCOPED(textEdit, Include)));
   boxes_layout->addItem(horizontal_fixed(10, 20));
-  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, OverridesExclude),
-                                          SCOPED(verticalLayout, OverridesExclude),
-                                          SCOPED(label, OverrideExclude),
-                                          SCOPED(textEdit, Exclude)));
+  boxes_layout->addWidget(build_text_pane(
+      boxes, SCOPED(frame, OverridesExclude), SCOPED(verticalLayout, OverridesExclude),
+      SCOPED(label, OverrideExclude), SCOPED(textEdit, Exclude)));
   // Keeps the right border of the exclude box inside the visible area.
   boxes_layout->addItem(horizontal_fixed(1, 20));
   body->addWidget(boxes);
@@ -765,9 +757,9 @@ void Ui_MainWindow::setup_overrides_page(bool system_scope) {
 
 void Ui_MainWindow::setup_post_filter_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverridePostFilter);
-  QVBoxLayout* body = build_page(PAGE_SLOTS(PostFilter, Filter, SCOPED(label, FilterByText),
-                                            SCOPED(line, FilterByText)),
-                                 {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body = build_page(
+      PAGE_SLOTS(PostFilter, Filter, SCOPED(label, FilterByText), SCOPED(line, FilterByText)),
+      {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Filter);
 
   QLabel* help = make_named(SCOPED(label, Filters), contents);
@@ -777,19 +769,18 @@ void Ui_MainWindow::setup_post_filter_page(bool system_scope) {
 
   QFrame* boxes = make_named(SCOPED(frame, Filter), contents);
   QHBoxLayout* boxes_layout = build_area(boxes, SCOPED(horizontalLayout, Filter));
-  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, FilterContents),
-                                          SCOPED(verticalLayout, FilterContents),
-                                          SCOPED(label, FilterInclude),
-                                          SCOPED(textEdit, FilterInclude)));
+  boxes_layout->addWidget(
+      build_text_pane(boxes, SCOPED(frame, FilterContents), SCOPED(verticalLayout, FilterContents),
+                      SCOPED(label, FilterInclude), SCOPED(textEdit, FilterInclude)));
   boxes_layout->addItem(horizontal_fixed(1, 20));
   body->addWidget(boxes);
 }
 
 void Ui_MainWindow::setup_options_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideOptions);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Options, Options, SCOPED(label, Options), SCOPED(line, Options)),
-      {system_scope ? &override_box : nullptr, true});
+  QVBoxLayout* body =
+      build_page(PAGE_SLOTS(Options, Options, SCOPED(label, Options), SCOPED(line, Options)),
+                 {system_scope ? &override_box : nullptr, true});
   QFrame* contents = FIELD(tabContents, Options);
 
   const auto sub_heading = [contents, body](FormSlot<QLabel> slot) {

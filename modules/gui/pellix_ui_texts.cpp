@@ -146,8 +146,7 @@ void Ui_MainWindow::retranslate_paths_page(bool system_scope) {
   set_icon_button(buttonSystemClearMetadataFile, "Use default metadata file.");
   set_icon_button(buttonSystemChooseMetadataFile, "Choose a custom metadata file.");
   labelSystemSelectMetadataFile->setText(tr("Select a custom metadata file"));
-  labelSystemMetadataFile->setText(
-      tr("No custom metadata file selected, using default location"));
+  labelSystemMetadataFile->setText(tr("No custom metadata file selected, using default location"));
 
   set_icon_button(buttonSystemClearMIAFile, "Use default MIA file.");
   set_icon_button(buttonSystemChooseMIAFile, "Choose a custom MIA file.");
@@ -167,10 +166,10 @@ void Ui_MainWindow::retranslate_regions_page(bool system_scope) {
       ->setText(tr("Filter by regions (you must add at least one)"));
   FIELD(label, AvailableRegions)->setText(tr("Available regions"));
   FIELD(label, SelectedRegions)->setText(tr("Filter by this region order"));
-  set_pane_buttons({FIELD(button, RegionAllRight), FIELD(button, RegionRight),
-                    FIELD(button, RegionLeft), FIELD(button, RegionAllLeft),
-                    FIELD(button, RegionUp), FIELD(button, RegionDown)},
-                   REGION_BUTTON_TOOLTIPS);
+  set_pane_buttons(
+      {FIELD(button, RegionAllRight), FIELD(button, RegionRight), FIELD(button, RegionLeft),
+       FIELD(button, RegionAllLeft), FIELD(button, RegionUp), FIELD(button, RegionDown)},
+      REGION_BUTTON_TOOLTIPS);
   QPushButton* default_order = FIELD(button, DefaultRegionOrder);
   default_order->setToolTip(
       tr("Set a region order that prioritizes\nEnglish-speaking regions and 60Hz titles."));
@@ -183,10 +182,10 @@ void Ui_MainWindow::retranslate_languages_page(bool system_scope) {
       ->setText(tr("Filter by languages (an empty filter list includes all languages)"));
   FIELD(label, AvailableLanguages)->setText(tr("Available languages"));
   FIELD(label, SelectedLanguages)->setText(tr("Filter by this language order"));
-  set_pane_buttons({FIELD(button, LanguageAllRight), FIELD(button, LanguageRight),
-                    FIELD(button, LanguageLeft), FIELD(button, LanguageAllLeft),
-                    FIELD(button, LanguageUp), FIELD(button, LanguageDown)},
-                   LANGUAGE_BUTTON_TOOLTIPS);
+  set_pane_buttons(
+      {FIELD(button, LanguageAllRight), FIELD(button, LanguageRight), FIELD(button, LanguageLeft),
+       FIELD(button, LanguageAllLeft), FIELD(button, LanguageUp), FIELD(button, LanguageDown)},
+      LANGUAGE_BUTTON_TOOLTIPS);
 }
 
 void Ui_MainWindow::retranslate_video_page(bool system_scope) {

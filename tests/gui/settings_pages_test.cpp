@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTabBar>
@@ -139,8 +140,7 @@ bool laid_out(const QWidget* widget) {
 // Whether the object carries a name that the form gave it, not one of Qt's internal names.
 bool named_by_form(const QObject* object) {
   const QString name = object->objectName();
-  if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
-      name.startsWith(QLatin1Char('_')))
+  if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1Char('_')))
     return false;
   // The scroll buttons of the tab bars.
   return qobject_cast<const QTabBar*>(object->parent()) == nullptr;
@@ -188,8 +188,8 @@ void SettingsPagesTest::objects_classes_and_fields() {
   const std::vector<Case> cases = {
       // Paths
       {"scrollArea%1Paths", "QScrollArea", ui.scrollAreaGlobalPaths, ui.scrollAreaSystemPaths},
-      {"scrollAreaWidgetContents%1Paths", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalPaths, ui.scrollAreaWidgetContentsSystemPaths},
+      {"scrollAreaWidgetContents%1Paths", "QWidget", ui.scrollAreaWidgetContentsGlobalPaths,
+       ui.scrollAreaWidgetContentsSystemPaths},
       {"tabContents%1Paths", "QFrame", ui.tabContentsGlobalPaths, ui.tabContentsSystemPaths},
       {"labelGlobalPaths", "QLabel", ui.labelGlobalPaths},
       {"labelSystemCustomFilesAndFolders", "QLabel", ui.labelSystemCustomFilesAndFolders},
@@ -199,13 +199,13 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"checkBoxSystemOverridePaths", "QCheckBox", ui.checkBoxSystemOverridePaths},
       {"labelSystemPathsOutput", "QLabel", ui.labelSystemPathsOutput},
       {"buttonSystemClearOutput", "QPushButton", ui.buttonSystemClearOutput},
-      {"button%1ChooseOutput", "QPushButton",
-       ui.buttonGlobalChooseOutput, ui.buttonSystemChooseOutput},
+      {"button%1ChooseOutput", "QPushButton", ui.buttonGlobalChooseOutput,
+       ui.buttonSystemChooseOutput},
       {"label%1SelectOutput", "QLabel", ui.labelGlobalSelectOutput, ui.labelSystemSelectOutput},
-      {"label%1OutputFolder", "ElisionLabel",
-       ui.labelGlobalOutputFolder, ui.labelSystemOutputFolder},
-      {"checkBox%1ReplaceInputDats", "QCheckBox",
-       ui.checkBoxGlobalReplaceInputDats, ui.checkBoxSystemReplaceInputDats},
+      {"label%1OutputFolder", "ElisionLabel", ui.labelGlobalOutputFolder,
+       ui.labelSystemOutputFolder},
+      {"checkBox%1ReplaceInputDats", "QCheckBox", ui.checkBoxGlobalReplaceInputDats,
+       ui.checkBoxSystemReplaceInputDats},
       {"labelSystemPathsSupportFiles", "QLabel", ui.labelSystemPathsSupportFiles},
       {"buttonSystemClearCloneList", "QPushButton", ui.buttonSystemClearCloneList},
       {"buttonSystemChooseCloneList", "QPushButton", ui.buttonSystemChooseCloneList},
@@ -224,91 +224,91 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"labelSystemSelectRAFile", "QLabel", ui.labelSystemSelectRAFile},
       {"labelSystemRAFile", "ElisionLabel", ui.labelSystemRAFile},
       // Regions
-      {"scrollArea%1Regions", "QScrollArea",
-       ui.scrollAreaGlobalRegions, ui.scrollAreaSystemRegions},
-      {"scrollAreaWidgetContents%1Regions", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalRegions, ui.scrollAreaWidgetContentsSystemRegions},
+      {"scrollArea%1Regions", "QScrollArea", ui.scrollAreaGlobalRegions,
+       ui.scrollAreaSystemRegions},
+      {"scrollAreaWidgetContents%1Regions", "QWidget", ui.scrollAreaWidgetContentsGlobalRegions,
+       ui.scrollAreaWidgetContentsSystemRegions},
       {"tabContents%1Regions", "QFrame", ui.tabContentsGlobalRegions, ui.tabContentsSystemRegions},
       {"labelGlobalRegions", "QLabel", ui.labelGlobalRegions},
       {"labelSystemFilterByRegions", "QLabel", ui.labelSystemFilterByRegions},
-      {"frameOverride%1Regions", "QFrame",
-       ui.frameOverrideGlobalRegions, ui.frameOverrideSystemRegions},
+      {"frameOverride%1Regions", "QFrame", ui.frameOverrideGlobalRegions,
+       ui.frameOverrideSystemRegions},
       {"lineGlobalRegions", "QFrame", ui.lineGlobalRegions},
       {"lineSystemRegions", "QFrame", ui.lineSystemRegions},
       {"checkBoxSystemOverrideRegions", "QCheckBox", ui.checkBoxSystemOverrideRegions},
       {"frame%1Regions", "QFrame", ui.frameGlobalRegions, ui.frameSystemRegions},
-      {"frame%1AvailableRegions", "QFrame",
-       ui.frameGlobalAvailableRegions, ui.frameSystemAvailableRegions},
-      {"label%1AvailableRegions", "QLabel",
-       ui.labelGlobalAvailableRegions, ui.labelSystemAvailableRegions},
-      {"listWidget%1AvailableRegions", "CustomList",
-       ui.listWidgetGlobalAvailableRegions, ui.listWidgetSystemAvailableRegions},
-      {"frame%1RegionLeftRight", "QFrame",
-       ui.frameGlobalRegionLeftRight, ui.frameSystemRegionLeftRight},
-      {"button%1RegionAllRight", "QPushButton",
-       ui.buttonGlobalRegionAllRight, ui.buttonSystemRegionAllRight},
-      {"button%1RegionRight", "QPushButton",
-       ui.buttonGlobalRegionRight, ui.buttonSystemRegionRight},
+      {"frame%1AvailableRegions", "QFrame", ui.frameGlobalAvailableRegions,
+       ui.frameSystemAvailableRegions},
+      {"label%1AvailableRegions", "QLabel", ui.labelGlobalAvailableRegions,
+       ui.labelSystemAvailableRegions},
+      {"listWidget%1AvailableRegions", "CustomList", ui.listWidgetGlobalAvailableRegions,
+       ui.listWidgetSystemAvailableRegions},
+      {"frame%1RegionLeftRight", "QFrame", ui.frameGlobalRegionLeftRight,
+       ui.frameSystemRegionLeftRight},
+      {"button%1RegionAllRight", "QPushButton", ui.buttonGlobalRegionAllRight,
+       ui.buttonSystemRegionAllRight},
+      {"button%1RegionRight", "QPushButton", ui.buttonGlobalRegionRight,
+       ui.buttonSystemRegionRight},
       {"button%1RegionLeft", "QPushButton", ui.buttonGlobalRegionLeft, ui.buttonSystemRegionLeft},
-      {"button%1RegionAllLeft", "QPushButton",
-       ui.buttonGlobalRegionAllLeft, ui.buttonSystemRegionAllLeft},
-      {"frame%1SelectedRegions", "QFrame",
-       ui.frameGlobalSelectedRegions, ui.frameSystemSelectedRegions},
-      {"label%1SelectedRegions", "QLabel",
-       ui.labelGlobalSelectedRegions, ui.labelSystemSelectedRegions},
-      {"listWidget%1SelectedRegions", "CustomListSelfDrag",
-       ui.listWidgetGlobalSelectedRegions, ui.listWidgetSystemSelectedRegions},
+      {"button%1RegionAllLeft", "QPushButton", ui.buttonGlobalRegionAllLeft,
+       ui.buttonSystemRegionAllLeft},
+      {"frame%1SelectedRegions", "QFrame", ui.frameGlobalSelectedRegions,
+       ui.frameSystemSelectedRegions},
+      {"label%1SelectedRegions", "QLabel", ui.labelGlobalSelectedRegions,
+       ui.labelSystemSelectedRegions},
+      {"listWidget%1SelectedRegions", "CustomListSelfDrag", ui.listWidgetGlobalSelectedRegions,
+       ui.listWidgetSystemSelectedRegions},
       {"frame%1RegionUpDown", "QFrame", ui.frameGlobalRegionUpDown, ui.frameSystemRegionUpDown},
       {"button%1RegionUp", "QPushButton", ui.buttonGlobalRegionUp, ui.buttonSystemRegionUp},
       {"button%1RegionDown", "QPushButton", ui.buttonGlobalRegionDown, ui.buttonSystemRegionDown},
-      {"button%1DefaultRegionOrder", "QPushButton",
-       ui.buttonGlobalDefaultRegionOrder, ui.buttonSystemDefaultRegionOrder},
+      {"button%1DefaultRegionOrder", "QPushButton", ui.buttonGlobalDefaultRegionOrder,
+       ui.buttonSystemDefaultRegionOrder},
       // Languages
-      {"scrollArea%1Languages", "QScrollArea",
-       ui.scrollAreaGlobalLanguages, ui.scrollAreaSystemLanguages},
-      {"scrollAreaWidgetContents%1Languages", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalLanguages, ui.scrollAreaWidgetContentsSystemLanguages},
-      {"tabContents%1Languages", "QFrame",
-       ui.tabContentsGlobalLanguages, ui.tabContentsSystemLanguages},
+      {"scrollArea%1Languages", "QScrollArea", ui.scrollAreaGlobalLanguages,
+       ui.scrollAreaSystemLanguages},
+      {"scrollAreaWidgetContents%1Languages", "QWidget", ui.scrollAreaWidgetContentsGlobalLanguages,
+       ui.scrollAreaWidgetContentsSystemLanguages},
+      {"tabContents%1Languages", "QFrame", ui.tabContentsGlobalLanguages,
+       ui.tabContentsSystemLanguages},
       {"labelGlobalFilterByLanguages", "QLabel", ui.labelGlobalFilterByLanguages},
       {"labelSystemFilterByLanguages", "QLabel", ui.labelSystemFilterByLanguages},
-      {"frameOverride%1Languages", "QFrame",
-       ui.frameOverrideGlobalLanguages, ui.frameOverrideSystemLanguages},
+      {"frameOverride%1Languages", "QFrame", ui.frameOverrideGlobalLanguages,
+       ui.frameOverrideSystemLanguages},
       {"lineGlobalLanguages", "QFrame", ui.lineGlobalLanguages},
       {"lineSystemLanguages", "QFrame", ui.lineSystemLanguages},
       {"checkBoxSystemOverrideLanguages", "QCheckBox", ui.checkBoxSystemOverrideLanguages},
       {"frame%1Languages", "QFrame", ui.frameGlobalLanguages, ui.frameSystemLanguages},
-      {"frame%1AvailableLanguages", "QFrame",
-       ui.frameGlobalAvailableLanguages, ui.frameSystemAvailableLanguages},
-      {"label%1AvailableLanguages", "QLabel",
-       ui.labelGlobalAvailableLanguages, ui.labelSystemAvailableLanguages},
-      {"listWidget%1AvailableLanguages", "CustomList",
-       ui.listWidgetGlobalAvailableLanguages, ui.listWidgetSystemAvailableLanguages},
-      {"frame%1LanguageLeftRight", "QFrame",
-       ui.frameGlobalLanguageLeftRight, ui.frameSystemLanguageLeftRight},
-      {"button%1LanguageAllRight", "QPushButton",
-       ui.buttonGlobalLanguageAllRight, ui.buttonSystemLanguageAllRight},
-      {"button%1LanguageRight", "QPushButton",
-       ui.buttonGlobalLanguageRight, ui.buttonSystemLanguageRight},
-      {"button%1LanguageLeft", "QPushButton",
-       ui.buttonGlobalLanguageLeft, ui.buttonSystemLanguageLeft},
-      {"button%1LanguageAllLeft", "QPushButton",
-       ui.buttonGlobalLanguageAllLeft, ui.buttonSystemLanguageAllLeft},
-      {"frame%1SelectedLanguages", "QFrame",
-       ui.frameGlobalSelectedLanguages, ui.frameSystemSelectedLanguages},
-      {"label%1SelectedLanguages", "QLabel",
-       ui.labelGlobalSelectedLanguages, ui.labelSystemSelectedLanguages},
-      {"listWidget%1SelectedLanguages", "CustomListSelfDrag",
-       ui.listWidgetGlobalSelectedLanguages, ui.listWidgetSystemSelectedLanguages},
-      {"frame%1LanguageUpDown", "QFrame",
-       ui.frameGlobalLanguageUpDown, ui.frameSystemLanguageUpDown},
+      {"frame%1AvailableLanguages", "QFrame", ui.frameGlobalAvailableLanguages,
+       ui.frameSystemAvailableLanguages},
+      {"label%1AvailableLanguages", "QLabel", ui.labelGlobalAvailableLanguages,
+       ui.labelSystemAvailableLanguages},
+      {"listWidget%1AvailableLanguages", "CustomList", ui.listWidgetGlobalAvailableLanguages,
+       ui.listWidgetSystemAvailableLanguages},
+      {"frame%1LanguageLeftRight", "QFrame", ui.frameGlobalLanguageLeftRight,
+       ui.frameSystemLanguageLeftRight},
+      {"button%1LanguageAllRight", "QPushButton", ui.buttonGlobalLanguageAllRight,
+       ui.buttonSystemLanguageAllRight},
+      {"button%1LanguageRight", "QPushButton", ui.buttonGlobalLanguageRight,
+       ui.buttonSystemLanguageRight},
+      {"button%1LanguageLeft", "QPushButton", ui.buttonGlobalLanguageLeft,
+       ui.buttonSystemLanguageLeft},
+      {"button%1LanguageAllLeft", "QPushButton", ui.buttonGlobalLanguageAllLeft,
+       ui.buttonSystemLanguageAllLeft},
+      {"frame%1SelectedLanguages", "QFrame", ui.frameGlobalSelectedLanguages,
+       ui.frameSystemSelectedLanguages},
+      {"label%1SelectedLanguages", "QLabel", ui.labelGlobalSelectedLanguages,
+       ui.labelSystemSelectedLanguages},
+      {"listWidget%1SelectedLanguages", "CustomListSelfDrag", ui.listWidgetGlobalSelectedLanguages,
+       ui.listWidgetSystemSelectedLanguages},
+      {"frame%1LanguageUpDown", "QFrame", ui.frameGlobalLanguageUpDown,
+       ui.frameSystemLanguageUpDown},
       {"button%1LanguageUp", "QPushButton", ui.buttonGlobalLanguageUp, ui.buttonSystemLanguageUp},
-      {"button%1LanguageDown", "QPushButton",
-       ui.buttonGlobalLanguageDown, ui.buttonSystemLanguageDown},
+      {"button%1LanguageDown", "QPushButton", ui.buttonGlobalLanguageDown,
+       ui.buttonSystemLanguageDown},
       // Video
       {"scrollArea%1Video", "QScrollArea", ui.scrollAreaGlobalVideo, ui.scrollAreaSystemVideo},
-      {"scrollAreaWidgetContents%1Video", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalVideo, ui.scrollAreaWidgetContentsSystemVideo},
+      {"scrollAreaWidgetContents%1Video", "QWidget", ui.scrollAreaWidgetContentsGlobalVideo,
+       ui.scrollAreaWidgetContentsSystemVideo},
       {"tabContents%1Video", "QFrame", ui.tabContentsGlobalVideo, ui.tabContentsSystemVideo},
       {"labelGlobalFilterByVideo", "QLabel", ui.labelGlobalFilterByVideo},
       {"labelSystemFilterByVideo", "QLabel", ui.labelSystemFilterByVideo},
@@ -318,248 +318,251 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"checkBoxSystemOverrideVideo", "QCheckBox", ui.checkBoxSystemOverrideVideo},
       {"frame%1Video", "QFrame", ui.frameGlobalVideo, ui.frameSystemVideo},
       {"frame%1VideoOrder", "QFrame", ui.frameGlobalVideoOrder, ui.frameSystemVideoOrder},
-      {"label%1VideoStandardsOrder", "QLabel",
-       ui.labelGlobalVideoStandardsOrder, ui.labelSystemVideoStandardsOrder},
-      {"listWidget%1VideoStandards", "CustomListSelfDrag",
-       ui.listWidgetGlobalVideoStandards, ui.listWidgetSystemVideoStandards},
-      {"frame%1VideoStandardUpDown", "QFrame",
-       ui.frameGlobalVideoStandardUpDown, ui.frameSystemVideoStandardUpDown},
-      {"button%1VideoStandardUp", "QPushButton",
-       ui.buttonGlobalVideoStandardUp, ui.buttonSystemVideoStandardUp},
-      {"button%1VideoStandardDown", "QPushButton",
-       ui.buttonGlobalVideoStandardDown, ui.buttonSystemVideoStandardDown},
+      {"label%1VideoStandardsOrder", "QLabel", ui.labelGlobalVideoStandardsOrder,
+       ui.labelSystemVideoStandardsOrder},
+      {"listWidget%1VideoStandards", "CustomListSelfDrag", ui.listWidgetGlobalVideoStandards,
+       ui.listWidgetSystemVideoStandards},
+      {"frame%1VideoStandardUpDown", "QFrame", ui.frameGlobalVideoStandardUpDown,
+       ui.frameSystemVideoStandardUpDown},
+      {"button%1VideoStandardUp", "QPushButton", ui.buttonGlobalVideoStandardUp,
+       ui.buttonSystemVideoStandardUp},
+      {"button%1VideoStandardDown", "QPushButton", ui.buttonGlobalVideoStandardDown,
+       ui.buttonSystemVideoStandardDown},
       // Exclusions
-      {"scrollArea%1Exclusions", "QScrollArea",
-       ui.scrollAreaGlobalExclusions, ui.scrollAreaSystemExclusions},
+      {"scrollArea%1Exclusions", "QScrollArea", ui.scrollAreaGlobalExclusions,
+       ui.scrollAreaSystemExclusions},
       {"scrollAreaWidgetContents%1Exclusions", "QWidget",
        ui.scrollAreaWidgetContentsGlobalExclusions, ui.scrollAreaWidgetContentsSystemExclusions},
-      {"tabContents%1Exclusions", "QFrame",
-       ui.tabContentsGlobalExclusions, ui.tabContentsSystemExclusions},
+      {"tabContents%1Exclusions", "QFrame", ui.tabContentsGlobalExclusions,
+       ui.tabContentsSystemExclusions},
       {"labelGlobalExclusions", "QLabel", ui.labelGlobalExclusions},
       {"labelSystemExclusions", "QLabel", ui.labelSystemExclusions},
-      {"frameOverride%1Exclusions", "QFrame",
-       ui.frameOverrideGlobalExclusions, ui.frameOverrideSystemExclusions},
+      {"frameOverride%1Exclusions", "QFrame", ui.frameOverrideGlobalExclusions,
+       ui.frameOverrideSystemExclusions},
       {"lineGlobalExclusions", "QFrame", ui.lineGlobalExclusions},
       {"lineSystemExclusions", "QFrame", ui.lineSystemExclusions},
       {"checkBoxSystemOverrideExclusions", "QCheckBox", ui.checkBoxSystemOverrideExclusions},
-      {"checkBox%1ExcludeAddOns", "QCheckBox",
-       ui.checkBoxGlobalExcludeAddOns, ui.checkBoxSystemExcludeAddOns},
-      {"checkBox%1ExcludeApplications", "QCheckBox",
-       ui.checkBoxGlobalExcludeApplications, ui.checkBoxSystemExcludeApplications},
-      {"checkBox%1ExcludeAudio", "QCheckBox",
-       ui.checkBoxGlobalExcludeAudio, ui.checkBoxSystemExcludeAudio},
-      {"checkBox%1ExcludeBadDumps", "QCheckBox",
-       ui.checkBoxGlobalExcludeBadDumps, ui.checkBoxSystemExcludeBadDumps},
-      {"checkBox%1ExcludeBIOS", "QCheckBox",
-       ui.checkBoxGlobalExcludeBIOS, ui.checkBoxSystemExcludeBIOS},
-      {"checkBox%1ExcludeBonusDiscs", "QCheckBox",
-       ui.checkBoxGlobalExcludeBonusDiscs, ui.checkBoxSystemExcludeBonusDiscs},
-      {"checkBox%1ExcludeCoverdiscs", "QCheckBox",
-       ui.checkBoxGlobalExcludeCoverdiscs, ui.checkBoxSystemExcludeCoverdiscs},
-      {"checkBox%1ExcludeDemos", "QCheckBox",
-       ui.checkBoxGlobalExcludeDemos, ui.checkBoxSystemExcludeDemos},
-      {"checkBox%1ExcludeEducational", "QCheckBox",
-       ui.checkBoxGlobalExcludeEducational, ui.checkBoxSystemExcludeEducational},
-      {"checkBox%1ExcludeGames", "QCheckBox",
-       ui.checkBoxGlobalExcludeGames, ui.checkBoxSystemExcludeGames},
-      {"checkBox%1ExcludeManuals", "QCheckBox",
-       ui.checkBoxGlobalExcludeManuals, ui.checkBoxSystemExcludeManuals},
-      {"checkBox%1ExcludeMIA", "QCheckBox",
-       ui.checkBoxGlobalExcludeMIA, ui.checkBoxSystemExcludeMIA},
-      {"checkBox%1ExcludeMultimedia", "QCheckBox",
-       ui.checkBoxGlobalExcludeMultimedia, ui.checkBoxSystemExcludeMultimedia},
-      {"checkBox%1ExcludePreproduction", "QCheckBox",
-       ui.checkBoxGlobalExcludePreproduction, ui.checkBoxSystemExcludePreproduction},
-      {"checkBox%1ExcludePromotional", "QCheckBox",
-       ui.checkBoxGlobalExcludePromotional, ui.checkBoxSystemExcludePromotional},
-      {"checkBox%1ExcludeUnlicensedAll", "QCheckBox",
-       ui.checkBoxGlobalExcludeUnlicensedAll, ui.checkBoxSystemExcludeUnlicensedAll},
+      {"checkBox%1ExcludeAddOns", "QCheckBox", ui.checkBoxGlobalExcludeAddOns,
+       ui.checkBoxSystemExcludeAddOns},
+      {"checkBox%1ExcludeApplications", "QCheckBox", ui.checkBoxGlobalExcludeApplications,
+       ui.checkBoxSystemExcludeApplications},
+      {"checkBox%1ExcludeAudio", "QCheckBox", ui.checkBoxGlobalExcludeAudio,
+       ui.checkBoxSystemExcludeAudio},
+      {"checkBox%1ExcludeBadDumps", "QCheckBox", ui.checkBoxGlobalExcludeBadDumps,
+       ui.checkBoxSystemExcludeBadDumps},
+      {"checkBox%1ExcludeBIOS", "QCheckBox", ui.checkBoxGlobalExcludeBIOS,
+       ui.checkBoxSystemExcludeBIOS},
+      {"checkBox%1ExcludeBonusDiscs", "QCheckBox", ui.checkBoxGlobalExcludeBonusDiscs,
+       ui.checkBoxSystemExcludeBonusDiscs},
+      {"checkBox%1ExcludeCoverdiscs", "QCheckBox", ui.checkBoxGlobalExcludeCoverdiscs,
+       ui.checkBoxSystemExcludeCoverdiscs},
+      {"checkBox%1ExcludeDemos", "QCheckBox", ui.checkBoxGlobalExcludeDemos,
+       ui.checkBoxSystemExcludeDemos},
+      {"checkBox%1ExcludeEducational", "QCheckBox", ui.checkBoxGlobalExcludeEducational,
+       ui.checkBoxSystemExcludeEducational},
+      {"checkBox%1ExcludeGames", "QCheckBox", ui.checkBoxGlobalExcludeGames,
+       ui.checkBoxSystemExcludeGames},
+      {"checkBox%1ExcludeManuals", "QCheckBox", ui.checkBoxGlobalExcludeManuals,
+       ui.checkBoxSystemExcludeManuals},
+      {"checkBox%1ExcludeMIA", "QCheckBox", ui.checkBoxGlobalExcludeMIA,
+       ui.checkBoxSystemExcludeMIA},
+      {"checkBox%1ExcludeMultimedia", "QCheckBox", ui.checkBoxGlobalExcludeMultimedia,
+       ui.checkBoxSystemExcludeMultimedia},
+      {"checkBox%1ExcludePreproduction", "QCheckBox", ui.checkBoxGlobalExcludePreproduction,
+       ui.checkBoxSystemExcludePreproduction},
+      {"checkBox%1ExcludePromotional", "QCheckBox", ui.checkBoxGlobalExcludePromotional,
+       ui.checkBoxSystemExcludePromotional},
+      {"checkBox%1ExcludeUnlicensedAll", "QCheckBox", ui.checkBoxGlobalExcludeUnlicensedAll,
+       ui.checkBoxSystemExcludeUnlicensedAll},
       {"frameUnlicensedSubOptions%1Exclusions", "QFrame",
        ui.frameUnlicensedSubOptionsGlobalExclusions, ui.frameUnlicensedSubOptionsSystemExclusions},
-      {"checkBox%1ExcludeAftermarket", "QCheckBox",
-       ui.checkBoxGlobalExcludeAftermarket, ui.checkBoxSystemExcludeAftermarket},
-      {"checkBox%1ExcludePirate", "QCheckBox",
-       ui.checkBoxGlobalExcludePirate, ui.checkBoxSystemExcludePirate},
-      {"checkBox%1ExcludeUnlicensed", "QCheckBox",
-       ui.checkBoxGlobalExcludeUnlicensed, ui.checkBoxSystemExcludeUnlicensed},
-      {"checkBox%1ExcludeVideo", "QCheckBox",
-       ui.checkBoxGlobalExcludeVideo, ui.checkBoxSystemExcludeVideo},
-      {"frame%1ExclusionsSelectDeselect", "QFrame",
-       ui.frameGlobalExclusionsSelectDeselect, ui.frameSystemExclusionsSelectDeselect},
-      {"button%1SelectAllExclude", "QPushButton",
-       ui.buttonGlobalSelectAllExclude, ui.buttonSystemSelectAllExclude},
-      {"button%1DeselectAllExclude", "QPushButton",
-       ui.buttonGlobalDeselectAllExclude, ui.buttonSystemDeselectAllExclude},
+      {"checkBox%1ExcludeAftermarket", "QCheckBox", ui.checkBoxGlobalExcludeAftermarket,
+       ui.checkBoxSystemExcludeAftermarket},
+      {"checkBox%1ExcludePirate", "QCheckBox", ui.checkBoxGlobalExcludePirate,
+       ui.checkBoxSystemExcludePirate},
+      {"checkBox%1ExcludeUnlicensed", "QCheckBox", ui.checkBoxGlobalExcludeUnlicensed,
+       ui.checkBoxSystemExcludeUnlicensed},
+      {"checkBox%1ExcludeVideo", "QCheckBox", ui.checkBoxGlobalExcludeVideo,
+       ui.checkBoxSystemExcludeVideo},
+      {"frame%1ExclusionsSelectDeselect", "QFrame", ui.frameGlobalExclusionsSelectDeselect,
+       ui.frameSystemExclusionsSelectDeselect},
+      {"button%1SelectAllExclude", "QPushButton", ui.buttonGlobalSelectAllExclude,
+       ui.buttonSystemSelectAllExclude},
+      {"button%1DeselectAllExclude", "QPushButton", ui.buttonGlobalDeselectAllExclude,
+       ui.buttonSystemDeselectAllExclude},
       // Localization
-      {"scrollArea%1Localization", "QScrollArea",
-       ui.scrollAreaGlobalLocalization, ui.scrollAreaSystemLocalization},
+      {"scrollArea%1Localization", "QScrollArea", ui.scrollAreaGlobalLocalization,
+       ui.scrollAreaSystemLocalization},
       {"scrollAreaWidgetContents%1Localization", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalLocalization, ui.scrollAreaWidgetContentsSystemLocalization},
-      {"tabContents%1Localization", "QFrame",
-       ui.tabContentsGlobalLocalization, ui.tabContentsSystemLocalization},
+       ui.scrollAreaWidgetContentsGlobalLocalization,
+       ui.scrollAreaWidgetContentsSystemLocalization},
+      {"tabContents%1Localization", "QFrame", ui.tabContentsGlobalLocalization,
+       ui.tabContentsSystemLocalization},
       {"labelGlobalUseLocalNames", "QLabel", ui.labelGlobalUseLocalNames},
       {"labelSystemUseLocalNames", "QLabel", ui.labelSystemUseLocalNames},
-      {"frameOverride%1Localization", "QFrame",
-       ui.frameOverrideGlobalLocalization, ui.frameOverrideSystemLocalization},
+      {"frameOverride%1Localization", "QFrame", ui.frameOverrideGlobalLocalization,
+       ui.frameOverrideSystemLocalization},
       {"lineGlobalLocalization", "QFrame", ui.lineGlobalLocalization},
       {"lineSystemLocalizations", "QFrame", ui.lineSystemLocalizations},
       {"checkBoxSystemOverrideLocalization", "QCheckBox", ui.checkBoxSystemOverrideLocalization},
       {"label%1LocalizeNames", "QLabel", ui.labelGlobalLocalizeNames, ui.labelSystemLocalizeNames},
       {"frame%1Localization", "QFrame", ui.frameGlobalLocalization, ui.frameSystemLocalization},
-      {"frame%1AvailableLocalization", "QFrame",
-       ui.frameGlobalAvailableLocalization, ui.frameSystemAvailableLocalization},
+      {"frame%1AvailableLocalization", "QFrame", ui.frameGlobalAvailableLocalization,
+       ui.frameSystemAvailableLocalization},
       {"label%1LocalizationAvailableLanguages", "QLabel",
        ui.labelGlobalLocalizationAvailableLanguages, ui.labelSystemLocalizationAvailableLanguages},
       {"listWidget%1LocalizationAvailableLanguages", "CustomList",
-       ui.listWidgetGlobalLocalizationAvailableLanguages, ui.listWidgetSystemLocalizationAvailableLanguages},
-      {"frame%1LocalizationLeftRight", "QFrame",
-       ui.frameGlobalLocalizationLeftRight, ui.frameSystemLocalizationLeftRight},
-      {"button%1LocalizationAllRight", "QPushButton",
-       ui.buttonGlobalLocalizationAllRight, ui.buttonSystemLocalizationAllRight},
-      {"button%1LocalizationRight", "QPushButton",
-       ui.buttonGlobalLocalizationRight, ui.buttonSystemLocalizationRight},
-      {"button%1LocalizationLeft", "QPushButton",
-       ui.buttonGlobalLocalizationLeft, ui.buttonSystemLocalizationLeft},
-      {"button%1LocalizationAllLeft", "QPushButton",
-       ui.buttonGlobalLocalizationAllLeft, ui.buttonSystemLocalizationAllLeft},
-      {"frame%1SelectedLocalization", "QFrame",
-       ui.frameGlobalSelectedLocalization, ui.frameSystemSelectedLocalization},
+       ui.listWidgetGlobalLocalizationAvailableLanguages,
+       ui.listWidgetSystemLocalizationAvailableLanguages},
+      {"frame%1LocalizationLeftRight", "QFrame", ui.frameGlobalLocalizationLeftRight,
+       ui.frameSystemLocalizationLeftRight},
+      {"button%1LocalizationAllRight", "QPushButton", ui.buttonGlobalLocalizationAllRight,
+       ui.buttonSystemLocalizationAllRight},
+      {"button%1LocalizationRight", "QPushButton", ui.buttonGlobalLocalizationRight,
+       ui.buttonSystemLocalizationRight},
+      {"button%1LocalizationLeft", "QPushButton", ui.buttonGlobalLocalizationLeft,
+       ui.buttonSystemLocalizationLeft},
+      {"button%1LocalizationAllLeft", "QPushButton", ui.buttonGlobalLocalizationAllLeft,
+       ui.buttonSystemLocalizationAllLeft},
+      {"frame%1SelectedLocalization", "QFrame", ui.frameGlobalSelectedLocalization,
+       ui.frameSystemSelectedLocalization},
       {"label%1LocalizationSelectedLanguages", "QLabel",
        ui.labelGlobalLocalizationSelectedLanguages, ui.labelSystemLocalizationSelectedLanguages},
       {"listWidget%1LocalizationSelectedLanguages", "CustomListSelfDrag",
-       ui.listWidgetGlobalLocalizationSelectedLanguages, ui.listWidgetSystemLocalizationSelectedLanguages},
-      {"frame%1LocalizationUpDown", "QFrame",
-       ui.frameGlobalLocalizationUpDown, ui.frameSystemLocalizationUpDown},
-      {"button%1LocalizationUp", "QPushButton",
-       ui.buttonGlobalLocalizationUp, ui.buttonSystemLocalizationUp},
-      {"button%1LocalizationDown", "QPushButton",
-       ui.buttonGlobalLocalizationDown, ui.buttonSystemLocalizationDown},
+       ui.listWidgetGlobalLocalizationSelectedLanguages,
+       ui.listWidgetSystemLocalizationSelectedLanguages},
+      {"frame%1LocalizationUpDown", "QFrame", ui.frameGlobalLocalizationUpDown,
+       ui.frameSystemLocalizationUpDown},
+      {"button%1LocalizationUp", "QPushButton", ui.buttonGlobalLocalizationUp,
+       ui.buttonSystemLocalizationUp},
+      {"button%1LocalizationDown", "QPushButton", ui.buttonGlobalLocalizationDown,
+       ui.buttonSystemLocalizationDown},
       // Overrides
-      {"scrollArea%1Overrides", "QScrollArea",
-       ui.scrollAreaGlobalOverrides, ui.scrollAreaSystemOverrides},
-      {"scrollAreaWidgetContents%1Overrides", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalOverrides, ui.scrollAreaWidgetContentsSystemOverrides},
-      {"tabContents%1Overrides", "QFrame",
-       ui.tabContentsGlobalOverrides, ui.tabContentsSystemOverrides},
+      {"scrollArea%1Overrides", "QScrollArea", ui.scrollAreaGlobalOverrides,
+       ui.scrollAreaSystemOverrides},
+      {"scrollAreaWidgetContents%1Overrides", "QWidget", ui.scrollAreaWidgetContentsGlobalOverrides,
+       ui.scrollAreaWidgetContentsSystemOverrides},
+      {"tabContents%1Overrides", "QFrame", ui.tabContentsGlobalOverrides,
+       ui.tabContentsSystemOverrides},
       {"labelGlobalOverrideByText", "QLabel", ui.labelGlobalOverrideByText},
       {"labelSystemOverrideByText", "QLabel", ui.labelSystemOverrideByText},
-      {"frameOverride%1Overrides", "QFrame",
-       ui.frameOverrideGlobalOverrides, ui.frameOverrideSystemOverrides},
+      {"frameOverride%1Overrides", "QFrame", ui.frameOverrideGlobalOverrides,
+       ui.frameOverrideSystemOverrides},
       {"lineGlobalOverrides", "QFrame", ui.lineGlobalOverrides},
       {"lineSystemOverrides", "QFrame", ui.lineSystemOverrides},
       {"label%1Override", "QLabel", ui.labelGlobalOverride, ui.labelSystemOverride},
       {"frame%1Overrides", "QFrame", ui.frameGlobalOverrides, ui.frameSystemOverrides},
-      {"frame%1OverridesInclude", "QFrame",
-       ui.frameGlobalOverridesInclude, ui.frameSystemOverridesInclude},
-      {"label%1OverrideInclude", "QLabel",
-       ui.labelGlobalOverrideInclude, ui.labelSystemOverrideInclude},
+      {"frame%1OverridesInclude", "QFrame", ui.frameGlobalOverridesInclude,
+       ui.frameSystemOverridesInclude},
+      {"label%1OverrideInclude", "QLabel", ui.labelGlobalOverrideInclude,
+       ui.labelSystemOverrideInclude},
       {"textEdit%1Include", "CustomTextEdit", ui.textEditGlobalInclude, ui.textEditSystemInclude},
-      {"frame%1OverridesExclude", "QFrame",
-       ui.frameGlobalOverridesExclude, ui.frameSystemOverridesExclude},
-      {"label%1OverrideExclude", "QLabel",
-       ui.labelGlobalOverrideExclude, ui.labelSystemOverrideExclude},
+      {"frame%1OverridesExclude", "QFrame", ui.frameGlobalOverridesExclude,
+       ui.frameSystemOverridesExclude},
+      {"label%1OverrideExclude", "QLabel", ui.labelGlobalOverrideExclude,
+       ui.labelSystemOverrideExclude},
       {"textEdit%1Exclude", "CustomTextEdit", ui.textEditGlobalExclude, ui.textEditSystemExclude},
       // PostFilter
-      {"scrollArea%1PostFilter", "QScrollArea",
-       ui.scrollAreaGlobalPostFilter, ui.scrollAreaSystemPostFilter},
-      {"scrollAreaWidgetContents%1Filter", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalFilter, ui.scrollAreaWidgetContentsSystemFilter},
+      {"scrollArea%1PostFilter", "QScrollArea", ui.scrollAreaGlobalPostFilter,
+       ui.scrollAreaSystemPostFilter},
+      {"scrollAreaWidgetContents%1Filter", "QWidget", ui.scrollAreaWidgetContentsGlobalFilter,
+       ui.scrollAreaWidgetContentsSystemFilter},
       {"tabContents%1Filter", "QFrame", ui.tabContentsGlobalFilter, ui.tabContentsSystemFilter},
       {"labelGlobalFilterByText", "QLabel", ui.labelGlobalFilterByText},
       {"labelSystemFilterByText", "QLabel", ui.labelSystemFilterByText},
-      {"frameOverride%1Filter", "QFrame",
-       ui.frameOverrideGlobalFilter, ui.frameOverrideSystemFilter},
+      {"frameOverride%1Filter", "QFrame", ui.frameOverrideGlobalFilter,
+       ui.frameOverrideSystemFilter},
       {"lineGlobalFilterByText", "QFrame", ui.lineGlobalFilterByText},
       {"lineSystemFilterByText", "QFrame", ui.lineSystemFilterByText},
       {"checkBoxSystemOverridePostFilter", "QCheckBox", ui.checkBoxSystemOverridePostFilter},
       {"label%1Filters", "QLabel", ui.labelGlobalFilters, ui.labelSystemFilters},
       {"frame%1Filter", "QFrame", ui.frameGlobalFilter, ui.frameSystemFilter},
-      {"frame%1FilterContents", "QFrame",
-       ui.frameGlobalFilterContents, ui.frameSystemFilterContents},
+      {"frame%1FilterContents", "QFrame", ui.frameGlobalFilterContents,
+       ui.frameSystemFilterContents},
       {"label%1FilterInclude", "QLabel", ui.labelGlobalFilterInclude, ui.labelSystemFilterInclude},
-      {"textEdit%1FilterInclude", "CustomTextEdit",
-       ui.textEditGlobalFilterInclude, ui.textEditSystemFilterInclude},
+      {"textEdit%1FilterInclude", "CustomTextEdit", ui.textEditGlobalFilterInclude,
+       ui.textEditSystemFilterInclude},
       // Options
-      {"scrollArea%1Options", "QScrollArea",
-       ui.scrollAreaGlobalOptions, ui.scrollAreaSystemOptions},
-      {"scrollAreaWidgetContents%1Options", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalOptions, ui.scrollAreaWidgetContentsSystemOptions},
+      {"scrollArea%1Options", "QScrollArea", ui.scrollAreaGlobalOptions,
+       ui.scrollAreaSystemOptions},
+      {"scrollAreaWidgetContents%1Options", "QWidget", ui.scrollAreaWidgetContentsGlobalOptions,
+       ui.scrollAreaWidgetContentsSystemOptions},
       {"tabContents%1Options", "QFrame", ui.tabContentsGlobalOptions, ui.tabContentsSystemOptions},
       {"labelGlobalOptions", "QLabel", ui.labelGlobalOptions},
       {"labelSystemOptions", "QLabel", ui.labelSystemOptions},
-      {"frameOverride%1Options", "QFrame",
-       ui.frameOverrideGlobalOptions, ui.frameOverrideSystemOptions},
+      {"frameOverride%1Options", "QFrame", ui.frameOverrideGlobalOptions,
+       ui.frameOverrideSystemOptions},
       {"lineGlobalOptions", "QFrame", ui.lineGlobalOptions},
       {"lineSystemOptions", "QFrame", ui.lineSystemOptions},
       {"checkBoxSystemOverrideOptions", "QCheckBox", ui.checkBoxSystemOverrideOptions},
       {"label%1OptionsTitle", "QLabel", ui.labelGlobalOptionsTitle, ui.labelSystemOptionsTitle},
-      {"checkBox%1OptionsDisable1G1R", "QCheckBox",
-       ui.checkBoxGlobalOptionsDisable1G1R, ui.checkBoxSystemOptionsDisable1G1R},
-      {"checkBox%1OptionsPreferRegions", "QCheckBox",
-       ui.checkBoxGlobalOptionsPreferRegions, ui.checkBoxSystemOptionsPreferRegions},
-      {"checkBox%1OptionsModernPlatforms", "QCheckBox",
-       ui.checkBoxGlobalOptionsModernPlatforms, ui.checkBoxSystemOptionsModernPlatforms},
-      {"checkBox%1OptionsPreferOldest", "QCheckBox",
-       ui.checkBoxGlobalOptionsPreferOldest, ui.checkBoxSystemOptionsPreferOldest},
-      {"checkBox%1OptionsDemoteUnlicensed", "QCheckBox",
-       ui.checkBoxGlobalOptionsDemoteUnlicensed, ui.checkBoxSystemOptionsDemoteUnlicensed},
-      {"checkBox%1OptionsDisableOverrides", "QCheckBox",
-       ui.checkBoxGlobalOptionsDisableOverrides, ui.checkBoxSystemOptionsDisableOverrides},
-      {"label%1ChooseCompilationsMode", "QLabel",
-       ui.labelGlobalChooseCompilationsMode, ui.labelSystemChooseCompilationsMode},
+      {"checkBox%1OptionsDisable1G1R", "QCheckBox", ui.checkBoxGlobalOptionsDisable1G1R,
+       ui.checkBoxSystemOptionsDisable1G1R},
+      {"checkBox%1OptionsPreferRegions", "QCheckBox", ui.checkBoxGlobalOptionsPreferRegions,
+       ui.checkBoxSystemOptionsPreferRegions},
+      {"checkBox%1OptionsModernPlatforms", "QCheckBox", ui.checkBoxGlobalOptionsModernPlatforms,
+       ui.checkBoxSystemOptionsModernPlatforms},
+      {"checkBox%1OptionsPreferOldest", "QCheckBox", ui.checkBoxGlobalOptionsPreferOldest,
+       ui.checkBoxSystemOptionsPreferOldest},
+      {"checkBox%1OptionsDemoteUnlicensed", "QCheckBox", ui.checkBoxGlobalOptionsDemoteUnlicensed,
+       ui.checkBoxSystemOptionsDemoteUnlicensed},
+      {"checkBox%1OptionsDisableOverrides", "QCheckBox", ui.checkBoxGlobalOptionsDisableOverrides,
+       ui.checkBoxSystemOptionsDisableOverrides},
+      {"label%1ChooseCompilationsMode", "QLabel", ui.labelGlobalChooseCompilationsMode,
+       ui.labelSystemChooseCompilationsMode},
       {"comboBox%1ChooseCompilationsMode", "CustomComboBox",
        ui.comboBoxGlobalChooseCompilationsMode, ui.comboBoxSystemChooseCompilationsMode},
-      {"label%1CompilationsExplanation", "QLabel",
-       ui.labelGlobalCompilationsExplanation, ui.labelSystemCompilationsExplanation},
+      {"label%1CompilationsExplanation", "QLabel", ui.labelGlobalCompilationsExplanation,
+       ui.labelSystemCompilationsExplanation},
       {"label%1OptionsOutput", "QLabel", ui.labelGlobalOptionsOutput, ui.labelSystemOptionsOutput},
-      {"checkBox%1OptionsAlreadyProcessed", "QCheckBox",
-       ui.checkBoxGlobalOptionsAlreadyProcessed, ui.checkBoxSystemOptionsAlreadyProcessed},
-      {"checkBox%1OptionsOriginalHeader", "QCheckBox",
-       ui.checkBoxGlobalOptionsOriginalHeader, ui.checkBoxSystemOptionsOriginalHeader},
-      {"checkBox%1OptionsUseMachine", "QCheckBox",
-       ui.checkBoxGlobalOptionsUseMachine, ui.checkBoxSystemOptionsUseMachine},
-      {"checkBox%1OptionsSplitRegions", "QCheckBox",
-       ui.checkBoxGlobalOptionsSplitRegions, ui.checkBoxSystemOptionsSplitRegions},
-      {"checkBox%1OptionsRemovesDat", "QCheckBox",
-       ui.checkBoxGlobalOptionsRemovesDat, ui.checkBoxSystemOptionsRemovesDat},
-      {"checkBox%1OptionsKeepRemove", "QCheckBox",
-       ui.checkBoxGlobalOptionsKeepRemove, ui.checkBoxSystemOptionsKeepRemove},
-      {"checkBox%1Options1G1RNames", "QCheckBox",
-       ui.checkBoxGlobalOptions1G1RNames, ui.checkBoxSystemOptions1G1RNames},
-      {"frame%1Options1G1RPrefix", "QFrame",
-       ui.frameGlobalOptions1G1RPrefix, ui.frameSystemOptions1G1RPrefix},
-      {"label%1Options1G1RPrefix", "QLabel",
-       ui.labelGlobalOptions1G1RPrefix, ui.labelSystemOptions1G1RPrefix},
-      {"lineEdit%1Options1G1RPrefix", "CustomLineEdit",
-       ui.lineEditGlobalOptions1G1RPrefix, ui.lineEditSystemOptions1G1RPrefix},
-      {"label%1Options1G1RSuffix", "QLabel",
-       ui.labelGlobalOptions1G1RSuffix, ui.labelSystemOptions1G1RSuffix},
-      {"lineEdit%1Options1G1RSuffix", "CustomLineEdit",
-       ui.lineEditGlobalOptions1G1RSuffix, ui.lineEditSystemOptions1G1RSuffix},
+      {"checkBox%1OptionsAlreadyProcessed", "QCheckBox", ui.checkBoxGlobalOptionsAlreadyProcessed,
+       ui.checkBoxSystemOptionsAlreadyProcessed},
+      {"checkBox%1OptionsOriginalHeader", "QCheckBox", ui.checkBoxGlobalOptionsOriginalHeader,
+       ui.checkBoxSystemOptionsOriginalHeader},
+      {"checkBox%1OptionsUseMachine", "QCheckBox", ui.checkBoxGlobalOptionsUseMachine,
+       ui.checkBoxSystemOptionsUseMachine},
+      {"checkBox%1OptionsSplitRegions", "QCheckBox", ui.checkBoxGlobalOptionsSplitRegions,
+       ui.checkBoxSystemOptionsSplitRegions},
+      {"checkBox%1OptionsRemovesDat", "QCheckBox", ui.checkBoxGlobalOptionsRemovesDat,
+       ui.checkBoxSystemOptionsRemovesDat},
+      {"checkBox%1OptionsKeepRemove", "QCheckBox", ui.checkBoxGlobalOptionsKeepRemove,
+       ui.checkBoxSystemOptionsKeepRemove},
+      {"checkBox%1Options1G1RNames", "QCheckBox", ui.checkBoxGlobalOptions1G1RNames,
+       ui.checkBoxSystemOptions1G1RNames},
+      {"frame%1Options1G1RPrefix", "QFrame", ui.frameGlobalOptions1G1RPrefix,
+       ui.frameSystemOptions1G1RPrefix},
+      {"label%1Options1G1RPrefix", "QLabel", ui.labelGlobalOptions1G1RPrefix,
+       ui.labelSystemOptions1G1RPrefix},
+      {"lineEdit%1Options1G1RPrefix", "CustomLineEdit", ui.lineEditGlobalOptions1G1RPrefix,
+       ui.lineEditSystemOptions1G1RPrefix},
+      {"label%1Options1G1RSuffix", "QLabel", ui.labelGlobalOptions1G1RSuffix,
+       ui.labelSystemOptions1G1RSuffix},
+      {"lineEdit%1Options1G1RSuffix", "CustomLineEdit", ui.lineEditGlobalOptions1G1RSuffix,
+       ui.lineEditSystemOptions1G1RSuffix},
       {"label%1OptionsOnline", "QLabel", ui.labelGlobalOptionsOnline, ui.labelSystemOptionsOnline},
-      {"label%1OnlineExplanation", "QLabel",
-       ui.labelGlobalOnlineExplanation, ui.labelSystemOnlineExplanation},
-      {"checkBox%1OptionsMIA", "QCheckBox",
-       ui.checkBoxGlobalOptionsMIA, ui.checkBoxSystemOptionsMIA},
-      {"checkBox%1OptionsRetroAchievements", "QCheckBox",
-       ui.checkBoxGlobalOptionsRetroAchievements, ui.checkBoxSystemOptionsRetroAchievements},
-      {"checkBox%1OptionsPreferRetro", "QCheckBox",
-       ui.checkBoxGlobalOptionsPreferRetro, ui.checkBoxSystemOptionsPreferRetro},
+      {"label%1OnlineExplanation", "QLabel", ui.labelGlobalOnlineExplanation,
+       ui.labelSystemOnlineExplanation},
+      {"checkBox%1OptionsMIA", "QCheckBox", ui.checkBoxGlobalOptionsMIA,
+       ui.checkBoxSystemOptionsMIA},
+      {"checkBox%1OptionsRetroAchievements", "QCheckBox", ui.checkBoxGlobalOptionsRetroAchievements,
+       ui.checkBoxSystemOptionsRetroAchievements},
+      {"checkBox%1OptionsPreferRetro", "QCheckBox", ui.checkBoxGlobalOptionsPreferRetro,
+       ui.checkBoxSystemOptionsPreferRetro},
       {"label%1OptionsDebug", "QLabel", ui.labelGlobalOptionsDebug, ui.labelSystemOptionsDebug},
-      {"checkBox%1OptionsReportWarnings", "QCheckBox",
-       ui.checkBoxGlobalOptionsReportWarnings, ui.checkBoxSystemOptionsReportWarnings},
-      {"checkBox%1OptionsPauseWarnings", "QCheckBox",
-       ui.checkBoxGlobalOptionsPauseWarnings, ui.checkBoxSystemOptionsPauseWarnings},
-      {"checkBox%1OptionsLegacy", "QCheckBox",
-       ui.checkBoxGlobalOptionsLegacy, ui.checkBoxSystemOptionsLegacy},
-      {"checkBox%1OptionsDisableMultiCPU", "QCheckBox",
-       ui.checkBoxGlobalOptionsDisableMultiCPU, ui.checkBoxSystemOptionsDisableMultiCPU},
-      {"checkBox%1OptionsTrace", "QCheckBox",
-       ui.checkBoxGlobalOptionsTrace, ui.checkBoxSystemOptionsTrace},
+      {"checkBox%1OptionsReportWarnings", "QCheckBox", ui.checkBoxGlobalOptionsReportWarnings,
+       ui.checkBoxSystemOptionsReportWarnings},
+      {"checkBox%1OptionsPauseWarnings", "QCheckBox", ui.checkBoxGlobalOptionsPauseWarnings,
+       ui.checkBoxSystemOptionsPauseWarnings},
+      {"checkBox%1OptionsLegacy", "QCheckBox", ui.checkBoxGlobalOptionsLegacy,
+       ui.checkBoxSystemOptionsLegacy},
+      {"checkBox%1OptionsDisableMultiCPU", "QCheckBox", ui.checkBoxGlobalOptionsDisableMultiCPU,
+       ui.checkBoxSystemOptionsDisableMultiCPU},
+      {"checkBox%1OptionsTrace", "QCheckBox", ui.checkBoxGlobalOptionsTrace,
+       ui.checkBoxSystemOptionsTrace},
       {"frame%1OptionsTrace", "QFrame", ui.frameGlobalOptionsTrace, ui.frameSystemOptionsTrace},
       {"label%1OptionsTrace", "QLabel", ui.labelGlobalOptionsTrace, ui.labelSystemOptionsTrace},
-      {"lineEdit%1OptionsTrace", "CustomLineEdit",
-       ui.lineEditGlobalOptionsTrace, ui.lineEditSystemOptionsTrace},
+      {"lineEdit%1OptionsTrace", "CustomLineEdit", ui.lineEditGlobalOptionsTrace,
+       ui.lineEditSystemOptionsTrace},
   };
   QSet<QString> listed;
   for (const Case& c : cases) {
@@ -647,7 +650,8 @@ void SettingsPagesTest::object_counts_and_scope_words() {
   QCOMPARE(matches(static_cast<QCheckBox*>(nullptr),
                    "checkBox(Global|System)(Exclude|Options|Replace|Override).*"),
            92);
-  QCOMPARE(matches(static_cast<QTextEdit*>(nullptr), "textEdit(Global|System)(Exclude|Include|Filter).*"),
+  QCOMPARE(matches(static_cast<QTextEdit*>(nullptr),
+                   "textEdit(Global|System)(Exclude|Include|Filter).*"),
            6);
   QCOMPARE(matches(static_cast<QLineEdit*>(nullptr), "lineEdit(Global|System)Options.*"), 6);
   QCOMPARE(matches(static_cast<QListWidget*>(nullptr), "listWidget(Global|System).*"), 14);
@@ -689,9 +693,9 @@ void SettingsPagesTest::initial_state() {
                qPrintable(edit->objectName()));
     }
     for (const QLineEdit* edit : tabs->findChildren<QLineEdit*>()) {
-      QVERIFY2(edit->text().isEmpty() && edit->placeholderText().isEmpty() &&
-                   edit->toolTip().isEmpty(),
-               qPrintable(edit->objectName()));
+      QVERIFY2(
+          edit->text().isEmpty() && edit->placeholderText().isEmpty() && edit->toolTip().isEmpty(),
+          qPrintable(edit->objectName()));
     }
     for (const QWidget* widget : tabs->findChildren<QWidget*>()) {
       if (!named_by_form(widget)) continue;
@@ -700,8 +704,8 @@ void SettingsPagesTest::initial_state() {
     // The prefix and trace frames start shown; the window logic hides them later.
     QVERIFY(!find<QFrame>(form->window.get(), scoped("frame%1Options1G1RPrefix", system_scope))
                  ->isHidden());
-    QVERIFY(!find<QFrame>(form->window.get(), scoped("frame%1OptionsTrace", system_scope))
-                 ->isHidden());
+    QVERIFY(
+        !find<QFrame>(form->window.get(), scoped("frame%1OptionsTrace", system_scope))->isHidden());
   }
 }
 
@@ -786,7 +790,8 @@ void SettingsPagesTest::texts_and_tooltips() {
        "Move the remaining available languages to the end of the filter list."},
       {"button%1LanguageRight", "", "Move the selected languages to the filter list."},
       {"button%1LanguageLeft", "", "Move the selected languages to the available list."},
-      {"button%1LanguageAllLeft", "", "Move all languages in the filter list to the available list."},
+      {"button%1LanguageAllLeft", "",
+       "Move all languages in the filter list to the available list."},
       {"button%1LanguageUp", "", "Move the selected languages up in priority."},
       {"button%1LanguageDown", "", "Move the selected languages down in priority."},
       {"button%1LocalizationAllRight", "",
@@ -890,8 +895,7 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"checkBox%1ExcludeGames", "Games",
        "Exclude titles with the DAT category \"Games\". Pellix assumes\n"
        "uncategorized titles are games."},
-      {"checkBox%1ExcludeManuals", "Manuals",
-       "Exclude titles with \"(Manual)\" in the name."},
+      {"checkBox%1ExcludeManuals", "Manuals", "Exclude titles with \"(Manual)\" in the name."},
       {"checkBox%1ExcludeMIA", "MIA",
        "Titles with ROMs declared as missing in action in the DAT files."},
       {"checkBox%1ExcludeMultimedia", "Multimedia",
@@ -922,10 +926,8 @@ void SettingsPagesTest::texts_and_tooltips() {
        "• (Unl)"},
       {"checkBox%1ExcludeAftermarket", "Aftermarket",
        "Exclude titles with \"(Aftermarket)\" in the name."},
-      {"checkBox%1ExcludePirate", "Pirate",
-       "Exclude titles with \"(Pirate)\" in the name."},
-      {"checkBox%1ExcludeUnlicensed", "Unlicensed",
-       "Exclude titles with \"(Unl)\" in the name."},
+      {"checkBox%1ExcludePirate", "Pirate", "Exclude titles with \"(Pirate)\" in the name."},
+      {"checkBox%1ExcludeUnlicensed", "Unlicensed", "Exclude titles with \"(Unl)\" in the name."},
       {"checkBox%1ExcludeVideo", "Video",
        "Exclude titles with the DAT category \"Video\" or with the following\n"
        "text in the name:\n"
@@ -934,10 +936,8 @@ void SettingsPagesTest::texts_and_tooltips() {
        "• (Preview Trailer)\n"
        "• (Movie Trailer)\n"
        "• (Trailer)"},
-      {"button%1SelectAllExclude", "Select all",
-       "Select all title types."},
-      {"button%1DeselectAllExclude", "Deselect all",
-       "Deselect all title types."},
+      {"button%1SelectAllExclude", "Select all", "Select all title types."},
+      {"button%1DeselectAllExclude", "Deselect all", "Deselect all title types."},
       {"checkBox%1OptionsDisable1G1R", "Disable 1G1R filtering",
        "Ignore clone lists, and treat each title as unique. Useful if you\n"
        "want to keep everything from a specific set of regions and/or\n"
@@ -946,14 +946,16 @@ void SettingsPagesTest::texts_and_tooltips() {
        "If this is disabled, it's because you've enabled \"Output DAT file in legacy\n"
        "parent/clone format\", which isn't compatible with this option."},
       {"checkBox%1OptionsPreferRegions", "Prefer regions over languages",
-       "By default, region priority is treated as lower than language priority. This is so you get\n"
+       "By default, region priority is treated as lower than language priority. This is so you "
+       "get\n"
        "titles you can understand, along with region-exclusive supersets that contain more\n"
        "content.\n"
        "\n"
        "This option forces strict adherence to region priority regardless of language support and\n"
        "superset status. You might get titles with languages you don't understand, or that have\n"
        "less content."},
-      {"checkBox%1OptionsModernPlatforms", "Prefer titles ripped from modern rereleases over original system releases",
+      {"checkBox%1OptionsModernPlatforms",
+       "Prefer titles ripped from modern rereleases over original system releases",
        "For the sake of emulator compatibility, Pellix prefers versions of\n"
        "games released on the original system instead of those ripped from\n"
        "rereleases on platforms like Virtual Console and Steam. This option\n"
@@ -991,7 +993,8 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"checkBox%1OptionsRemovesDat", "Also output DAT files of all the removed titles",
        "In addition to the output DAT file, create another\n"
        "DAT file containing the titles Pellix removed."},
-      {"checkBox%1OptionsKeepRemove", "Also output reports of what titles have been kept and removed",
+      {"checkBox%1OptionsKeepRemove",
+       "Also output reports of what titles have been kept and removed",
        "In addition to the output DAT file, produce a TXT file\n"
        "that lists what titles have been kept, and what\n"
        "titles have been removed."},
@@ -999,15 +1002,18 @@ void SettingsPagesTest::texts_and_tooltips() {
        "In addition to the output DAT file, produce a TXT file that lists only\n"
        "the name of each title in the output DAT file, and optionally add a prefix\n"
        "and suffix to each name."},
-      {"checkBox%1OptionsMIA", "Add MIA attributes to DAT files (DatVault users should leave this disabled)",
+      {"checkBox%1OptionsMIA",
+       "Add MIA attributes to DAT files (DatVault users should leave this disabled)",
        "For files that no one has (missing in action), add mia=\"yes\" to rom/file tags."},
-      {"checkBox%1OptionsRetroAchievements", "Add RetroAchievements attributes to DAT files (Requires CHD or RVZ DAT files for Redump)",
+      {"checkBox%1OptionsRetroAchievements",
+       "Add RetroAchievements attributes to DAT files (Requires CHD or RVZ DAT files for Redump)",
        "For titles that support RetroAchievements, add retroachievements=\"yes\"\n"
        "to game/machine tags.\n"
        "\n"
        "For Redump, you need to use alternative DAT files that use either CHD\n"
        "or RVZ image formats, like the MAME Redump DAT files."},
-      {"checkBox%1OptionsPreferRetro", "Prefer titles with RetroAchievements (Requires CHD or RVZ DAT files for Redump)",
+      {"checkBox%1OptionsPreferRetro",
+       "Prefer titles with RetroAchievements (Requires CHD or RVZ DAT files for Redump)",
        "Prioritizes titles that support RetroAchievements.\n"
        "\n"
        "For Redump, you need to use alternative DAT files that use either CHD\n"
@@ -1026,7 +1032,8 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"checkBox%1OptionsDisableMultiCPU", "Disable multiprocessor usage",
        "Forces Pellix to use only a single CPU\n"
        "core, at the cost of performance."},
-      {"checkBox%1OptionsTrace", "Trace a title through Pellix's process (no DAT files are created)",
+      {"checkBox%1OptionsTrace",
+       "Trace a title through Pellix's process (no DAT files are created)",
        "Follows a title through Pellix's selection process for debugging."},
   };
   for (const char* name : {"checkBoxSystemOverridePaths", "checkBoxSystemOverrideRegions",
@@ -1045,7 +1052,8 @@ void SettingsPagesTest::texts_and_tooltips() {
       const QObject* object = find(form->window.get(), name);
       QVERIFY2(object != nullptr, qPrintable(name));
       const QString text = QString::fromUtf8(c.text);
-      const QString expected_text = text.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + text;
+      const QString expected_text =
+          text.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + text;
       QVERIFY2(text_of(object) == expected_text,
                qPrintable(QStringLiteral("%1: got \"%2\"").arg(name, text_of(object))));
       const QString tooltip = QString::fromUtf8(c.tooltip != nullptr ? c.tooltip : "");
@@ -1062,7 +1070,8 @@ void SettingsPagesTest::texts_and_tooltips() {
   }
   // Every label, check box and push button of the pages is in the table, but the help labels.
   for (const char* help : HELP_LABELS) {
-    for (const bool system_scope : SCOPES) covered.insert(scoped(QString::fromLatin1(help), system_scope));
+    for (const bool system_scope : SCOPES)
+      covered.insert(scoped(QString::fromLatin1(help), system_scope));
   }
   for (const bool system_scope : SCOPES) {
     for (const QWidget* widget : scope_tabs(form->ui, system_scope)->findChildren<QWidget*>()) {
@@ -1078,10 +1087,10 @@ void SettingsPagesTest::texts_and_tooltips() {
 void SettingsPagesTest::rich_text_help_labels() {
   const auto form = build_form();
   const QString link_style = QStringLiteral(" text-decoration: underline; color:#0000ff;");
-  const QString bullets =
-      QStringLiteral("• Plain text indicates a partial string match.\n"
-                     "• A prefix of / indicates a regular expression match.\n"
-                     "• A prefix of | indicates a full string match.");
+  const QString bullets = QStringLiteral(
+      "• Plain text indicates a partial string match.\n"
+      "• A prefix of / indicates a regular expression match.\n"
+      "• A prefix of | indicates a full string match.");
   struct Case {
     const char* name;
     QString visible;
@@ -1090,12 +1099,13 @@ void SettingsPagesTest::rich_text_help_labels() {
   };
   const std::vector<Case> cases = {
       {"label%1LocalizeNames",
-       QStringLiteral("Use local names if they are available in metadata files or clone lists. "
-                      "For example, シャイニング·フォースⅡ 『古の封印』 instead of Shining Force II "
-                      "- Inishie no Fuuin. See the documentation for more information.\n"
-                      "Add the languages you want local names for to the following list. Some "
-                      "titles are multi-region, and have multiple local names — if English is "
-                      "your preferred language, make sure to put it at the top of the order."),
+       QStringLiteral(
+           "Use local names if they are available in metadata files or clone lists. "
+           "For example, シャイニング·フォースⅡ 『古の封印』 instead of Shining Force II "
+           "- Inishie no Fuuin. See the documentation for more information.\n"
+           "Add the languages you want local names for to the following list. Some "
+           "titles are multi-region, and have multiple local names — if English is "
+           "your preferred language, make sure to put it at the top of the order."),
        DOCUMENTATION_LOCAL_NAMES_URL,
        {QStringLiteral("シャイニング·フォースⅡ 『古の封印』"),
         QStringLiteral("Shining Force II - Inishie no Fuuin")}},
@@ -1131,8 +1141,9 @@ void SettingsPagesTest::rich_text_help_labels() {
       const QString html = label->text();
       // The window recolours links on a dark desktop by this exact text.
       QCOMPARE(html.count(QStringLiteral("color:#0000ff")), 1);
-      QVERIFY2(html.contains(QStringLiteral("<span style=\"%1\">documentation</span>").arg(link_style)),
-               qPrintable(name));
+      QVERIFY2(
+          html.contains(QStringLiteral("<span style=\"%1\">documentation</span>").arg(link_style)),
+          qPrintable(name));
       QTextDocument document;
       document.setHtml(html);
       QCOMPARE(document.toPlainText(), c.visible);
@@ -1142,7 +1153,8 @@ void SettingsPagesTest::rich_text_help_labels() {
       for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
           const QTextCharFormat format = fragment.fragment().charFormat();
-          if (format.isAnchor()) anchors.append(format.anchorHref() + " " + fragment.fragment().text());
+          if (format.isAnchor())
+            anchors.append(format.anchorHref() + " " + fragment.fragment().text());
           if (format.fontItalic()) italics.append(fragment.fragment().text());
         }
       }
@@ -1167,8 +1179,8 @@ void SettingsPagesTest::compilations_mode_items() {
                              "Keep individual titles and compilations",
                              "Optimize for least possible title duplication"};
   for (const bool system_scope : SCOPES) {
-    const auto* combo =
-        find<CustomComboBox>(form->window.get(), scoped("comboBox%1ChooseCompilationsMode", system_scope));
+    const auto* combo = find<CustomComboBox>(
+        form->window.get(), scoped("comboBox%1ChooseCompilationsMode", system_scope));
     QVERIFY(combo != nullptr);
     QCOMPARE(combo->count(), 4);
     for (int i = 0; i < 4; ++i) QCOMPARE(combo->itemText(i), "[MainWindow]" + items[i]);
@@ -1191,24 +1203,51 @@ void SettingsPagesTest::page_skeletons() {
     bool override_box;
   };
   const std::vector<Case> cases = {
-      {"Paths", "Paths", {"labelGlobalPaths", "labelSystemCustomFilesAndFolders"},
-       {"lineGlobalPaths", "lineSystemCustomFilesAndFolders"}, true},
-      {"Regions", "Regions", {"labelGlobalRegions", "labelSystemFilterByRegions"},
-       {"lineGlobalRegions", "lineSystemRegions"}, true},
-      {"Languages", "Languages", {"labelGlobalFilterByLanguages", "labelSystemFilterByLanguages"},
-       {"lineGlobalLanguages", "lineSystemLanguages"}, true},
-      {"Video", "Video", {"labelGlobalFilterByVideo", "labelSystemFilterByVideo"},
-       {"lineGlobalVideoStandards", "lineSystemVideoStandards"}, true},
-      {"Exclusions", "Exclusions", {"labelGlobalExclusions", "labelSystemExclusions"},
-       {"lineGlobalExclusions", "lineSystemExclusions"}, true},
-      {"Localization", "Localization", {"labelGlobalUseLocalNames", "labelSystemUseLocalNames"},
-       {"lineGlobalLocalization", "lineSystemLocalizations"}, true},
-      {"Overrides", "Overrides", {"labelGlobalOverrideByText", "labelSystemOverrideByText"},
-       {"lineGlobalOverrides", "lineSystemOverrides"}, false},
-      {"PostFilter", "Filter", {"labelGlobalFilterByText", "labelSystemFilterByText"},
-       {"lineGlobalFilterByText", "lineSystemFilterByText"}, true},
-      {"Options", "Options", {"labelGlobalOptions", "labelSystemOptions"},
-       {"lineGlobalOptions", "lineSystemOptions"}, true},
+      {"Paths",
+       "Paths",
+       {"labelGlobalPaths", "labelSystemCustomFilesAndFolders"},
+       {"lineGlobalPaths", "lineSystemCustomFilesAndFolders"},
+       true},
+      {"Regions",
+       "Regions",
+       {"labelGlobalRegions", "labelSystemFilterByRegions"},
+       {"lineGlobalRegions", "lineSystemRegions"},
+       true},
+      {"Languages",
+       "Languages",
+       {"labelGlobalFilterByLanguages", "labelSystemFilterByLanguages"},
+       {"lineGlobalLanguages", "lineSystemLanguages"},
+       true},
+      {"Video",
+       "Video",
+       {"labelGlobalFilterByVideo", "labelSystemFilterByVideo"},
+       {"lineGlobalVideoStandards", "lineSystemVideoStandards"},
+       true},
+      {"Exclusions",
+       "Exclusions",
+       {"labelGlobalExclusions", "labelSystemExclusions"},
+       {"lineGlobalExclusions", "lineSystemExclusions"},
+       true},
+      {"Localization",
+       "Localization",
+       {"labelGlobalUseLocalNames", "labelSystemUseLocalNames"},
+       {"lineGlobalLocalization", "lineSystemLocalizations"},
+       true},
+      {"Overrides",
+       "Overrides",
+       {"labelGlobalOverrideByText", "labelSystemOverrideByText"},
+       {"lineGlobalOverrides", "lineSystemOverrides"},
+       false},
+      {"PostFilter",
+       "Filter",
+       {"labelGlobalFilterByText", "labelSystemFilterByText"},
+       {"lineGlobalFilterByText", "lineSystemFilterByText"},
+       true},
+      {"Options",
+       "Options",
+       {"labelGlobalOptions", "labelSystemOptions"},
+       {"lineGlobalOptions", "lineSystemOptions"},
+       true},
   };
   for (const Case& c : cases) {
     for (const bool system_scope : SCOPES) {
@@ -1216,14 +1255,15 @@ void SettingsPagesTest::page_skeletons() {
       const QString what = scope + c.word;
       auto* page = find<QWidget>(window, "tab" + scope + c.word);
       auto* scroll_area = find<QScrollArea>(window, "scrollArea" + scope + c.word);
-      auto* scroll_contents = find<QWidget>(window, "scrollAreaWidgetContents" + scope + c.inner_word);
+      auto* scroll_contents =
+          find<QWidget>(window, "scrollAreaWidgetContents" + scope + c.inner_word);
       auto* contents = find<QFrame>(window, "tabContents" + scope + c.inner_word);
       auto* override_frame = find<QFrame>(window, "frameOverride" + scope + c.inner_word);
       auto* heading = find<QLabel>(window, QString::fromLatin1(c.heading[system_scope]));
       auto* line = find<QFrame>(window, QString::fromLatin1(c.line[system_scope]));
-      QVERIFY2(page && scroll_area && scroll_contents && contents && override_frame && heading &&
-                   line,
-               qPrintable(what));
+      QVERIFY2(
+          page && scroll_area && scroll_contents && contents && override_frame && heading && line,
+          qPrintable(what));
 
       QVERIFY(qobject_cast<QGridLayout*>(page->layout()) != nullptr);
       QCOMPARE(scroll_area->parentWidget(), page);
@@ -1283,7 +1323,8 @@ void SettingsPagesTest::options_header_stays_outside_the_scroll_area() {
   const Ui_MainWindow& ui = form->ui;
   for (const bool system_scope : SCOPES) {
     QWidget* page = system_scope ? ui.tabSystemOptions : ui.tabGlobalOptions;
-    QScrollArea* scroll_area = system_scope ? ui.scrollAreaSystemOptions : ui.scrollAreaGlobalOptions;
+    QScrollArea* scroll_area =
+        system_scope ? ui.scrollAreaSystemOptions : ui.scrollAreaGlobalOptions;
     QLabel* heading = system_scope ? ui.labelSystemOptions : ui.labelGlobalOptions;
     QFrame* line = system_scope ? ui.lineSystemOptions : ui.lineGlobalOptions;
     QFrame* override_frame =
@@ -1300,7 +1341,8 @@ void SettingsPagesTest::options_header_stays_outside_the_scroll_area() {
       if (grid->itemAt(i)->layout() != nullptr) header = grid->itemAt(i);
     }
     QVERIFY(header != nullptr);
-    QCOMPARE(describe(header->layout()), heading->objectName() + ", " + override_frame->objectName());
+    QCOMPARE(describe(header->layout()),
+             heading->objectName() + ", " + override_frame->objectName());
     QCOMPARE(row_of(header), 1);
     int row = -1, column = -1, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(line), &row, &column, &rows, &columns);
@@ -1329,8 +1371,9 @@ void SettingsPagesTest::paths_pages() {
            "checkBoxGlobalReplaceInputDats, ~20x40)");
   QString system_rows;
   for (const char* file : {"CloneList", "MetadataFile", "MIAFile", "RAFile"}) {
-    system_rows += QStringLiteral("(buttonSystemClear%1, buttonSystemChoose%1, "
-                                  "(labelSystemSelect%1, labelSystem%1)), ")
+    system_rows += QStringLiteral(
+                       "(buttonSystemClear%1, buttonSystemChoose%1, "
+                       "(labelSystemSelect%1, labelSystem%1)), ")
                        .arg(QLatin1String(file));
   }
   QCOMPARE(describe(ui.tabContentsSystemPaths),
@@ -1346,7 +1389,8 @@ void SettingsPagesTest::paths_pages() {
     QCOMPARE(layout->stretch(last), 1);
     for (int i = 0; i < last; ++i) QCOMPARE(layout->stretch(i), 0);
     QCOMPARE(layout->itemAt(last)->layout()->spacing(), 10);
-    const auto* first_row = qobject_cast<QHBoxLayout*>(layout->itemAt(last)->layout()->itemAt(0)->layout());
+    const auto* first_row =
+        qobject_cast<QHBoxLayout*>(layout->itemAt(last)->layout()->itemAt(0)->layout());
     QCOMPARE(first_row->spacing(), 6);
     QCOMPARE(first_row->contentsMargins().left(), 0);
   }
@@ -1365,11 +1409,11 @@ void SettingsPagesTest::paths_pages() {
   const char* const file = ":/pellixFiles/images/icons8-diff-files-80.png";
   const char* const clear = ":/pellixFiles/images/icons8-multiply-80.png";
   const std::vector<ButtonCase> buttons = {
-      {ui.buttonGlobalChooseOutput, folder},      {ui.buttonSystemChooseOutput, folder},
-      {ui.buttonSystemClearOutput, clear},        {ui.buttonSystemChooseCloneList, file},
-      {ui.buttonSystemClearCloneList, clear},     {ui.buttonSystemChooseMetadataFile, file},
-      {ui.buttonSystemClearMetadataFile, clear},  {ui.buttonSystemChooseMIAFile, file},
-      {ui.buttonSystemClearMIAFile, clear},       {ui.buttonSystemChooseRAFile, file},
+      {ui.buttonGlobalChooseOutput, folder},     {ui.buttonSystemChooseOutput, folder},
+      {ui.buttonSystemClearOutput, clear},       {ui.buttonSystemChooseCloneList, file},
+      {ui.buttonSystemClearCloneList, clear},    {ui.buttonSystemChooseMetadataFile, file},
+      {ui.buttonSystemClearMetadataFile, clear}, {ui.buttonSystemChooseMIAFile, file},
+      {ui.buttonSystemClearMIAFile, clear},      {ui.buttonSystemChooseRAFile, file},
       {ui.buttonSystemClearRAFile, clear},
   };
   for (const ButtonCase& c : buttons) {
@@ -1408,9 +1452,12 @@ void SettingsPagesTest::paths_pages() {
                                  : ui.tabContentsSystemPaths;
     QVERIFY2(path->parentWidget() == contents, name);
     const QPalette palette = path->palette();
-    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
-    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
-    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == QColor(120, 120, 120), name);
+    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == QColor(0x77, 0x77, 0x77),
+             name);
+    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77),
+             name);
+    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == QColor(120, 120, 120),
+             name);
     QVERIFY2(palette.color(QPalette::Active, QPalette::Text) == QColor(0, 0, 0), name);
     QVERIFY2(palette.color(QPalette::Disabled, QPalette::Text) == QColor(120, 120, 120), name);
   }
@@ -1523,7 +1570,8 @@ void SettingsPagesTest::selection_areas() {
         QVERIFY2(list->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed &&
                      list->sizePolicy().verticalPolicy() == QSizePolicy::Expanding,
                  qPrintable(name));
-        QVERIFY2(list->minimumWidth() == 220 && list->frameShape() == QFrame::Box, qPrintable(name));
+        QVERIFY2(list->minimumWidth() == 220 && list->frameShape() == QFrame::Box,
+                 qPrintable(name));
         QVERIFY2(list->tabKeyNavigation() && list->showDropIndicator(), qPrintable(name));
         QVERIFY2(list->dragDropMode() == QAbstractItemView::DragDrop &&
                      list->defaultDropAction() == Qt::MoveAction,
@@ -1545,9 +1593,9 @@ void SettingsPagesTest::selection_areas() {
         QCOMPARE(column_frame->lineWidth(), 0);
         for (const QString& pattern : column.buttons) {
           const auto* button = find<QPushButton>(window, scoped(pattern, system_scope));
-          const QString word = pattern.section(QRegularExpression(
-                                                   QStringLiteral("(Region|Language|Localization|VideoStandard)")),
-                                               1);
+          const QString word = pattern.section(
+              QRegularExpression(QStringLiteral("(Region|Language|Localization|VideoStandard)")),
+              1);
           const char* name = qPrintable(button->objectName());
           QVERIFY2(button->minimumSize() == QSize(40, 41) && button->maximumSize() == QSize(40, 41),
                    name);
@@ -1556,9 +1604,11 @@ void SettingsPagesTest::selection_areas() {
                    name);
           QVERIFY2(button->text().isEmpty(), name);
           const bool small_icon = word == "AllRight" || word == "Right" || word == "AllLeft";
-          const int style_size = button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
-          QVERIFY2(button->iconSize() == (small_icon ? QSize(16, 16) : QSize(style_size, style_size)),
-                   name);
+          const int style_size =
+              button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
+          QVERIFY2(
+              button->iconSize() == (small_icon ? QSize(16, 16) : QSize(style_size, style_size)),
+              name);
           const QImage expected = QIcon(icons.value(word)).pixmap(16, 16).toImage();
           QVERIFY2(button->icon().pixmap(16, 16).toImage() == expected, name);
         }
@@ -1566,12 +1616,13 @@ void SettingsPagesTest::selection_areas() {
     }
     // The Regions page ends with the default-order button below a 6-pixel gap.
     const auto* regions = find<QFrame>(window, scoped("tabContents%1Regions", system_scope));
-    QVERIFY(describe(regions).endsWith(scoped("frame%1Regions, (20x6, button%1DefaultRegionOrder)",
-                                               system_scope)));
+    QVERIFY(describe(regions).endsWith(
+        scoped("frame%1Regions, (20x6, button%1DefaultRegionOrder)", system_scope)));
     auto* regions_layout = qobject_cast<QVBoxLayout*>(regions->layout());
     QCOMPARE(regions_layout->stretch(regions_layout->count() - 1), 1);
     QCOMPARE(regions_layout->itemAt(regions_layout->count() - 1)->layout()->spacing(), 10);
-    const auto* default_order = find<QPushButton>(window, scoped("button%1DefaultRegionOrder", system_scope));
+    const auto* default_order =
+        find<QPushButton>(window, scoped("button%1DefaultRegionOrder", system_scope));
     QCOMPARE(default_order->minimumSize(), QSize(286, 41));
     QCOMPARE(default_order->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     // The Languages and Video pages hold their area alone, without stretch factors.
@@ -1594,18 +1645,18 @@ void SettingsPagesTest::bottom_buffers_follow_the_platform() {
     Ui_MainWindow& ui = form->ui;
     custom_widgets(form->window.get(), ui, platform);
     const QSize expected = platform == GuiPlatform::MACOS ? QSize(20, 59) : QSize(20, 53);
-    for (QSpacerItem* buffer :
-         {ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer,
-          ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
-          ui.verticalSpacerGlobalVideoUpDownBottomBuffer,
-          ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
-          ui.verticalSpacerSystemLanguageUpDownBottomBuffer,
-          ui.verticalSpacerSystemVideoUpDownBottomBuffer}) {
+    for (QSpacerItem* buffer : {ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer,
+                                ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
+                                ui.verticalSpacerGlobalVideoUpDownBottomBuffer,
+                                ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
+                                ui.verticalSpacerSystemLanguageUpDownBottomBuffer,
+                                ui.verticalSpacerSystemVideoUpDownBottomBuffer}) {
       QVERIFY(buffer != nullptr);
       QCOMPARE(buffer->sizeHint(), expected);
     }
     // Each buffer is the last item of its column.
-    QCOMPARE(ui.frameGlobalLanguageUpDown->layout()->itemAt(ui.frameGlobalLanguageUpDown->layout()->count() - 1)
+    QCOMPARE(ui.frameGlobalLanguageUpDown->layout()
+                 ->itemAt(ui.frameGlobalLanguageUpDown->layout()->count() - 1)
                  ->spacerItem(),
              ui.verticalSpacerGlobalLanguageUpDownBottomBuffer);
     QCOMPARE(ui.frameSystemVideoStandardUpDown->layout()
@@ -1626,12 +1677,13 @@ void SettingsPagesTest::exclusions_pages() {
       left += QStringLiteral("checkBox%1Exclude") + word + ", ";
     }
     QString middle;
-    for (const char* word : {"Manuals", "MIA", "Multimedia", "Preproduction", "Promotional",
-                             "UnlicensedAll"}) {
+    for (const char* word :
+         {"Manuals", "MIA", "Multimedia", "Preproduction", "Promotional", "UnlicensedAll"}) {
       middle += QStringLiteral("checkBox%1Exclude") + word + ", ";
     }
-    const QString expected = QStringLiteral("(label%1Exclusions, frameOverride%1Exclusions), "
-                                            "line%1Exclusions, ((") +
+    const QString expected = QStringLiteral(
+                                 "(label%1Exclusions, frameOverride%1Exclusions), "
+                                 "line%1Exclusions, ((") +
                              left + "~20x5), (" + middle +
                              "frameUnlicensedSubOptions%1Exclusions, checkBox%1ExcludeVideo, "
                              "~20x5), (frame%1ExclusionsSelectDeselect, ~20x20), ~40x20), ~20x40";
@@ -1657,7 +1709,8 @@ void SettingsPagesTest::exclusions_pages() {
     QCOMPARE(sub_options->layout()->contentsMargins(), QMargins());
     QCOMPARE(sub_options->layout()->itemAt(1)->layout()->spacing(), 8);
 
-    const auto* select = find<QFrame>(window, scoped("frame%1ExclusionsSelectDeselect", system_scope));
+    const auto* select =
+        find<QFrame>(window, scoped("frame%1ExclusionsSelectDeselect", system_scope));
     QCOMPARE(describe(select),
              scoped("button%1SelectAllExclude, button%1DeselectAllExclude", system_scope));
     QCOMPARE(select->minimumHeight(), 20);
@@ -1702,12 +1755,13 @@ void SettingsPagesTest::override_and_filter_pages() {
       const char* caption;
       const char* edit;
     };
-    for (const Pane& pane : {Pane{"frame%1OverridesInclude", "label%1OverrideInclude", "textEdit%1Include"},
-                             Pane{"frame%1OverridesExclude", "label%1OverrideExclude", "textEdit%1Exclude"},
-                             Pane{"frame%1FilterContents", "label%1FilterInclude",
-                                  "textEdit%1FilterInclude"}}) {
+    for (const Pane& pane :
+         {Pane{"frame%1OverridesInclude", "label%1OverrideInclude", "textEdit%1Include"},
+          Pane{"frame%1OverridesExclude", "label%1OverrideExclude", "textEdit%1Exclude"},
+          Pane{"frame%1FilterContents", "label%1FilterInclude", "textEdit%1FilterInclude"}}) {
       const auto* frame = find<QFrame>(window, scoped(pane.frame, system_scope));
-      QCOMPARE(describe(frame), scoped(pane.caption, system_scope) + ", " + scoped(pane.edit, system_scope));
+      QCOMPARE(describe(frame),
+               scoped(pane.caption, system_scope) + ", " + scoped(pane.edit, system_scope));
       QCOMPARE(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
       QCOMPARE(frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
       QCOMPARE(frame->lineWidth(), 0);
@@ -1754,7 +1808,8 @@ void SettingsPagesTest::options_pages() {
       QCOMPARE(label->minimumHeight(), 20);
       QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
     }
-    QVERIFY(find<QLabel>(window, scoped("label%1ChooseCompilationsMode", system_scope))->font().bold());
+    QVERIFY(
+        find<QLabel>(window, scoped("label%1ChooseCompilationsMode", system_scope))->font().bold());
     for (const char* name : {"label%1CompilationsExplanation", "label%1OnlineExplanation"}) {
       const auto* label = find<QLabel>(window, scoped(name, system_scope));
       QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -1762,21 +1817,24 @@ void SettingsPagesTest::options_pages() {
       QVERIFY(!label->font().bold());
     }
 
-    const auto* combo = find<CustomComboBox>(window, scoped("comboBox%1ChooseCompilationsMode", system_scope));
+    const auto* combo =
+        find<CustomComboBox>(window, scoped("comboBox%1ChooseCompilationsMode", system_scope));
     QCOMPARE(combo->minimumSize(), QSize(256, 24));
     QCOMPARE(combo->maximumSize(), QSize(256, 24));
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(combo->focusPolicy(), Qt::WheelFocus);
 
     // The four boxes with long labels shrink no further than their text.
-    for (const char* name : {"checkBox%1OptionsModernPlatforms", "checkBox%1OptionsDisableOverrides",
-                             "checkBox%1OptionsMIA", "checkBox%1OptionsRetroAchievements"}) {
+    for (const char* name :
+         {"checkBox%1OptionsModernPlatforms", "checkBox%1OptionsDisableOverrides",
+          "checkBox%1OptionsMIA", "checkBox%1OptionsRetroAchievements"}) {
       const auto* box = find<QCheckBox>(window, scoped(name, system_scope));
       QCOMPARE(box->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
       QCOMPARE(box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     }
     const QSizePolicy box_default = QCheckBox().sizePolicy();
-    QCOMPARE(find<QCheckBox>(window, scoped("checkBox%1OptionsPreferRegions", system_scope))->sizePolicy(),
+    QCOMPARE(find<QCheckBox>(window, scoped("checkBox%1OptionsPreferRegions", system_scope))
+                 ->sizePolicy(),
              box_default);
 
     struct Placed {
@@ -1788,27 +1846,27 @@ void SettingsPagesTest::options_pages() {
       int minimum_height;
       std::vector<Placed> children;
     };
-    for (const FieldFrame& c :
-         {FieldFrame{"frame%1Options1G1RPrefix",
-                     109,
-                     {{"label%1Options1G1RPrefix", {22, 5, 521, 20}},
-                      {"lineEdit%1Options1G1RPrefix", {20, 30, 521, 24}},
-                      {"label%1Options1G1RSuffix", {19, 58, 521, 20}},
-                      {"lineEdit%1Options1G1RSuffix", {20, 83, 521, 24}}}},
-          FieldFrame{"frame%1OptionsTrace",
-                     55,
-                     {{"label%1OptionsTrace", {22, 5, 521, 20}},
-                      {"lineEdit%1OptionsTrace", {20, 30, 521, 24}}}}}) {
+    for (const FieldFrame& c : {FieldFrame{"frame%1Options1G1RPrefix",
+                                           109,
+                                           {{"label%1Options1G1RPrefix", {22, 5, 521, 20}},
+                                            {"lineEdit%1Options1G1RPrefix", {20, 30, 521, 24}},
+                                            {"label%1Options1G1RSuffix", {19, 58, 521, 20}},
+                                            {"lineEdit%1Options1G1RSuffix", {20, 83, 521, 24}}}},
+                                FieldFrame{"frame%1OptionsTrace",
+                                           55,
+                                           {{"label%1OptionsTrace", {22, 5, 521, 20}},
+                                            {"lineEdit%1OptionsTrace", {20, 30, 521, 24}}}}}) {
       const auto* frame = find<QFrame>(window, scoped(c.frame, system_scope));
       QCOMPARE(frame->minimumHeight(), c.minimum_height);
       QCOMPARE(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
       QCOMPARE(frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
       QVERIFY(frame->layout() == nullptr);
       const QPalette palette = frame->palette();
-      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::AlternateBase,
-                                               QPalette::Light, QPalette::Midlight, QPalette::Dark,
-                                               QPalette::Mid, QPalette::Shadow}) {
+      for (const QPalette::ColorGroup group :
+           {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Button, QPalette::AlternateBase, QPalette::Light,
+              QPalette::Midlight, QPalette::Dark, QPalette::Mid, QPalette::Shadow}) {
           QCOMPARE(palette.color(group, role).alpha(), 0);
         }
       }
@@ -1865,9 +1923,22 @@ void SettingsPagesTest::every_widget_is_placed() {
         QVERIFY2(widget->isVisibleTo(current), qPrintable(name));
       }
       if (!shots.isEmpty()) {
-        const QString file = QDir(shots).filePath(
-            QStringLiteral("%1-%2.png").arg(page + (system_scope ? 10 : 0), 2, 10, QLatin1Char('0')).arg(page_name));
+        const QString file =
+            QDir(shots).filePath(QStringLiteral("%1-%2.png")
+                                     .arg(page + (system_scope ? 10 : 0), 2, 10, QLatin1Char('0'))
+                                     .arg(page_name));
         QVERIFY(form->window->grab().save(file));
+        // The options page also from the bottom of its scroll area.
+        if (auto* scroll_area = current->findChild<QScrollArea*>();
+            scroll_area != nullptr && scroll_area->verticalScrollBar()->maximum() > 0) {
+          QScrollBar* bar = scroll_area->verticalScrollBar();
+          for (const auto& [position, suffix] :
+               {std::pair{2, "-middle.png"}, std::pair{1, "-end.png"}}) {
+            bar->setValue(bar->maximum() / position);
+            QCoreApplication::processEvents();
+            QVERIFY(form->window->grab().save(QString(file).replace(".png", suffix)));
+          }
+        }
       }
     }
   }
