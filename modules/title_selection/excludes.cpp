@@ -1,6 +1,7 @@
 #include "modules/title_selection/excludes.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>

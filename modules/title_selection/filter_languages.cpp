@@ -1,6 +1,7 @@
 #include "modules/title_selection/filter_languages.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "modules/config/system_settings.hpp"

@@ -1,6 +1,7 @@
 #include "modules/title_selection/filter_regions.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "modules/config/system_settings.hpp"
