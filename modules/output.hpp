@@ -61,8 +61,7 @@ class WriteFiles {
   // upper-case digits, unreserved characters and "/" kept) when the prefix begins with
   // "http://", "https://" or "ftp://".
   static std::string list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name);
-  // `name` made safe as one file name: path separators and control characters become "-", and a
-  // name over 200 bytes keeps its first 110 and last 90 (whole code points).
+  // `name` made safe as one file name: path separators and control characters become "-".
   static std::string sanitize_file_name(std::string_view name);
   // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
   static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
