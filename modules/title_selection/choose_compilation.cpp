@@ -113,7 +113,8 @@ struct Stage {
   bool is_numbered;
   std::vector<std::string> region_order;
   // The record each copy stands for: a compilation for a virtual title or its copies, an
-  // individual title for itself and its copies.
+  // individual title for itself and its copies. Keyed by address, so an entry is always
+  // assigned over: a freed copy's address can come back for a new one.
   std::unordered_map<const DatNode*, DatNodePtr> source_of;
 
   bool tracing(const TitleSet& titles) const {
@@ -160,11 +161,11 @@ InsertionOrderedMap<std::string, TitleSet> per_game_sets(const TitleSet& compila
       const TitleSet before = group;
       TitleTools::convert_to_virtual_titles(TitleSet{compilation}, compare_groups, name, stage.config);
       for (const DatNodePtr& made : group)
-        if (!before.contains(made)) stage.source_of.emplace(made.get(), compilation);
+        if (!before.contains(made)) stage.source_of.insert_or_assign(made.get(), compilation);
     }
     TitleSet set = std::move(group);
     for (const DatNodePtr& title : individuals_by_name[name]) {
-      stage.source_of.emplace(title.get(), title);
+      stage.source_of.insert_or_assign(title.get(), title);
       set.insert(title);
     }
     sets.insert(name, std::move(set));
@@ -240,7 +241,7 @@ TitleSet survivors_of(const std::string& name, const TitleSet& per_game, Stage& 
   TitleSet working;
   for (const DatNodePtr& title : per_game) {
     DatNodePtr copy = title->deep_copy();
-    stage.source_of.emplace(copy.get(), stage.source_of.at(title.get()));
+    stage.source_of.insert_or_assign(copy.get(), stage.source_of.at(title.get()));
     working.insert(std::move(copy));
   }
   const bool report = stage.tracing(working);
