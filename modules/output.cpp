@@ -106,8 +106,8 @@ void write_atomically(const fs::path& path, const std::string& contents) {
     if (!out) {
       std::error_code ignored;
       fs::remove(temp, ignored);
-      throw std::system_error(std::make_error_code(std::errc::io_error), system_error_text(
-                                  std::make_error_code(std::errc::io_error), path));
+      throw std::system_error(std::make_error_code(std::errc::io_error),
+                              system_error_text(std::make_error_code(std::errc::io_error), path));
     }
   }
   std::error_code error;
@@ -177,11 +177,11 @@ void check_name_length(const fs::path& path) {
 
 // The texts every file name and header of one output DAT is made of.
 struct NameParts {
-  std::string region;   // R: "" or " (<region>)"
-  std::string removes;  // M: "" or " (Removed titles)"
-  std::string count;    // C: the title count with thousands separators
-  std::string options;  // U
-  std::string excludes; // X
+  std::string region;    // R: "" or " (<region>)"
+  std::string removes;   // M: "" or " (Removed titles)"
+  std::string count;     // C: the title count with thousands separators
+  std::string options;   // U
+  std::string excludes;  // X
 };
 
 fs::path output_folder(const Config& config) {
@@ -198,13 +198,13 @@ fs::path dat_path(const Config& config, const Dat& dat, const std::string& times
   if (options.replace && main_dat_file) return dat_file;
   if (options.test) {
     return fs::path(options.output_folder_name) / "tests" / "comparison" /
-           WriteFiles::sanitize_file_name(dat.name + parts.region + parts.removes + parts.options +
-                                          parts.excludes + ".dat");
+           WriteFiles::sanitize_file_name(dat.name + parts.region + parts.removes + parts.options + parts.excludes +
+                                          ".dat");
   }
   return output_folder(config) /
-         WriteFiles::sanitize_file_name(dat.name + " (" + dat.version + ") (Pellix " + timestamp + ")" +
-                                        parts.region + parts.removes + " (" + parts.count + ")" + parts.options +
-                                        parts.excludes + ".dat");
+         WriteFiles::sanitize_file_name(dat.name + " (" + dat.version + ") (Pellix " + timestamp + ")" + parts.region +
+                                        parts.removes + " (" + parts.count + ")" + parts.options + parts.excludes +
+                                        ".dat");
 }
 
 // `path`, or, when this run already wrote a file there, the same name with " (2)", " (3)" ...
@@ -215,12 +215,12 @@ fs::path unused_path(Config& config, const fs::path& path, bool replacing_input)
     return path;
   }
   for (int n = 2;; ++n) {
-    fs::path candidate = path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" +
-                                               path.extension().string());
+    fs::path candidate =
+        path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" + path.extension().string());
     if (config.output_paths.contains(candidate.string())) continue;
     eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
-               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() +
-               "\"" + Font::be + " instead.",
+               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
+               Font::be + " instead.",
            "warning");
     config.output_paths.insert(candidate.string());
     return candidate;
@@ -259,9 +259,10 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
         const int number = ++found->second;
         const std::string renamed = title->local_name + " (Dupe " + std::to_string(number) + ")";
         if (options.verbose) {
-          warn("• The following title's local name is already in the output DAT and must be renamed. Its clone "
-               "relationship will be removed. This can only be fixed in the clone list for the system.",
-               "  " + title->local_name + " > " + renamed, options);
+          warn(
+              "• The following title's local name is already in the output DAT and must be renamed. Its clone "
+              "relationship will be removed. This can only be fixed in the clone list for the system.",
+              "  " + title->local_name + " > " + renamed, options);
         }
         title->local_name = renamed;
         title->cloneof.clear();
@@ -303,17 +304,20 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
   body += "\t<" + element + " name=\"" + WriteFiles::escape_attribute(written) + "\"";
   if (cloneof) body += " cloneof=\"" + WriteFiles::escape_attribute(*cloneof) + "\"";
   if (retroachievement) body += " retroachievements=\"yes\"";
-  for (const auto& [key, value] : title.tag_attribs) body += " " + key + "=\"" + WriteFiles::escape_attribute(value) + "\"";
+  for (const auto& [key, value] : title.tag_attribs)
+    body += " " + key + "=\"" + WriteFiles::escape_attribute(value) + "\"";
   body += ">\n";
 
   std::vector<std::string> categories = title.categories;
   std::sort(categories.begin(), categories.end());
-  for (const std::string& category : categories) body += "\t\t<category>" + WriteFiles::escape_text(category) + "</category>\n";
+  for (const std::string& category : categories)
+    body += "\t\t<category>" + WriteFiles::escape_text(category) + "</category>\n";
   if (!title.exclude_reason.empty()) {
     body += "\t\t<comment>Remove reason: " + WriteFiles::escape_text(title.exclude_reason) + "</comment>\n";
   }
-  body += title.description.empty() ? std::string("\t\t<description />\n")
-                                    : "\t\t<description>" + WriteFiles::escape_text(title.description) + "</description>\n";
+  body += title.description.empty()
+              ? std::string("\t\t<description />\n")
+              : "\t\t<description>" + WriteFiles::escape_text(title.description) + "</description>\n";
   if (legacy) {
     std::vector<std::string> regions = title.regions;
     std::vector<std::string> languages = title.languages;
@@ -335,7 +339,8 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
   std::vector<const FileDetails*> roms;
   roms.reserve(title.roms.size());
   for (const FileDetails& rom : title.roms) roms.push_back(&rom);
-  std::stable_sort(roms.begin(), roms.end(), [](const FileDetails* a, const FileDetails* b) { return a->name < b->name; });
+  std::stable_sort(roms.begin(), roms.end(),
+                   [](const FileDetails* a, const FileDetails* b) { return a->name < b->name; });
   for (const FileDetails* rom : roms) body += rom_line(*rom);
   body += "\t</" + element + ">\n";
 }
@@ -358,8 +363,9 @@ std::string prologue_and_header(const Config& config, const Dat& dat, const std:
     std::string author = Text::replace_all(dat.author, " &amp; Pellix", "");
     author = author.empty() ? std::string("Unknown") : WriteFiles::escape_text(author);
     text += "\t\t<name>" + name + " (Pellix)" + tail + "</name>\n";
-    text += "\t\t<description>" + name + " (" + parts.count + ")" + WriteFiles::escape_text(parts.options + parts.excludes) +
-            " (" + version + ") (Pellix)" + tail + "</description>\n";
+    text += "\t\t<description>" + name + " (" + parts.count + ")" +
+            WriteFiles::escape_text(parts.options + parts.excludes) + " (" + version + ") (Pellix)" + tail +
+            "</description>\n";
     text += "\t\t<version>" + version + "</version>\n";
     text += "\t\t<date>" + (options.test ? TEST_DATE : timestamp) + "</date>\n";
     text += "\t\t<author>" + author + "</author>\n";
@@ -430,10 +436,17 @@ std::string WriteFiles::escape_text(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -444,11 +457,20 @@ std::string WriteFiles::escape_attribute(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -494,9 +516,9 @@ fs::path WriteFiles::names_list_path(const fs::path& dat_path) {
 }
 
 OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
-                                   Dat& input_dat, const std::string& timestamp,
-                                   const std::string& output_file_removes, const std::string& output_file_region,
-                                   const fs::path& dat_file, bool main_dat_file) {
+                                   Dat& input_dat, const std::string& timestamp, const std::string& output_file_removes,
+                                   const std::string& output_file_region, const fs::path& dat_file,
+                                   bool main_dat_file) {
   const UserInput& options = config.user_input;
   const std::string what = Text::replace_all(Text::replace_all(output_file_region, "(", ""), ")", "") +
                            Text::lower(Text::replace_all(Text::replace_all(output_file_removes, "(", ""), ")", ""));
@@ -507,8 +529,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   config.stats.clones_count = 0;
   config.stats.file_count = 0;
 
-  std::vector<Entry> entries = name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config,
-                                            input_dat, counts);
+  std::vector<Entry> entries =
+      name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config, input_dat, counts);
 
   // A legacy clone with local names points at its parent's name as written in this file.
   std::unordered_map<std::string, const Entry*> written_by_name;
@@ -539,9 +561,10 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
           if (parent->second->written_name == entry.written_name) {
             cloneof.reset();
             if (options.verbose) {
-              warn("• The following title's local name is the same as its parent. Its clone relationship will be "
-                   "removed. This can only be fixed in the clone list for the system.",
-                   "  " + entry.written_name, options);
+              warn(
+                  "• The following title's local name is the same as its parent. Its clone relationship will be "
+                  "removed. This can only be fixed in the clone list for the system.",
+                  "  " + entry.written_name, options);
             }
           } else {
             cloneof = parent->second->written_name;
@@ -570,8 +593,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
   const bool replacing_input = options.replace && main_dat_file;
-  fs::path path = unused_path(config, dat_path(config, input_dat, timestamp, parts, dat_file, main_dat_file),
-                              replacing_input);
+  fs::path path =
+      unused_path(config, dat_path(config, input_dat, timestamp, parts, dat_file, main_dat_file), replacing_input);
   fs::create_directories(path.parent_path());
 
   if (options.list_names) {

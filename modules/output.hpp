@@ -32,8 +32,7 @@ class WriteFiles {
   // a file (none to standard output), which is when replacing the input is safe. File errors
   // are printed and raised.
   static bool output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,
-                     Config& config, Dat& input_dat, Removes& removed_titles,
-                     const std::filesystem::path& dat_file);
+                     Config& config, Dat& input_dat, Removes& removed_titles, const std::filesystem::path& dat_file);
 
   // Writes one output DAT of the titles of `processed_titles` (one per full name) and, with
   // --listnames, its names list first. `output_file_removes` is "" or " (Removed titles)",
@@ -41,17 +40,16 @@ class WriteFiles {
   // without the region split, which --replace writes over `dat_file`. Sets the per-file
   // counters of Stats, adds to its sizes, and returns the file's counts. Renames repeated local
   // names with " (Dupe <n>)" (clearing their cloneof) in the records. Raises file errors.
-  static OutputCounts write_dat(const TitleGroups& processed_titles, const QuickLookup& quick_lookup,
-                                Config& config, Dat& input_dat, const std::string& timestamp,
-                                const std::string& output_file_removes = "",
-                                const std::string& output_file_region = "",
+  static OutputCounts write_dat(const TitleGroups& processed_titles, const QuickLookup& quick_lookup, Config& config,
+                                Dat& input_dat, const std::string& timestamp,
+                                const std::string& output_file_removes = "", const std::string& output_file_region = "",
                                 const std::filesystem::path& dat_file = {}, bool main_dat_file = false);
 
   // Writes the report file of one input DAT from the report pair and the removed titles, beside
   // the output DATs (the folder is made when missing). Prints and raises file errors.
   // Defined in report.cpp.
-  static void write_report(const ReportData& report, Removes& removed_titles, Config& config,
-                           const Dat& input_dat, const std::string& timestamp);
+  static void write_report(const ReportData& report, Removes& removed_titles, Config& config, const Dat& input_dat,
+                           const std::string& timestamp);
 
   // `text` with "&", "<" and ">" escaped for XML element text.
   static std::string escape_text(std::string_view text);

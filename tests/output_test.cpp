@@ -401,8 +401,11 @@ TEST(WriteFiles, OutsideNamesStayOneComponentInsideTheFolder) {
 }
 
 TEST(WriteFiles, OverlongFileNamesAreAnError) {
+  // Refused with the system's reason rather than shortened; nothing is written, not even the
+  // names list, whose name is longer still.
   TempDir out;
   Config config = writer_config(out.path());
+  config.user_input.list_names = true;
   Dat dat = writer_dat();
   dat.name = std::string(300, 'n');
   ConsoleCapture capture;
