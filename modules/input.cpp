@@ -274,8 +274,8 @@ const std::string INPUT_HELP =
     "want to process.";
 
 const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : option_specs()) {
-    if (std::find(spec.names.begin(), spec.names.end(), name) != spec.names.end()) return &spec;
+  for (const OptionSpec& option_spec : option_specs()) {
+    if (std::find(option_spec.names.begin(), option_spec.names.end(), name) != option_spec.names.end()) return &option_spec;
   }
   return nullptr;
 }
@@ -321,9 +321,9 @@ bool looks_like_option(std::string_view arg) {
   throw ExitStatus{0};
 }
 
-std::string display_name(const OptionSpec& spec) {
+std::string display_name(const OptionSpec& option_spec) {
   std::string name;
-  for (std::string_view option : spec.names) {
+  for (std::string_view option : option_spec.names) {
     if (!name.empty()) name += "/";
     name += option;
   }
@@ -348,15 +348,15 @@ class ArgumentParser {
         only_values = true;
         continue;
       }
-      if (const OptionSpec* spec = find_option(arg)) {
-        take_option(*spec, std::nullopt);
+      if (const OptionSpec* option_spec = find_option(arg)) {
+        take_option(*option_spec, std::nullopt);
         continue;
       }
       if (arg.starts_with("--")) {
         const std::size_t equals = arg.find('=');
-        const OptionSpec* spec = equals == std::string::npos ? nullptr : find_option(arg.substr(0, equals));
-        if (spec != nullptr) {
-          take_option(*spec, arg.substr(equals + 1));
+        const OptionSpec* option_spec = equals == std::string::npos ? nullptr : find_option(arg.substr(0, equals));
+        if (option_spec != nullptr) {
+          take_option(*option_spec, arg.substr(equals + 1));
         } else {
           unrecognised.push_back(arg);
         }
@@ -381,8 +381,8 @@ class ArgumentParser {
   void take_short_flags(const std::string& arg, std::vector<std::string>& unrecognised) {
     std::vector<const OptionSpec*> flags;
     for (std::size_t n = 1; n < arg.size(); ++n) {
-      const OptionSpec* spec = find_option(std::string{'-', arg[n]});
-      if (spec == nullptr || spec->arity != Arity::none) {
+      const OptionSpec* option_spec = find_option(std::string{'-', arg[n]});
+      if (option_spec == nullptr || option_spec->arity != Arity::none) {
         if (n == 1) {
           unrecognised.push_back(arg);
         } else {
@@ -391,18 +391,18 @@ class ArgumentParser {
         }
         return;
       }
-      flags.push_back(spec);
+      flags.push_back(option_spec);
     }
-    for (const OptionSpec* spec : flags) take_option(*spec, std::nullopt);
+    for (const OptionSpec* option_spec : flags) take_option(*option_spec, std::nullopt);
   }
 
-  void take_option(const OptionSpec& spec, const std::optional<std::string>& attached) {
-    const std::string name = display_name(spec);
-    switch (spec.arity) {
+  void take_option(const OptionSpec& option_spec, const std::optional<std::string>& attached) {
+    const std::string name = display_name(option_spec);
+    switch (option_spec.arity) {
       case Arity::none:
         if (attached) parser_error(program_, "argument " + name + ": ignored explicit argument '" + *attached + "'");
-        if (spec.dest == "help") print_help(program_);
-        parsed_.flags.insert(std::string(spec.dest));
+        if (option_spec.dest == "help") print_help(program_);
+        parsed_.flags.insert(std::string(option_spec.dest));
         return;
       case Arity::one: {
         std::string value;
@@ -413,11 +413,11 @@ class ArgumentParser {
         } else {
           parser_error(program_, "argument " + name + ": expected one argument");
         }
-        parsed_.flags.insert(std::string(spec.dest));
-        if (spec.dest == "compilations") {
-          parsed_.word_lists[std::string(spec.dest)].push_back({value});
+        parsed_.flags.insert(std::string(option_spec.dest));
+        if (option_spec.dest == "compilations") {
+          parsed_.word_lists[std::string(option_spec.dest)].push_back({value});
         } else {
-          parsed_.values[std::string(spec.dest)] = value;
+          parsed_.values[std::string(option_spec.dest)] = value;
         }
         return;
       }
@@ -432,8 +432,8 @@ class ArgumentParser {
           }
         }
         if (words.empty()) parser_error(program_, "argument " + name + ": expected at least one argument");
-        parsed_.flags.insert(std::string(spec.dest));
-        parsed_.word_lists[std::string(spec.dest)].push_back(std::move(words));
+        parsed_.flags.insert(std::string(option_spec.dest));
+        parsed_.word_lists[std::string(option_spec.dest)].push_back(std::move(words));
         return;
       }
     }
@@ -583,11 +583,11 @@ std::string help_text(std::string_view program_name) {
       {"general", "options"}, {"exclusions", "exclusions"}, {"outputs", "outputs"}, {"debug", "debug"}};
   for (const auto& [group, title] : sections) {
     std::string body;
-    for (const OptionSpec& spec : option_specs()) {
-      if (spec.group != group || !spec.listed) continue;
-      std::string invocation = display_name(spec);
-      if (!spec.placeholder.empty()) invocation += " " + std::string(spec.placeholder);
-      body += entry(invocation, spec.help);
+    for (const OptionSpec& option_spec : option_specs()) {
+      if (option_spec.group != group || !option_spec.listed) continue;
+      std::string invocation = display_name(option_spec);
+      if (!option_spec.placeholder.empty()) invocation += " " + std::string(option_spec.placeholder);
+      body += entry(invocation, option_spec.help);
     }
     if (body.empty()) continue;
     text += std::string(title) + ":\n" + body + "\n";
