@@ -20,7 +20,7 @@ namespace {
 using selection_test::Strings;
 
 // One title of a hand-made group: its name and what the clone list would have set.
-struct Spec {
+struct TitleShape {
   std::string name;
   bool is_superset = false;
   std::string short_name = {};  // the group's key for titles a clone list placed there
@@ -29,16 +29,16 @@ struct Spec {
 };
 
 // Title groups from (key, titles) lists, every record built through the real constructor.
-TitleGroups make_groups(const Config& config, const std::vector<std::pair<std::string, std::vector<Spec>>>& groups) {
+TitleGroups make_groups(const Config& config, const std::vector<std::pair<std::string, std::vector<TitleShape>>>& groups) {
   TitleGroups made;
-  for (const auto& [key, specs] : groups) {
+  for (const auto& [key, shapes] : groups) {
     TitleSet& set = made[key];
-    for (const Spec& spec : specs) {
-      DatNodePtr title = selection_test::title(config, spec.name);
-      title->is_superset = spec.is_superset;
-      title->clonelist_priority = spec.priority;
-      title->cloneof = spec.cloneof;
-      if (!spec.short_name.empty()) title->short_name = spec.short_name;
+    for (const TitleShape& shape : shapes) {
+      DatNodePtr title = selection_test::title(config, shape.name);
+      title->is_superset = shape.is_superset;
+      title->clonelist_priority = shape.priority;
+      title->cloneof = shape.cloneof;
+      if (!shape.short_name.empty()) title->short_name = shape.short_name;
       title->group_name = key;
       set.insert(title);
     }
@@ -103,21 +103,21 @@ TitleGroups mixed_groups(const Config& config) {
                          "{} (USA) (Beta)",
                          "{} (Japan) (Disc 2)",
                          "{} (Germany) (Greatest Hits)"};
-  std::vector<std::pair<std::string, std::vector<Spec>>> groups;
+  std::vector<std::pair<std::string, std::vector<TitleShape>>> groups;
   for (int g = 0; g < 420; ++g) {
     const std::string base = "Title " + std::to_string(g);
-    std::vector<Spec> specs;
+    std::vector<TitleShape> shapes;
     for (std::size_t f = 0; f < forms.size(); ++f) {
       if ((g + static_cast<int>(f)) % 3 == 0) continue;
       std::string name = forms[f];
-      specs.push_back({name.replace(0, 2, base)});
+      shapes.push_back({name.replace(0, 2, base)});
     }
     if (g % 7 == 0) {
       std::string key = Text::lower(base);
-      specs.push_back({base + " Plus (USA)", true, key, 1 + g % 3});
-      if (g % 14 == 0) specs.push_back({"Title " + std::to_string(g + 7) + " Plus (USA)", true, key, 2});
+      shapes.push_back({base + " Plus (USA)", true, key, 1 + g % 3});
+      if (g % 14 == 0) shapes.push_back({"Title " + std::to_string(g + 7) + " Plus (USA)", true, key, 2});
     }
-    groups.emplace_back(Text::lower(base), std::move(specs));
+    groups.emplace_back(Text::lower(base), std::move(shapes));
   }
   return make_groups(config, groups);
 }
@@ -158,9 +158,9 @@ TEST(Choose1g1rOrchestrator, CandidatesFromSeveralSupersetGroupsResolveByPriorit
     SCOPED_TRACE(c.label);
     // Without supersets among the winners, each group holds an unrelated superset so that it
     // still goes through superset selection.
-    std::vector<Spec> alpha = {{"Alpha (Europe) (En,Fr)", false, "alpha"},
+    std::vector<TitleShape> alpha = {{"Alpha (Europe) (En,Fr)", false, "alpha"},
                                {"Alpha Plus (USA)", c.supersets, "alpha", c.priority_a}};
-    std::vector<Spec> beta = {{"Alpha (Europe) (En,Fr)", false, "beta"},
+    std::vector<TitleShape> beta = {{"Alpha (Europe) (En,Fr)", false, "beta"},
                               {"Beta Plus (USA)", c.supersets, "beta", c.priority_b}};
     if (!c.supersets) {
       alpha.push_back({"Extra A (USA)", true, "extra a"});
