@@ -448,7 +448,7 @@ SettingsDocument validate(SettingsSchema schema, const YAML::Node& root) {
   const auto& keys = schema_keys(schema);
   SettingsDocument document;
   for (const auto& [key, node] : top_level(root)) {
-    auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
+    auto known = std::find_if(keys.begin(), keys.end(), [&name = key](const auto& k) { return k.first == name; });
     if (known == keys.end()) invalid("unexpected key \"" + key + "\"" + where(node));
     document.sections.emplace_back(key, strict_value(key, node, known->second));
   }
