@@ -659,19 +659,32 @@ Titles sorted_by_full_name(const TitleSet& titles) {
   return sorted;
 }
 
+// The lower-cased games of each record, worked out once.
+class GamesCache {
+ public:
+  const Strings& of(const DatNode& title) {
+    auto found = games_.find(&title);
+    if (found == games_.end()) found = games_.emplace(&title, games_lower(title)).first;
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<const DatNode*, Strings> games_;
+};
+
 // True when `winner` covers `discard`, so it can stand as its parent.
-bool covers(const DatNode& winner, const DatNode& discard) {
+bool covers(const DatNode& winner, const DatNode& discard, GamesCache& games) {
   const bool winner_compilation = is_compilation(winner);
   const bool discard_compilation = is_compilation(discard);
-  if (winner_compilation && !discard_compilation) return holds(games_lower(winner), discard.short_name);
+  if (winner_compilation && !discard_compilation) return holds(games.of(winner), discard.short_name);
   if (winner_compilation && discard_compilation) {
-    const Strings discard_games = games_lower(discard);
-    for (const std::string& game : games_lower(winner))
+    const Strings& discard_games = games.of(discard);
+    for (const std::string& game : games.of(winner))
       if (holds(discard_games, game)) return true;
     return false;
   }
   if (!discard_compilation) return TitleTools::check_title_equivalence(winner, discard);
-  return holds(games_lower(discard), winner.short_name);
+  return holds(games.of(discard), winner.short_name);
 }
 
 // Gives each discard the name of the first winner that covers it, and hands its clones over.
@@ -683,10 +696,11 @@ void assign_parents(TitleGroups& all_titles, const TitleSet& winners, const Titl
       if (!title->cloneof.empty() && indexed.insert(title.get()).second) clones_of[title->cloneof].push_back(title.get());
 
   const Titles sorted_winners = sorted_by_full_name(winners);
+  GamesCache games;
   for (const DatNodePtr& discard : sorted_by_full_name(discards)) {
     for (const DatNodePtr& winner : sorted_winners) {
       if (!discard->cloneof.empty()) break;
-      if (!covers(*winner, *discard)) continue;
+      if (!covers(*winner, *discard, games)) continue;
       const std::string& new_parent = parent_name(*winner, is_numbered);
       discard->cloneof = new_parent;
       auto clones = clones_of.find(parent_name(*discard, is_numbered));
