@@ -1,0 +1,34 @@
+// Fuzzes the clone-list loader: the JSON read, the minimum version check and the variant,
+// MIA and RetroAchievements records built from it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.hpp"
+#include "modules/config/config.hpp"
+#include "modules/data_files.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/utils.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_support::quiet_process();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto& path = fuzz_support::write_input(data, size, ".json");
+  Config config;
+  config.user_input.clone_list = path.string();
+  config.user_input.mia = path.string();
+  config.user_input.metadata = path.string();
+  config.user_input.label_mia = true;
+  Dat dat;
+  dat.search_name = "Fuzz - System";
+  try {
+    (void)import_clone_list_mia_ra(dat, nullptr, config);
+    (void)import_metadata(dat, config);
+  } catch (const ExitStatus&) {
+  } catch (const ExitPellix&) {
+  }
+  return 0;
+}
