@@ -6,3 +6,7 @@ bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short bounded
+# run of every fuzz target.
+bash scripts/test-sanitize.sh
+bash fuzz/run.sh "${PELLIX_FUZZ_SECONDS:-25}"
