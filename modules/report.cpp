@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -103,16 +105,28 @@ std::string platform_line_ends(std::string text) {
 #endif
 }
 
-// Writes `contents` to `path`, creating or emptying the file. Raises std::system_error.
+// Writes `contents` to a fresh file beside `path` and renames it over `path`, so a failure never
+// leaves a half-written report. Raises std::system_error.
 void write_file(const fs::path& path, const std::string& contents) {
-  const auto fail = [&path](int error) {
-    const std::error_code code(error, std::generic_category());
+  static std::atomic<unsigned> counter{0};
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path temp = path.parent_path() / (".pellix-report-" + std::to_string(ticks) + "-" +
+                                              std::to_string(counter++) + ".tmp");
+  const auto fail = [&](std::error_code code) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     throw std::system_error(code, code.message() + ": '" + path.string() + "'");
   };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"), &std::fclose);
-  if (!file) fail(errno);
-  if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) fail(errno ? errno : EIO);
-  if (std::fclose(file.release()) != 0) fail(errno ? errno : EIO);
+  const auto errno_code = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
+  std::FILE* file = std::fopen(temp.string().c_str(), "wbx");
+  if (file == nullptr) fail(errno_code());
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  const std::error_code write_error = written ? std::error_code() : errno_code();
+  if (std::fclose(file) != 0 && written) fail(errno_code());
+  if (!written) fail(write_error);
+  std::error_code renamed;
+  fs::rename(temp, path, renamed);
+  if (renamed) fail(renamed);
 }
 
 }  // namespace
