@@ -9,7 +9,8 @@
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
-# ${TMPDIR:-/tmp}/pellix-bench), PELLIX_BENCH_SEED (default 20261215).
+# ${TMPDIR:-/tmp}/pellix-bench), PELLIX_BENCH_SEED (default 20261215), PELLIX_BENCH_NO_BUILD=1
+# (use the programs already built in PELLIX_BUILD_DIR/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,14 +37,18 @@ done
 build_dir=${PELLIX_BUILD_DIR:-$root/build}
 bench_dir=${PELLIX_BENCH_DIR:-${TMPDIR:-/tmp}/pellix-bench}
 seed=${PELLIX_BENCH_SEED:-20261215}
-if [ ! -f "$build_dir/build.ninja" ]; then
+if [ "${PELLIX_BENCH_NO_BUILD:-0}" = 1 ]; then
+  :  # use the programs already in $build_dir/bin
+elif [ ! -f "$build_dir/build.ninja" ]; then
   if [ "$build_dir" = "$root/build" ]; then
     cmake --preset default >/dev/null
   else
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_BUILD_GUI=OFF >/dev/null
   fi
 fi
-cmake --build "$build_dir" --target pellix pellix_gen_dat >/dev/null
+if [ "${PELLIX_BENCH_NO_BUILD:-0}" != 1 ]; then
+  cmake --build "$build_dir" --target pellix pellix_gen_dat >/dev/null
+fi
 mkdir -p "$bench_dir"
 
 # A program folder of its own: the binary, its program data, and the settings file that a
