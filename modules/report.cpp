@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
