@@ -178,6 +178,10 @@ std::string summary_text(const SummaryFacts& facts) {
 }
 
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) {
+  pellix_main(argc, argv, gui_input, {});
+}
+
+void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, const fs::path& program_folder) {
   const auto start = std::chrono::steady_clock::now();
   const bool gui_run = gui_input != nullptr;
   print_banner();
@@ -188,7 +192,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) 
   }
 
   UserInput user_input = gui_run ? *gui_input : check_input(argc, argv);
-  Config config(std::move(user_input));
+  Config config(std::move(user_input), program_folder);
 
   if (!config.minimum_version.empty()) minimum_version(config.minimum_version, CONFIG_FILE, gui_input);
   if (config.user_input.update) update_clonelists_metadata(config, gui_input);

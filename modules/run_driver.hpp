@@ -28,6 +28,10 @@ ExpandedInput expand_input(const std::string& input);
 // window application's run options, used unchanged, and every stopping point raises
 // ExitPellix instead of ending with a status. Ends a command-line run by throwing ExitStatus.
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input);
+// The same with the program folder given (empty: the folder of the running executable), so a
+// window application built on another program folder runs its tasks on that folder's settings.
+void pellix_main(int argc, const char* const* argv, const UserInput* gui_input,
+                 const std::filesystem::path& program_folder);
 
 // The summary printed after the loop, for the values given (without the leading empty line
 // and colour that eprint adds); the empty text when no summary is due.

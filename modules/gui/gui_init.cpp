@@ -1,0 +1,199 @@
+#include "modules/gui/gui_init.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <utility>
+
+#include "modules/gui/gui_config.hpp"
+#include "modules/gui/gui_global.hpp"
+#include "modules/gui/gui_widgets.hpp"
+
+namespace fs = std::filesystem;
+
+Config import_config(const fs::path& program_folder) { return Config(UserInput{}, program_folder, true); }
+
+MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunner runner)
+    : config(window_config), dat_details(details), runner_(std::move(runner)) {
+  ui.setupUi(this);
+  threadpool_.setMaxThreadCount(1);
+  clonelistmetadata_needed = false;
+  custom_widgets(this, ui);
+  ui.tabWidgetSystemSettings->setEnabled(false);
+
+  connect(&signals_, &Signals::finished, this, &MainWindow::enable_app, Qt::UniqueConnection);
+
+  init_gui_global(this, dat_details, config);
+  init_gui_system(this, dat_details, config);
+
+  std::error_code error;
+  if (!fs::is_directory(config.path_clone_list, error) || !fs::is_directory(config.path_metadata, error)) {
+    clonelistmetadata_needed = true;
+  }
+
+  timer_splitter = new QTimer(this);
+  timer_splitter->setSingleShot(true);
+  connect(timer_splitter, &QTimer::timeout, this, &MainWindow::auto_save);
+  connect(ui.splitter, &QSplitter::splitterMoved, this, [this] { timer_splitter->start(500); });
+
+  timer_resize = new QTimer(this);
+  timer_resize->setSingleShot(true);
+  connect(timer_resize, &QTimer::timeout, this, &MainWindow::auto_save);
+
+  connect_auto_save();
+}
+
+MainWindow::~MainWindow() {
+  queue_.clear();
+  threadpool_.waitForDone();
+}
+
+void MainWindow::auto_save() { write_config(this, dat_details, config); }
+
+void MainWindow::connect_auto_save() {
+  auto save = [this] { auto_save(); };
+  auto matching = [this](const auto* kind, const char* pattern) {
+    using Widget = std::remove_const_t<std::remove_pointer_t<decltype(kind)>>;
+    const QRegularExpression expression{QString::fromLatin1(pattern)};
+    QList<Widget*> found;
+    for (Widget* widget : ui.centralwidget->findChildren<Widget*>()) {
+      if (expression.match(widget->objectName()).hasMatch()) found.push_back(widget);
+    }
+    return found;
+  };
+
+  for (QPushButton* button : matching(static_cast<const QPushButton*>(nullptr),
+                                      "button(Global|System)(Choose|Clear|Language|Region|Localization|Video|"
+                                      "Deselect|Select|Default).*")) {
+    connect(button, &QPushButton::clicked, this, save);
+  }
+  for (QCheckBox* box : matching(static_cast<const QCheckBox*>(nullptr),
+                                 "checkBox(Global|System)(Exclude|Options|Replace|Override).*")) {
+    connect(box, &QCheckBox::clicked, this, save);
+  }
+  for (QTextEdit* edit :
+       matching(static_cast<const QTextEdit*>(nullptr), "textEdit(Global|System)(Exclude|Include|Filter).*")) {
+    if (auto* custom = qobject_cast<CustomTextEdit*>(edit)) connect(custom, &CustomTextEdit::keyPressed, this, save);
+  }
+  for (QLineEdit* edit : matching(static_cast<const QLineEdit*>(nullptr), "lineEdit(Global|System)Options.*")) {
+    if (auto* custom = qobject_cast<CustomLineEdit*>(edit)) connect(custom, &CustomLineEdit::keyPressed, this, save);
+  }
+  for (QListWidget* list : matching(static_cast<const QListWidget*>(nullptr), "listWidget(Global|System).*")) {
+    // A click on an available list changes nothing worth saving; an ordered list's click may
+    // follow a drag inside it.
+    if (qobject_cast<CustomListSelfDrag*>(list)) connect(list, &QListWidget::clicked, this, save);
+    if (auto* custom = qobject_cast<CustomList*>(list)) {
+      connect(custom, &CustomList::keyPressed, this, save);
+      connect(custom, &CustomList::dropped, this, save);
+    }
+  }
+  for (QComboBox* combo : matching(static_cast<const QComboBox*>(nullptr), "comboBox(Global|System).*")) {
+    if (auto* custom = qobject_cast<CustomComboBox*>(combo)) connect(custom, &QComboBox::activated, this, save);
+  }
+}
+
+void MainWindow::start_pellix_thread(const UserInput& data) {
+  queue_.push_back(data);
+  if (!task_running_) run_next();
+}
+
+void MainWindow::run_next() {
+  if (queue_.empty()) return;
+  UserInput next = std::move(queue_.front());
+  queue_.pop_front();
+  task_running_ = true;
+  auto* task = new RunThread(QStringLiteral("Pellix"), std::move(next), &signals_, runner_);
+  task->setAutoDelete(true);
+  threadpool_.start(task);
+}
+
+void MainWindow::enable_app() {
+  task_running_ = false;
+  if (!queue_.empty()) {
+    run_next();
+    return;
+  }
+  enable_go_button(this);
+  ui.buttonStop->hide();
+  ui.buttonGo->show();
+  ui.buttonStop->setText(QCoreApplication::translate("MainWindow", "Stop"));
+  ui.buttonStop->setEnabled(true);
+  ui.frame->setEnabled(true);
+}
+
+void MainWindow::stop_threads() {
+  queue_.clear();
+  ui.buttonStop->setEnabled(false);
+  ui.buttonStop->setText(QCoreApplication::translate("MainWindow", "Stopping..."));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Queued runs are dropped; a running one is let finish, so it never stops mid-write.
+  queue_.clear();
+  QApplication::closeAllWindows();
+  threadpool_.waitForDone();
+  event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (timer_resize) timer_resize->start(500);
+}
+
+void enable_go_button(MainWindow* main_window) {
+  Ui_MainWindow& ui = main_window->ui;
+  const QListWidget* dats = ui.listWidgetOpenFiles;
+  const bool dats_missing = dats->count() == 0 || dats->item(0)->text().contains(NO_DATS_ITEM);
+  const bool regions_missing = ui.listWidgetGlobalSelectedRegions->count() == 0;
+  ui.buttonGo->setEnabled(!dats_missing && !regions_missing);
+  QString tooltip;
+  if (dats_missing && regions_missing) {
+    tooltip = QCoreApplication::translate("MainWindow", "You need to add DAT files to the list") +
+              QCoreApplication::translate("MainWindow",
+                                          ",\nand add at least one region before you can process DATs.");
+  } else if (dats_missing) {
+    tooltip = QCoreApplication::translate("MainWindow", "You need to add DAT files to the list") +
+              QCoreApplication::translate("MainWindow", " before you can process them.");
+  } else if (regions_missing) {
+    tooltip = QCoreApplication::translate("MainWindow",
+                                          "You need to add at least one region before you can process DATs.");
+  }
+  ui.buttonGo->setToolTip(tooltip);
+}
+
+void disable_incompatible_checkbox(QCheckBox* checkbox_select, const std::vector<QCheckBox*>& checkbox_disable,
+                                   const std::vector<QCheckBox*>& checkbox_check) {
+  if (checkbox_select->isChecked()) {
+    for (QCheckBox* box : checkbox_disable) {
+      box->setChecked(false);
+      box->setEnabled(false);
+    }
+    return;
+  }
+  for (const QCheckBox* box : checkbox_check)
+    if (box->isChecked()) return;
+  for (QCheckBox* box : checkbox_disable) box->setEnabled(true);
+}
+
+void disable_incompatible_element(QCheckBox* checkbox_select, const std::vector<QWidget*>& element_disable) {
+  for (QWidget* widget : element_disable) widget->setEnabled(!checkbox_select->isChecked());
+}
+
+void select_checkboxes(const std::vector<QCheckBox*>& checkboxes, bool set_checked) {
+  for (QCheckBox* box : checkboxes) box->setCheckState(set_checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void show_hide(QCheckBox* checkbox, QWidget* widget_to_change) { widget_to_change->setVisible(checkbox->isChecked()); }
+
+void system_enable(QCheckBox* checkbox, const std::vector<QWidget*>& widgets) {
+  for (QWidget* widget : widgets) widget->setEnabled(checkbox->isChecked());
+}

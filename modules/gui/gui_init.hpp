@@ -1,0 +1,138 @@
+#pragma once
+
+// The window application's start-up and main window: the window's settings object, the table
+// of listed DAT files, the main window with its worker queue, its pause timers and the
+// auto-save wiring, and the enable rules of the Go button and the option check boxes.
+// Everything here runs on the GUI thread.
+
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/gui/gui_threads.hpp"
+#include "modules/gui/pellix_ui.hpp"
+#include "modules/input.hpp"
+#include "modules/ordered_map.hpp"
+
+// One listed DAT file: its system name (read from its header) and its full path.
+struct DatDetail {
+  std::string system_name;
+  std::string filepath;
+};
+
+// The listed DAT files by file name, in the order they were added (the order of a run).
+using DatDetails = InsertionOrderedMap<std::string, DatDetail>;
+
+// The text of the DAT list's item that stands in for an empty list.
+inline const QString NO_DATS_ITEM = QStringLiteral("No DAT files added yet");
+
+// The window application's settings object for the program in `program_folder` (empty: the
+// folder of the running executable): first-run mode, with empty run options. Asks on the console
+// about a missing program-data file; file and settings errors pass up as exceptions.
+Config import_config(const std::filesystem::path& program_folder = {});
+
+// The main window: the form, the one-thread worker pool with the window's own queue of run
+// requests, the pause timers of the window size and the splitter, and the auto-save wiring.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window on `config` (the window application's settings, which must outlive the
+  // window) and `dat_details`; `runner` runs each queued request (the run driver by default).
+  MainWindow(Config& config, DatDetails& dat_details, PipelineRunner runner = pipeline_runner());
+  // Waits for a running task to end; queued requests are dropped.
+  ~MainWindow() override;
+
+  // Queues one run of the pipeline with `data`; returns at once. Requests run one at a time in
+  // the order in which they were queued.
+  void start_pellix_thread(const UserInput& data);
+
+  // Drops every queued request that has not started and shows the stopping state; the running
+  // task goes on to its end.
+  void stop_threads();
+
+  // The number of requests waiting behind the running one.
+  std::size_t queued_count() const { return queue_.size(); }
+  // True while a task runs on the worker thread.
+  bool task_running() const { return task_running_; }
+  // The object through which this window's tasks report their ends.
+  Signals* task_signals() { return &signals_; }
+
+  Config& config;
+  DatDetails& dat_details;
+  Ui_MainWindow ui;
+  bool clonelistmetadata_needed = false;
+  QTimer* timer_resize = nullptr;
+  QTimer* timer_splitter = nullptr;
+  // The title tool window, made by the Global wiring; null until then.
+  QPointer<QWidget> new_window;
+
+  std::string output_folder;
+  std::string clone_lists_folder;
+  std::string metadata_folder;
+  std::string mia_folder;
+  std::string ra_folder;
+  std::string quick_import_folder;
+  std::string clone_list_metadata_url;
+
+  std::string system_output_folder;
+  std::string system_clone_list;
+  std::string system_metadata_file;
+  std::string system_mia_file;
+  std::string system_ra_file;
+
+ public slots:
+  // Receives the end of each task: starts the next queued request, or, when none is left,
+  // returns the window to its idle state.
+  void enable_app();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Saves the settings files (no run); the target of the auto-save connections and timers.
+  void auto_save();
+  // Connects every settings widget's user signals to the auto-save.
+  void connect_auto_save();
+  // Hands the first queued request to the pool.
+  void run_next();
+
+  PipelineRunner runner_;
+  // Declared before the pool, so the pool (and with it any running task) ends first.
+  Signals signals_;
+  QThreadPool threadpool_;
+  std::deque<UserInput> queue_;
+  bool task_running_ = false;
+};
+
+// The Go button rule: enabled only while a DAT file is listed and a Global region is selected;
+// otherwise disabled with a tooltip that says what is missing.
+void enable_go_button(MainWindow* main_window);
+
+// Checking `checkbox_select` unchecks and disables the boxes of `checkbox_disable`; unchecking
+// it enables them again (still unchecked) unless a box of `checkbox_check` is checked.
+void disable_incompatible_checkbox(QCheckBox* checkbox_select, const std::vector<QCheckBox*>& checkbox_disable,
+                                   const std::vector<QCheckBox*>& checkbox_check = {});
+
+// Disables the widgets while `checkbox_select` is checked and enables them otherwise.
+void disable_incompatible_element(QCheckBox* checkbox_select, const std::vector<QWidget*>& element_disable);
+
+// Gives every box of the list the state `set_checked` (a three-state box becomes fully checked
+// or unchecked).
+void select_checkboxes(const std::vector<QCheckBox*>& checkboxes, bool set_checked);
+
+// Shows `widget_to_change` while `checkbox` is checked and hides it otherwise.
+void show_hide(QCheckBox* checkbox, QWidget* widget_to_change);
+
+// Enables every widget exactly while `checkbox` is checked.
+void system_enable(QCheckBox* checkbox, const std::vector<QWidget*>& widgets);

@@ -1,0 +1,72 @@
+#include "modules/gui/gui_threads.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#include "modules/constants.hpp"
+#include "modules/run_driver.hpp"
+#include "modules/utils.hpp"
+
+namespace {
+
+// The name of the dynamic type of a failure, as readable as the platform makes it.
+std::string failure_kind(const std::exception& failure) { return typeid(failure).name(); }
+
+bool dev_marker_present() {
+  std::error_code error;
+  return std::filesystem::exists(".dev", error);
+}
+
+}  // namespace
+
+PipelineRunner pipeline_runner(const std::filesystem::path& program_folder) {
+  return [program_folder](const UserInput& request) { pellix_main(0, nullptr, &request, program_folder); };
+}
+
+void report_task_failure(const std::string& kind, const std::string& message,
+                         const std::string& input_file_name) {
+  const std::string rule(70, '-');
+  eprint("Pellix has had an unexpected error. Please raise an issue at " + ISSUE_TRACKER_URL +
+             ", attaching the DAT file that caused the problem and the following trace:\n",
+         PrintOptions{.level = "error", .indent = 0});
+  eprint(Font::error + rule, PrintOptions{.wrap = false});
+  eprint("Failure: " + kind + "\nMessage: " + message, PrintOptions{.wrap = false});
+  eprint(Font::error + rule, PrintOptions{.wrap = false});
+  eprint("The error occurred on this file:\n" + input_file_name + "\n", PrintOptions{.level = "error", .indent = 0});
+  if (dev_marker_present()) {
+    eprint("\nPress enter to continue. This message is only shown in dev mode.",
+           PrintOptions{.level = "disabled", .pause = true});
+  }
+}
+
+ThreadTask::ThreadTask(QString data_label, UserInput run_options, PipelineRunner runner)
+    : data(std::move(data_label)), argument(std::move(run_options)), runner_(std::move(runner)) {}
+
+void ThreadTask::run() {
+  try {
+    runner_(argument);
+  } catch (const ExitPellix&) {
+    // The pipeline has already said why it stopped.
+  } catch (const ExitStatus&) {
+    // A status end is a quiet end too; a window-started run should raise ExitPellix instead.
+  } catch (const std::exception& failure) {
+    report_task_failure(failure_kind(failure), failure.what(), argument.input_file_name);
+  } catch (...) {
+    report_task_failure("unknown", "a failure that carries no message", argument.input_file_name);
+  }
+  ended();
+}
+
+RunThread::RunThread(QString data_label, UserInput run_options, Signals* task_signals, PipelineRunner runner)
+    : ThreadTask(std::move(data_label), std::move(run_options), std::move(runner)),
+      signals_(task_signals ? task_signals : shared_signals()) {}
+
+Signals* RunThread::shared_signals() {
+  static Signals* shared = new Signals();
+  return shared;
+}
+
+void RunThread::ended() { emit signals_->finished(data); }

@@ -1,0 +1,77 @@
+#pragma once
+
+// The worker task of the window application: one run of the pipeline for one set of run
+// options, executed on the main window's one-thread pool, and the signal that reports its end.
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+#include "modules/input.hpp"
+
+// Runs the pipeline once for a window-made request. Tests give the window a runner of their own.
+using PipelineRunner = std::function<void(const UserInput&)>;
+
+// The runner that calls the run driver with `request` on the settings of `program_folder`
+// (empty: the folder of the running executable).
+PipelineRunner pipeline_runner(const std::filesystem::path& program_folder = {});
+
+// Holds the `finished` signal of the worker tasks. It lives on the GUI thread, so an emission
+// from the worker thread reaches its receivers queued.
+class Signals : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Signals(QObject* parent = nullptr) : QObject(parent) {}
+
+ signals:
+  // Emitted once per task after it has ended, with the task's label.
+  void finished(const QString& data);
+};
+
+// One run of the pipeline: `data` is the task's label ("Pellix"), `argument` the run options.
+class ThreadTask : public QRunnable {
+ public:
+  // Stores the label and the run options; `runner` does the run (the run driver by default).
+  ThreadTask(QString data, UserInput argument, PipelineRunner runner = pipeline_runner());
+
+  // Runs the pipeline on the calling (worker) thread; no failure escapes. A quiet end of the run
+  // (ExitPellix) prints nothing; any other failure is reported on the console with its trace.
+  void run() override;
+
+  QString data;
+  UserInput argument;
+
+ protected:
+  // Called once at the end of run(), after the report of a failure.
+  virtual void ended() {}
+
+ private:
+  PipelineRunner runner_;
+};
+
+// The task that the window creates: reports its end through a `Signals` object.
+class RunThread : public ThreadTask {
+ public:
+  // `task_signals` receives the end of the task; the class-wide object when null.
+  RunThread(QString data, UserInput argument, Signals* task_signals = nullptr,
+            PipelineRunner runner = pipeline_runner());
+
+  // The one object shared by the tasks that are given none; created on first use on the thread
+  // that calls it first (the GUI thread, at start-up), living as long as the program.
+  static Signals* shared_signals();
+
+ protected:
+  void ended() override;
+
+ private:
+  Signals* signals_;
+};
+
+// The console report of a failed task (the failure's kind and message framed by rules, and the
+// input file), as printed by ThreadTask::run; exposed for tests.
+void report_task_failure(const std::string& kind, const std::string& message,
+                         const std::string& input_file_name);

@@ -1,0 +1,634 @@
+// Tests of the window application's main window: the settings files that clicks and keys write,
+// the worker queue with Stop, the run requests built from the Global widgets, the DAT list and
+// the system names read from DAT headers, and one run of the real pipeline from the window.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest/QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui_test_registry.hpp"
+#include "modules/config/read_write_config.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/gui/gui_config.hpp"
+#include "modules/gui/gui_dat_list.hpp"
+#include "modules/gui/gui_init.hpp"
+#include "modules/gui/gui_threads.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_text_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// The lines of one section of a settings file: from "<section>:" to the next blank line.
+std::vector<std::string> section_lines(const std::string& file, const std::string& section) {
+  std::vector<std::string> lines;
+  std::istringstream in(file);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == section + ":") {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    if (line.empty() || (line[0] != '-' && line[0] != '#')) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A program folder with the program data, the data folders (so no run asks about them) and an
+// output folder.
+struct ProgramFolder {
+  QTemporaryDir dir;
+  fs::path root;
+  fs::path output;
+  ProgramFolder() : root(dir.path().toStdString()), output(root / "out") {
+    fs::create_directories(root / "config");
+    fs::copy_file(fs::path(PELLIX_SOURCE_DIR) / "config" / "internal-config.json",
+                  root / "config" / "internal-config.json");
+    fs::create_directories(output);
+  }
+};
+
+// A runner that records each request and can hold the worker until it is released.
+class FakeRunner {
+ public:
+  PipelineRunner runner() {
+    return [this](const UserInput& request) {
+      {
+        std::unique_lock lock(mutex_);
+        started_.push_back(request.input_file_name);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+      }
+      if (request.input_file_name.find("fails") != std::string::npos) throw std::runtime_error("made to fail");
+      if (request.input_file_name.find("quiet") != std::string::npos) throw ExitPellix{};
+    };
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> started() {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> started_;
+  bool released_ = false;
+};
+
+struct Window {
+  ProgramFolder folder;
+  Config config;
+  DatDetails dat_details;
+  std::unique_ptr<MainWindow> window;
+  explicit Window(PipelineRunner runner = [](const UserInput&) {}) {
+    config = import_config(folder.root);
+    fs::create_directories(config.path_clone_list);
+    fs::create_directories(config.path_metadata);
+    window = std::make_unique<MainWindow>(config, dat_details, std::move(runner));
+    window->output_folder = folder.output.string();
+  }
+  Ui_MainWindow& ui() { return window->ui; }
+  std::string user_file() { return read_text(config.user_config_file); }
+  // Lists a DAT under `name` that points at `path` (no header read).
+  void list(const std::string& name, const std::string& path) {
+    dat_details.insert(name, DatDetail{"Sys", path});
+    for (int row = ui().listWidgetOpenFiles->count() - 1; row >= 0; --row)
+      if (ui().listWidgetOpenFiles->item(row)->text() == NO_DATS_ITEM) delete ui().listWidgetOpenFiles->takeItem(row);
+    ui().listWidgetOpenFiles->addItem(QString::fromStdString(name));
+  }
+  bool idle() {
+    return !window->task_running() && window->queued_count() == 0 && !ui().buttonGo->isHidden() &&
+           ui().buttonStop->isHidden() && ui().frame->isEnabled() && ui().buttonStop->isEnabled() &&
+           ui().buttonStop->text() == QLatin1String("Stop");
+  }
+};
+
+fs::path sample_dat() { return fs::path(PELLIX_SOURCE_DIR) / "samples" / "Sample - Handheld Console.dat"; }
+
+}  // namespace
+
+class GuiAppTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Clicking an exclusion box and an option box rewrites the user file's gui settings, sorted,
+  // with the exclude entry, the output folder and both size pairs; a trace typed with its box
+  // cleared is not saved, with it checked it is escaped.
+  void clicks_rewrite_the_user_file() {
+    Window w;
+    w.window->resize(1200, 800);
+    w.ui().splitter->setSizes({300, 900});
+    const QList<int> sizes = w.ui().splitter->sizes();
+    w.ui().lineEditGlobalOptionsTrace->setText(QStringLiteral("a\\d\"b"));
+    w.ui().checkBoxGlobalExcludeDemos->click();
+    w.ui().checkBoxGlobalExcludeAddOns->click();
+    w.ui().checkBoxGlobalOptionsLegacy->click();
+    w.ui().checkBoxGlobalOptionsPreferOldest->click();
+
+    const std::string output = escape_double_quoted(w.folder.output.string());
+    std::vector<std::string> expected = {
+        "- exclude: dD",
+        "- gui split left: " + std::to_string(sizes.value(0)),
+        "- gui split right: " + std::to_string(sizes.value(1)),
+        "- gui width: " + std::to_string(w.window->width()),
+        "- gui height: " + std::to_string(w.window->height()),
+        "- legacy",
+        "- o",
+        "- output: \"" + output + "\"",
+    };
+    QCOMPARE(section_lines(w.user_file(), "gui settings"), expected);
+
+    w.ui().checkBoxGlobalOptionsTrace->click();
+    expected.insert(expected.begin() + 8, "- trace: \"a\\\\d\\\"b\"");
+    QCOMPARE(section_lines(w.user_file(), "gui settings"), expected);
+  }
+
+  // Nothing checked: the section holds the exclude entry alone with the sizes and the output.
+  // The system file is not written before a DAT is selected.
+  void nothing_checked_writes_the_bare_entries() {
+    Window w;
+    write_config(w.window.get(), w.dat_details, w.config);
+    const std::vector<std::string> lines = section_lines(w.user_file(), "gui settings");
+    QCOMPARE(lines.front(), std::string("- exclude:"));
+    QCOMPARE(lines.size(), std::size_t(6));
+    QVERIFY(fs::is_empty(w.config.system_settings_path));
+  }
+
+  // The whole user file after clicks on several kinds of control, against the golden file.
+  void user_file_golden() {
+    Window w;
+    w.ui().listWidgetGlobalAvailableRegions->clear();
+    w.ui().listWidgetGlobalSelectedRegions->clear();
+    w.ui().listWidgetGlobalAvailableRegions->addItems({"Europe", "Japan"});
+    w.ui().listWidgetGlobalSelectedRegions->addItems({"USA", "UK"});
+    w.ui().listWidgetGlobalAvailableLanguages->clear();
+    w.ui().listWidgetGlobalSelectedLanguages->clear();
+    w.ui().listWidgetGlobalAvailableLanguages->addItems({"Dutch", "English", "French"});
+    w.ui().listWidgetGlobalSelectedLanguages->addItems({"Japanese"});
+    w.ui().listWidgetGlobalLocalizationAvailableLanguages->clear();
+    w.ui().listWidgetGlobalLocalizationAvailableLanguages->addItems({"German"});
+    w.ui().listWidgetGlobalVideoStandards->clear();
+    w.ui().listWidgetGlobalVideoStandards->addItems({"PAL", "NTSC"});
+    w.ui().textEditGlobalExclude->setPlainText(QStringLiteral("first\n\n  \nsay \"hi\"\\"));
+    w.ui().textEditGlobalFilterInclude->setPlainText(QStringLiteral("/^A"));
+    w.ui().lineEditGlobalOptions1G1RPrefix->setText(QStringLiteral("a\"b\\c"));
+    w.ui().comboBoxGlobalChooseCompilationsMode->setCurrentIndex(3);
+    w.window->resize(1200, 800);
+    w.window->output_folder = "/fixed/out: folder #1";
+    emit w.ui().comboBoxGlobalChooseCompilationsMode->activated(3);
+
+    std::string text = w.user_file();
+    const std::vector<std::string> sizes = {
+        "- gui width: " + std::to_string(w.window->width()), "- gui height: " + std::to_string(w.window->height()),
+        "- gui split left: " + std::to_string(w.ui().splitter->sizes().value(0)),
+        "- gui split right: " + std::to_string(w.ui().splitter->sizes().value(1))};
+    const std::vector<std::string> marks = {"- gui width: W", "- gui height: H", "- gui split left: L",
+                                            "- gui split right: R"};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const std::size_t at = text.find(sizes[i] + "\n");
+      QVERIFY(at != std::string::npos);
+      text.replace(at, sizes[i].size(), marks[i]);
+    }
+    const fs::path golden = fs::path(PELLIX_SOURCE_DIR) / "tests" / "fixtures" / "gui" / "user-config-after-clicks.yaml";
+    if (qEnvironmentVariableIsSet("PELLIX_WRITE_GOLDEN")) write_text_file(golden, text);
+    QCOMPARE(text, read_text(golden));
+    QCOMPARE(w.ui().labelGlobalCompilationsExplanation->text().toStdString(), COMPILATIONS_OPTIMIZE);
+  }
+
+  // A resize saves only after 500 ms of quiet, once.
+  void resize_saves_after_the_pause() {
+    Window w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QTest::qWait(700);
+    fs::remove(w.config.user_config_file);
+    w.window->resize(1300, 900);
+    QTest::qWait(200);
+    w.window->resize(1310, 905);
+    QTest::qWait(300);
+    QVERIFY(!fs::exists(w.config.user_config_file));
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(w.config.user_config_file), 2000);
+    QVERIFY(w.user_file().find("- gui width: 1310\n- gui height: 905") != std::string::npos);
+  }
+
+  // The system file: written for the shown system while the System tab is on, never for an
+  // empty name or a name that is not one file name, never while the tab is off.
+  void system_file_only_for_a_safe_name() {
+    Window w;
+    w.ui().checkBoxSystemExcludeGames->setChecked(true);
+    w.ui().checkBoxSystemOverrideExclusions->setChecked(true);
+    w.window->system_output_folder = ".";
+    w.ui().tabWidgetSystemSettings->setEnabled(true);
+    struct Case {
+      std::string name;
+      bool written;
+    };
+    const Case cases[] = {{"Nintendo - Game Boy (No-Intro)", true}, {"", false}, {"..", false},
+                          {"a/b", false}, {"../escape", false}};
+    for (const Case& c : cases) {
+      w.config.system_name = c.name;
+      QVERIFY(write_config(w.window.get(), w.dat_details, w.config));
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(w.folder.root))
+      if (entry.path().extension() == ".yaml") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    QCOMPARE(files, (std::vector<std::string>{"Nintendo - Game Boy (No-Intro).yaml", "user-config.yaml"}));
+    const std::string system = read_text(fs::path(w.config.system_settings_path) / "Nintendo - Game Boy (No-Intro).yaml");
+    QCOMPARE(section_lines(system, "exclusions and options"),
+             (std::vector<std::string>{"- override exclusions: true", "- override options: false", "- exclude: g"}));
+    const std::vector<std::string> paths = section_lines(system, "paths");
+    QVERIFY(std::find(paths.begin(), paths.end(), "- output: # C:\\path") != paths.end());
+
+    fs::remove(fs::path(w.config.system_settings_path) / "Nintendo - Game Boy (No-Intro).yaml");
+    w.config.system_name = "Nintendo - Game Boy (No-Intro)";
+    w.ui().tabWidgetSystemSettings->setEnabled(false);
+    write_config(w.window.get(), w.dat_details, w.config);
+    QVERIFY(!fs::exists(fs::path(w.config.system_settings_path) / "Nintendo - Game Boy (No-Intro).yaml"));
+  }
+
+  // Three queued, Stop while the first runs, release: exactly one run and one finished, then idle.
+  void stop_drops_the_queue() {
+    FakeRunner fake;
+    Window w(fake.runner());
+    QSignalSpy finished(w.window->task_signals(), &Signals::finished);
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    w.list("b.dat", "/nowhere/b.dat");
+    w.list("a.dat", "/nowhere/a.dat");
+    w.list("c.dat", "/nowhere/c.dat");
+    w.ui().buttonGo->click();
+    QTRY_COMPARE(fake.started().size(), std::size_t(1));
+    QCOMPARE(fake.started().front(), std::string("/nowhere/b.dat"));
+    QVERIFY(w.ui().buttonGo->isHidden());
+    QVERIFY(!w.ui().frame->isEnabled());
+    QCOMPARE(w.window->queued_count(), std::size_t(2));
+    w.ui().buttonStop->click();
+    QCOMPARE(w.ui().buttonStop->text(), QStringLiteral("Stopping..."));
+    QVERIFY(!w.ui().buttonStop->isEnabled());
+    QCOMPARE(w.window->queued_count(), std::size_t(0));
+    fake.release();
+    QTRY_VERIFY(w.idle());
+    QTest::qWait(100);
+    QCOMPARE(fake.started().size(), std::size_t(1));
+    QCOMPARE(finished.count(), 1);
+  }
+
+  // Without Stop every request runs in the order the DATs were added; a failing task and a
+  // quiet end do not keep the next from running; one finished per task.
+  void queue_runs_in_order_past_failures() {
+    FakeRunner fake;
+    fake.release();
+    Window w(fake.runner());
+    QSignalSpy finished(w.window->task_signals(), &Signals::finished);
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    w.list("z.dat", "/x/fails-z.dat");
+    w.list("b.dat", "/x/quiet-b.dat");
+    w.list("a.dat", "/x/a.dat");
+    w.ui().buttonGo->click();
+    QTRY_VERIFY(w.idle());
+    QCOMPARE(fake.started(), (std::vector<std::string>{"/x/fails-z.dat", "/x/quiet-b.dat", "/x/a.dat"}));
+    QCOMPARE(finished.count(), 3);
+  }
+
+  // The window's own tasks report their ends through one signal each.
+  void one_finished_per_task() {
+    Signals task_signals;
+    QSignalSpy spy(&task_signals, &Signals::finished);
+    for (const char* name : {"ok", "fails", "quiet"}) {
+      UserInput input;
+      input.input_file_name = name;
+      RunThread task(QStringLiteral("Pellix"), input, &task_signals, [](const UserInput& request) {
+        if (request.input_file_name == "fails") throw std::runtime_error("boom");
+        if (request.input_file_name == "quiet") throw ExitPellix{};
+      });
+      task.run();
+    }
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Pellix"));
+  }
+
+  // An invalid trace is refused before anything is queued: controls stay enabled.
+  void invalid_trace_queues_nothing() {
+    FakeRunner fake;
+    fake.release();
+    Window w(fake.runner());
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    w.list("a.dat", "/x/a.dat");
+    w.ui().checkBoxGlobalOptionsTrace->setChecked(true);
+    w.ui().lineEditGlobalOptionsTrace->setText(QStringLiteral("(unclosed"));
+    w.ui().buttonGo->click();
+    QTest::qWait(100);
+    QVERIFY(fake.started().empty());
+    QVERIFY(w.idle());
+    QVERIFY(w.ui().buttonGo->isEnabled());
+  }
+
+  // The fields of a request built from the Global widgets.
+  void request_fields() {
+    Window w;
+    w.ui().checkBoxGlobalExcludeDemos->setChecked(true);
+    w.ui().checkBoxGlobalExcludeAddOns->setChecked(true);
+    w.ui().checkBoxGlobalOptionsPreferRegions->setChecked(true);
+    w.ui().checkBoxGlobalOptionsPreferOldest->setChecked(true);
+    w.ui().checkBoxGlobalOptionsLegacy->setChecked(true);
+    w.ui().checkBoxGlobalExcludeMIA->setChecked(true);
+    w.ui().listWidgetGlobalLocalizationSelectedLanguages->addItem(QStringLiteral("Japanese"));
+    w.ui().checkBoxGlobalOptionsTrace->setChecked(true);
+    w.ui().lineEditGlobalOptionsTrace->setText(QStringLiteral("\\d"));
+    w.ui().comboBoxGlobalChooseCompilationsMode->setCurrentIndex(2);
+    w.list("b.dat", "/x/b.dat");
+    w.list("a.dat", "/x/a.dat");
+    const SaveValues values{"/c", "/m", "/i", "/r", "https://example.invalid"};
+    const std::vector<UserInput> requests = run_requests(w.window.get(), w.dat_details, values, false);
+    QCOMPARE(requests.size(), std::size_t(2));
+    const UserInput& r = requests[0];
+    QCOMPARE(r.input_file_name, std::string("/x/b.dat"));
+    QCOMPARE(requests[1].input_file_name, std::string("/x/a.dat"));
+    QCOMPARE(r.excludes, std::string("dDk"));
+    QVERIFY(r.no_demos && r.no_add_ons && r.no_mia && r.label_mia);
+    QCOMPARE(r.user_options, std::string(" (-norx)"));
+    QCOMPARE(r.trace, std::string("\\d"));
+    QVERIFY(r.single_cpu);
+    QCOMPARE(r.compilations, std::string("k"));
+    QVERIFY(r.local_names && !r.filter_languages);
+    QVERIFY(r.user_output_folder);
+    QCOMPARE(r.output_folder_name, w.folder.output.string());
+    QCOMPARE(r.user_clone_list_location, std::string("/c"));
+    QCOMPARE(r.user_clone_list_metadata_download_location, std::string("https://example.invalid"));
+    QVERIFY(r.gui_run && !r.update);
+
+    struct Case {
+      std::vector<QCheckBox*> boxes;
+      std::string letters;
+    };
+    w.ui().listWidgetGlobalLocalizationSelectedLanguages->clear();
+    const Case cases[] = {{{w.ui().checkBoxGlobalOptionsPreferRetro, w.ui().checkBoxGlobalOptionsDisable1G1R}, " (-cd)"},
+                          {{w.ui().checkBoxGlobalOptionsDisableOverrides}, ""}};
+    for (const Case& c : cases) {
+      for (QCheckBox* box : w.window->findChildren<QCheckBox*>()) box->setChecked(false);
+      for (QCheckBox* box : c.boxes) box->setChecked(true);
+      QCOMPARE(option_letters(w.window.get(), false), c.letters);
+    }
+
+    w.dat_details.clear();
+    const std::vector<UserInput> update = run_requests(w.window.get(), w.dat_details, values, true);
+    QCOMPARE(update.size(), std::size_t(1));
+    QVERIFY(update[0].update && update[0].input_file_name.empty() && !update[0].no_demos);
+    QCOMPARE(update[0].user_clone_list_metadata_download_location, std::string("https://example.invalid"));
+  }
+
+  // The saved words read back into the same controls.
+  void option_entries_read_back() {
+    Window w;
+    for (const OptionBox& box : OPTION_BOXES) scope_checkbox(w.window.get(), true, box.item)->setChecked(true);
+    for (const ExclusionBox& box : EXCLUSION_BOXES) exclusion_checkbox(w.window.get(), true, box.item)->setChecked(true);
+    w.ui().comboBoxSystemChooseCompilationsMode->setCurrentIndex(1);
+    w.ui().checkBoxSystemOptionsTrace->setChecked(true);
+    w.ui().lineEditSystemOptionsTrace->setText(QStringLiteral("x"));
+    const std::vector<std::string> entries = option_entries(w.window.get(), true);
+    QCOMPARE(entries.back(), std::string("exclude: aAbBcdDefgkmMopPruv"));
+
+    Window fresh;
+    SettingsEntries read;
+    for (const std::string& entry : entries) {
+      const std::size_t colon = entry.find(':');
+      if (colon == std::string::npos) {
+        read.push_back(SettingsEntry::text(entry));
+      } else {
+        std::string value = entry.size() > colon + 2 ? entry.substr(colon + 2) : std::string();
+        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+        read.push_back(SettingsEntry::map(entry.substr(0, colon), value));
+      }
+    }
+    apply_option_entries(fresh.window.get(), true, read);
+    QCOMPARE(option_entries(fresh.window.get(), true), entries);
+    QCOMPARE(fresh.ui().checkBoxSystemExcludeUnlicensedAll->checkState(), Qt::Checked);
+  }
+
+  // The Go rule and its tooltips.
+  void go_button_rule() {
+    Window w;
+    w.ui().listWidgetGlobalSelectedRegions->clear();
+    enable_go_button(w.window.get());
+    QVERIFY(!w.ui().buttonGo->isEnabled());
+    QCOMPARE(w.ui().buttonGo->toolTip(),
+             QStringLiteral("You need to add DAT files to the list,\nand add at least one region before you can process DATs."));
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    enable_go_button(w.window.get());
+    QCOMPARE(w.ui().buttonGo->toolTip(), QStringLiteral("You need to add DAT files to the list before you can process them."));
+    w.list("a.dat", "/x/a.dat");
+    enable_go_button(w.window.get());
+    QVERIFY(w.ui().buttonGo->isEnabled());
+    QVERIFY(w.ui().buttonGo->toolTip().isEmpty());
+    w.ui().listWidgetGlobalSelectedRegions->clear();
+    enable_go_button(w.window.get());
+    QCOMPARE(w.ui().buttonGo->toolTip(), QStringLiteral("You need to add at least one region before you can process DATs."));
+
+    // Legacy against Disable 1G1R and Split regions.
+    QCheckBox* legacy = w.ui().checkBoxGlobalOptionsLegacy;
+    QCheckBox* no_1g1r = w.ui().checkBoxGlobalOptionsDisable1G1R;
+    QCheckBox* split = w.ui().checkBoxGlobalOptionsSplitRegions;
+    split->setChecked(true);
+    disable_incompatible_checkbox(split, {legacy}, {no_1g1r});
+    no_1g1r->setChecked(true);
+    disable_incompatible_checkbox(no_1g1r, {legacy}, {split});
+    no_1g1r->setChecked(false);
+    disable_incompatible_checkbox(no_1g1r, {legacy}, {split});
+    QVERIFY(!legacy->isEnabled());
+    split->setChecked(false);
+    disable_incompatible_checkbox(split, {legacy}, {no_1g1r});
+    QVERIFY(legacy->isEnabled() && !legacy->isChecked());
+  }
+
+  // Adding and removing DAT files: duplicates by name keep the first path, the placeholder
+  // leaves and comes back, removing the placeholder alone does nothing, emptying resets the
+  // System tab.
+  void dat_list_operations() {
+    Window w;
+    QListWidget* list = w.ui().listWidgetOpenFiles;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), NO_DATS_ITEM);
+    const fs::path one = w.folder.root / "one";
+    const fs::path two = w.folder.root / "two" / "deeper";
+    write_text_file(one / "c.dat", "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>Cee</name>\n</header>\n");
+    write_text_file(one / "a.dat", "clrmamepro (\n\tname \"Ay\"\n)\n");
+    write_text_file(two / "a.dat", "not a dat\n");
+    write_text_file(two / "b.txt", "");
+    write_text_file(w.folder.root / "two" / "b.dat", "plain\n");
+
+    // A recursive walk meets each folder's files before its subfolders.
+    const QStringList found = dat_files_in_folder(QString::fromStdString((w.folder.root / "two").string()), true);
+    QCOMPARE(found.size(), 2);
+    QVERIFY(found[0].endsWith(QLatin1String("two/b.dat")));
+
+    add_dat_files(list, w.dat_details, w.config, w.window.get(),
+                  {QString::fromStdString((one / "c.dat").string()), QString::fromStdString((one / "a.dat").string()),
+                   QString::fromStdString((two / "a.dat").string())});
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.dat"));
+    QCOMPARE(w.dat_details.at("a.dat").filepath, (one / "a.dat").string());
+    QCOMPARE(w.dat_details.at("a.dat").system_name, std::string("Ay"));
+    QCOMPARE(w.dat_details.at("c.dat").system_name, std::string("Cee"));
+    QCOMPARE(w.dat_details.begin()->first, std::string("c.dat"));
+
+    // A file that cannot be read is skipped; the placeholder never stays beside files.
+    add_dat_files(list, w.dat_details, w.config, w.window.get(), {QStringLiteral("/no/such/x.dat")});
+    QCOMPARE(list->count(), 2);
+
+    w.ui().tabWidgetSystemSettings->setEnabled(true);
+    w.ui().tabWidgetSystemSettings->setCurrentIndex(3);
+    list->item(0)->setSelected(true);
+    remove_list_items(list, w.dat_details, w.ui().labelSystemSettings, w.window.get(), false);
+    QCOMPARE(list->count(), 1);
+    QVERIFY(!w.dat_details.contains("a.dat"));
+    QVERIFY(w.ui().tabWidgetSystemSettings->isEnabled());
+
+    remove_list_items(list, w.dat_details, w.ui().labelSystemSettings, w.window.get(), true);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), NO_DATS_ITEM);
+    QVERIFY(w.dat_details.empty());
+    QVERIFY(!w.ui().tabWidgetSystemSettings->isEnabled());
+    QCOMPARE(w.ui().tabWidgetSystemSettings->currentIndex(), 0);
+    QCOMPARE(w.ui().labelSystemSettings->text(),
+             QStringLiteral("Add a DAT file, then select it in the list to enable system-specific settings."));
+    QVERIFY(!w.ui().buttonGo->isEnabled());
+
+    list->item(0)->setSelected(true);
+    remove_list_items(list, w.dat_details, w.ui().labelSystemSettings, w.window.get(), false);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), NO_DATS_ITEM);
+  }
+
+  // The system name read by the window against the pipeline's search name for the same file.
+  void system_names_match_the_pipeline() {
+    ProgramFolder folder;
+    const Config config = import_config(folder.root);
+    auto logiqx = [](const std::string& header_lines) {
+      return "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile>\n<datafile>\n\t<header>\n" + header_lines +
+             "\t</header>\n\t<game name=\"T\"><rom name=\"t\" size=\"1\" crc=\"00000000\"/></game>\n</datafile>\n";
+    };
+    struct Case {
+      std::string label;
+      std::string contents;
+      std::string expected;
+      bool pipeline_reads;
+    };
+    const Case cases[] = {
+        {"redump url", logiqx("\t\t<name>Sony - PlayStation</name>\n\t\t<url>http://redump.org/</url>\n"),
+         "Sony - PlayStation (Redump)", true},
+        {"no-intro url", logiqx("\t\t<name>Nintendo - Game Boy</name>\n\t\t<url>https://www.no-intro.org</url>\n"),
+         "Nintendo - Game Boy (No-Intro)", true},
+        {"non-ASCII letters", logiqx("\t\t<name>Système Ünïcode</name>\n"), "Système Ünïcode", true},
+        {"colon, slash and backslash", logiqx("\t\t<name>A: B/C\\D</name>\n"), "A - B-C-D", true},
+        {"pellix suffix", logiqx("\t\t<name>Sys (Pellix 2024-01-01 10-00-00)</name>\n"), "Sys", true},
+        {"amp entity", logiqx("\t\t<name>Tom &amp;amp; Jerry</name>\n"), "Tom & Jerry", true},
+        {"empty name", logiqx("\t\t<name></name>\n\t\t<url>http://redump.org/</url>\n"), "Unknown (Redump)", true},
+        {"reserved con", logiqx("\t\t<name>con</name>\n"), "Unknown", true},
+        {"capital CON", logiqx("\t\t<name>CON</name>\n"), "CON", true},
+        {"last name counts", logiqx("\t\t<name>First</name>\n\t\t<name>Second</name>\n"), "Second", true},
+        {"clrmamepro last line", "clrmamepro (\n\tauthor \"Someone\"\n\tname \"Bandai - WonderSwan\"\n)\n", "Bandai - WonderSwan", true},
+        {"clrmamepro MAME Redump", "clrmamepro (\n\tname \"Arcade\"\n\tauthor \"MAME Redump team\"\n)\n",
+         "Arcade (MAME Redump)", true},
+        {"wider clrmamepro", "# clrmamepro export\nclrmamepro (\n\tname \"Wide: Sys\"\n)\n", "Wide - Sys", false},
+        {"neither", "just text\n<?xml version=\"1.0\"?>\n", "", false},
+        {"crlf lines", "clrmamepro (\r\n\tname \"Crlf\"\r\n)\r\n", "Crlf", true},
+    };
+    for (const Case& c : cases) {
+      const fs::path path = folder.root / (c.label + ".dat");
+      write_text_file(path, c.contents);
+      const std::string name = get_system_name(path, config);
+      QVERIFY2(name == c.expected, (c.label + ": " + name).c_str());
+      if (c.pipeline_reads) {
+        UserInput quiet;
+        quiet.gui_run = true;
+        const Dat dat = get_dat_header(path, Dat{}, config, &quiet);
+        QVERIFY2(!dat.end && dat.search_name == name, (c.label + ": pipeline " + dat.search_name).c_str());
+      }
+    }
+
+    // Unreadable files and headers that are not UTF-8 give no name.
+    const fs::path latin1 = folder.root / "latin1.dat";
+    write_text_file(latin1, logiqx("\t\t<name>Caf\xe9</name>\n"));
+    QVERIFY_THROWS_EXCEPTION(SystemNameError, get_system_name(latin1, config));
+    QVERIFY_THROWS_EXCEPTION(SystemNameError, get_system_name(folder.root / "missing.dat", config));
+  }
+
+  // The real pipeline run from the window: a listed DAT becomes an output DAT in the output
+  // folder, and the window comes back idle.
+  void end_to_end_run_from_the_window() {
+    if (!fs::exists(sample_dat())) QSKIP("the sample DAT is missing");
+    auto w = std::make_unique<Window>();
+    // The task runs the real pipeline on the same program folder as the window.
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    w->window->output_folder = w->folder.output.string();
+    const fs::path dat = w->folder.root / "in" / "Sample - Handheld Console.dat";
+    fs::create_directories(dat.parent_path());
+    fs::copy_file(sample_dat(), dat);
+    add_dat_files(w->ui().listWidgetOpenFiles, w->dat_details, w->config, w->window.get(),
+                  {QString::fromStdString(dat.string())});
+    QCOMPARE(w->dat_details.at("Sample - Handheld Console.dat").system_name, std::string("Sample - Handheld Console"));
+    if (w->ui().listWidgetGlobalSelectedRegions->count() == 0) {
+      w->ui().listWidgetGlobalSelectedRegions->addItems({"USA", "Europe", "Japan"});
+    }
+    enable_go_button(w->window.get());
+    QVERIFY(w->ui().buttonGo->isEnabled());
+    w->ui().buttonGo->click();
+    QVERIFY(w->ui().buttonGo->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 60000);
+    std::vector<fs::path> outputs;
+    for (const auto& entry : fs::directory_iterator(w->folder.output))
+      if (entry.path().extension() == ".dat") outputs.push_back(entry.path());
+    QCOMPARE(outputs.size(), std::size_t(1));
+    const std::string written = read_text(outputs.front());
+    if (qEnvironmentVariableIsSet("PELLIX_SHOW_OUTPUT")) qInfo("%s\n%s", outputs.front().c_str(), written.c_str());
+    QVERIFY(written.find("<name>Sample - Handheld Console (Pellix)</name>") != std::string::npos);
+    QVERIFY(written.find("<pellix>Created by Pellix") != std::string::npos);
+    std::size_t games = 0;
+    for (std::size_t at = written.find("<game "); at != std::string::npos; at = written.find("<game ", at + 1)) ++games;
+    QVERIFY(games > 0);
+    QVERIFY(outputs.front().filename().string().find("(" + std::to_string(games) + ").dat") != std::string::npos);
+  }
+};
+
+PELLIX_GUI_TEST(GuiAppTest)
+#include "gui_app_test.moc"
