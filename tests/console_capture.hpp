@@ -1,6 +1,6 @@
 #pragma once
 // Captures what the code under test prints on standard error, and feeds standard input empty
-// lines so that console pauses return at once.
+// lines so that console pauses (trace pauses included) return at once.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@ namespace test_support {
 class ConsoleCapture {
  public:
   ConsoleCapture() {
-    write_file(dir_ / "in.txt", std::string(64, '\n'));
+    write_file(dir_ / "in.txt", std::string(4096, '\n'));
     std::fflush(stderr);
     std::cerr.flush();
     saved_err_ = dup(2);
@@ -63,6 +63,13 @@ inline std::string without_escapes(const std::string& text) {
   static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
   return ESCAPES.remove(text);
 }
+
+// A console capture whose text comes without ANSI escape sequences.
+class PlainConsoleCapture : public ConsoleCapture {
+ public:
+  // Everything written to standard error so far, without console codes; ends the capture.
+  std::string text() { return without_escapes(ConsoleCapture::text()); }
+};
 
 // `text` with every run of white space made one space, so that wrapped messages can be found.
 inline std::string flat(const std::string& text) {

@@ -1,14 +1,11 @@
 #include "modules/trace_tools.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "modules/utils.hpp"
 #include "test_support.hpp"
 
@@ -20,55 +17,10 @@ DatNodePtr titled(const std::string& full_name) {
   return node;
 }
 
-// Sends standard error to a file and feeds standard input from one for the lifetime of the
-// object, so the printer's output can be read and its pauses return at once.
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    test_support::write_file(dir_ / "in.txt", std::string(64, '\n'));
-    std::fflush(stderr);
-    std::cerr.flush();
-    saved_err_ = dup(2);
-    saved_in_ = dup(0);
-    int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
-    dup2(err, 2);
-    dup2(in, 0);
-    close(err);
-    close(in);
-  }
-  ~ConsoleCapture() { restore(); }
-
-  // Everything written to standard error so far; ends the capture.
-  std::string text() {
-    restore();
-    return test_support::read_file(dir_ / "err.txt");
-  }
-
- private:
-  void restore() {
-    if (saved_err_ < 0) return;
-    std::fflush(stderr);
-    std::cerr.flush();
-    dup2(saved_err_, 2);
-    dup2(saved_in_, 0);
-    close(saved_err_);
-    close(saved_in_);
-    saved_err_ = saved_in_ = -1;
-    std::cin.clear();
-  }
-
-  test_support::TempDir dir_;
-  int saved_err_ = -1;
-  int saved_in_ = -1;
-};
-
-// The text without ANSI escape sequences, so checks do not depend on how the printer frames
-// each message.
-std::string plain(const std::string& text) {
-  static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
-  return ESCAPES.remove(text);
-}
+using test_support::ConsoleCapture;
+// Checks read the text without escape sequences, so they do not depend on how the printer
+// frames each message.
+using test_support::without_escapes;
 
 TEST(TraceEnable, FindsTracedTitlesIgnoringCase) {
   const TitleSet group{titled("Game A (Europe)"), titled("Game B (USA)")};
@@ -149,7 +101,7 @@ TEST(TraceTitle, PrintsHeaderDistinctSortedTitlesAndPause) {
   EXPECT_NE(styled.find(Font::bold + Font::underline + "REF0001" + Font::end + ": Original unmodified group:" + Font::end),
             std::string::npos)
       << styled;
-  const std::string out = plain(styled);
+  const std::string out = without_escapes(styled);
   EXPECT_EQ(out.find("\nREF0001: Original unmodified group:\n\n• Alpha (Europe)\n"), 0u) << out;
   const auto alpha = out.find("• Alpha (Europe)\n");
   const auto zeta = out.find("• Zeta (USA)\n");
@@ -165,7 +117,7 @@ TEST(TraceTitle, KeepRemoveWithoutCodePrintsOnlyTheTwoLinesAndPause) {
   TraceTools::trace_title("", {"Game (USA)", "Game (Europe)"}, TitleSet{}, true);
   const std::string styled = capture.text();
   EXPECT_NE(styled.find(Font::disabled), std::string::npos);
-  const std::string out = plain(styled);
+  const std::string out = without_escapes(styled);
   const auto keep = out.find("+ Keeping:  Game (USA)\n");
   const auto remove = out.find("- Removing: Game (Europe)");
   EXPECT_EQ(keep, 0u) << out;

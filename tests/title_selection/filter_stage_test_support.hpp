@@ -161,9 +161,6 @@ class PocketProgram {
 };
 
 // The console text without its formatting codes.
-inline std::string plain_console(const std::string& text) {
-  static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
-  return ESCAPES.remove(text);
-}
+inline std::string plain_console(const std::string& text) { return test_support::without_escapes(text); }
 
 }  // namespace filter_stage_test

@@ -3,12 +3,7 @@
 // language filter, edition lists and user orders, title records built from names through the
 // real record constructor, and a console capture for the traces.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +13,7 @@
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/title_data.hpp"
 #include "modules/regex_engine.hpp"
+#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -82,50 +78,8 @@ inline DatNodePtr title(const Config& config, const std::string& name, const Str
   return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
 }
 
-// Sends standard error to a file and feeds standard input from one while it lives, so traces
-// can be read and their pauses return at once.
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    test_support::write_file(dir_ / "in.txt", std::string(4096, '\n'));
-    std::fflush(stderr);
-    std::cerr.flush();
-    saved_err_ = dup(2);
-    saved_in_ = dup(0);
-    const int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
-    dup2(err, 2);
-    dup2(in, 0);
-    close(err);
-    close(in);
-  }
-  ~ConsoleCapture() { restore(); }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-  // Everything written to standard error, without console codes; ends the capture.
-  std::string text() {
-    restore();
-    static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
-    return ESCAPES.remove(test_support::read_file(dir_ / "err.txt"));
-  }
-
- private:
-  void restore() {
-    if (saved_err_ < 0) return;
-    std::fflush(stderr);
-    std::cerr.flush();
-    dup2(saved_err_, 2);
-    dup2(saved_in_, 0);
-    close(saved_err_);
-    close(saved_in_);
-    saved_err_ = saved_in_ = -1;
-    std::cin.clear();
-  }
-
-  test_support::TempDir dir_;
-  int saved_err_ = -1;
-  int saved_in_ = -1;
-};
+// Captures standard error (without console codes) and feeds standard input empty lines while
+// it lives, so traces can be read and their pauses return at once.
+using ConsoleCapture = test_support::PlainConsoleCapture;
 
 }  // namespace selection_test

@@ -3,13 +3,8 @@
 // orders, title records built from names through the real record constructor, and helpers that
 // run a step over a set in both creation orders.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +14,7 @@
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/title_data.hpp"
 #include "modules/regex_engine.hpp"
+#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -129,50 +125,8 @@ inline std::pair<Strings, Strings> survivors_both_orders(const Config& config, c
       step);
 }
 
-// Sends standard error to a file and feeds standard input from one for the lifetime of the
-// object, so trace output can be read and its pauses return at once.
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    test_support::write_file(dir_ / "in.txt", std::string(4096, '\n'));
-    std::fflush(stderr);
-    std::cerr.flush();
-    saved_err_ = dup(2);
-    saved_in_ = dup(0);
-    int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open((dir_ / "in.txt").c_str(), O_RDONLY);
-    dup2(err, 2);
-    dup2(in, 0);
-    close(err);
-    close(in);
-  }
-  ~ConsoleCapture() { restore(); }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-  // Everything written to standard error so far, without console codes; ends the capture.
-  std::string text() {
-    restore();
-    static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
-    return ESCAPES.remove(test_support::read_file(dir_ / "err.txt"));
-  }
-
- private:
-  void restore() {
-    if (saved_err_ < 0) return;
-    std::fflush(stderr);
-    std::cerr.flush();
-    dup2(saved_err_, 2);
-    dup2(saved_in_, 0);
-    close(saved_err_);
-    close(saved_in_);
-    saved_err_ = saved_in_ = -1;
-    std::cin.clear();
-  }
-
-  test_support::TempDir dir_;
-  int saved_err_ = -1;
-  int saved_in_ = -1;
-};
+// Captures standard error (without console codes) and feeds standard input empty lines while
+// it lives, so traces can be read and their pauses return at once.
+using ConsoleCapture = test_support::PlainConsoleCapture;
 
 }  // namespace tie_break_test
