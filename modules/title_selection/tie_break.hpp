@@ -5,6 +5,7 @@
 // distinct members once, in creation order (each member paired with every member after it),
 // judges only the pairs that check_title_equivalence accepts, and removes the losers.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -137,6 +138,9 @@ TitleSet& tie_break_pass(TitleSet& title_set, Judge&& judge, PairFilter filter) 
       if (TitleTools::check_title_equivalence(title_1, title_2)) judge_pair(title_1, title_2);
     });
   }
+  // A title that loses two pairs is listed twice; its first erase may free it, so each goes once.
+  std::sort(losers.begin(), losers.end());
+  losers.erase(std::unique(losers.begin(), losers.end()), losers.end());
   for (const DatNode* loser : losers) {
     auto found = title_set.find(loser);
     if (found != title_set.end()) title_set.erase(found);
