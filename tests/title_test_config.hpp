@@ -4,9 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/config/config.hpp"
+#include "modules/dat/dat.hpp"
+#include "modules/dat/dat_node.hpp"
+#include "modules/dat/title_data.hpp"
 #include "modules/regex_table.hpp"
 
 namespace title_test {
@@ -51,6 +55,49 @@ inline Config make_config() {
   config.tags_disc_rename = {{"(Disk 1)", "(Disc A)"}, {"(Disc A)", "(Disc 1)"}, {"(Disk 2)", "(Disc 2)"}};
   config.version_ignore = {R"(^Tetris Version 2)", "Sound Version"};
   return config;
+}
+
+// Gives each region of `implied` its language code as its language filter and implied language;
+// every other default region gets an empty filter.
+inline void imply_languages(Config& config, const std::vector<std::pair<std::string, std::string>>& implied) {
+  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
+  for (const auto& [region, code] : implied) {
+    config.languages_filter[region] = {code};
+    config.languages_implied[region] = {Config::cut_language_code(code)};
+  }
+}
+
+// Adds the tags of the four edition lists to the ignored tags, as the program data lists them.
+inline void ignore_edition_tags(Config& config) {
+  for (const auto* list : {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions,
+                           &config.tags_modern_editions})
+    config.tags_ignore.insert(config.tags_ignore.end(), list->begin(), list->end());
+}
+
+// A title record built from `name` by the real constructor: one ROM `name`.bin of `size` bytes
+// with `crc`, the DAT's `categories`, no metadata; `numbered` marks the DAT as numbered.
+inline DatNodePtr title(const Config& config, const std::string& name, const std::vector<std::string>& categories = {},
+                        const std::string& size = "1024", const std::string& crc = "0badf00d", bool numbered = false) {
+  TitleData raw;
+  raw.name = name;
+  raw.description = name;
+  FileDetails file;
+  file.name = name + ".bin";
+  file.size = size;
+  file.crc = crc;
+  file.type = "rom";
+  raw.files = {file};
+  for (const std::string& category : categories) raw.categories.insert(category);
+  Dat dat;
+  dat.numbered = numbered;
+  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
+}
+
+// The full names of a set, in its order (creation order).
+inline std::vector<std::string> names_of(const TitleSet& set) {
+  std::vector<std::string> names;
+  for (const DatNodePtr& member : set) names.push_back(member->full_name);
+  return names;
 }
 
 }  // namespace title_test

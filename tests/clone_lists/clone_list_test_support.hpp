@@ -11,6 +11,7 @@
 
 #include "modules/dat/dat_node.hpp"
 #include "modules/quick_lookup.hpp"
+#include "title_test_config.hpp"
 
 namespace clone_list_test {
 
@@ -79,12 +80,8 @@ inline TitleGroups groups_of(const std::vector<DatNodePtr>& titles) {
   return groups;
 }
 
-// The full names of `titles`, in the set's order.
-inline std::vector<std::string> names_of(const TitleSet& titles) {
-  std::vector<std::string> names;
-  for (const DatNodePtr& node : titles) names.push_back(node->full_name);
-  return names;
-}
+// The full names of a set, in the set's order.
+using title_test::names_of;
 
 // Console text with its wrapping undone: every line break and the indent after it become one
 // space, so that messages can be searched whatever their length.

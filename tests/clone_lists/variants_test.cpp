@@ -12,11 +12,16 @@
 #include "modules/clone_lists/variants_orchestrator.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/utils.hpp"
+#include "clone_lists/clone_list_test_support.hpp"
+#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
 namespace {
 
+using clone_list_test::count_of;
+using clone_list_test::flat;
+using clone_list_test::StdinFeed;
 using test_support::fixtures_dir;
 using test_support::read_file;
 
@@ -29,14 +34,9 @@ Config variants_config() {
   config.languages = {{"English", "En(?:-US|-GB)?"}, {"French", "Fr(?:-CA)?"}, {"German", "De"},
                       {"Spanish", "Es(?:-XL)?"},     {"Japanese", "Ja"},        {"Korean", "Ko"},
                       {"Chinese", "Zh(?:-Hans|-Hant)?"}};
-  const std::pair<std::string, std::string> implied[] = {{"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"},
-                                                         {"Japan", "Ja"},           {"France", "Fr(?:-CA)?"},
-                                                         {"Germany", "De"},         {"Korea", "Ko"}};
-  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
-  for (const auto& [region, code] : implied) {
-    config.languages_filter[region] = {code};
-    config.languages_implied[region] = {Config::cut_language_code(code)};
-  }
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},           {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},         {"Korea", "Ko"}});
   config.region_order_user = {"USA", "Europe", "Japan", "World", "France"};
   config.localization_order_user = {"Ja"};
   return config;
@@ -53,54 +53,7 @@ std::vector<CloneListJson> fixture_variants(const std::string& file) {
 
 // Console text without escape sequences, with its wrapping undone (each line break and the
 // indent after it become one space), so that messages can be searched whatever their length.
-std::string plain(const std::string& text) {
-  std::string unstyled;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\x1b') {
-      unstyled += text[i];
-    } else if (i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
-    } else {
-      ++i;
-    }
-  }
-  std::string out;
-  for (std::size_t i = 0; i < unstyled.size(); ++i) {
-    if (unstyled[i] != '\n') {
-      out += unstyled[i];
-      continue;
-    }
-    while (i + 1 < unstyled.size() && (unstyled[i + 1] == ' ' || unstyled[i + 1] == '\n')) ++i;
-    out += ' ';
-  }
-  return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-    ++count;
-  return count;
-}
-
-// Feeds `input` to std::cin while it lives, so that pauses do not wait on a terminal.
-class StdinFeed {
- public:
-  explicit StdinFeed(const std::string& input) : stream_(input), saved_(std::cin.rdbuf(stream_.rdbuf())) {
-    std::cin.clear();
-  }
-  ~StdinFeed() {
-    std::cin.rdbuf(saved_);
-    std::cin.clear();
-  }
-  StdinFeed(const StdinFeed&) = delete;
-  StdinFeed& operator=(const StdinFeed&) = delete;
-
- private:
-  std::istringstream stream_;
-  std::streambuf* saved_;
-};
+std::string plain(const std::string& text) { return flat(test_support::without_escapes(text)); }
 
 // One DAT's worth of the stage: title records built from real-looking names, grouped by their
 // group names, the lookup indexes, and the clone list.

@@ -24,11 +24,7 @@ DatNodePtr titled(const std::string& full_name) {
   return node;
 }
 
-std::vector<std::string> names_of(const TitleSet& set) {
-  std::vector<std::string> names;
-  for (const auto& title : set) names.push_back(title->full_name);
-  return names;
-}
+using title_test::names_of;
 
 TEST(TitleSet, IteratesInCreationOrderWhateverTheInsertionOrder) {
   const auto zeta = titled("Zeta (USA)");
@@ -154,15 +150,10 @@ using Strings = std::vector<std::string>;
 // shared title-test settings.
 Config make_config() {
   Config config = title_test::make_config();
-  const std::pair<std::string, std::string> implied[] = {
+  title_test::imply_languages(config, {
       {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"}, {"Japan", "Ja"},
       {"France", "Fr(?:-CA)?"},   {"Germany", "De"},            {"Taiwan", "Zh(?:-Hans|-Hant)?"},
-      {"China", "Zh(?:-Hans|-Hant)?"}, {"Hong Kong", "Zh(?:-Hans|-Hant)?"}, {"Korea", "Ko"}};
-  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
-  for (const auto& [region, code] : implied) {
-    config.languages_filter[region] = {code};
-    config.languages_implied[region] = {Config::cut_language_code(code)};
-  }
+      {"China", "Zh(?:-Hans|-Hant)?"}, {"Hong Kong", "Zh(?:-Hans|-Hant)?"}, {"Korea", "Ko"}});
   config.region_order_user = {"USA", "Europe", "Japan", "World", "France"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?"};
   config.localization_order_user = {"Ja"};

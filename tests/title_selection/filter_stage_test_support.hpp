@@ -37,15 +37,10 @@ inline Config make_config() {
                       {"Spanish", "Es(?:-XL)?"},     {"Italian", "It"},       {"Dutch", "Nl"},
                       {"Japanese", "Ja"},            {"Swedish", "Sv"},       {"Portuguese", "Pt(?:-BR|-PT)?"},
                       {"Russian", "Ru"},             {"Korean", "Ko"},        {"Chinese", "Zh(?:-Hans|-Hant)?"}};
-  const std::pair<std::string, std::string> implied[] = {
+  title_test::imply_languages(config, {
       {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"},
       {"United Kingdom", "En(?:-US|-GB)?"}, {"Japan", "Ja"}, {"France", "Fr(?:-CA)?"}, {"Germany", "De"},
-      {"Korea", "Ko"}, {"China", "Zh(?:-Hans|-Hant)?"}, {"Brazil", "Pt(?:-BR|-PT)?"}};
-  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
-  for (const auto& [region, code] : implied) {
-    config.languages_filter[region] = {code};
-    config.languages_implied[region] = {Config::cut_language_code(code)};
-  }
+      {"Korea", "Ko"}, {"China", "Zh(?:-Hans|-Hant)?"}, {"Brazil", "Pt(?:-BR|-PT)?"}});
   config.region_order_user = {"USA", "Europe", "World", "Japan"};
   config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja"};
@@ -53,21 +48,9 @@ inline Config make_config() {
 }
 
 // A title record built from `name` by the real constructor, with the DAT's `categories`.
-inline DatNodePtr title(const Config& config, const std::string& name, Strings categories = {},
+inline DatNodePtr title(const Config& config, const std::string& name, const Strings& categories = {},
                         bool numbered = false) {
-  TitleData raw;
-  raw.name = name;
-  raw.description = name;
-  FileDetails file;
-  file.name = name + ".bin";
-  file.size = "2048";
-  file.crc = "1234abcd";
-  file.type = "rom";
-  raw.files = {file};
-  for (std::string& category : categories) raw.categories.insert(std::move(category));
-  Dat dat;
-  dat.numbered = numbered;
-  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
+  return title_test::title(config, name, categories, "2048", "1234abcd", numbered);
 }
 
 // Title groups holding `titles`, each under its group name, groups in order of first appearance.
@@ -78,11 +61,7 @@ inline TitleGroups groups_of(std::initializer_list<DatNodePtr> titles) {
 }
 
 // The full names of a set, in creation order.
-inline Strings names_of(const TitleSet& set) {
-  Strings names;
-  for (const DatNodePtr& member : set) names.push_back(member->full_name);
-  return names;
-}
+using title_test::names_of;
 
 // Every full name of the groups, group by group.
 inline Strings all_names(const TitleGroups& groups) {

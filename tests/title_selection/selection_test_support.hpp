@@ -26,23 +26,18 @@ using Strings = std::vector<std::string>;
 // edition lists (which, as in the program data, also count as ignored tags).
 inline Config make_config() {
   Config config = title_test::make_config();
-  const std::pair<std::string, std::string> implied[] = {{"USA", "En(?:-US|-GB)?"},
-                                                         {"UK", "En(?:-US|-GB)?"},
-                                                         {"Australia", "En(?:-US|-GB)?"},
-                                                         {"Canada", "En(?:-US|-GB)?"},
-                                                         {"Japan", "Ja"},
-                                                         {"France", "Fr(?:-CA)?"},
-                                                         {"Germany", "De"},
-                                                         {"Italy", "It"},
-                                                         {"Spain", "Es(?:-XL)?"},
-                                                         {"Korea", "Ko"},
-                                                         {"China", "Zh(?:-Hans|-Hant)?"},
-                                                         {"Brazil", "Pt(?:-BR|-PT)?"}};
-  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
-  for (const auto& [region, code] : implied) {
-    config.languages_filter[region] = {code};
-    config.languages_implied[region] = {Config::cut_language_code(code)};
-  }
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"},
+                                       {"UK", "En(?:-US|-GB)?"},
+                                       {"Australia", "En(?:-US|-GB)?"},
+                                       {"Canada", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},
+                                       {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},
+                                       {"Italy", "It"},
+                                       {"Spain", "Es(?:-XL)?"},
+                                       {"Korea", "Ko"},
+                                       {"China", "Zh(?:-Hans|-Hant)?"},
+                                       {"Brazil", "Pt(?:-BR|-PT)?"}});
   config.region_order_user = {"USA", "Europe", "World", "Japan", "Germany", "France"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?", "De"};
   config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja", "De", "Fr(?:-CA)?"};
@@ -56,27 +51,12 @@ inline Config make_config() {
   config.tags_modern_editions = {{R"(\((?:[^()]*?, )?Switch Online(?:, [^()]*)?\))", "regex"},
                                  {"(Classic Mini)", "string"},
                                  {"(Arcade Archives)", "unknown-kind"}};
-  for (const auto* list : {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions,
-                           &config.tags_modern_editions})
-    config.tags_ignore.insert(config.tags_ignore.end(), list->begin(), list->end());
+  title_test::ignore_edition_tags(config);
   return config;
 }
 
-// A title record built from `name` by the real constructor (one file, no metadata).
-inline DatNodePtr title(const Config& config, const std::string& name, const Strings& categories = {}) {
-  TitleData raw;
-  raw.name = name;
-  raw.description = name;
-  FileDetails file;
-  file.name = name + ".bin";
-  file.size = "1024";
-  file.crc = "0badf00d";
-  file.type = "rom";
-  raw.files = {file};
-  for (const std::string& category : categories) raw.categories.insert(category);
-  Dat dat;
-  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
-}
+// A title record built from a name by the real constructor (one file, no metadata).
+using title_test::title;
 
 // Captures standard error (without console codes) and feeds standard input empty lines while
 // it lives, so traces can be read and their pauses return at once.

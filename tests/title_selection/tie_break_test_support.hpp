@@ -26,16 +26,11 @@ using Strings = std::vector<std::string>;
 // user language and region order.
 inline Config make_config() {
   Config config = title_test::make_config();
-  const std::pair<std::string, std::string> implied[] = {
+  title_test::imply_languages(config, {
       {"USA", "En(?:-US|-GB)?"},        {"Europe", "En(?:-US|-GB)?"},        {"UK", "En(?:-US|-GB)?"},
       {"Japan", "Ja"},                  {"France", "Fr(?:-CA)?"},            {"Germany", "De"},
       {"Italy", "It"},                  {"Spain", "Es(?:-XL)?"},             {"Korea", "Ko"},
-      {"China", "Zh(?:-Hans|-Hant)?"},  {"Taiwan", "Zh(?:-Hans|-Hant)?"},    {"Brazil", "Pt(?:-BR|-PT)?"}};
-  for (const std::string& region : config.region_order_default) config.languages_filter[region] = {};
-  for (const auto& [region, code] : implied) {
-    config.languages_filter[region] = {code};
-    config.languages_implied[region] = {Config::cut_language_code(code)};
-  }
+      {"China", "Zh(?:-Hans|-Hant)?"},  {"Taiwan", "Zh(?:-Hans|-Hant)?"},    {"Brazil", "Pt(?:-BR|-PT)?"}});
   config.region_order_user = {"USA", "Europe", "World", "Japan", "Germany", "France"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?", "De"};
   config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja", "De", "Fr(?:-CA)?"};
@@ -43,26 +38,12 @@ inline Config make_config() {
   config.tags_budget_editions = {{"(Greatest Hits)", "string"}, {R"(\((?:[A-Z][\w'&.-]* )+[Tt]he Best\))", "regex"}};
   config.tags_promote_editions = {{"(Collector's Edition)", "string"}};
   config.tags_demote_editions = {{"(Rental)", "string"}};
-  for (const auto* list : {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions})
-    config.tags_ignore.insert(config.tags_ignore.end(), list->begin(), list->end());
+  title_test::ignore_edition_tags(config);
   return config;
 }
 
-// A title record built from `name` by the real constructor (one file, no metadata).
-inline DatNodePtr title(const Config& config, const std::string& name, Strings categories = {}) {
-  TitleData raw;
-  raw.name = name;
-  raw.description = name;
-  FileDetails file;
-  file.name = name + ".bin";
-  file.size = "1024";
-  file.crc = "0badf00d";
-  file.type = "rom";
-  raw.files = {file};
-  for (std::string& category : categories) raw.categories.insert(std::move(category));
-  Dat dat;
-  return std::make_shared<DatNode>(DatNode(config, dat, MetadataMap{}, std::move(raw)));
-}
+// A title record built from a name by the real constructor (one file, no metadata).
+using title_test::title;
 
 // Builds the titles of `names` in the given order of creation.
 inline std::vector<DatNodePtr> titles(const Config& config, const Strings& names) {
@@ -72,11 +53,7 @@ inline std::vector<DatNodePtr> titles(const Config& config, const Strings& names
 }
 
 // The full names of a set, in creation order.
-inline Strings names_of(const TitleSet& set) {
-  Strings names;
-  for (const DatNodePtr& member : set) names.push_back(member->full_name);
-  return names;
-}
+using title_test::names_of;
 
 // The full names, sorted (for comparing results of runs in different creation orders).
 inline Strings sorted(Strings names) {
