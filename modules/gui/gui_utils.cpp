@@ -1,10 +1,14 @@
 #include "modules/gui/gui_utils.hpp"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "modules/gui/gui_widgets.hpp"
 
 GuiPlatform current_platform() {
 #if defined(Q_OS_WIN)
@@ -77,5 +81,66 @@ void set_fonts(QWidget* parent, GuiPlatform platform) {
     }
     font.setWeight(old_font.weight());
     widget->setFont(font);
+  }
+}
+
+// ---- Path choosers ----
+
+namespace {
+
+PathChooser& active_path_chooser() {
+  static PathChooser chooser;
+  return chooser;
+}
+
+}  // namespace
+
+QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path) {
+  QString filter;
+  switch (input_type) {
+    case PathInput::FOLDER:
+      return QFileDialog::getExistingDirectory(nullptr, QString(), start_path);
+    case PathInput::CLONE:
+      filter = QStringLiteral("Clone list (*.json)");
+      break;
+    case PathInput::METADATA:
+      filter = QStringLiteral("Metadata file (*.json)");
+      break;
+    case PathInput::MIA:
+      filter = QStringLiteral("MIA file (*.json)");
+      break;
+    case PathInput::RA:
+      filter = QStringLiteral("RetroAchievements file (*.json)");
+      break;
+  }
+  return QFileDialog::getOpenFileName(parent, QString(), start_path, filter);
+}
+
+PathChooser set_path_chooser(PathChooser chooser) {
+  PathChooser previous = std::move(active_path_chooser());
+  active_path_chooser() = std::move(chooser);
+  return previous;
+}
+
+void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
+              std::string& parent_attr, PathInput input_type) {
+  const bool had_path = !current_path.empty() && current_path != ".";
+  if (current_path.empty()) current_path = ".";
+  const QString start = QString::fromStdString(current_path);
+
+  const PathChooser& chooser = active_path_chooser();
+  const QString chosen = chooser ? chooser(parent, input_type, start)
+                                 : choose_path_with_dialog(parent, input_type, start);
+
+  if (!chosen.isEmpty()) {
+    // cleanPath drops a trailing separator (a root folder keeps its own).
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(chosen));
+    label->setText(path);
+    parent_attr = path.toStdString();
+  } else if (had_path) {
+    label->setText(start);
+    parent_attr = current_path;
+  } else {
+    parent_attr = ".";
   }
 }

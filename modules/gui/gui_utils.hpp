@@ -2,6 +2,11 @@
 
 // Helpers that every window of the application uses.
 
+#include <QString>
+
+#include <functional>
+#include <string>
+
 class QWidget;
 
 // The desktop platforms whose look the window application follows.
@@ -18,3 +23,33 @@ void set_fonts(QWidget* parent);
 
 // The same for a given platform's families and sizes.
 void set_fonts(QWidget* parent, GuiPlatform platform);
+
+// ---- Path choosers ----
+
+class ElisionLabel;
+
+// What a path chooser asks for: a folder, or one of the four kinds of data file.
+enum class PathInput { FOLDER, CLONE, METADATA, MIA, RA };
+
+// Opens the chooser of `input_type` starting in `start_path` and returns the chosen path as the
+// chooser gives it, or empty text when the user cancelled. `parent` is the window that a file
+// chooser belongs to; a folder chooser has none.
+using PathChooser =
+    std::function<QString(QWidget* parent, PathInput input_type, const QString& start_path)>;
+
+// The standard file dialogs: an existing folder (no parent window), or one existing file with the
+// filter "Clone list (*.json)", "Metadata file (*.json)", "MIA file (*.json)" or
+// "RetroAchievements file (*.json)" over `parent`; no caption.
+QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path);
+
+// Replaces the chooser that set_path opens (tests put a scripted one in place) and returns the
+// one it replaces. An empty function puts the standard file dialogs back.
+PathChooser set_path_chooser(PathChooser chooser);
+
+// Lets the user choose a path for one path setting, starting in `current_path` ("." when empty).
+// A chosen path, in the platform's own form without a trailing separator, goes into `label` and
+// `parent_attr`. On cancel a current path other than empty or "." goes back into both; without
+// one the label keeps its text and `parent_attr` becomes ".". Saves nothing.
+// Paths are UTF-8 texts.
+void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
+              std::string& parent_attr, PathInput input_type = PathInput::FOLDER);
