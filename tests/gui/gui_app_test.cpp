@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -232,6 +233,29 @@ class GuiAppTest : public QObject {
     if (qEnvironmentVariableIsSet("PELLIX_WRITE_GOLDEN")) write_text_file(golden, text);
     QCOMPARE(text, read_text(golden));
     QCOMPARE(w.ui().labelGlobalCompilationsExplanation->text().toStdString(), COMPILATIONS_OPTIMIZE);
+  }
+
+  // A click on an available list does not save; a click on an ordered list, a key in a line
+  // edit and a choice in the compilations combo do.
+  void auto_save_signals() {
+    Window w;
+    struct Case {
+      const char* label;
+      std::function<void()> act;
+      bool saves;
+    };
+    const Case cases[] = {
+        {"available list click", [&] { emit w.ui().listWidgetGlobalAvailableRegions->clicked(QModelIndex()); }, false},
+        {"ordered list click", [&] { emit w.ui().listWidgetGlobalSelectedRegions->clicked(QModelIndex()); }, true},
+        {"line edit key", [&] { QTest::keyClick(w.ui().lineEditGlobalOptions1G1RSuffix, Qt::Key_A); }, true},
+        {"combo choice", [&] { emit w.ui().comboBoxSystemChooseCompilationsMode->activated(0); }, true},
+        {"text edit key", [&] { QTest::keyClick(w.ui().textEditGlobalInclude, Qt::Key_B); }, true},
+    };
+    for (const Case& c : cases) {
+      fs::remove(w.config.user_config_file);
+      c.act();
+      QVERIFY2(fs::exists(w.config.user_config_file) == c.saves, c.label);
+    }
   }
 
   // A resize saves only after 500 ms of quiet, once.
