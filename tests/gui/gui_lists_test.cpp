@@ -98,14 +98,15 @@ class GuiListsTest : public QObject {
       auto list = ordered_list({"A", "B", "C", "D", "E", "F"});
       control_click_rows(*list, c.selection);
       show_two_rows(*list);
-      QListWidgetItem* first_before = list->item(0);
+      // Marks the items, so that a rebuilt list (new items without the mark) can be told apart.
+      for (int row = 0; row < list->count(); ++row) list->item(row)->setData(Qt::UserRole, 1);
 
       order_list_items(list.get(), c.direction);
 
       QVERIFY2(texts(*list) == c.order, c.name);
       QVERIFY2(selected_texts(*list) == c.reselected, c.name);
       // The list is rebuilt even when the order stays the same.
-      QVERIFY2(list->item(0) != first_before, c.name);
+      QVERIFY2(!list->item(0)->data(Qt::UserRole).isValid(), c.name);
       if (c.scrolled_row < 0) {
         QVERIFY2(list->verticalScrollBar()->value() == 0, c.name);
       } else {
