@@ -77,4 +77,21 @@ inline std::string flat(const std::string& text) {
   return SPACES.sub(text, " ");
 }
 
+// The text with every run of spaces, tabs and line breaks made one space, and none at either
+// end, so that a check does not depend on where the console printer wrapped a message.
+inline std::string squash(const std::string& text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace test_support

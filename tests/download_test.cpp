@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/utils.hpp"
 #include "test_support.hpp"
@@ -24,26 +25,11 @@ using test_support::write_file;
 
 namespace {
 
+using test_support::squash;
+
 // No waits between retries and a stall limit of one second below 1000 bytes a second, so failure
 // paths run in moments.
 const DownloadPolicy FAST{.retry_wait = 0ms, .low_speed_limit = 1000, .low_speed_time = 1s, .connect_timeout = 5s};
-
-// The text with every run of white space made one space, so that a check does not depend on
-// where the console printer wrapped a message.
-std::string squash(const std::string& text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\n' || c == '\t') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
@@ -22,6 +23,8 @@ using test_support::TempDir;
 using test_support::write_file;
 
 namespace {
+
+using test_support::squash;
 
 std::string digest_of(const std::string& contents) {
   TempDir dir;
@@ -97,23 +100,6 @@ Captured capture_update(const UpdateTargets& targets) {
   captured.result = run_update(targets);
   captured.err = testing::internal::GetCapturedStderr();
   return captured;
-}
-
-// The text with every run of white space made one space, so that a check does not depend on
-// where the console printer wrapped a message.
-std::string squash(const std::string& text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\n' || c == '\t') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
 }
 
 // True when `part` stands in `text`, white space aside.
