@@ -165,7 +165,9 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
 
     EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);
     EXPECT_NE(said.find(c.message), std::string::npos) << said.substr(0, 2000);
-    if (!c.write_refused) EXPECT_EQ(said.find("Unexpected error"), std::string::npos) << said.substr(0, 2000);
+    if (!c.write_refused) {
+      EXPECT_EQ(said.find("Unexpected error"), std::string::npos) << said.substr(0, 2000);
+    }
     ASSERT_TRUE(fs::exists(input));
     EXPECT_TRUE(test_support::read_file(input) == c.contents) << "the input file changed";
 
