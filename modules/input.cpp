@@ -94,7 +94,7 @@ std::string exclude_help() {
 
 // Every option in help order. Built on first use, after the console codes are filled.
 const std::vector<OptionSpec>& option_specs() {
-  static const std::vector<OptionSpec> specs = [] {
+  static const std::vector<OptionSpec> option_specs_table = [] {
     const std::string& b = Font::b;
     const std::string& be = Font::be;
     std::vector<OptionSpec> list = {
@@ -265,7 +265,7 @@ const std::vector<OptionSpec>& option_specs() {
     };
     return list;
   }();
-  return specs;
+  return option_specs_table;
 }
 
 const std::string INPUT_PLACEHOLDER = "<input DAT/folder>";

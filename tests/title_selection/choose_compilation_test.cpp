@@ -20,7 +20,7 @@ const std::string DISCARDS = "pellix_compilations_discards";
 
 // One title of a case: its name, its group, the games it holds (a compilation), and what a
 // clone list or an earlier stage set.
-struct Spec {
+struct TitleShape {
   std::string name;
   std::string group;
   Strings games = {};
@@ -35,22 +35,22 @@ struct Input {
   std::map<std::string, DatNodePtr> by_name;
 };
 
-Input make_input(const Config& config, const std::vector<Spec>& specs) {
+Input make_input(const Config& config, const std::vector<TitleShape>& shapes) {
   Input input;
-  for (const Spec& spec : specs) {
-    DatNodePtr title = selection_test::title(config, spec.name);
-    title->group_name = spec.group;
-    title->cloneof = spec.cloneof;
-    title->is_superset = spec.is_superset;
-    if (spec.is_superset) title->short_name = spec.group;
+  for (const TitleShape& shape : shapes) {
+    DatNodePtr title = selection_test::title(config, shape.name);
+    title->group_name = shape.group;
+    title->cloneof = shape.cloneof;
+    title->is_superset = shape.is_superset;
+    if (shape.is_superset) title->short_name = shape.group;
     int position = 1;
-    for (const std::string& game : spec.games) title->contains_titles[game] = ContainedTitle{position++, 1};
-    if (spec.games.empty()) {
-      input.groups[spec.group].insert(title);
+    for (const std::string& game : shape.games) title->contains_titles[game] = ContainedTitle{position++, 1};
+    if (shape.games.empty()) {
+      input.groups[shape.group].insert(title);
     } else {
       input.compilations.insert(title);
     }
-    input.by_name[spec.name] = title;
+    input.by_name[shape.name] = title;
   }
   return input;
 }
@@ -82,7 +82,7 @@ Strings grouped(const TitleGroups& groups) {
 struct Case {
   const char* label;
   std::string mode;
-  std::vector<Spec> titles;
+  std::vector<TitleShape> titles;
   Strings winners;
   Strings discards;
   std::map<std::string, std::string> parents;  // title name to its cloneof afterwards
@@ -236,19 +236,19 @@ TEST(ChooseCompilation, WithoutCompilationsTheGroupsPassThrough) {
 // result is the same on every run.
 TEST(ChooseCompilation, LargeClusterInOptimiseModeStaysBoundedAndDeterministic) {
   const Config config = selection_test::make_config();
-  std::vector<Spec> specs;
+  std::vector<TitleShape> shapes;
   const int games = 24;
-  for (int g = 0; g < games; ++g) specs.push_back({"Game " + std::to_string(g) + " (USA)", "game " + std::to_string(g)});
+  for (int g = 0; g < games; ++g) shapes.push_back({"Game " + std::to_string(g) + " (USA)", "game " + std::to_string(g)});
   for (int c = 0; c < games; ++c) {
     Strings held;
     for (int k = 0; k < 3; ++k) held.push_back("Game " + std::to_string((c * 5 + k * 7) % games));
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
-    specs.push_back({"Pack " + std::to_string(c) + " (USA)", "pack " + std::to_string(c), held});
+    shapes.push_back({"Pack " + std::to_string(c) + " (USA)", "pack " + std::to_string(c), held});
   }
   Strings first;
   for (int round = 0; round < 2; ++round) {
-    Input input = make_input(config, specs);
+    Input input = make_input(config, shapes);
     const TitleGroups result = run(config, input, "o");
     const Strings winners = sorted_names(result.at(WINNERS));
     EXPECT_FALSE(winners.empty());
