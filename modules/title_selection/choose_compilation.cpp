@@ -61,7 +61,6 @@ struct Grouping {
   std::string region;
 
   friend auto operator<=>(const Grouping&, const Grouping&) = default;
-  friend bool operator==(const Grouping&, const Grouping&) = default;
 };
 
 Grouping grouping_of(const DatNode& title) {
