@@ -431,28 +431,11 @@ OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& con
 
 }  // namespace
 
-std::string WriteFiles::escape_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+namespace {
 
-std::string WriteFiles::escape_attribute(std::string_view text) {
+// Replaces the XML markup characters of `text` by entity references; `quotes` adds the double
+// quote, which only attribute values need.
+std::string escape_xml(std::string_view text, bool quotes) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -467,7 +450,11 @@ std::string WriteFiles::escape_attribute(std::string_view text) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        if (quotes) {
+          out += "&quot;";
+          break;
+        }
+        out += c;
         break;
       default:
         out += c;
@@ -475,6 +462,12 @@ std::string WriteFiles::escape_attribute(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
+
+std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
 
 std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name) {
   const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
