@@ -134,16 +134,6 @@ ExpandedInput expand_input(const std::string& input) {
   return expanded;
 }
 
-std::string thousands(long long value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
-}
-
 std::string summary_text(const SummaryFacts& facts) {
   const std::string time = fmt::format("{:.2f}", std::round(facts.seconds * 100) / 100);
   const std::string folder_details =
@@ -160,7 +150,7 @@ std::string summary_text(const SummaryFacts& facts) {
     return text;
   }
   if (facts.dat_count == 1 && facts.final_count != 0) {
-    std::string text = "• Finished adding " + thousands(facts.final_count) + " titles";
+    std::string text = "• Finished adding " + thousands_text(facts.final_count) + " titles";
     if (!facts.to_stdout) text += " to " + Font::b + facts.output_filename + "\"" + Font::be;
     return text + " in " + time + "s.";
   }

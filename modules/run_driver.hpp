@@ -48,5 +48,3 @@ struct SummaryFacts {
 };
 std::string summary_text(const SummaryFacts& facts);
 
-// "1,234,567": a whole number with "," as the thousands separator.
-std::string thousands(long long value);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modules/quick_lookup.hpp"
+#include "modules/stats.hpp"
 #include "modules/utils.hpp"
 #include "test_support.hpp"
 
@@ -101,10 +102,10 @@ TEST(SummaryTest, FormsInOrder) {
 }
 
 TEST(SummaryTest, ThousandsSeparator) {
-  EXPECT_EQ(thousands(0), "0");
-  EXPECT_EQ(thousands(999), "999");
-  EXPECT_EQ(thousands(1000), "1,000");
-  EXPECT_EQ(thousands(1234567), "1,234,567");
+  EXPECT_EQ(thousands_text(0), "0");
+  EXPECT_EQ(thousands_text(999), "999");
+  EXPECT_EQ(thousands_text(1000), "1,000");
+  EXPECT_EQ(thousands_text(1234567), "1,234,567");
 }
 
 TEST(QuickLookupTest, IndexesNamesAndEveryDigestOnceIncludingEmptyOnes) {
