@@ -14,6 +14,3 @@
 // Restores the Global tab, the window geometry and the folder fields from `config`, and wires
 // the Global controls, the DAT buttons, Go and Stop.
 void init_gui_global(MainWindow* main_window, DatDetails& dat_details, Config& config);
-
-// Sets the five System path fields to empty text and wires the System tab.
-void init_gui_system(MainWindow* main_window, DatDetails& dat_details, Config& config);

@@ -16,6 +16,7 @@
 
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_global.hpp"
+#include "modules/gui/gui_system.hpp"
 #include "modules/gui/gui_widgets.hpp"
 
 namespace fs = std::filesystem;
