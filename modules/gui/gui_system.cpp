@@ -1,9 +1,497 @@
 #include "modules/gui/gui_system.hpp"
 
-void init_gui_system(MainWindow* main_window, DatDetails&, Config&) {
-  main_window->system_output_folder.clear();
-  main_window->system_clone_list.clear();
-  main_window->system_metadata_file.clear();
-  main_window->system_mia_file.clear();
-  main_window->system_ra_file.clear();
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "modules/config/read_write_config.hpp"
+#include "modules/config/system_settings.hpp"
+#include "modules/constants.hpp"
+#include "modules/gui/gui_config.hpp"
+#include "modules/gui/gui_dat_list.hpp"
+#include "modules/gui/gui_global.hpp"
+#include "modules/gui/gui_global_wiring.hpp"
+#include "modules/gui/gui_lists.hpp"
+#include "modules/gui/gui_system_wiring.hpp"
+#include "modules/gui/gui_utils.hpp"
+#include "modules/gui/gui_widgets.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString SYSTEM_TAB_NAME = QStringLiteral("pellixSystemTab");
+
+std::vector<QWidget*> pane_widgets(const SystemPane& pane) {
+  return {pane.all_left, pane.all_right, pane.down, pane.left, pane.right, pane.up, pane.available, pane.selected};
+}
+
+// The check boxes under `page` whose object names match `pattern` from their start.
+std::vector<QCheckBox*> checkboxes_matching(QWidget* page, const QString& pattern) {
+  const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+  std::vector<QCheckBox*> found;
+  for (QCheckBox* box : page->findChildren<QCheckBox*>())
+    if (expression.match(box->objectName()).hasMatch()) found.push_back(box);
+  return found;
+}
+
+QStringList to_qt(const std::vector<std::string>& texts) {
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) out.push_back(QString::fromStdString(text));
+  return out;
+}
+
+// The names of `all` that are not in `taken`, in the order of `all`.
+std::vector<std::string> not_taken(const std::vector<std::string>& all, const std::vector<std::string>& taken) {
+  std::vector<std::string> out;
+  for (const std::string& name : all)
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> language_names(const Config& config) {
+  std::vector<std::string> names;
+  names.reserve(config.languages.size());
+  for (const auto& [name, code] : config.languages) names.push_back(name);
+  return names;
+}
+
+// Every language name whose code pattern is among the section's code patterns, in the
+// patterns' order (override markers name no language).
+std::vector<std::string> names_of_codes(const Config& config, const SettingsEntries& section) {
+  std::vector<std::string> names;
+  for (const std::string& pattern : entry_texts(section))
+    for (const auto& [name, code] : config.languages)
+      if (code == pattern && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+bool has_word(const SettingsEntries& entries, std::string_view word) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == word; });
+}
+
+// The first entry with `key`; with `not_empty`, the first whose text is not empty.
+const SettingsEntry* first_entry(const SettingsEntries& entries, std::string_view key, bool not_empty) {
+  for (const SettingsEntry& entry : entries)
+    if (entry.is_map && entry.key == key && (!not_empty || !entry.value.empty())) return &entry;
+  return nullptr;
+}
+
+// A section's entries as the lines of a text edit: plain texts as they stand, any other map
+// entry as "key: value"; override markers are not lines.
+QString entry_lines(const SettingsEntries& entries) {
+  QStringList lines;
+  for (const SettingsEntry& entry : entries) {
+    if (!entry.is_map) {
+      lines.push_back(QString::fromStdString(entry.value));
+    } else if (entry.key != OVERRIDE_KEY) {
+      lines.push_back(QString::fromStdString(entry.key + ": " + entry.value));
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void set_list(QListWidget* list, const std::vector<std::string>& texts) {
+  list->clear();
+  list->addItems(to_qt(texts));
+}
+
+
+// Checks `box` for a loaded option word and leaves its incompatibility rule's result. The box
+// itself stays usable: a file may hold words that the rules keep apart, and a box that shows
+// checked but cannot be clicked could never be cleared.
+void apply_exclusive_word(QCheckBox* box, const std::vector<QCheckBox*>& partners,
+                          const std::vector<QCheckBox*>& guards) {
+  box->setEnabled(true);
+  box->setChecked(true);
+  disable_incompatible_checkbox(box, partners, guards);
+}
+
+}  // namespace
+
+const std::array<SystemPath, 5>& system_paths() {
+  static const std::array<SystemPath, 5> paths = {{
+      {&Ui_MainWindow::buttonSystemChooseOutput, &Ui_MainWindow::buttonSystemClearOutput,
+       &Ui_MainWindow::labelSystemSelectOutput, &Ui_MainWindow::labelSystemOutputFolder,
+       &MainWindow::system_output_folder, &Config::system_output, PathInput::FOLDER, &OUTPUT_NOT_FOUND},
+      {&Ui_MainWindow::buttonSystemChooseCloneList, &Ui_MainWindow::buttonSystemClearCloneList,
+       &Ui_MainWindow::labelSystemSelectCloneList, &Ui_MainWindow::labelSystemCloneList,
+       &MainWindow::system_clone_list, &Config::system_clone_list, PathInput::CLONE, &CLONE_LIST_NOT_FOUND},
+      {&Ui_MainWindow::buttonSystemChooseMetadataFile, &Ui_MainWindow::buttonSystemClearMetadataFile,
+       &Ui_MainWindow::labelSystemSelectMetadataFile, &Ui_MainWindow::labelSystemMetadataFile,
+       &MainWindow::system_metadata_file, &Config::system_metadata_file, PathInput::METADATA,
+       &METADATA_FILE_NOT_FOUND},
+      {&Ui_MainWindow::buttonSystemChooseMIAFile, &Ui_MainWindow::buttonSystemClearMIAFile,
+       &Ui_MainWindow::labelSystemSelectMIAFile, &Ui_MainWindow::labelSystemMIAFile, &MainWindow::system_mia_file,
+       &Config::system_mia_file, PathInput::MIA, &MIA_FILE_NOT_FOUND},
+      {&Ui_MainWindow::buttonSystemChooseRAFile, &Ui_MainWindow::buttonSystemClearRAFile,
+       &Ui_MainWindow::labelSystemSelectRAFile, &Ui_MainWindow::labelSystemRAFile, &MainWindow::system_ra_file,
+       &Config::system_ra_file, PathInput::RA, &RA_FILE_NOT_FOUND},
+  }};
+  return paths;
+}
+
+std::array<SystemPane, 3> system_panes(Ui_MainWindow& ui) {
+  return {{
+      {ui.buttonSystemLanguageAllLeft, ui.buttonSystemLanguageAllRight, ui.buttonSystemLanguageDown,
+       ui.buttonSystemLanguageLeft, ui.buttonSystemLanguageRight, ui.buttonSystemLanguageUp,
+       ui.listWidgetSystemAvailableLanguages, ui.listWidgetSystemSelectedLanguages},
+      {ui.buttonSystemRegionAllLeft, ui.buttonSystemRegionAllRight, ui.buttonSystemRegionDown,
+       ui.buttonSystemRegionLeft, ui.buttonSystemRegionRight, ui.buttonSystemRegionUp,
+       ui.listWidgetSystemAvailableRegions, ui.listWidgetSystemSelectedRegions},
+      {ui.buttonSystemLocalizationAllLeft, ui.buttonSystemLocalizationAllRight, ui.buttonSystemLocalizationDown,
+       ui.buttonSystemLocalizationLeft, ui.buttonSystemLocalizationRight, ui.buttonSystemLocalizationUp,
+       ui.listWidgetSystemLocalizationAvailableLanguages, ui.listWidgetSystemLocalizationSelectedLanguages},
+  }};
+}
+
+std::vector<QWidget*> system_output_widgets(Ui_MainWindow& ui) {
+  return {ui.buttonSystemChooseOutput, ui.buttonSystemClearOutput, ui.labelSystemSelectOutput,
+          ui.labelSystemOutputFolder};
+}
+
+SystemTab::SystemTab(MainWindow* main_window, DatDetails& dat_details, Config& config)
+    : QObject(main_window), window_(main_window), dat_details_(dat_details), config_(config) {
+  setObjectName(SYSTEM_TAB_NAME);
+  Ui_MainWindow& ui = window_->ui;
+  default_region_order_ = without_united_kingdom(config_.region_order_default);
+  exclude_checkboxes_ = checkboxes_matching(ui.tabSystemExclusions, QStringLiteral("checkBoxSystemExclude.*"));
+  options_checkboxes_ = checkboxes_matching(ui.tabSystemOptions, QStringLiteral("checkBoxSystemOptions.*"));
+  unlicensed_checkboxes_ =
+      checkboxes_matching(ui.tabSystemExclusions, QStringLiteral("checkBoxSystemExclude(Aftermarket|Pirate|Unlicensed)"));
+}
+
+std::vector<QWidget*> SystemTab::override_group(const QCheckBox* override_box) const {
+  Ui_MainWindow& ui = window_->ui;
+  const std::array<SystemPane, 3> panes = system_panes(ui);
+  if (override_box == ui.checkBoxSystemOverridePaths) {
+    std::vector<QWidget*> group;
+    for (const SystemPath& path : system_paths()) {
+      group.insert(group.end(), {ui.*path.choose, ui.*path.caption, ui.*path.label, ui.*path.clear});
+    }
+    group.push_back(ui.checkBoxSystemReplaceInputDats);
+    return group;
+  }
+  if (override_box == ui.checkBoxSystemOverrideLanguages) return pane_widgets(panes[0]);
+  if (override_box == ui.checkBoxSystemOverrideRegions) {
+    std::vector<QWidget*> group = pane_widgets(panes[1]);
+    group.push_back(ui.buttonSystemDefaultRegionOrder);
+    return group;
+  }
+  if (override_box == ui.checkBoxSystemOverrideLocalization) return pane_widgets(panes[2]);
+  if (override_box == ui.checkBoxSystemOverrideVideo) {
+    return {ui.buttonSystemVideoStandardDown, ui.buttonSystemVideoStandardUp, ui.listWidgetSystemVideoStandards};
+  }
+  if (override_box == ui.checkBoxSystemOverrideExclusions) {
+    std::vector<QWidget*> group(exclude_checkboxes_.begin(), exclude_checkboxes_.end());
+    group.insert(group.end(), {ui.buttonSystemDeselectAllExclude, ui.buttonSystemSelectAllExclude});
+    return group;
+  }
+  if (override_box == ui.checkBoxSystemOverrideOptions) return {ui.scrollAreaSystemOptions};
+  if (override_box == ui.checkBoxSystemOverridePostFilter) return {ui.textEditSystemFilterInclude};
+  return {};
+}
+
+SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
+  const QList<QListWidgetItem*> selection = open_files_list->selectedItems();
+  if (selection.isEmpty() || selection.front()->text() == NO_DATS_ITEM) return SystemLoad::UNCHANGED;
+  const auto detail = dat_details_.find(selection.front()->text().toStdString());
+  if (detail == dat_details_.end()) return SystemLoad::UNCHANGED;
+
+  Ui_MainWindow& ui = window_->ui;
+  const std::string system_name = detail->second.system_name;
+  ui.labelSystemSettings->setText(QStringLiteral("These settings are only for <b>%1</b>.")
+                                      .arg(QString::fromStdString(system_name).toHtmlEscaped()));
+
+  // Until the new system's file has been read, no system is named and the tab is off, so no
+  // save writes the tab (which may still show the system before) into any file.
+  config_.system_name.clear();
+  ui.tabWidgetSystemSettings->setEnabled(false);
+  if (system_name.empty()) return SystemLoad::REFUSED;
+  if (!is_single_path_component(system_name)) {
+    eprint("• The system name " + Font::b + system_name + Font::be +
+               " can't be used as a file name, so its system settings can't be shown.",
+           "warning");
+    return SystemLoad::REFUSED;
+  }
+  if (!create_missing_file(system_name)) return SystemLoad::REFUSED;
+  try {
+    import_system_settings(config_, system_name);
+  } catch (const SettingsFileError&) {
+    return SystemLoad::REFUSED;  // the reader has reported it
+  } catch (const ExitPellix&) {
+    return SystemLoad::REFUSED;
+  }
+
+  config_.system_name = system_name;
+  reset_widgets();
+  show_paths();
+  show_regions();
+  show_languages();
+  show_video();
+  show_exclusions_and_options();
+  show_texts();
+  ui.tabWidgetSystemSettings->setEnabled(true);
+  return SystemLoad::LOADED;
+}
+
+bool SystemTab::create_missing_file(const std::string& system_name) {
+  const fs::path file = fs::path(config_.system_settings_path) / (system_name + ".yaml");
+  std::error_code error;
+  if (fs::exists(file, error)) return true;
+
+  std::vector<std::string> commented_languages;
+  for (const std::string& name : language_names(config_)) commented_languages.push_back("Comment|" + name);
+  std::sort(commented_languages.begin(), commented_languages.end());
+  ConfigFileContents contents;
+  contents.config_path = file;
+  contents.languages = commented_languages;
+  contents.regions = default_region_order_;
+  contents.localizations = commented_languages;
+  contents.video_standards = config_.video_order_default;
+  contents.system_config_path = config_.system_settings_path;
+  for (const char* key : {"paths", "languages", "regions", "localizations", "video", "exclusions", "options",
+                          "post_filters"}) {
+    contents.override_status[key] = "false";
+  }
+  contents.overwrite = true;
+  contents.system_config = true;
+  contents.first_run_gui = true;
+  contents.gui_run = true;
+  try {
+    generate_config(contents);
+  } catch (const std::exception& failure) {
+    eprint("\n" + Font::error_bold + "• Error: " + Font::end + failure.what() + "\n");
+    return false;
+  } catch (const ExitPellix&) {
+    return false;
+  }
+  return true;
+}
+
+void SystemTab::reset_widgets() {
+  Ui_MainWindow& ui = window_->ui;
+  for (QListWidget* list :
+       {static_cast<QListWidget*>(ui.listWidgetSystemAvailableLanguages),
+        static_cast<QListWidget*>(ui.listWidgetSystemSelectedLanguages),
+        static_cast<QListWidget*>(ui.listWidgetSystemAvailableRegions),
+        static_cast<QListWidget*>(ui.listWidgetSystemSelectedRegions),
+        static_cast<QListWidget*>(ui.listWidgetSystemLocalizationAvailableLanguages),
+        static_cast<QListWidget*>(ui.listWidgetSystemLocalizationSelectedLanguages),
+        static_cast<QListWidget*>(ui.listWidgetSystemVideoStandards)}) {
+    list->clear();
+  }
+  ui.checkBoxSystemReplaceInputDats->setChecked(false);
+  select_checkboxes(exclude_checkboxes_, false);
+  select_checkboxes(options_checkboxes_, false);
+  for (QCheckBox* box : {ui.checkBoxSystemOptionsDisable1G1R, ui.checkBoxSystemOptionsLegacy,
+                         ui.checkBoxSystemOptionsSplitRegions, ui.checkBoxSystemOptionsRetroAchievements}) {
+    box->setEnabled(true);
+  }
+  ui.comboBoxSystemChooseCompilationsMode->setCurrentIndex(0);
+  ui.labelSystemCompilationsExplanation->setText(QString::fromStdString(COMPILATIONS_DEFAULT));
+  ui.lineEditSystemOptions1G1RPrefix->clear();
+  ui.lineEditSystemOptions1G1RSuffix->clear();
+  ui.lineEditSystemOptionsTrace->clear();
+  ui.frameSystemOptions1G1RPrefix->hide();
+  ui.frameSystemOptionsTrace->hide();
+}
+
+void SystemTab::show_paths() {
+  Ui_MainWindow& ui = window_->ui;
+  ui.checkBoxSystemOverridePaths->setChecked(has_override_marker(config_.system_user_path_settings));
+  system_enable(ui.checkBoxSystemOverridePaths, override_group(ui.checkBoxSystemOverridePaths));
+  for (const SystemPath& path : system_paths()) {
+    const std::string& value = config_.*path.config_field;
+    (ui.*path.label)->setText(value.empty() ? *path.not_selected : QString::fromStdString(value));
+    window_->*path.field = value;
+  }
+  if (has_word(config_.system_exclusions_options, "replace")) {
+    ui.checkBoxSystemReplaceInputDats->setChecked(true);
+    disable_incompatible_element(ui.checkBoxSystemReplaceInputDats, system_output_widgets(ui));
+  }
+}
+
+void SystemTab::show_regions() {
+  Ui_MainWindow& ui = window_->ui;
+  ui.checkBoxSystemOverrideRegions->setChecked(has_override_marker(config_.system_region_order_user));
+  system_enable(ui.checkBoxSystemOverrideRegions, override_group(ui.checkBoxSystemOverrideRegions));
+  const std::vector<std::string> selected =
+      config_.system_region_order_user.empty() ? without_united_kingdom(config_.region_order_user)
+                                               : without_united_kingdom(entry_texts(config_.system_region_order_user));
+  set_list(ui.listWidgetSystemSelectedRegions, selected);
+  set_list(ui.listWidgetSystemAvailableRegions, not_taken(default_region_order_, selected));
+}
+
+void SystemTab::show_languages() {
+  Ui_MainWindow& ui = window_->ui;
+  const std::vector<std::string> all = language_names(config_);
+  const std::vector<std::string> languages = config_.system_languages_user_found
+                                                 ? names_of_codes(config_, config_.system_language_order_user)
+                                                 : std::vector<std::string>{};
+  set_list(ui.listWidgetSystemSelectedLanguages, languages);
+  set_list(ui.listWidgetSystemAvailableLanguages, not_taken(all, languages));
+  ui.checkBoxSystemOverrideLanguages->setChecked(has_override_marker(config_.system_language_order_user));
+  system_enable(ui.checkBoxSystemOverrideLanguages, override_group(ui.checkBoxSystemOverrideLanguages));
+
+  const std::vector<std::string> local = names_of_codes(config_, config_.system_localization_order_user);
+  set_list(ui.listWidgetSystemLocalizationSelectedLanguages, local);
+  set_list(ui.listWidgetSystemLocalizationAvailableLanguages, not_taken(all, local));
+  ui.checkBoxSystemOverrideLocalization->setChecked(has_override_marker(config_.system_localization_order_user));
+  system_enable(ui.checkBoxSystemOverrideLocalization, override_group(ui.checkBoxSystemOverrideLocalization));
+}
+
+void SystemTab::show_video() {
+  Ui_MainWindow& ui = window_->ui;
+  ui.checkBoxSystemOverrideVideo->setChecked(has_override_marker(config_.system_video_order_user));
+  system_enable(ui.checkBoxSystemOverrideVideo, override_group(ui.checkBoxSystemOverrideVideo));
+  set_list(ui.listWidgetSystemVideoStandards, config_.system_video_order_user.empty()
+                                                  ? config_.video_order_default
+                                                  : entry_texts(config_.system_video_order_user));
+}
+
+void SystemTab::show_exclusions_and_options() {
+  Ui_MainWindow& ui = window_->ui;
+  const SettingsEntries& entries = config_.system_exclusions_options;
+  ui.checkBoxSystemOverrideExclusions->setChecked(has_override_marker(entries, OVERRIDE_EXCLUSIONS_KEY));
+  system_enable(ui.checkBoxSystemOverrideExclusions, override_group(ui.checkBoxSystemOverrideExclusions));
+  ui.checkBoxSystemOverrideOptions->setChecked(has_override_marker(entries, OVERRIDE_OPTIONS_KEY));
+  system_enable(ui.checkBoxSystemOverrideOptions, override_group(ui.checkBoxSystemOverrideOptions));
+
+  // The three words whose boxes exclude each other come last, so their rules decide.
+  for (const OptionBox& box : OPTION_BOXES) {
+    if (box.word == "replace" || box.word == "d" || box.word == "legacy" || box.word == "regionsplit") continue;
+    if (!has_word(entries, box.word)) continue;
+    if (QCheckBox* checkbox = scope_checkbox(window_, true, box.item)) checkbox->setChecked(true);
+  }
+  QCheckBox* disable_1g1r = ui.checkBoxSystemOptionsDisable1G1R;
+  QCheckBox* legacy = ui.checkBoxSystemOptionsLegacy;
+  QCheckBox* split_regions = ui.checkBoxSystemOptionsSplitRegions;
+  if (has_word(entries, "d")) apply_exclusive_word(disable_1g1r, {legacy}, {split_regions});
+  if (has_word(entries, "legacy")) apply_exclusive_word(legacy, {disable_1g1r, split_regions}, {});
+  if (has_word(entries, "regionsplit")) apply_exclusive_word(split_regions, {legacy}, {disable_1g1r});
+
+  if (const SettingsEntry* mode = first_entry(entries, "compilations", false)) {
+    for (std::size_t index = 1; index < COMPILATIONS_LETTERS.size(); ++index) {
+      if (mode->value != COMPILATIONS_LETTERS[index]) continue;
+      ui.comboBoxSystemChooseCompilationsMode->setCurrentIndex(static_cast<int>(index));
+      ui.labelSystemCompilationsExplanation->setText(
+          QString::fromStdString(compilations_explanation(static_cast<int>(index))));
+    }
+  }
+
+  if (const SettingsEntry* letters = first_entry(entries, "exclude", true)) {
+    for (const ExclusionBox& box : EXCLUSION_BOXES) {
+      if (letters->value.find(box.letter) == std::string::npos) continue;
+      if (QCheckBox* checkbox = exclusion_checkbox(window_, true, box.item)) checkbox->setChecked(true);
+    }
+  }
+  unlicensed_all();
+
+  if (!config_.system_user_prefix.empty()) {
+    ui.lineEditSystemOptions1G1RPrefix->setText(QString::fromStdString(config_.system_user_prefix));
+  }
+  if (!config_.system_user_suffix.empty()) {
+    ui.lineEditSystemOptions1G1RSuffix->setText(QString::fromStdString(config_.system_user_suffix));
+  }
+  if (const SettingsEntry* trace = first_entry(entries, "trace", false)) {
+    ui.checkBoxSystemOptionsTrace->setChecked(true);
+    ui.lineEditSystemOptionsTrace->setText(QString::fromStdString(trace->value));
+  }
+  show_hide(ui.checkBoxSystemOptions1G1RNames, ui.frameSystemOptions1G1RPrefix);
+  show_hide(ui.checkBoxSystemOptionsTrace, ui.frameSystemOptionsTrace);
+}
+
+void SystemTab::show_texts() {
+  Ui_MainWindow& ui = window_->ui;
+  // Plain text always: an override line in angle brackets is a title name, not markup.
+  ui.textEditSystemExclude->setPlainText(entry_lines(config_.system_exclude));
+  ui.textEditSystemInclude->setPlainText(entry_lines(config_.system_include));
+  ui.textEditSystemFilterInclude->setPlainText(entry_lines(config_.system_filter));
+  ui.checkBoxSystemOverridePostFilter->setChecked(has_override_marker(config_.system_filter));
+  system_enable(ui.checkBoxSystemOverridePostFilter, override_group(ui.checkBoxSystemOverridePostFilter));
+}
+
+void SystemTab::on_key(int key, QListWidget* list_widget) {
+  if (key != delete_key() || !list_widget) return;
+  Ui_MainWindow& ui = window_->ui;
+  if (list_widget == ui.listWidgetOpenFiles) {
+    remove_list_items(list_widget, dat_details_, ui.labelSystemSettings, window_, false);
+    return;
+  }
+  const std::pair<QListWidget*, QListWidget*> panes[] = {
+      {ui.listWidgetGlobalSelectedRegions, ui.listWidgetGlobalAvailableRegions},
+      {ui.listWidgetGlobalSelectedLanguages, ui.listWidgetGlobalAvailableLanguages},
+      {ui.listWidgetGlobalLocalizationSelectedLanguages, ui.listWidgetGlobalLocalizationAvailableLanguages},
+      {ui.listWidgetSystemSelectedRegions, ui.listWidgetSystemAvailableRegions},
+      {ui.listWidgetSystemSelectedLanguages, ui.listWidgetSystemAvailableLanguages},
+      {ui.listWidgetSystemLocalizationSelectedLanguages, ui.listWidgetSystemLocalizationAvailableLanguages},
+  };
+  for (const auto& [selected, available] : panes) {
+    if (list_widget == selected) {
+      move_list_items(selected, available);
+      return;
+    }
+  }
+}
+
+void SystemTab::clear_system_paths(QPushButton* clear_button) {
+  Ui_MainWindow& ui = window_->ui;
+  for (const SystemPath& path : system_paths()) {
+    if (ui.*path.clear != clear_button) continue;
+    (ui.*path.label)->setText(*path.not_selected);
+    window_->*path.field = std::string();
+    config_.*path.config_field = std::string();
+    return;
+  }
+}
+
+void SystemTab::unlicensed_all() {
+  ::unlicensed_all(window_->ui.checkBoxSystemExcludeUnlicensedAll, unlicensed_checkboxes_);
+}
+
+void SystemTab::clicked_unlicensed_all() {
+  ::clicked_unlicensed_all(window_->ui.checkBoxSystemExcludeUnlicensedAll, unlicensed_checkboxes_);
+}
+
+void SystemTab::label_retroachievements() {
+  ::label_retroachievements(window_->ui.checkBoxSystemOptionsPreferRetro,
+                            window_->ui.checkBoxSystemOptionsRetroAchievements);
+}
+
+SystemTab* system_tab(MainWindow* main_window) {
+  return dynamic_cast<SystemTab*>(main_window->findChild<QObject*>(SYSTEM_TAB_NAME, Qt::FindDirectChildrenOnly));
+}
+
+int delete_key() {
+#ifdef __APPLE__
+  return Qt::Key_Backspace;
+#else
+  return Qt::Key_Delete;
+#endif
+}
+
+void init_gui_system(MainWindow* main_window, DatDetails& dat_details, Config& config) {
+  auto* tab = new SystemTab(main_window, dat_details, config);
+  config.system_name.clear();
+  for (const SystemPath& path : system_paths()) {
+    main_window->*path.field = std::string();
+    (main_window->ui.*path.label)->setText(*path.not_selected);
+  }
+  wire_system_tab(main_window, tab);
 }
