@@ -1,11 +1,7 @@
 #include "modules/download.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "modules/file_io.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -131,50 +128,6 @@ std::string failure_text(const Attempt& attempt) {
   }
 }
 
-[[noreturn]] void throw_errno(const std::string& what, const fs::path& path) {
-  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
-}
-
-// Writes `body` to `target` through a fresh file in the same folder renamed over it.
-void write_replacing(const fs::path& target, const std::string& body) {
-  static std::atomic<unsigned long> counter{0};
-  fs::path folder = target.parent_path();
-  fs::create_directories(folder);
-  fs::path temporary;
-  int fd = -1;
-  while (fd < 0) {
-    temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                          std::to_string(counter++) + ".tmp");
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throw_errno("cannot create file", temporary);
-  }
-  std::size_t written = 0;
-  while (written < body.size()) {
-    ssize_t n = write(fd, body.data() + written, body.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      unlink(temporary.c_str());
-      errno = saved;
-      throw_errno("cannot write file", temporary);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) {
-    int saved = errno;
-    unlink(temporary.c_str());
-    errno = saved;
-    throw_errno("cannot write file", temporary);
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary);
-    throw fs::filesystem_error("cannot replace file", temporary, target, error);
-  }
-}
-
 }  // namespace
 
 std::string encode_download_url(const std::string& url) {
@@ -235,7 +188,9 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
   }
 
   if (body) {
-    write_replacing(fs::absolute(local_path), *body);
+    const fs::path target = fs::absolute(local_path);
+    fs::create_directories(target.parent_path());
+    write_file_atomically(target, *body);
   } else if (fs::is_regular_file(local_path) && fs::file_size(local_path) == 0) {
     fs::remove(local_path);
   }

@@ -1,12 +1,8 @@
 #include "modules/config/read_write_config.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,6 +11,7 @@
 #include <system_error>
 
 #include "modules/constants.hpp"
+#include "modules/file_io.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -255,44 +252,6 @@ std::string system_message(int error, const fs::path& path) {
 
 void print_error(const std::string& label, const std::string& message) {
   eprint("• " + Font::b + label + Font::be + ": " + message + "\n", "error");
-}
-
-// Writes `contents` to a temporary file beside `path` and renames it over `path`, so a failed
-// write leaves the old file as it was. Raises std::system_error.
-void write_atomically(const fs::path& path, const std::string& contents) {
-  static std::atomic<unsigned> counter{0};
-  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::path temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-                            std::to_string(counter++));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), system_message(errno, path));
-  auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw std::system_error(error, std::generic_category(), system_message(error, path));
-  };
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  struct stat old_file {};
-  if (::stat(path.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    throw std::system_error(error, std::generic_category(), system_message(error, path));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    throw std::system_error(error, std::generic_category(), system_message(error, path));
-  }
 }
 
 void first_run_notice() {
@@ -723,7 +682,7 @@ void generate_config(const ConfigFileContents& contents) {
   bool new_file = false;
   try {
     if (contents.overwrite || !fs::exists(contents.config_path)) {
-      write_atomically(contents.config_path, render_config(contents));
+      write_file_atomically(contents.config_path, render_config(contents));
       new_file = true;
     }
     if (!contents.system_config_path.empty()) fs::create_directories(contents.system_config_path);
