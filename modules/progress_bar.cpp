@@ -6,21 +6,12 @@
 #include <sstream>
 #include <utility>
 
+#include "modules/console_platform.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
 #include <tlhelp32.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {

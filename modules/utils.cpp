@@ -8,21 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "modules/console_platform.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
