@@ -185,6 +185,13 @@ class Layout {
     out_ += text;
   }
   void blank() { out_ += '\n'; }
+  // A section title between two rules of its own length, all as comments.
+  void heading(const std::string& title) {
+    const std::string rule = "# " + std::string(title.size(), '=');
+    line(rule);
+    line("# " + title);
+    line(rule);
+  }
   std::string take() { return std::move(out_); }
 
  private:
@@ -525,16 +532,12 @@ std::string render_config(const ConfigFileContents& contents) {
     out.line("# It might override settings in config/user-config.yaml specifically for that");
     out.line("# DAT file.");
     out.line("#");
-    out.line("# ==============================================");
-    out.line("# CLONE LIST, METADATA FILE, AND OUTPUT LOCATION");
-    out.line("# ==============================================");
+    out.heading("CLONE LIST, METADATA FILE, AND OUTPUT LOCATION");
     write_paths(out, contents);
     out.blank();
   }
 
-  out.line("# ==============");
-  out.line("# LANGUAGE ORDER");
-  out.line("# ==============");
+  out.heading("LANGUAGE ORDER");
   out.line("# If the -l option is used, only include titles with the following languages.");
   out.line("# Comment out languages you don't want. Order is important.");
   out.line("language order:");
@@ -542,9 +545,7 @@ std::string render_config(const ConfigFileContents& contents) {
   order_entries(out, contents.languages, contents.overwrite, true);
   out.blank();
 
-  out.line("# ============");
-  out.line("# REGION ORDER");
-  out.line("# ============");
+  out.heading("REGION ORDER");
   out.line("# Only include titles with the following regions. Comment out the regions you");
   out.line("# don't want. Order is important.");
   out.line("region order:");
@@ -552,9 +553,7 @@ std::string render_config(const ConfigFileContents& contents) {
   order_entries(out, contents.regions, contents.overwrite, false);
   out.blank();
 
-  out.line("# ==================");
-  out.line("# LOCALIZATION ORDER");
-  out.line("# ==================");
+  out.heading("LOCALIZATION ORDER");
   out.line("# If the -n option is used, use local names where available for titles with the");
   out.line("# following languages. Comment out languages you don't want. Order is important.");
   out.line("# If all languages are commented out and -n is used, the language order is used");
@@ -564,9 +563,7 @@ std::string render_config(const ConfigFileContents& contents) {
   order_entries(out, contents.localizations, contents.overwrite, true);
   out.blank();
 
-  out.line("# ===========");
-  out.line("# VIDEO ORDER");
-  out.line("# ===========");
+  out.heading("VIDEO ORDER");
   out.line("# Priority for titles with a video tag in their name. Do not comment out any");
   out.line("# lines.");
   out.line("video order:");
@@ -574,9 +571,7 @@ std::string render_config(const ConfigFileContents& contents) {
   for (const std::string& video : contents.video_standards) out.line("- " + plain_value(video));
   out.blank();
 
-  out.line("# ============================");
-  out.line("# LIST NAMES PREFIX AND SUFFIX");
-  out.line("# ============================");
+  out.heading("LIST NAMES PREFIX AND SUFFIX");
   out.line("# If the --listnames option is used, you can optionally add a prefix and");
   out.line("# suffix to each title.");
   out.line("#");
@@ -597,9 +592,7 @@ std::string render_config(const ConfigFileContents& contents) {
   out.blank();
 
   const UserOverrides& overrides = system ? contents.system_overrides : contents.global_overrides;
-  out.line("# ====================================");
-  out.line(system ? "# SYSTEM EXCLUDE AND INCLUDE OVERRIDES" : "# GLOBAL EXCLUDE AND INCLUDE OVERRIDES");
-  out.line("# ====================================");
+  out.heading(system ? "SYSTEM EXCLUDE AND INCLUDE OVERRIDES" : "GLOBAL EXCLUDE AND INCLUDE OVERRIDES");
   out.line("# Override Pellix and force exclude or include specific titles by adding your own");
   out.line("# text to match against. Items in the list are case sensitive. See the");
   out.line("# documentation for more information, and pay particular attention to how system");
@@ -624,9 +617,7 @@ std::string render_config(const ConfigFileContents& contents) {
   quoted_entries(out, overrides.include, {"|My favorite title (Japan)"});
   out.blank();
 
-  out.line("# ============");
-  out.line("# POST FILTERS");
-  out.line("# ============");
+  out.heading("POST FILTERS");
   out.line("# After Pellix has finished processing, remove all titles except the ones that");
   out.line("# match the text listed here. Items in the list are case sensitive. See the");
   out.line("# documentation for more information.");
@@ -648,9 +639,7 @@ std::string render_config(const ConfigFileContents& contents) {
   out.blank();
 
   if (system) {
-    out.line("# ======================");
-    out.line("# EXCLUSIONS AND OPTIONS");
-    out.line("# ======================");
+    out.heading("EXCLUSIONS AND OPTIONS");
     out.line("# You should use the GUI to generate these options, even if you");
     out.line("# intend to use the CLI. Add a DAT file, go the the System");
     out.line("# settings tab, and then change the exclusions and options to");
@@ -659,9 +648,7 @@ std::string render_config(const ConfigFileContents& contents) {
     out.line("- override exclusions: " + marker(contents, "exclusions"));
     out.line("- override options: " + marker(contents, "options"));
   } else {
-    out.line("# ============");
-    out.line("# GUI SETTINGS");
-    out.line("# ============");
+    out.heading("GUI SETTINGS");
     out.line("# GUI settings only, not used by the CLI.");
     out.line("gui settings:");
   }
