@@ -4,6 +4,7 @@
 // and the quick import button. Screenshots of the windows on request.
 
 #include <QApplication>
+#include <QPalette>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,14 +70,15 @@ class Session {
 
   // Builds a new window on a fresh import of the settings files; `adjust` may change the
   // settings object first (as if the files had said so).
-  void open(const std::function<void(Config&)>& adjust = {}) {
+  void open(const std::function<void(Config&)>& adjust = {},
+            PipelineRunner runner = [](const UserInput&) {}) {
     window.reset();
     config = import_config(root_);
     fs::create_directories(config.path_clone_list);
     fs::create_directories(config.path_metadata);
     if (adjust) adjust(config);
     dat_details = DatDetails();
-    window = std::make_unique<MainWindow>(config, dat_details, [](const UserInput&) {});
+    window = std::make_unique<MainWindow>(config, dat_details, std::move(runner));
   }
 
   Ui_MainWindow& ui() { return window->ui; }
@@ -774,6 +777,52 @@ class GuiGlobalTest : public QObject {
     ui.actionExit->trigger();
     QVERIFY(!session.window->isVisible());
     QVERIFY(!tool->isVisible());
+  }
+
+  // "Update clone lists" saves, then queues one update-only request when no DAT is listed.
+  void update_action_queues_an_update() {
+    Session session;
+    std::atomic<int> updates = 0;
+    std::atomic<int> others = 0;
+    session.open({}, [&](const UserInput& request) { ++(request.update && request.input_file_name.empty() ? updates : others); });
+    fs::remove(session.config.user_config_file);
+    session.ui().actionCloneListUpdates->trigger();
+    QVERIFY(fs::exists(session.config.user_config_file));
+    QTRY_COMPARE(updates.load(), 1);
+    QTRY_VERIFY(!session.window->task_running());
+    QCOMPARE(others.load(), 0);
+    QVERIFY(!session.ui().buttonGo->isHidden());
+  }
+
+  // On a dark desktop the six help labels' links take the lighter blue; on a light one they
+  // keep the form's blue.
+  void help_label_links_follow_dark_mode() {
+    struct Case {
+      const char* name;
+      QColor window;
+      QColor text;
+      const char* colour;
+      const char* other;
+    };
+    const Case cases[] = {{"light", Qt::white, Qt::black, "color:#0000ff", "color:#47aae9"},
+                          {"dark", QColor(30, 30, 30), QColor(230, 230, 230), "color:#47aae9", "color:#0000ff"}};
+    const QPalette original = QApplication::palette();
+    Session session;
+    for (const Case& c : cases) {
+      QPalette palette = original;
+      palette.setColor(QPalette::Window, c.window);
+      palette.setColor(QPalette::WindowText, c.text);
+      QApplication::setPalette(palette);
+      session.open();
+      Ui_MainWindow& ui = session.ui();
+      for (QLabel* label : {ui.labelGlobalOverride, ui.labelGlobalFilters, ui.labelGlobalLocalizeNames,
+                            ui.labelSystemOverride, ui.labelSystemFilters, ui.labelSystemLocalizeNames}) {
+        const QString where = QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), label->objectName());
+        QVERIFY2(label->text().contains(QLatin1String(c.colour)), qPrintable(where));
+        QVERIFY2(!label->text().contains(QLatin1String(c.other)), qPrintable(where));
+      }
+    }
+    QApplication::setPalette(original);
   }
 
   // The Settings dialog opened from the menu saves its changes into the user file.
