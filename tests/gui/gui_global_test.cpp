@@ -596,8 +596,9 @@ class GuiGlobalTest : public QObject {
       QVERIFY2(boxes_state(boxes) == c.expected,
                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), boxes_state(boxes))));
     }
-    // The save that follows a click records the state the rule left.
-    session.open([](Config& config) { config.user_gui_settings = {SettingsEntry::text("d")}; });
+    // The save that follows a click records the state the rule left (saved before the rule,
+    // the file would hold both words, which restore as Split regions alone).
+    session.open([](Config& config) { config.user_gui_settings = {SettingsEntry::text("regionsplit")}; });
     session.ui().checkBoxGlobalOptionsLegacy->setEnabled(true);
     session.ui().checkBoxGlobalOptionsLegacy->click();
     session.open();
