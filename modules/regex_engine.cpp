@@ -66,6 +66,12 @@ Pattern::Pattern(std::string_view expression, bool ignore_case)
   code_ = std::shared_ptr<pcre2_code>(code, CodeDeleter{});
 }
 
+Pattern Pattern::compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case) {
+  Pattern pattern(equivalent, ignore_case);
+  pattern.expression_ = std::string(expression);
+  return pattern;
+}
+
 bool Pattern::is_valid(std::string_view expression, bool ignore_case) {
   pcre2_code* code = compile(expression, ignore_case, nullptr);
   if (code == nullptr) return false;

@@ -41,6 +41,10 @@ class Pattern {
   // Compiles `expression`; raises RegexError when it is invalid.
   explicit Pattern(std::string_view expression, bool ignore_case = false);
 
+  // Compiles `equivalent` but reports `expression` as its text: for a long expression with a
+  // shorter form that finds exactly the same matches with the same groups.
+  static Pattern compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case = false);
+
   // True when `expression` compiles (with the same options as the constructor).
   static bool is_valid(std::string_view expression, bool ignore_case = false);
 

@@ -97,6 +97,51 @@ constexpr std::array TUPLE_FIELDS{
     TupleField{"versions", &Regex::versions},
 };
 
+// True when `code` is a plain language code: letters, digits and hyphens only.
+bool plain_code(std::string_view code) {
+  if (code.empty()) return false;
+  for (char c : code) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!word) return false;
+  }
+  return true;
+}
+
+// The language alternation as "En\+En\+En|(?:codes)(?:\+(?:codes))?" when it has the usual
+// shape (plain codes, then every ordered pair of them joined by "\+", then "En\+En\+En"), or
+// empty text otherwise. Both forms match the same texts. Inside the language pattern no code
+// can hold "(", ")" or ",", so a match runs from its "(" to the first ")" after it whichever
+// alternative wins, and the short form gives the very same matches and groups: the long form
+// makes the engine try thousands of alternatives at every "(".
+std::string compact_language_alternation(std::string_view alternation) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = alternation.find('|', start);
+    parts.push_back(alternation.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  std::size_t count = 1;
+  while (count + count * count + 1 < parts.size()) ++count;
+  if (count + count * count + 1 != parts.size() || parts.back() != R"(En\+En\+En)") return {};
+  for (std::size_t i = 0; i < count; ++i)
+    if (!plain_code(parts[i])) return {};
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::string_view pair = parts[count + i * count + j];
+      if (pair.size() != parts[i].size() + 2 + parts[j].size() || !pair.starts_with(parts[i]) ||
+          pair.substr(parts[i].size(), 2) != R"(\+)" || !pair.ends_with(parts[j]))
+        return {};
+    }
+  }
+  std::string codes;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) codes += '|';
+    codes += parts[i];
+  }
+  return R"(En\+En\+En|(?:)" + codes + R"()(?:\+(?:)" + codes + "))?";
+}
+
 }  // namespace
 
 Regex::Regex(const std::string& languages_alternation) {
@@ -168,7 +213,13 @@ Regex::Regex(const std::string& languages_alternation) {
   unlicensed = compile(R"re(\(Unl\))re", ICASE);
 
   // Languages.
-  languages = compile(R"re(\((()re" + languages_alternation + R"re()(,\s?)?)*\))re");
+  auto language_pattern = [](std::string_view alternation) {
+    return R"re(\((()re" + std::string(alternation) + R"re()(,\s?)?)*\))re";
+  };
+  const std::string compact = compact_language_alternation(languages_alternation);
+  languages = compact.empty() ? compile(language_pattern(languages_alternation))
+                              : std::make_shared<const Pattern>(Pattern::compiled_as(
+                                    language_pattern(languages_alternation), language_pattern(compact)));
 
   // Tuples.
   addons = {compile(R"re(\((?:Addon(?: for XBLA)?|DLC)\))re"), compile(R"re(\((?:Avatar|Theme)\))re")};

@@ -231,3 +231,34 @@ TEST(RegexTableTest, PatternsMatchTheirTags) {
 TEST(RegexTableTest, InvalidLanguageAlternationIsRefused) {
   EXPECT_THROW(Regex("En|Fr("), RegexError);
 }
+
+TEST(RegexTableTest, LanguagePatternFindsWhatTheFullAlternationFinds) {
+  const std::string full = alternation(program_data_codes());
+  Regex regex(full);
+  const Pattern long_form(R"re(\((()re" + full + R"re()(,\s?)?)*\))re");
+  // The table shows the expression built from the alternation it was given.
+  EXPECT_EQ(regex.languages->expression(), long_form.expression());
+  const std::vector<std::string> subjects = {
+      "Title (Europe) (En,Fr,De)", "Title (En+Fr)", "Title (En+En+En)", "Title (En+Fr+De)", "Title (En, Fr)",
+      "Title ()", "Title (En,)", "Title (Fr-CA,En)", "Title (En) (Fr,De)", "Title (EnFr)", "Title (En ,Fr)",
+      "Title (En,\u00a0Fr)", "Title (Zh-Hans+En)", "Title (En+)", "Title (+En)", "Title (En,Fr (Ja)",
+      "Title (En-GB,Pt-BR)", "Title (En-G)", "Title (USA) (En,Ja) (Rev 1)", "(En)(Fr)", "Title (en)",
+      "Title (En,,Fr)", "Title (En+En+En+En)", "Title ((En))", "Title (En", "Title (Disc 1) (Zh-Hant,Ko)"};
+  for (const std::string& subject : subjects) {
+    SCOPED_TRACE(subject);
+    std::optional<RegexMatch> expected = long_form.search(subject);
+    std::optional<RegexMatch> found = regex.languages->search(subject);
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (!expected) continue;
+    ASSERT_EQ(found->groups.size(), expected->groups.size());
+    for (std::size_t group = 0; group < expected->groups.size(); ++group)
+      EXPECT_EQ(found->group(subject, group), expected->group(subject, group)) << "group " << group;
+  }
+}
+
+TEST(RegexTableTest, UnusualLanguageAlternationIsCompiledAsGiven) {
+  // Not the usual codes-then-pairs shape: the expression is compiled as it stands.
+  Regex regex("En|Fr|(?:De|Ja)");
+  EXPECT_EQ(first_match(regex.languages, "Title (Ja,En)"), "(Ja,En)");
+  EXPECT_EQ(first_match(regex.languages, "Title (En+Fr)"), std::nullopt);
+}
