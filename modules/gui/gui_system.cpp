@@ -27,6 +27,7 @@
 #include "modules/gui/gui_system_wiring.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
+#include "modules/input.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -316,8 +317,12 @@ void SystemTab::show_paths() {
   Ui_MainWindow& ui = window_->ui;
   ui.checkBoxSystemOverridePaths->setChecked(has_override_marker(config_.system_user_path_settings));
   system_enable(ui.checkBoxSystemOverridePaths, override_group(ui.checkBoxSystemOverridePaths));
+  // The reader names the working folder for a path the file leaves out, and reads a path that
+  // names the working folder as no path; both show as no path, so a save writes no path either.
+  const std::string working_folder = absolute_path(".");
   for (const SystemPath& path : system_paths()) {
-    const std::string& value = config_.*path.config_field;
+    std::string value = config_.*path.config_field;
+    if (value == working_folder) value.clear();
     (ui.*path.label)->setText(value.empty() ? *path.not_selected : QString::fromStdString(value));
     window_->*path.field = value;
   }
