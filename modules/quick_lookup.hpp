@@ -19,6 +19,13 @@ struct QuickLookup {
   Index region_free_name_index;
 };
 
+// Which indexes to fill: the three name indexes and the four digest indexes. A run leaves out
+// the ones no stage of it reads; the ones left out stay empty.
+struct QuickLookupParts {
+  bool names = true;
+  bool digests = true;
+};
+
 // Indexes every title of every group under its names and under each ROM's four digests (an
-// empty digest is a key like any other). A title stands once in each set.
-QuickLookup build_quick_lookup(const TitleGroups& processed_titles);
+// empty digest is a key like any other), as far as `parts` asks. A title stands once in each set.
+QuickLookup build_quick_lookup(const TitleGroups& processed_titles, QuickLookupParts parts = {});

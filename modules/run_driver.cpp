@@ -112,6 +112,16 @@ const char* input_type_text(InputType type) {
   return "file";
 }
 
+QuickLookupParts quick_lookup_parts(const Config& config, const CloneList& clone_list) {
+  const UserInput& options = config.user_input;
+  QuickLookupParts parts;
+  parts.names = (!options.no_1g1r && !clone_list.variants.empty()) ||
+                (!options.no_overrides && (!config.global_include.empty() || !config.system_include.empty()));
+  parts.digests = (options.label_mia && !clone_list.mias.empty()) ||
+                  (options.label_retro && !clone_list.retroachievements.empty());
+  return parts;
+}
+
 ExpandedInput expand_input(const std::string& input) {
   ExpandedInput expanded;
   std::error_code error;
@@ -218,7 +228,8 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     if (loaded.dat.end) continue;
 
     TitleGroups processed_titles = std::move(loaded.processed_titles);
-    QuickLookup quick_lookup = build_quick_lookup(processed_titles);
+    QuickLookup quick_lookup =
+        build_quick_lookup(processed_titles, quick_lookup_parts(config, loaded.clone_list));
     config.stats.original_count =
         static_cast<std::int64_t>(title_count(processed_titles)) + config.stats.duplicate_titles_count;
 

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "modules/input.hpp"
+#include "modules/quick_lookup.hpp"
+
+struct CloneList;
+struct Config;
 
 // How the input was named: one DAT file, every DAT of a folder, or a wildcard pattern.
 enum class InputType { file, folder, wildcard };
@@ -23,6 +27,11 @@ struct ExpandedInput {
 // the parent folder matching a wildcard last component, or the one file. The order is the
 // file system's listing order. Does not check that a single file exists.
 ExpandedInput expand_input(const std::string& input);
+
+// The indexes of the quick lookup that the stages of one DAT read, from the run's settings and
+// the DAT's clone list: the name indexes for clone list variants and user includes, the digest
+// indexes for MIA and RetroAchievements labels.
+QuickLookupParts quick_lookup_parts(const Config& config, const CloneList& clone_list);
 
 // Runs the program once. `argc`/`argv` are the command line; `gui_input`, when not null, is a
 // window application's run options, used unchanged, and every stopping point raises

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "modules/clone_lists/clone_list.hpp"
+#include "modules/config/config.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
 #include "modules/utils.hpp"
@@ -128,6 +130,75 @@ TEST(QuickLookupTest, IndexesNamesAndEveryDigestOnceIncludingEmptyOnes) {
   EXPECT_TRUE(lookup.full_name_index.at("Game (USA)").contains(title));
   EXPECT_TRUE(lookup.short_name_index.at("game").contains(title));
   EXPECT_TRUE(lookup.region_free_name_index.at("Game").contains(title));
+}
+
+TEST(QuickLookupTest, LeavesOutTheIndexesNotAskedFor) {
+  DatNodePtr title = make_dat_node();
+  title->full_name = "Game (USA)";
+  FileDetails rom;
+  rom.crc = "aaaa";
+  title->roms = {rom};
+  TitleGroups groups;
+  groups["game"].insert(title);
+
+  QuickLookup digests_only = build_quick_lookup(groups, QuickLookupParts{.names = false, .digests = true});
+  EXPECT_TRUE(digests_only.full_name_index.empty());
+  EXPECT_TRUE(digests_only.short_name_index.empty());
+  EXPECT_TRUE(digests_only.region_free_name_index.empty());
+  EXPECT_TRUE(digests_only.crc_index.at("aaaa").contains(title));
+  EXPECT_TRUE(digests_only.sha256_index.at("").contains(title));
+
+  QuickLookup names_only = build_quick_lookup(groups, QuickLookupParts{.names = true, .digests = false});
+  EXPECT_TRUE(names_only.full_name_index.at("Game (USA)").contains(title));
+  EXPECT_TRUE(names_only.crc_index.empty());
+  EXPECT_TRUE(names_only.md5_index.empty());
+  EXPECT_TRUE(names_only.sha1_index.empty());
+  EXPECT_TRUE(names_only.sha256_index.empty());
+}
+
+TEST(QuickLookupTest, PartsFollowTheStagesThatReadThem) {
+  const CloneListJson entry = CloneListJson::object();
+  CloneList with_variants;
+  with_variants.variants = {entry};
+  CloneList with_mias;
+  with_mias.mias = {entry};
+  CloneList with_retro;
+  with_retro.retroachievements = {entry};
+  struct Case {
+    const char* label;
+    const CloneList* clone_list;
+    void (*set)(Config&);
+    bool names;
+    bool digests;
+  };
+  const CloneList empty;
+  const Case cases[] = {
+      {"nothing reads the lookup", &empty, [](Config&) {}, false, false},
+      {"clone list variants", &with_variants, [](Config&) {}, true, false},
+      {"variants without 1G1R are not applied", &with_variants, [](Config& c) { c.user_input.no_1g1r = true; },
+       false, false},
+      {"global include", &empty, [](Config& c) { c.global_include = {"Game"}; }, true, false},
+      {"system include", &empty, [](Config& c) { c.system_include.push_back(SettingsEntry::text("Game")); }, true, false},
+      {"includes without overrides are not applied", &empty,
+       [](Config& c) {
+         c.global_include = {"Game"};
+         c.user_input.no_overrides = true;
+       },
+       false, false},
+      {"MIA labels", &with_mias, [](Config& c) { c.user_input.label_mia = true; }, false, true},
+      {"MIA entries without the label", &with_mias, [](Config&) {}, false, false},
+      {"MIA label without entries", &empty, [](Config& c) { c.user_input.label_mia = true; }, false, false},
+      {"RetroAchievements labels", &with_retro, [](Config& c) { c.user_input.label_retro = true; }, false, true},
+      {"RetroAchievements entries without the label", &with_retro, [](Config&) {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config;
+    c.set(config);
+    const QuickLookupParts parts = quick_lookup_parts(config, *c.clone_list);
+    EXPECT_EQ(parts.names, c.names);
+    EXPECT_EQ(parts.digests, c.digests);
+  }
 }
 
 TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
