@@ -12,3 +12,8 @@ std::size_t InterruptiblePool::chunk_size(std::size_t item_count, std::size_t wo
   if (workers == 0) workers = 1;
   return std::max<std::size_t>(1, item_count / workers);
 }
+
+std::size_t InterruptiblePool::balanced_chunk_size(std::size_t item_count, std::size_t workers) {
+  if (workers == 0) workers = 1;
+  return std::max<std::size_t>(1, item_count / (workers * CHUNKS_PER_WORKER));
+}

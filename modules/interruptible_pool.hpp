@@ -38,6 +38,11 @@ class InterruptiblePool {
   // The chunk size the stages use: the item count divided by the worker count, rounded down,
   // and at least 1 (10 items on 4 workers give 2; 3 items on 8 workers give 1).
   static std::size_t chunk_size(std::size_t item_count, std::size_t workers);
+  // A smaller chunk size for uneven work or a busy machine: about CHUNKS_PER_WORKER chunks per
+  // worker (at least 1 item each), so a worker that is slowed down or meets heavy items holds up
+  // only a small share of the items while the others take the rest.
+  static std::size_t balanced_chunk_size(std::size_t item_count, std::size_t workers);
+  static constexpr std::size_t CHUNKS_PER_WORKER = 8;
 
   // Applies `func` to every item and returns the results in the order of the items. Items go
   // out in chunks of `chunksize` (0: chunk_size(items, workers)); each chunk runs on a fresh copy

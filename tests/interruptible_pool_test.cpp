@@ -46,6 +46,18 @@ TEST(InterruptiblePool, ChunkSize) {
   }
 }
 
+TEST(InterruptiblePool, BalancedChunkSizeGivesEveryWorkerSeveralChunks) {
+  struct Case {
+    std::size_t items, workers, expected;
+  };
+  for (const Case& c : std::vector<Case>{{13592, 8, 212}, {640, 8, 10}, {63, 8, 1}, {0, 8, 1}, {100, 1, 12}, {80, 0, 10}}) {
+    SCOPED_TRACE(std::to_string(c.items) + " on " + std::to_string(c.workers));
+    const std::size_t size = InterruptiblePool::balanced_chunk_size(c.items, c.workers);
+    EXPECT_EQ(size, c.expected);
+    EXPECT_LE(size, InterruptiblePool::chunk_size(c.items, c.workers));
+  }
+}
+
 TEST(InterruptiblePool, SameResultsInInputOrderWithOneAndEightWorkers) {
   const std::vector<Record> records = make_records(1001);
   const Tagger tagger{"#"};

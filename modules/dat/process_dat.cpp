@@ -122,7 +122,7 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   }
   std::function<void()> progress;
   if (bar) progress = [&bar] { bar->advance(); };
-  records = pool.map(build, std::move(titles), InterruptiblePool::chunk_size(count, workers), progress);
+  records = pool.map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), progress);
   if (bar) bar->close();
 
   // Creation order must follow the document, not the workers' timing.
