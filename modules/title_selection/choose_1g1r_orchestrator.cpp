@@ -59,9 +59,21 @@ SetAside set_aside(TitleGroups& processed_titles) {
   return aside;
 }
 
+// Gives the records of `titles` new sequence numbers in their order, taking each out of the set
+// while its number changes.
+void renumber_in_order(TitleSet& titles) {
+  TitleSet renumbered;
+  while (!titles.empty()) {
+    auto node = titles.extract(titles.begin());
+    node.value()->renew_sequence();
+    renumbered.insert(renumbered.end(), std::move(node));
+  }
+  titles = std::move(renumbered);
+}
+
 // The choice on every ordinary group, in map order. Serially the records are changed in place;
-// on the pool each group is a deep copy (made here, in order) and the results come back in
-// input order whatever the thread count.
+// on the pool each group is a deep copy and the results come back in input order whatever the
+// thread count. The groups are moved out of `processed_titles`, which the caller clears.
 std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
   std::vector<Group> results;
   results.reserve(processed_titles.size());
@@ -76,23 +88,30 @@ std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config
 
   std::vector<Group> items;
   items.reserve(processed_titles.size());
-  for (const auto& [key, titles] : processed_titles) {
-    TitleSet copies;
-    for (const DatNodePtr& title : titles) copies.insert(title->deep_copy());
-    items.emplace_back(key, std::move(copies));
-  }
+  for (auto& [key, titles] : processed_titles) items.emplace_back(key, std::move(titles));
   const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
   const InterruptiblePool pool(workers, false);
-  // Each chunk works on its own copy of the settings; nothing it changes there comes back.
-  const auto choose = [worker_config = config, is_numbered](Group&& group) {
+  // The workers read one shared copy of the settings; choose_1g1r does not change them. Each
+  // worker copies its groups' records itself, one group at a time in the group's order, so a
+  // group's copies keep its order; the originals are let go there too (a record that another
+  // holder still shares stays alive).
+  auto shared_config = std::make_shared<const Config>(config);
+  const auto choose = [shared_config, is_numbered](Group&& group) {
+    TitleSet copies;
+    for (const DatNodePtr& title : group.second) copies.insert(copies.end(), title->deep_copy());
+    group.second = std::move(copies);
     PotentialParents unused;
-    choose_1g1r(worker_config, is_numbered, unused, false, false, group.second);
+    choose_1g1r(*shared_config, is_numbered, unused, false, false, group.second);
     return std::move(group);
   };
   std::function<void()> progress;
   if (bar != nullptr) progress = [bar] { bar->advance(); };
   const std::size_t count = items.size();
-  return pool.map(choose, std::move(items), InterruptiblePool::chunk_size(count, workers), progress);
+  results = pool.map(choose, std::move(items), InterruptiblePool::balanced_chunk_size(count, workers), progress);
+  // Creation order must follow the groups' order, not the workers' timing: numbered here, group
+  // after group, the copies compare as if they had been made one by one in this thread.
+  for (Group& group : results) renumber_in_order(group.second);
+  return results;
 }
 
 const std::string& parent_name(const DatNode& title, bool is_numbered) {
