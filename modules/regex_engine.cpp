@@ -59,7 +59,7 @@ Pattern::Pattern(std::string_view expression, bool ignore_case)
   pcre2_code* code = compile(expression, ignore_case, &error);
   if (code == nullptr) throw RegexError(error);
   // JIT is an optimisation only: when it is not available the interpreter runs the same pattern.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  jit_ = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   uint32_t captures = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
   group_count_ = captures;
@@ -79,11 +79,27 @@ bool Pattern::is_valid(std::string_view expression, bool ignore_case) {
   return true;
 }
 
+namespace {
+
+// One match attempt; the result code of the engine, the spans left in `data`. Unanchored
+// searches of a pattern compiled to machine code go straight to it: the general entry point
+// would only add checks that cannot fail here (the offset is checked by the caller, invalid
+// UTF-8 is allowed at compile time) before making the same call. Anchoring options given at
+// match time are not supported by the machine code, so those calls take the general entry point.
+int match_code(const pcre2_code* code, bool jit, std::string_view subject, std::size_t offset, unsigned options,
+               pcre2_match_data* data) {
+  // An empty view may have no data pointer; the engine is always handed a valid one.
+  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data() != nullptr ? subject.data() : "");
+  if (jit && options == 0) return pcre2_jit_match(code, text, subject.size(), offset, 0, data, nullptr);
+  return pcre2_match(code, text, subject.size(), offset, options, data, nullptr);
+}
+
+}  // namespace
+
 std::optional<RegexMatch> Pattern::run(std::string_view subject, std::size_t offset, unsigned options) const {
   if (offset > subject.size()) return std::nullopt;
   pcre2_match_data* data = scratch.get(group_count_ + 1);
-  int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
-                       options, data, nullptr);
+  int rc = match_code(code_.get(), jit_, subject, offset, options, data);
   if (rc <= 0) return std::nullopt;  // no match, or a matching error such as the match limit
   PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   RegexMatch result;
@@ -99,7 +115,9 @@ std::optional<RegexMatch> Pattern::search(std::string_view subject, std::size_t 
   return run(subject, offset, 0);
 }
 
-bool Pattern::contains(std::string_view subject) const { return run(subject, 0, 0).has_value(); }
+bool Pattern::contains(std::string_view subject) const {
+  return match_code(code_.get(), jit_, subject, 0, 0, scratch.get(group_count_ + 1)) > 0;
+}
 
 std::optional<RegexMatch> Pattern::match(std::string_view subject) const {
   return run(subject, 0, PCRE2_ANCHORED);

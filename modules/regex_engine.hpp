@@ -78,5 +78,8 @@ class Pattern {
   std::string expression_;
   bool ignore_case_ = false;
   std::size_t group_count_ = 0;
+  // True when the expression was compiled to machine code, which unanchored searches then call
+  // directly (the general entry point only adds checks that these calls never need).
+  bool jit_ = false;
   std::shared_ptr<pcre2_real_code_8> code_;
 };
