@@ -12,8 +12,10 @@
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.
 struct CompiledTitleLists {
+  enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;
   std::vector<std::string> version_ignore;
+  std::vector<RuleKind> tags_ignore_kinds;          // the kind of each rule, read once
   std::vector<PatternPtr> tags_ignore_patterns;     // null for "string" rules and invalid expressions
   std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
 };
@@ -41,8 +43,13 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   lists->tags_ignore = config.tags_ignore;
   lists->version_ignore = config.version_ignore;
   lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
-  for (const TagRule& rule : config.tags_ignore)
-    lists->tags_ignore_patterns.push_back(rule.kind == "regex" ? compile_or_null(rule.text) : nullptr);
+  lists->tags_ignore_kinds.reserve(config.tags_ignore.size());
+  for (const TagRule& rule : config.tags_ignore) {
+    using Kind = CompiledTitleLists::RuleKind;
+    const Kind kind = rule.kind == "regex" ? Kind::regex : rule.kind == "string" ? Kind::string : Kind::other;
+    lists->tags_ignore_kinds.push_back(kind);
+    lists->tags_ignore_patterns.push_back(kind == Kind::regex ? compile_or_null(rule.text) : nullptr);
+  }
   for (const std::string& expression : config.version_ignore) {
     if (PatternPtr pattern = compile_or_null(expression)) lists->version_ignore_patterns.push_back(std::move(pattern));
   }
@@ -53,14 +60,17 @@ bool lists_current(const CompiledTitleLists* lists, const Config& config) {
   return lists != nullptr && lists->tags_ignore == config.tags_ignore && lists->version_ignore == config.version_ignore;
 }
 
-// The compiled lists for the Config's current list contents, compiled at most once per contents.
-std::shared_ptr<const CompiledTitleLists> compiled_lists(const Config& config) {
+}  // namespace
+
+std::shared_ptr<const CompiledTitleLists> TitleTools::compiled_lists(const Config& config) {
   TitlePatternCache* cache = config.title_pattern_cache.get();
   if (cache == nullptr) return compile_lists(config);
   std::lock_guard lock(cache->mutex);
   if (!lists_current(cache->current.get(), config)) cache->current = compile_lists(config);
   return cache->current;
 }
+
+namespace {
 
 bool version_ignored(std::string_view name, const CompiledTitleLists& lists) {
   for (const PatternPtr& pattern : lists.version_ignore_patterns) {
@@ -81,9 +91,20 @@ void strip_in_place(std::string& text) {
     text = Text::strip(text);
 }
 
-// One left-to-right pass replacing each pair of adjacent spaces by one space.
+// One left-to-right pass replacing each pair of adjacent spaces by one space (so three spaces
+// become two), in place.
 void collapse_in_place(std::string& text) {
-  if (text.find("  ") != std::string::npos) text = Text::replace_all(text, "  ", " ");
+  std::size_t read = 0;
+  const std::size_t size = text.size();
+  while (read + 1 < size && !(text[read] == ' ' && text[read + 1] == ' ')) ++read;
+  if (read + 1 >= size) return;
+  std::size_t write = read;
+  while (read < size) {
+    const bool pair = text[read] == ' ' && read + 1 < size && text[read + 1] == ' ';
+    text[write++] = text[read];
+    read += pair ? 2 : 1;
+  }
+  text.resize(write);
 }
 
 // Removes every match of `pattern`; leaves the text untouched when there is none.
@@ -149,17 +170,21 @@ std::string TitleTools::normalize_discs(std::string_view name, const Config& con
 }
 
 std::string TitleTools::remove_tags(std::string_view name, const Config& config) {
+  return remove_tags(name, config, *compiled_lists(config));
+}
+
+std::string TitleTools::remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists) {
+  using Kind = CompiledTitleLists::RuleKind;
   const Regex& regex = *config.regex;
-  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
   std::string result(name);
 
-  for (std::size_t i = 0; i < lists->tags_ignore.size(); ++i) {
-    const TagRule& rule = lists->tags_ignore[i];
-    if (rule.kind == "regex") {
-      if (!lists->tags_ignore_patterns[i]) continue;
-      remove_in_place(*lists->tags_ignore_patterns[i], result);
+  for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
+    const TagRule& rule = lists.tags_ignore[i];
+    if (lists.tags_ignore_kinds[i] == Kind::regex) {
+      if (!lists.tags_ignore_patterns[i]) continue;
+      remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
-    } else if (rule.kind == "string") {
+    } else if (lists.tags_ignore_kinds[i] == Kind::string) {
       if (!contains_text(result, rule.text)) continue;
       erase_all(result, rule.text);
       collapse_in_place(result);
@@ -170,7 +195,7 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config)
   // Each removal is followed by stripping and one collapsing pass, so runs of spaces shrink step
   // by step exactly as many times as there are patterns.
   auto remove_pattern = [&](const PatternPtr& pattern) {
-    if (pattern == regex.long_version && version_ignored(result, *lists)) return false;
+    if (pattern == regex.long_version && version_ignored(result, lists)) return false;
     remove_in_place(*pattern, result);
     strip_in_place(result);
     collapse_in_place(result);
@@ -243,13 +268,22 @@ std::string TitleTools::get_region_free_name(std::string_view name, const std::v
 
 std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
                                        const Config& config) {
+  return get_short_name(name, tags, config, *compiled_lists(config));
+}
+
+std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                       const Config& config, const CompiledTitleLists& lists) {
   std::string result = normalize_discs(name, config);
-  result = remove_tags(result, config);
+  result = remove_tags(result, config, lists);
   result = get_region_free_name(result, tags, config);
   return Text::lower(Text::strip(result));
 }
 
 std::string TitleTools::get_group_name(std::string_view name, const Config& config) {
+  return get_group_name(name, config, *compiled_lists(config));
+}
+
+std::string TitleTools::get_group_name(std::string_view name, const Config& config, const CompiledTitleLists& lists) {
   const Regex& regex = *config.regex;
   std::string result = Text::rstrip(name);
 
@@ -261,13 +295,12 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
     result = Text::rstrip(std::string_view(result).substr(0, cut));
   }
 
-  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
   const std::array<const PatternPtr*, 13> sequence = {
       &regex.dreamcast_version, &regex.fmtowns_version, &regex.long_version, &regex.mpal_1, &regex.ntsc_1,
       &regex.ntsc_2,            &regex.ntsc_pal,        &regex.pal_60,       &regex.pal_1,  &regex.pal_2,
       &regex.ntsc_pal,          &regex.secam_1,         &regex.secam_2};
   for (const PatternPtr* pattern : sequence) {
-    if (*pattern == regex.long_version && version_ignored(result, *lists)) break;
+    if (*pattern == regex.long_version && version_ignored(result, lists)) break;
     remove_in_place(**pattern, result);
     strip_in_place(result);
   }
@@ -458,9 +491,13 @@ void clean_version(const Regex& regex, const PatternPtr& pattern, std::string_vi
 }  // namespace
 
 NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name, const Config& config) {
+  return get_normalized_version(title_full_name, config, *compiled_lists(config));
+}
+
+NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name, const Config& config,
+                                                     const CompiledTitleLists& lists) {
   const Regex& regex = *config.regex;
-  std::shared_ptr<const CompiledTitleLists> lists = compiled_lists(config);
-  const bool ignore_title = version_ignored(title_full_name, *lists);
+  const bool ignore_title = version_ignored(title_full_name, lists);
 
   NormalizedVersion result;
   std::string working(title_full_name);

@@ -8,6 +8,7 @@
 // program data are compiled once per list contents and kept in Config::title_pattern_cache.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,16 @@
 #include "modules/dat/dat_node.hpp"
 
 struct Config;
+// The compiled program-data expressions (ignored tags, version exceptions) of one Config.
+struct CompiledTitleLists;
 
 class TitleTools {
  public:
+  // The compiled program-data expressions for the Config's current lists (compiled at most once
+  // per list contents). A caller that analyses one name in several ways fetches them once and
+  // passes them to the overloads below, which then skip the check that the lists are current.
+  static std::shared_ptr<const CompiledTitleLists> compiled_lists(const Config& config);
+
   // The name with characters that file names may not hold replaced: ": " becomes " - ", other
   // ":" and "<>|?*" become "-", '"' becomes "'"; "\" and "/" become "-" only in a header detail.
   // A title name (not a header detail) that starts with "." gets a full-width full stop.
@@ -32,6 +40,7 @@ class TitleTools {
   // unlicensed, version, magazine, OEM, rerelease and review tags. A name matching a
   // version-ignore expression keeps everything from the long-version form on.
   static std::string remove_tags(std::string_view name, const Config& config);
+  static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists);
 
   // With `method` "get": the contents of the name's region tag, "Export" read as "World"; with
   // "remove": the name without its region tag. Empty text when the name has no region tag (or
@@ -51,10 +60,13 @@ class TitleTools {
   // The short name, lower case: discs normalised, tags removed, region and language tags removed.
   static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags,
                                     const Config& config);
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                    const Config& config, const CompiledTitleLists& lists);
 
   // The group name, lower case: the name before its first " (", without version and
   // video-standard forms written outside parentheses.
   static std::string get_group_name(std::string_view name, const Config& config);
+  static std::string get_group_name(std::string_view name, const Config& config, const CompiledTitleLists& lists);
 
   // True when both titles have the same short name and demo flag, neither is a BIOS, and, when
   // `title_set` is not empty, both are members of it (by identity).
@@ -71,6 +83,8 @@ class TitleTools {
   // "build", "beta", "alpha", "proto", "alt", "firmware", "playstation", "sega", "nec",
   // "benesse"; "preproduction" with the value "true" as a flag). Empty without such a tag.
   static NormalizedVersion get_normalized_version(std::string_view title_full_name, const Config& config);
+  static NormalizedVersion get_normalized_version(std::string_view title_full_name, const Config& config,
+                                                  const CompiledTitleLists& lists);
 
   // The name's date tag as the number YYYYMMDDhhmmss (time 000000 unless the tag has one),
   // or 0 when the name carries no valid date.

@@ -17,17 +17,19 @@ namespace {
 std::atomic<uint64_t> sequence_counter{1};
 
 // A system order counts only when it holds the override marker with "true"; it is then used
-// without the marker. Otherwise the user's global order is used.
-std::vector<std::string> effective_order(const SettingsEntries& system_order, const std::vector<std::string>& user_order) {
+// without the marker, built in `storage`. Otherwise the user's global order is used as it is.
+const std::vector<std::string>& effective_order(const SettingsEntries& system_order,
+                                                const std::vector<std::string>& user_order,
+                                                std::vector<std::string>& storage) {
   const bool overrides = std::any_of(system_order.begin(), system_order.end(), [](const SettingsEntry& entry) {
     return entry.is_map && entry.key == "override" && entry.value == "true";
   });
   if (!overrides) return user_order;
-  std::vector<std::string> order;
-  order.reserve(system_order.size());
+  storage.clear();
+  storage.reserve(system_order.size());
   for (const SettingsEntry& entry : system_order)
-    if (!entry.is_map) order.push_back(entry.value);
-  return order;
+    if (!entry.is_map) storage.push_back(entry.value);
+  return storage;
 }
 
 // Language code patterns come from the program data and the settings, not from the title, so
@@ -110,7 +112,9 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   unrecognized_children = std::move(node.unrecognized_children);
 
   // Regions.
-  const std::vector<std::string> region_order = effective_order(config.system_region_order_user, config.region_order_user);
+  std::vector<std::string> region_storage;
+  const std::vector<std::string>& region_order =
+      effective_order(config.system_region_order_user, config.region_order_user, region_storage);
   regions_str = TitleTools::regions(full_name, config, "get");
   for (const std::string& region : config.region_order_default)
     if (regions_str.find(region) != std::string::npos) regions.push_back(region);
@@ -168,16 +172,18 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   }
 
   // Short, region-free and group names.
-  short_name = TitleTools::get_short_name(full_name, tags, config);
+  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
+  short_name = TitleTools::get_short_name(full_name, tags, config, *lists);
   short_name_original = short_name;
   region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
   region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
-  group_name = TitleTools::get_group_name(full_name, config);
+  group_name = TitleTools::get_group_name(full_name, config, *lists);
 
   // Local name.
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
-    const std::vector<std::string> localization_order =
-        effective_order(config.system_localization_order_user, config.localization_order_user);
+    std::vector<std::string> localization_storage;
+    const std::vector<std::string>& localization_order =
+        effective_order(config.system_localization_order_user, config.localization_order_user, localization_storage);
     std::string region_language;
     if (auto filter = config.languages_filter.find(primary_region);
         filter != config.languages_filter.end() && !filter->second.empty())
@@ -219,15 +225,15 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     categories.push_back("Games");
   }
 
-  // Demo flag.
-  is_demo = contains_text(categories, "Demos") ||
-            std::any_of(regex.demos.begin(), regex.demos.end(),
-                        [this](const PatternPtr& pattern) { return pattern && pattern->contains(full_name); });
+  // Demo flag. The demo patterns have just been tried on this name: when "Demos" is not among
+  // the categories, none of them matched.
+  is_demo = contains_text(categories, "Demos");
 
   // Priorities: the best place of any of the title's regions in the region order, and, when
   // one of them is there, the best place of any of its languages in the language order.
-  const std::vector<std::string> language_order =
-      effective_order(config.system_language_order_user, config.language_order_user);
+  std::vector<std::string> language_storage;
+  const std::vector<std::string>& language_order =
+      effective_order(config.system_language_order_user, config.language_order_user, language_storage);
   for (std::size_t i = 0; i < region_order.size(); ++i) {
     if (!contains_text(regions, region_order[i])) continue;
     region_priority = static_cast<int>(i);
@@ -243,7 +249,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     break;
   }
 
-  normalized_version = TitleTools::get_normalized_version(full_name, config);
+  normalized_version = TitleTools::get_normalized_version(full_name, config, *lists);
 }
 
 bool BySequence::operator()(const DatNodePtr& a, const DatNodePtr& b) const { return a->sequence < b->sequence; }
