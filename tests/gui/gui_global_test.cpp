@@ -1,13 +1,14 @@
 // Tests of the Global tab: every control through the settings files and back into a fresh
 // window, the restore rules, the default region order, the three-state Unlicensed (all) box, the
 // rules between options, the list panes, the menu actions with their dialogs and web addresses,
-// and the quick import button. Screenshots of the windows on request.
+// the DAT buttons and the quick import button. Screenshots of the windows on request.
 
 #include <QApplication>
 #include <QPalette>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -859,13 +860,15 @@ class GuiGlobalTest : public QObject {
       QString title;
       QString text;
       QString then;
+      // Owns the check for a second modal window, so that check never outlives this case.
+      const QObject guard;
       const QString seen = with_modal([&] { ui.buttonQuickImport->click(); },
                                       [&](QWidget* modal) {
                                         auto* box = qobject_cast<QMessageBox*>(modal);
                                         title = box->windowTitle();
                                         text = box->text();
                                         // A second modal window, if any, is answered by closing it.
-                                        QTimer::singleShot(50, [&then] {
+                                        QTimer::singleShot(50, &guard, [&then] {
                                           if (QWidget* next = QApplication::activeModalWidget()) {
                                             then = QString::fromLatin1(next->metaObject()->className());
                                             next->close();
@@ -873,6 +876,7 @@ class GuiGlobalTest : public QObject {
                                         });
                                         box->button(c.answer)->click();
                                       });
+      QTest::qWait(150);
       QCOMPARE(seen, QStringLiteral("QMessageBox"));
       QCOMPARE(title, QStringLiteral("Set a quick import folder"));
       QVERIFY(text.startsWith(QStringLiteral("You haven't set a quick import folder yet.")));
@@ -891,6 +895,54 @@ class GuiGlobalTest : public QObject {
     QCOMPARE(session.dat_details.size(), std::size_t(2));
     QVERIFY(session.dat_details.contains("Top.dat"));
     QVERIFY(session.dat_details.contains("Deep.dat"));
+  }
+
+  // The DAT buttons and the drop: folder choosers (plain and recursive), the drop, Delete for
+  // the selection and Clear for everything.
+  void dat_buttons() {
+    Session session;
+    Ui_MainWindow& ui = session.ui();
+    const fs::path dats = session.root() / "dats";
+    write_text_file(dats / "One.dat", small_dat("Maker - One"));
+    write_text_file(dats / "sub" / "Two.dat", small_dat("Maker - Two"));
+    write_text_file(session.root() / "elsewhere" / "Three.dat", small_dat("Maker - Three"));
+    auto listed = [&] {
+      QStringList names;
+      for (const auto& [name, detail] : session.dat_details) names.push_back(QString::fromStdString(name));
+      return names.join('|');
+    };
+    auto choose_folder = [&](QPushButton* button, const fs::path& folder) {
+      return with_modal([&] { button->click(); },
+                        [&](QWidget* modal) {
+                          auto* chooser = qobject_cast<QFileDialog*>(modal);
+                          if (!chooser) {
+                            modal->close();
+                            return;
+                          }
+                          chooser->setDirectory(QString::fromStdString(folder.string()));
+                          static_cast<QDialog*>(chooser)->accept();
+                        });
+    };
+    const QString plain = choose_folder(ui.buttonAddFolder, dats);
+    QCOMPARE(plain, QStringLiteral("QFileDialog"));
+    QCOMPARE(listed(), QStringLiteral("One.dat"));
+    const QString recursive = choose_folder(ui.buttonAddFolderRecursive, dats);
+    QCOMPARE(recursive, QStringLiteral("QFileDialog"));
+    QCOMPARE(listed(), QStringLiteral("One.dat|Two.dat"));
+
+    auto* drop_list = qobject_cast<CustomListDropFiles*>(ui.listWidgetOpenFiles);
+    QVERIFY(drop_list);
+    drop_list->dropped_files = {QString::fromStdString((session.root() / "elsewhere" / "Three.dat").string())};
+    emit drop_list->dropped(nullptr);
+    QCOMPARE(listed(), QStringLiteral("One.dat|Two.dat|Three.dat"));
+
+    select_texts(ui.listWidgetOpenFiles, {QStringLiteral("Two.dat")});
+    ui.buttonDeleteDats->click();
+    QCOMPARE(listed(), QStringLiteral("One.dat|Three.dat"));
+    QCOMPARE(list_texts(ui.listWidgetOpenFiles), QStringLiteral("One.dat|Three.dat"));
+    ui.buttonClearDats->click();
+    QCOMPARE(listed(), QString());
+    QCOMPARE(list_texts(ui.listWidgetOpenFiles), NO_DATS_ITEM);
   }
 
   // Grabs the main window, the Settings dialog, the About dialog and the title tool window into
