@@ -85,19 +85,29 @@ bool may_be_space(unsigned char byte) {
   return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x1F) || byte >= 0x80;
 }
 
-void strip_in_place(std::string& text) {
-  if (text.empty()) return;
-  if (may_be_space(static_cast<unsigned char>(text.front())) || may_be_space(static_cast<unsigned char>(text.back())))
-    text = Text::strip(text);
+// Strips white space at both ends; returns true when that changed the text.
+bool strip_in_place(std::string& text) {
+  if (text.empty()) return false;
+  if (!may_be_space(static_cast<unsigned char>(text.front())) && !may_be_space(static_cast<unsigned char>(text.back())))
+    return false;
+  const std::size_t size = text.size();
+  text = Text::strip(text);
+  return text.size() != size;
+}
+
+// The offset of the first two adjacent spaces, or npos.
+std::size_t double_space(std::string_view text) {
+  for (std::size_t i = text.find(' '); i != std::string_view::npos && i + 1 < text.size(); i = text.find(' ', i + 1))
+    if (text[i + 1] == ' ') return i;
+  return std::string_view::npos;
 }
 
 // One left-to-right pass replacing each pair of adjacent spaces by one space (so three spaces
-// become two), in place.
-void collapse_in_place(std::string& text) {
-  std::size_t read = 0;
+// become two), in place. Returns true when the text then holds no two adjacent spaces.
+bool collapse_in_place(std::string& text) {
+  std::size_t read = double_space(text);
+  if (read == std::string_view::npos) return true;
   const std::size_t size = text.size();
-  while (read + 1 < size && !(text[read] == ' ' && text[read + 1] == ' ')) ++read;
-  if (read + 1 >= size) return;
   std::size_t write = read;
   while (read < size) {
     const bool pair = text[read] == ' ' && read + 1 < size && text[read + 1] == ' ';
@@ -105,11 +115,15 @@ void collapse_in_place(std::string& text) {
     read += pair ? 2 : 1;
   }
   text.resize(write);
+  return double_space(text) == std::string_view::npos;
 }
 
-// Removes every match of `pattern`; leaves the text untouched when there is none.
-void remove_in_place(const Pattern& pattern, std::string& text) {
-  if (pattern.contains(text)) text = pattern.remove(text);
+// Removes every match of `pattern`; leaves the text untouched when there is none. Returns true
+// when there was a match.
+bool remove_in_place(const Pattern& pattern, std::string& text) {
+  if (!pattern.contains(text)) return false;
+  text = pattern.remove(text);
+  return true;
 }
 
 // Removes every occurrence of `needle`; removing the empty text changes nothing.
@@ -193,12 +207,14 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   }
 
   // Each removal is followed by stripping and one collapsing pass, so runs of spaces shrink step
-  // by step exactly as many times as there are patterns.
+  // by step exactly as many times as there are patterns. A pass over text that is unchanged
+  // since a pass that left no two adjacent spaces would change nothing, so it is skipped.
+  bool may_hold_double_space = true;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
-    remove_in_place(*pattern, result);
-    strip_in_place(result);
-    collapse_in_place(result);
+    const bool removed = remove_in_place(*pattern, result);
+    const bool stripped = strip_in_place(result);
+    if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
   };
   for (const PatternTuple* tuple : {&regex.dates, &regex.mpal, &regex.ntsc, &regex.pal_60hz, &regex.pal,
