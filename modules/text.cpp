@@ -70,27 +70,46 @@ bool Text::is_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
-std::string Text::lstrip(std::string_view text) {
+namespace {
+
+// `text` without its leading white space.
+std::string_view lstripped(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t next = i;
-    if (!is_space(next_code_point(text, next))) break;
+    if (!Text::is_space(next_code_point(text, next))) break;
     i = next;
   }
-  return std::string(text.substr(i));
+  return text.substr(i);
 }
 
-std::string Text::rstrip(std::string_view text) {
+// `text` without its trailing white space. An ASCII byte is always a code point of its own (it
+// never continues a multi-byte sequence, valid or not), so trailing ASCII is read backwards;
+// from the first non-ASCII byte on, the text is decoded from the start.
+std::string_view rstripped(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte >= 0x80) break;
+    if (!Text::is_space(byte)) return text.substr(0, end);
+    --end;
+  }
   std::size_t keep = 0;  // byte length up to the end of the last non-space code point
   std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t c = next_code_point(text, i);
-    if (!is_space(c)) keep = i;
+  while (i < end) {
+    char32_t c = next_code_point(text.substr(0, end), i);
+    if (!Text::is_space(c)) keep = i;
   }
-  return std::string(text.substr(0, keep));
+  return text.substr(0, keep);
 }
 
-std::string Text::strip(std::string_view text) { return rstrip(lstrip(text)); }
+}  // namespace
+
+std::string Text::lstrip(std::string_view text) { return std::string(lstripped(text)); }
+
+std::string Text::rstrip(std::string_view text) { return std::string(rstripped(text)); }
+
+std::string Text::strip(std::string_view text) { return std::string(rstripped(lstripped(text))); }
 
 std::string Text::strip_chars(std::string_view text, std::string_view chars) {
   std::size_t start = text.find_first_not_of(chars);

@@ -25,6 +25,28 @@ TEST(TextTest, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(Text::strip("   "), "");
 }
 
+TEST(TextTest, StripEndsMixingAsciiAndOtherWhiteSpaceOrInvalidBytes) {
+  struct Case {
+    std::string input, left, right;
+  };
+  const Case cases[] = {
+      {"a\u00a0 ", "a\u00a0 ", "a"},
+      {" \u2003 a \u2003 \t", "a \u2003 \t", " \u2003 a"},
+      {"\u00e9  ", "\u00e9  ", "\u00e9"},
+      {"a \xE3", "a \xE3", "a \xE3"},           // an invalid byte is no white space
+      {"\xE3\x81 ", "\xE3\x81 ", "\xE3\x81"},  // nor is a cut-off sequence
+      {"\xC2\x85x\xC2\x85", "x\xC2\x85", "\xC2\x85x"},  // U+0085 is white space
+      {" \u3000 ", "", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(Text::lstrip(c.input), c.left);
+    EXPECT_EQ(Text::rstrip(c.input), c.right);
+    EXPECT_EQ(Text::strip(c.input), Text::rstrip(Text::lstrip(c.input)));
+  }
+}
+
 TEST(TextTest, CodePointLengthAndSlicing) {
   EXPECT_EQ(Text::length("•│─"), 3u);
   EXPECT_EQ(Text::slice("Pokémon", 3, 2), "ém");
