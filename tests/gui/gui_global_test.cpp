@@ -378,6 +378,7 @@ class GuiGlobalTest : public QObject {
         {"d and legacy: legacy wins", words({word("d"), word("legacy")}), legacy, "-x + -x"},
         // Split regions comes last and wins; the box it turned on stays usable.
         {"legacy and regionsplit", words({word("legacy"), word("regionsplit")}), legacy, "- -x +"},
+        {"file order does not matter", words({word("regionsplit"), word("legacy")}), legacy, "- -x +"},
         {"all three", words({word("legacy"), word("d"), word("regionsplit")}), legacy, "- -x +"},
         {"prefer retro without the lock", words({word("c"), word("labelretro")}),
          [](MainWindow& w) {
