@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,6 +29,43 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Appends `text` with the XML markup characters replaced by entity references; `quotes` adds
+// the double quote, which only attribute values need.
+void append_escaped(std::string& out, std::string_view text, bool quotes) {
+  std::size_t plain = 0;  // start of the run of characters not yet copied
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    const char* entity = nullptr;
+    switch (text[n]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        if (quotes) entity = "&quot;";
+        break;
+      default:
+        break;
+    }
+    if (entity == nullptr) continue;
+    out.append(text, plain, n - plain);
+    out += entity;
+    plain = n + 1;
+  }
+  out.append(text, plain, text.size() - plain);
+}
+
+std::string escape_xml(std::string_view text, bool quotes) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, quotes);
+  return out;
+}
 
 const std::string PROGRAM_HOMEPAGE = "https://github.com/pellix-project/pellix";
 const std::string TEST_DATE = "2023-06-17 00-00-00";
@@ -71,15 +110,53 @@ bool has_mia_rom(const DatNode& title) {
 
 // The titles of all groups, one per full name (the first met), sorted by the written sort key.
 std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, bool numbered) {
+  // Finding the duplicates and sorting compare every name many times: the names are read from
+  // the records once, into one block, and compared there, close together.
   std::vector<DatNode*> titles;
-  std::unordered_set<std::string_view> names;
+  std::size_t name_bytes = 0;
   for (const auto& [group_name, group] : processed_titles) {
-    for (const DatNodePtr& title : group)
-      if (names.insert(title->full_name).second) titles.push_back(title.get());
+    for (const DatNodePtr& title : group) {
+      titles.push_back(title.get());
+      name_bytes += title->full_name.size() + (numbered ? title->numbered_name.size() : 0);
+    }
   }
-  std::stable_sort(titles.begin(), titles.end(), [numbered](const DatNode* a, const DatNode* b) {
-    return numbered ? a->numbered_name < b->numbered_name : a->full_name < b->full_name;
-  });
+  std::string block;
+  block.reserve(name_bytes);
+  for (const DatNode* title : titles) {
+    block += title->full_name;
+    if (numbered) block += title->numbered_name;
+  }
+  struct Keyed {
+    std::string_view name;
+    std::string_view key;
+    std::size_t met;  // the place in group order
+    DatNode* title;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(titles.size());
+  const std::string_view names(block);
+  std::size_t offset = 0;
+  for (std::size_t n = 0; n < titles.size(); ++n) {
+    const std::string_view name = names.substr(offset, titles[n]->full_name.size());
+    offset += name.size();
+    std::string_view key = name;
+    if (numbered) {
+      key = names.substr(offset, titles[n]->numbered_name.size());
+      offset += key.size();
+    }
+    keyed.push_back({name, key, n, titles[n]});
+  }
+  // One title per full name, the first met: a stable sort keeps it first among its equals.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.name < b.name; });
+  keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.name == b.name; }),
+              keyed.end());
+  if (numbered) {
+    // Equal numbered names keep the order in which their titles were met.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.met < b.met; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  }
+  titles.resize(keyed.size());
+  for (std::size_t n = 0; n < keyed.size(); ++n) titles[n] = keyed[n].title;
   return titles;
 }
 
@@ -235,7 +312,7 @@ void warn(const std::string& heading, const std::string& detail, const UserInput
 // One title as it goes into the file.
 struct Entry {
   DatNode* title;
-  std::string written_name;
+  std::string_view written_name;  // a name held by the record
   bool skipped = false;  // left out by the MIA exclusion
 };
 
@@ -249,10 +326,10 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
   for (DatNode* title : titles) {
     counts.original_size += title_size(*title);
     if (options.no_mia && has_mia_rom(*title)) {
-      entries.push_back({title, std::string(), true});
+      entries.push_back({title, std::string_view(), true});
       continue;
     }
-    std::string written = dat.numbered ? title->numbered_name : title->full_name;
+    std::string_view written = dat.numbered ? title->numbered_name : title->full_name;
     if (options.local_names && !title->local_name.empty()) {
       auto [found, first] = local_name_counts.try_emplace(title->local_name, 0);
       if (!first) {
@@ -269,80 +346,125 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
       }
       written = title->local_name;
     }
-    entries.push_back({title, std::move(written), false});
+    entries.push_back({title, written, false});
   }
   return entries;
 }
 
-std::string rom_line(const FileDetails& rom) {
+void append_rom_line(std::string& body, const FileDetails& rom) {
   const bool no_digest = rom.crc.empty() && rom.md5.empty() && rom.sha1.empty() && rom.sha256.empty();
   const bool nodump = no_digest && rom.size.empty();
-  std::string line = "\t\t<" + rom.type;
-  const auto add = [&line](const char* key, const std::string& value) {
+  body += "\t\t<";
+  body += rom.type;
+  const auto add = [&body](std::string_view key, std::string_view value) {
     if (value.empty()) return;
-    line += ' ';
-    line += key;
-    line += "=\"";
-    line += WriteFiles::escape_attribute(value);
-    line += '"';
+    body += ' ';
+    body += key;
+    body += "=\"";
+    append_escaped(body, value, true);
+    body += '"';
   };
   add("name", rom.name);
-  add("size", nodump ? std::string("0") : rom.size);
+  add("size", nodump ? std::string_view("0") : std::string_view(rom.size));
   add("mia", rom.mia);
-  add("status", nodump ? std::string("nodump") : std::string());
+  add("status", nodump ? std::string_view("nodump") : std::string_view());
   add("header", rom.header);
   add("crc", rom.crc);
   add("md5", rom.md5);
   add("sha1", rom.sha1);
   add("sha256", rom.sha256);
-  line += "/>\n";
-  return line;
+  body += "/>\n";
 }
 
-void append_title(std::string& body, const DatNode& title, const std::string& element, const std::string& written,
-                  const std::string* cloneof, bool retroachievement, bool legacy) {
-  body += "\t<" + element + " name=\"" + WriteFiles::escape_attribute(written) + "\"";
-  if (cloneof) body += " cloneof=\"" + WriteFiles::escape_attribute(*cloneof) + "\"";
+// Appends `<open><escaped text><close>`.
+void append_element(std::string& body, std::string_view open, std::string_view text, std::string_view close) {
+  body += open;
+  append_escaped(body, text, false);
+  body += close;
+}
+
+// Calls `visit` on the entries of `items` in sorted order (equal entries in list order),
+// without copying them.
+template <class T, class Less, class Visit>
+void for_each_sorted(const std::vector<T>& items, Less less, Visit visit) {
+  if (items.size() <= 1) {
+    for (const T& item : items) visit(item);
+    return;
+  }
+  std::vector<const T*> view;
+  view.reserve(items.size());
+  for (const T& item : items) view.push_back(&item);
+  std::stable_sort(view.begin(), view.end(), [&less](const T* a, const T* b) { return less(*a, *b); });
+  for (const T* item : view) visit(*item);
+}
+
+void append_title(std::string& body, const DatNode& title, const std::string& element, std::string_view written,
+                  std::optional<std::string_view> cloneof, bool retroachievement, bool legacy) {
+  body += "\t<";
+  body += element;
+  body += " name=\"";
+  append_escaped(body, written, true);
+  body += '"';
+  if (cloneof) {
+    body += " cloneof=\"";
+    append_escaped(body, *cloneof, true);
+    body += '"';
+  }
   if (retroachievement) body += " retroachievements=\"yes\"";
-  for (const auto& [key, value] : title.tag_attribs)
-    body += " " + key + "=\"" + WriteFiles::escape_attribute(value) + "\"";
+  for (const auto& [key, value] : title.tag_attribs) {
+    body += ' ';
+    body += key;
+    body += "=\"";
+    append_escaped(body, value, true);
+    body += '"';
+  }
   body += ">\n";
 
-  std::vector<std::string> categories = title.categories;
-  std::sort(categories.begin(), categories.end());
-  for (const std::string& category : categories)
-    body += "\t\t<category>" + WriteFiles::escape_text(category) + "</category>\n";
+  const std::less<std::string> by_text;
+  for_each_sorted(title.categories, by_text, [&body](const std::string& category) {
+    append_element(body, "\t\t<category>", category, "</category>\n");
+  });
   if (!title.exclude_reason.empty()) {
-    body += "\t\t<comment>Remove reason: " + WriteFiles::escape_text(title.exclude_reason) + "</comment>\n";
+    append_element(body, "\t\t<comment>Remove reason: ", title.exclude_reason, "</comment>\n");
   }
-  body += title.description.empty()
-              ? std::string("\t\t<description />\n")
-              : "\t\t<description>" + WriteFiles::escape_text(title.description) + "</description>\n";
+  if (title.description.empty()) {
+    body += "\t\t<description />\n";
+  } else {
+    append_element(body, "\t\t<description>", title.description, "</description>\n");
+  }
   if (legacy) {
-    std::vector<std::string> regions = title.regions;
-    std::vector<std::string> languages = title.languages;
-    std::sort(regions.begin(), regions.end());
-    std::sort(languages.begin(), languages.end());
-    const std::string release = "\t\t<release name=\"" + WriteFiles::escape_attribute(written) + "\" region=\"";
-    for (const std::string& region : regions) {
+    std::vector<const std::string*> languages;
+    for_each_sorted(title.languages, by_text, [&languages](const std::string& language) { languages.push_back(&language); });
+    const auto release_start = [&body, &written](const std::string& region) {
+      body += "\t\t<release name=\"";
+      append_escaped(body, written, true);
+      body += "\" region=\"";
+      append_escaped(body, region, true);
+    };
+    for_each_sorted(title.regions, by_text, [&](const std::string& region) {
       if (languages.empty()) {
-        body += release + WriteFiles::escape_attribute(region) + "\"/>\n";
-      } else {
-        for (const std::string& language : languages) {
-          body += release + WriteFiles::escape_attribute(region) + "\" language=\"" +
-                  WriteFiles::escape_attribute(language) + "\"/>\n";
-        }
+        release_start(region);
+        body += "\"/>\n";
+        return;
       }
-    }
+      for (const std::string* language : languages) {
+        release_start(region);
+        body += "\" language=\"";
+        append_escaped(body, *language, true);
+        body += "\"/>\n";
+      }
+    });
   }
-  for (const std::string& child : title.unrecognized_children) body += "\t\t" + child + "\n";
-  std::vector<const FileDetails*> roms;
-  roms.reserve(title.roms.size());
-  for (const FileDetails& rom : title.roms) roms.push_back(&rom);
-  std::stable_sort(roms.begin(), roms.end(),
-                   [](const FileDetails* a, const FileDetails* b) { return a->name < b->name; });
-  for (const FileDetails* rom : roms) body += rom_line(*rom);
-  body += "\t</" + element + ">\n";
+  for (const std::string& child : title.unrecognized_children) {
+    body += "\t\t";
+    body += child;
+    body += '\n';
+  }
+  const auto by_name = [](const FileDetails& a, const FileDetails& b) { return a.name < b.name; };
+  for_each_sorted(title.roms, by_name, [&body](const FileDetails& rom) { append_rom_line(body, rom); });
+  body += "\t</";
+  body += element;
+  body += ">\n";
 }
 
 std::string prologue_and_header(const Config& config, const Dat& dat, const std::string& timestamp,
@@ -431,40 +553,6 @@ OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& con
 
 }  // namespace
 
-namespace {
-
-// Replaces the XML markup characters of `text` by entity references; `quotes` adds the double
-// quote, which only attribute values need.
-std::string escape_xml(std::string_view text, bool quotes) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (quotes) {
-          out += "&quot;";
-          break;
-        }
-        out += c;
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
 
 std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
@@ -537,13 +625,13 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 
   const std::string element_override = options.machine_not_game ? "machine" : "";
   std::string body;
-  std::vector<std::string> listed;
+  std::vector<std::string_view> listed;
   for (const Entry& entry : entries) {
     if (entry.skipped) continue;
     const DatNode& title = *entry.title;
     const std::string& element = element_override.empty() ? title.tag_name : element_override;
     const bool retro = options.label_retro && title.is_retroachievement;
-    std::optional<std::string> cloneof;
+    std::optional<std::string_view> cloneof;
     if (!title.cloneof.empty()) {
       ++counts.clones_count;
       if (!options.legacy) continue;
@@ -557,7 +645,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
               warn(
                   "• The following title's local name is the same as its parent. Its clone relationship will be "
                   "removed. This can only be fixed in the clone list for the system.",
-                  "  " + entry.written_name, options);
+                  "  " + std::string(entry.written_name), options);
             }
           } else {
             cloneof = parent->second->written_name;
@@ -568,7 +656,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
     ++counts.final_count;
     if (options.list_names) listed.push_back(entry.written_name);
     ++counts.file_count;
-    append_title(body, title, element, entry.written_name, cloneof ? &*cloneof : nullptr, retro, options.legacy);
+    append_title(body, title, element, entry.written_name, cloneof, retro, options.legacy);
     counts.final_size += title_size(title);
   }
 
@@ -596,7 +684,10 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       check_name_length(list_path);
       const auto [prefix, suffix] = list_affixes(config);
       std::string list;
-      for (const std::string& name : listed) list += list_name_line(prefix, suffix, name) + "\n";
+      for (const std::string_view name : listed) {
+        list += list_name_line(prefix, suffix, name);
+        list += '\n';
+      }
       write_atomically(list_path, platform_line_ends(std::move(list)));
     } catch (const std::system_error& error) {
       eprint(error_message(error.what()), "error");
