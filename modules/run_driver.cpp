@@ -70,6 +70,25 @@ std::size_t title_count(const TitleGroups& processed_titles) {
   return count;
 }
 
+// What one DAT's run leaves behind: its records and the indexes and lists that share them.
+struct FinishedDat {
+  DatLoadResult loaded;
+  QuickLookup quick_lookup;
+  TitleGroups processed_titles;
+  Removes removed_titles;
+  ReportData report;
+};
+
+// Keeps the last DAT of a command-line run until the process ends, which follows at once: the
+// system takes the memory back in one go, where releasing hundreds of thousands of small records
+// one by one costs a good share of the run. The holder stays reachable, so leak checkers do not
+// count it as lost; a later run in the same process releases the earlier one first.
+void keep_until_exit(FinishedDat finished) {
+  static FinishedDat* kept = nullptr;
+  delete kept;
+  kept = new FinishedDat(std::move(finished));
+}
+
 // The stages of one DAT, each under its condition; returns the title groups.
 TitleGroups run_stages(TitleGroups processed_titles, const QuickLookup& quick_lookup, Config& config,
                        DatLoadResult& loaded, Removes& removed_titles) {
@@ -254,6 +273,10 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     } else {
       eprint("• No titles in the input DAT match your preferences. No DAT file has been created.", "error");
       if (expanded.type == InputType::file) exit_run(0, gui_run);
+    }
+    if (!gui_run && i + 1 == count) {
+      keep_until_exit(FinishedDat{std::move(loaded), std::move(quick_lookup), std::move(processed_titles),
+                                  std::move(removed_titles), std::move(report)});
     }
   }
 
