@@ -2,6 +2,9 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t COMPILE_OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -46,6 +49,240 @@ class ScratchMatchData {
 
 thread_local ScratchMatchData scratch;
 
+// ---- Texts that every match must hold ----
+//
+// A small reader of the expression's outer level finds, for each top-level branch, the longest
+// run of plain characters that every match of that branch contains. It reads conservatively:
+// groups, classes, escapes for character types and optional atoms end a run, and anything it
+// does not fully understand (inline options, back references, \Q, \x, \p, verbs, unusual
+// braces, non-ASCII characters) gives up, so that no required text is ever wrong.
+
+// Reads a quantifier at expression[i] ("?", "*", "+" or "{n}", "{n,}", "{n,m}", with an optional
+// lazy or possessive mark) and its minimum count; false when there is none to read.
+bool read_quantifier(std::string_view expression, std::size_t& i, std::size_t& minimum) {
+  const char c = expression[i];
+  if (c == '?' || c == '*') {
+    minimum = 0;
+    ++i;
+  } else if (c == '+') {
+    minimum = 1;
+    ++i;
+  } else if (c == '{') {
+    std::size_t j = i + 1;
+    std::size_t count = 0;
+    const std::size_t digits_start = j;
+    while (j < expression.size() && expression[j] >= '0' && expression[j] <= '9' && j - digits_start < 6)
+      count = count * 10 + static_cast<std::size_t>(expression[j++] - '0');
+    if (j == digits_start) return false;
+    if (j < expression.size() && expression[j] == ',') {
+      ++j;
+      while (j < expression.size() && expression[j] >= '0' && expression[j] <= '9') ++j;
+    }
+    if (j >= expression.size() || expression[j] != '}') return false;
+    minimum = count;
+    i = j + 1;
+  } else {
+    return false;
+  }
+  if (i < expression.size() && (expression[i] == '?' || expression[i] == '+')) ++i;
+  return true;
+}
+
+// Steps over the character class that starts at expression[i] ("["); false when not understood.
+bool skip_class(std::string_view expression, std::size_t& i) {
+  std::size_t j = i + 1;
+  if (j < expression.size() && expression[j] == '^') ++j;
+  if (j < expression.size() && expression[j] == ']') ++j;
+  while (j < expression.size() && expression[j] != ']') {
+    if (expression[j] == '\\') {
+      j += 2;
+      continue;
+    }
+    if (expression[j] == '[') return false;  // POSIX classes are not read
+    ++j;
+  }
+  if (j >= expression.size()) return false;
+  i = j + 1;
+  return true;
+}
+
+// Steps over the group that starts at expression[i] ("("); false for the kinds of group that
+// are not read (named, atomic, branch-reset, option settings, verbs, comments).
+bool skip_group(std::string_view expression, std::size_t& i) {
+  std::size_t j = i + 1;
+  if (j < expression.size() && expression[j] == '*') return false;
+  if (j < expression.size() && expression[j] == '?') {
+    const std::string_view kind = expression.substr(j);
+    if (!kind.starts_with("?:") && !kind.starts_with("?=") && !kind.starts_with("?!") && !kind.starts_with("?<=") &&
+        !kind.starts_with("?<!"))
+      return false;
+  }
+  int depth = 1;
+  while (j < expression.size() && depth > 0) {
+    const char c = expression[j];
+    if (c == '\\') {
+      j += 2;
+      continue;
+    }
+    if (c == '[') {
+      if (!skip_class(expression, j)) return false;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    ++j;
+  }
+  if (depth != 0) return false;
+  i = j;
+  return true;
+}
+
+bool ascii_alphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The texts that every match holds, one per top-level branch.
+struct RequiredTexts {
+  std::vector<std::string> texts;
+  // Every branch begins with its text: the engine then finds candidates by that text itself.
+  bool all_leading = true;
+};
+
+// One text per top-level branch that every match of that branch holds, or nothing when some
+// branch has none or the expression is not understood.
+RequiredTexts required_texts(std::string_view expression) {
+  RequiredTexts result;
+  std::string run;
+  std::string best;
+  std::size_t atoms = 0;       // atoms read in this branch
+  bool run_leading = false;    // `run` began with the branch's first atom
+  bool best_leading = false;
+  bool literal_atom = false;  // the last atom is the last character of `run`
+  bool any_atom = false;      // there is an atom a quantifier may follow
+  auto end_run = [&] {
+    if (run.size() > best.size()) {
+      best = run;
+      best_leading = run_leading;
+    }
+    run.clear();
+  };
+  auto atom = [&](bool literal) {
+    literal_atom = literal;
+    any_atom = true;
+    ++atoms;
+  };
+  std::size_t i = 0;
+  while (true) {
+    if (i >= expression.size() || expression[i] == '|') {
+      end_run();
+      if (best.empty()) return {};
+      result.texts.push_back(std::move(best));
+      result.all_leading = result.all_leading && best_leading;
+      best.clear();
+      literal_atom = any_atom = false;
+      atoms = 0;
+      if (i >= expression.size()) return result;
+      ++i;
+      continue;
+    }
+    const char c = expression[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return {};
+    if (c == '?' || c == '*' || c == '+' || c == '{') {
+      std::size_t minimum = 0;
+      if (!any_atom || !read_quantifier(expression, i, minimum)) return {};
+      // An optional character is not required; a repeated one ends the run after it.
+      if (literal_atom && minimum == 0) run.pop_back();
+      end_run();
+      literal_atom = any_atom = false;
+      continue;
+    }
+    if (c == '\\') {
+      if (i + 1 >= expression.size()) return {};
+      const char escaped = expression[i + 1];
+      i += 2;
+      if (!ascii_alphanumeric(escaped) && static_cast<unsigned char>(escaped) < 0x80) {
+        if (run.empty()) run_leading = atoms == 0;
+        run += escaped;
+        atom(true);
+      } else if (std::string_view("dDsSwWhHvV").find(escaped) != std::string_view::npos) {
+        end_run();
+        atom(false);
+      } else if (escaped == 'b' || escaped == 'B') {
+        end_run();
+        literal_atom = any_atom = false;
+      } else {
+        return {};
+      }
+      continue;
+    }
+    if (c == '[' || c == '(') {
+      end_run();
+      if (!(c == '[' ? skip_class(expression, i) : skip_group(expression, i))) return {};
+      atom(false);
+      continue;
+    }
+    if (c == ')' || c == ']' || c == '}') return {};
+    ++i;
+    if (c == '.') {
+      end_run();
+      atom(false);
+    } else if (c == '^' || c == '$') {
+      end_run();
+      literal_atom = any_atom = false;
+    } else {
+      if (run.empty()) run_leading = atoms == 0;
+      run += c;
+      atom(true);
+    }
+  }
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// How uncommon a character is in title names, higher for rarer: a search for a text looks for
+// its rarest character first. A letter of a caseless text stands for both its cases.
+int rarity(char c, bool caseless) {
+  if (c == ' ') return 0;
+  if (c == '(' || c == ')') return 1;
+  if (c >= 'a' && c <= 'z') return 2;
+  if (ascii_letter(c)) return caseless ? 2 : 3;
+  return 4;
+}
+
+// True when `text` holds `needle` (not empty) at a place where its character `anchor` is; in any
+// ASCII letter case when `caseless` (the needle being lower case then).
+bool contains_anchored(std::string_view text, std::string_view needle, std::size_t anchor, bool caseless) {
+  if (needle.size() > text.size()) return false;
+  const std::size_t last_start = text.size() - needle.size();
+  const char key = needle[anchor];
+  // ASCII letters differ only in bit 0x20, and no other byte turns into a letter by setting it.
+  const bool fold = caseless && ascii_letter(key);
+  const char other_case = fold ? static_cast<char>(key - 'a' + 'A') : key;
+  auto same = [caseless](char subject, char wanted) {
+    return subject == wanted || (caseless && ascii_letter(wanted) && (subject | 0x20) == wanted);
+  };
+  const char* const end = text.data() + last_start + anchor + 1;  // past the last place of the anchor
+  auto next = [end](const char* from, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found == nullptr ? end : static_cast<const char*>(found);
+  };
+  for (std::size_t at = anchor; at <= last_start + anchor; ++at) {
+    const char* found = next(text.data() + at, key);
+    if (fold) found = std::min(found, next(text.data() + at, other_case));
+    if (found == end) return false;
+    at = static_cast<std::size_t>(found - text.data());
+    const std::size_t start = at - anchor;
+    std::size_t i = 0;
+    while (i < needle.size() && same(text[start + i], needle[i])) ++i;
+    if (i == needle.size()) return true;
+  }
+  return false;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::string RegexMatch::group(std::string_view subject, std::size_t n) const {
@@ -60,6 +297,23 @@ Pattern::Pattern(std::string_view expression, bool ignore_case)
   if (code == nullptr) throw RegexError(error);
   // JIT is an optimisation only: when it is not available the interpreter runs the same pattern.
   jit_ = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  RequiredTexts required = required_texts(expression);
+  // When every branch begins with its text, the engine's own first-character scan does the same
+  // work: a search of ours would only come on top.
+  if (required.all_leading) required.texts.clear();
+  for (std::string& text : required.texts) {
+    if (ignore_case) {
+      for (char& c : text) c = ascii_lower(c);
+      if (text.find_first_of("ks") != std::string::npos) required_ascii_only_ = true;
+    }
+    std::size_t anchor = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if (rarity(text[i], ignore_case) > rarity(text[anchor], ignore_case)) anchor = i;
+    required_.push_back({std::move(text), anchor});
+  }
+  // A one-character text (usually "(") is in nearly every subject: searching for it saves nothing.
+  if (std::any_of(required_.begin(), required_.end(), [](const RequiredText& text) { return text.text.size() < 2; }))
+    required_.clear();
   uint32_t captures = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
   group_count_ = captures;
@@ -69,6 +323,7 @@ Pattern::Pattern(std::string_view expression, bool ignore_case)
 Pattern Pattern::compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case) {
   Pattern pattern(equivalent, ignore_case);
   pattern.expression_ = std::string(expression);
+  // The required texts read from `equivalent` hold for `expression` too: both find the same matches.
   return pattern;
 }
 
@@ -96,8 +351,18 @@ int match_code(const pcre2_code* code, bool jit, std::string_view subject, std::
 
 }  // namespace
 
+bool Pattern::may_match(std::string_view subject, std::size_t offset) const {
+  if (required_.empty()) return true;
+  // Every character of a required text is consumed by the match, so it lies at or after `offset`.
+  const std::string_view rest = subject.substr(offset);
+  if (ignore_case_ && required_ascii_only_ && !is_ascii(rest)) return true;
+  return std::any_of(required_.begin(), required_.end(), [this, rest](const RequiredText& required) {
+    return contains_anchored(rest, required.text, required.anchor, ignore_case_);
+  });
+}
+
 std::optional<RegexMatch> Pattern::run(std::string_view subject, std::size_t offset, unsigned options) const {
-  if (offset > subject.size()) return std::nullopt;
+  if (offset > subject.size() || !may_match(subject, offset)) return std::nullopt;
   pcre2_match_data* data = scratch.get(group_count_ + 1);
   int rc = match_code(code_.get(), jit_, subject, offset, options, data);
   if (rc <= 0) return std::nullopt;  // no match, or a matching error such as the match limit
@@ -116,6 +381,7 @@ std::optional<RegexMatch> Pattern::search(std::string_view subject, std::size_t 
 }
 
 bool Pattern::contains(std::string_view subject) const {
+  if (!may_match(subject, 0)) return false;
   return match_code(code_.get(), jit_, subject, 0, 0, scratch.get(group_count_ + 1)) > 0;
 }
 

@@ -74,6 +74,9 @@ class Pattern {
 
  private:
   std::optional<RegexMatch> run(std::string_view subject, std::size_t offset, unsigned options) const;
+  // False only when no match can start at or after `offset`: every match holds one of
+  // `required_` and the rest of the subject holds none of them.
+  bool may_match(std::string_view subject, std::size_t offset) const;
 
   std::string expression_;
   bool ignore_case_ = false;
@@ -81,5 +84,17 @@ class Pattern {
   // True when the expression was compiled to machine code, which unanchored searches then call
   // directly (the general entry point only adds checks that these calls never need).
   bool jit_ = false;
+  // A text of which every match holds at least one (read from the expression; lower case for a
+  // caseless pattern), searched for by its least common character `anchor`.
+  struct RequiredText {
+    std::string text;
+    std::size_t anchor = 0;
+  };
+  // The required texts, or empty when none is known. A cheap search for them skips most calls
+  // into the engine on subjects that cannot match.
+  std::vector<RequiredText> required_;
+  // A caseless pattern whose required texts hold "k" or "s", which also match the non-ASCII
+  // Kelvin sign and long s: the cheap search then only decides for ASCII subjects.
+  bool required_ascii_only_ = false;
   std::shared_ptr<pcre2_real_code_8> code_;
 };

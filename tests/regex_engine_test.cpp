@@ -61,3 +61,57 @@ TEST(PatternTest, SharedAcrossThreads) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
 }
+
+// Patterns whose matches need a piece of plain text skip the engine when the subject lacks it;
+// each case would go wrong if a piece were read as required when it is optional or repeated.
+TEST(PatternTest, RequiredTextShortcutNeverHidesAMatch) {
+  struct Case {
+    const char* expression;
+    bool ignore_case;
+    std::string subject;
+    bool found;
+  };
+  const Case cases[] = {
+      {"abc?d", false, "xabdx", true},
+      {"abc?d", false, "xabcdx", true},
+      {"abc*de", false, "abde", true},
+      {"ab{2}cd", false, "abbcd", true},
+      {"ab{2}cd", false, "abcd", false},
+      {"ab{0,2}cd", false, "acd", true},
+      {"ab+cd", false, "abbbcd", true},
+      {"a(?:bc)?de", false, "ade", true},
+      {"xy(?:z|w)+uv", false, "xywzwuv", true},
+      {"Kiosk Demo|Trial Disc", false, "A Trial Disc", true},
+      {"Kiosk Demo|Trial Disc", false, "Kiosk Demo", true},
+      {"Kiosk Demo|Trial Disc", false, "Kiosk Trial", false},
+      {"\\(Beta\\)?x", false, "(Betax", true},
+      {"\\(Sample\\)", true, "(SAMPLE)", true},
+      {"\\(Sample\\)", true, "(\u017Fample)", true},  // long s folds to s
+      {"Kiosk", true, "\u212Aiosk", true},            // Kelvin sign folds to k
+      {"Demo", true, "d\u00e9mo", false},
+      {"Demo", true, "DEMO \u00e9", true},
+      {"[(]Demo[)]", false, "(Demo)", true},
+      {"(?<=ab)cd", false, "abcd", true},
+      {"(?i)demo", false, "DEMO", true},
+      {"\\x41BC", false, "ABC", true},
+      {"a\\Q*b\\E", false, "a*b", true},
+      {"^Title$", false, "Title", true},
+      {"\\bTitle\\b", false, "A Title here", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
+    Pattern pattern(c.expression, c.ignore_case);
+    EXPECT_EQ(pattern.contains(c.subject), c.found);
+    EXPECT_EQ(pattern.search(c.subject).has_value(), c.found);
+  }
+}
+
+TEST(PatternTest, RequiredTextShortcutLooksFromTheOffset) {
+  Pattern pattern("Disc \\d");
+  std::optional<RegexMatch> second = pattern.search("Disc 1 and Disc 2", 1);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->start(), 11u);
+  EXPECT_FALSE(pattern.search("Disc 1 and Disc 2", 12).has_value());
+  EXPECT_EQ(pattern.find_all_text("Disc 1, Disc 2"), (std::vector<std::string>{"Disc 1", "Disc 2"}));
+  EXPECT_EQ(pattern.sub("Disc 1, Disc 2", "D"), "D, D");
+}
