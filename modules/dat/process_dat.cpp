@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -183,28 +184,46 @@ bool all_titles_numbered(const std::vector<TitleData>& titles) {
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
   // Each record is compared with the earlier records of its group, in the order they were
   // added, whose full name equals its current one; a Dupe number changes that name mid-walk.
-  // Per group, the added records are bucketed by full name (each bucket in adding order), so
-  // the walk visits only the records of the names it meets, from the position it has reached.
+  // The added records are chained by full name (each chain in adding order; the rare records of
+  // another group under the same name are passed over), so the walk visits only the records of
+  // the names it meets, from the position it has reached. The lookups key on views of names
+  // that stay put: a group's name as the title groups hold it, an added record's full name
+  // (records are not renamed once added).
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
   struct Added {
-    std::size_t position;
+    const TitleSet* group;
+    std::size_t position;  // in its group, in adding order
     const DatNode* record;
+    std::size_t next = NONE;  // the next added record of the same full name
   };
-  using Buckets = std::unordered_map<std::string, std::vector<Added>>;
-  std::unordered_map<std::string, Buckets> buckets_by_group;
+  struct Chain {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::vector<Added> added;
+  added.reserve(records.size());
+  std::unordered_map<std::string_view, Chain> chains;
+  chains.reserve(records.size());
+  std::unordered_map<std::string_view, TitleSet*> groups_by_name;
 
   TitleGroups groups;
   for (DatNodePtr& record : records) {
-    TitleSet& group = groups[record->group_name];
-    Buckets& buckets = buckets_by_group[record->group_name];
+    auto found = groups_by_name.find(record->group_name);
+    if (found == groups_by_name.end()) {
+      auto entry = groups.try_emplace(record->group_name).first;
+      found = groups_by_name.emplace(std::string_view(entry->first), &entry->second).first;
+    }
+    TitleSet& group = *found->second;
     bool duplicate = false;
     std::size_t reached = 0;  // positions below this were walked past already
     bool renamed = true;
     while (renamed) {
       renamed = false;
-      const auto bucket = buckets.find(record->full_name);
-      if (bucket == buckets.end()) break;
-      for (const Added& earlier : bucket->second) {
-        if (earlier.position < reached) continue;
+      const auto chain = chains.find(record->full_name);
+      if (chain == chains.end()) break;
+      for (std::size_t n = chain->second.first; n != NONE; n = added[n].next) {
+        const Added& earlier = added[n];
+        if (earlier.group != &group || earlier.position < reached) continue;
         reached = earlier.position + 1;
         if (earlier.record->roms == record->roms) {
           duplicate = true;
@@ -217,10 +236,17 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
     }
     if (duplicate) {
       ++duplicate_titles_count;
-    } else {
-      buckets[record->full_name].push_back({group.size(), record.get()});
-      group.insert(std::move(record));
+      continue;
     }
+    const std::size_t index = added.size();
+    added.push_back({&group, group.size(), record.get()});
+    const auto [chain, first] = chains.try_emplace(record->full_name, Chain{index, index});
+    if (!first) {
+      added[chain->second.last].next = index;
+      chain->second.last = index;
+    }
+    // Records come in creation order, so each one goes at the end of its group.
+    group.insert(group.end(), std::move(record));
   }
   return groups;
 }
