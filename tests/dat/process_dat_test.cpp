@@ -324,6 +324,37 @@ TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
   EXPECT_EQ(renames, (DupeRenames{{"X", "X (Dupe 1)"}, {"X (Dupe 1)", "X (Dupe 2)"}, {"X (Dupe 2)", "X (Dupe 3)"}}));
 }
 
+TEST(ProcessDat, GroupingComparesOnlyRecordsOfTheSameGroup) {
+  auto make = [](const std::string& name, const std::string& group, const std::string& crc) {
+    DatNodePtr record = make_dat_node();
+    record->full_name = name;
+    record->description = name;
+    record->group_name = group;
+    FileDetails rom;
+    rom.name = "x.bin";
+    rom.crc = crc;
+    record->roms = {rom};
+    return record;
+  };
+  // "X" in group y is not a clash for "X" in group x; within each group the usual rules hold.
+  std::vector<DatNodePtr> records = {make("X", "x", "f1"), make("X", "y", "f2"), make("X", "x", "f1"),
+                                     make("X", "y", "f3"), make("X", "x", "f4")};
+  std::int64_t duplicates = 0;
+  DupeRenames renames;
+  ConsoleCapture quiet;
+  TitleGroups groups = group_titles(records, duplicates, renames);
+  EXPECT_EQ(duplicates, 1);
+  ASSERT_EQ(groups.size(), 2u);
+  auto names_of = [](const TitleSet& titles) {
+    std::vector<std::string> names;
+    for (const DatNodePtr& title : titles) names.push_back(title->full_name);
+    return names;
+  };
+  EXPECT_EQ(names_of(groups.at("x")), (std::vector<std::string>{"X", "X (Dupe 1)"}));
+  EXPECT_EQ(names_of(groups.at("y")), (std::vector<std::string>{"X", "X (Dupe 1)"}));
+  EXPECT_EQ(groups.begin()->first, "x");
+}
+
 TEST(ProcessDat, WindowsPoolSize) {
   struct Case {
     std::size_t titles;
