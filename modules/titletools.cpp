@@ -137,17 +137,6 @@ void replace_in_place(std::string& text, std::string_view from, std::string_view
 
 bool contains_text(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
-// The same as contains_text, quicker for a tag such as "(Limited Edition)": a search starts at
-// each place of the needle's first character, and "(" is in every title name, so the search
-// looks for the rest of the needle and checks the character before it.
-bool contains_tag_text(std::string_view text, std::string_view needle) {
-  if (needle.size() < 2 || (needle.front() != '(' && needle.front() != ' ')) return contains_text(text, needle);
-  const std::string_view rest = needle.substr(1);
-  for (std::size_t at = text.find(rest, 1); at != std::string_view::npos; at = text.find(rest, at + 1))
-    if (text[at - 1] == needle.front()) return true;
-  return false;
-}
-
 // The text without its first and last code point.
 std::string inner_text(std::string_view text) {
   std::size_t length = Text::length(text);
@@ -210,7 +199,7 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
       remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
     } else if (lists.tags_ignore_kinds[i] == Kind::string) {
-      if (!contains_tag_text(result, rule.text)) continue;
+      if (!contains_text(result, rule.text)) continue;
       erase_all(result, rule.text);
       collapse_in_place(result);
       strip_in_place(result);
