@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* SELECTING = "• Selecting 1G1R titles";
 
-using Group = std::pair<std::string, TitleSet>;
-
 // The groups taken out of the ordinary selection.
 struct SetAside {
   // Group key to deep copies of every record of a group that holds a superset.
@@ -71,24 +69,21 @@ void renumber_in_order(TitleSet& titles) {
   titles = std::move(renumbered);
 }
 
-// The choice on every ordinary group, in map order. Serially the records are changed in place;
-// on the pool each group is a deep copy and the results come back in input order whatever the
-// thread count. The groups are moved out of `processed_titles`, which the caller clears.
-std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
-  std::vector<Group> results;
-  results.reserve(processed_titles.size());
+// The choice on every ordinary group, in map order, in place. Serially the records are changed
+// in place; on the pool each group's records are replaced by deep copies that the choice was
+// made on, and the results come back in input order whatever the thread count.
+void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
   if (config.user_input.single_cpu) {
     for (auto& [key, titles] : processed_titles) {
       PotentialParents unused;
       choose_1g1r(config, is_numbered, unused, false, false, titles);
-      results.emplace_back(key, titles);
     }
-    return results;
+    return;
   }
 
-  std::vector<Group> items;
+  std::vector<TitleSet> items;
   items.reserve(processed_titles.size());
-  for (auto& [key, titles] : processed_titles) items.emplace_back(key, std::move(titles));
+  for (auto& [key, titles] : processed_titles) items.push_back(std::move(titles));
   const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
   const InterruptiblePool pool(workers, false);
   // The workers read one shared copy of the settings; choose_1g1r does not change them. Each
@@ -96,22 +91,26 @@ std::vector<Group> choose_ordinary(TitleGroups& processed_titles, Config& config
   // group's copies keep its order; the originals are let go there too (a record that another
   // holder still shares stays alive).
   auto shared_config = std::make_shared<const Config>(config);
-  const auto choose = [shared_config, is_numbered](Group&& group) {
+  const auto choose = [shared_config, is_numbered](TitleSet&& titles) {
     TitleSet copies;
-    for (const DatNodePtr& title : group.second) copies.insert(copies.end(), title->deep_copy());
-    group.second = std::move(copies);
+    for (const DatNodePtr& title : titles) copies.insert(copies.end(), title->deep_copy());
+    titles.clear();
     PotentialParents unused;
-    choose_1g1r(*shared_config, is_numbered, unused, false, false, group.second);
-    return std::move(group);
+    choose_1g1r(*shared_config, is_numbered, unused, false, false, copies);
+    return copies;
   };
   std::function<void()> progress;
   if (bar != nullptr) progress = [bar] { bar->advance(); };
   const std::size_t count = items.size();
-  results = pool.map(choose, std::move(items), InterruptiblePool::balanced_chunk_size(count, workers), progress);
+  std::vector<TitleSet> results =
+      pool.map(choose, std::move(items), InterruptiblePool::balanced_chunk_size(count, workers), progress);
   // Creation order must follow the groups' order, not the workers' timing: numbered here, group
   // after group, the copies compare as if they had been made one by one in this thread.
-  for (Group& group : results) renumber_in_order(group.second);
-  return results;
+  auto result = results.begin();
+  for (auto& [key, titles] : processed_titles) {
+    titles = std::move(*result++);
+    renumber_in_order(titles);
+  }
 }
 
 const std::string& parent_name(const DatNode& title, bool is_numbered) {
@@ -193,24 +192,22 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
     eprint(std::string(SELECTING) + "...");
   }
 
-  std::vector<Group> ordinary = choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
-  processed_titles.clear();
+  choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
 
   PotentialParents potential_parents;
   for (auto& [key, titles] : aside.superset_groups)
     choose_1g1r(config, is_numbered, potential_parents, true, false, titles);
   if (bar) bar->advance(aside.superset_groups.size());
 
-  TitleGroups groups;
-  for (auto& [key, titles] : ordinary) groups.insert_or_assign(std::move(key), std::move(titles));
-  ordinary.clear();
+  // The ordinary groups keep their places; the superset groups follow them.
+  TitleGroups groups = std::move(processed_titles);
   for (auto& [key, titles] : aside.superset_groups) {
     resolve_superset_parents(titles, potential_parents, is_numbered);
     groups.insert_or_assign(key, std::move(titles));
   }
+  // Only the superset groups hold supersets: without them there is nothing to re-point.
+  if (!aside.superset_groups.empty()) repoint_superset_clones(groups, config, is_numbered);
   aside.superset_groups.clear();
-
-  repoint_superset_clones(groups, config, is_numbered);
 
   groups = choose_compilation(aside.compilations, std::move(groups), config, is_numbered);
   if (bar) {
