@@ -16,6 +16,7 @@
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_global_wiring.hpp"
+#include "modules/gui/gui_utils.hpp"
 #include "modules/input.hpp"
 
 namespace {
@@ -25,13 +26,6 @@ int whole_number(const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
-QStringList to_qt(const std::vector<std::string>& texts) {
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string& text : texts) out.push_back(QString::fromStdString(text));
-  return out;
 }
 
 // The names of `all` that are not in `taken`, in ascending order of their bytes (UTF-8 bytes

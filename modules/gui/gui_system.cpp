@@ -49,13 +49,6 @@ std::vector<QCheckBox*> checkboxes_matching(QWidget* page, const QString& patter
   return found;
 }
 
-QStringList to_qt(const std::vector<std::string>& texts) {
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string& text : texts) out.push_back(QString::fromStdString(text));
-  return out;
-}
-
 // The names of `all` that are not in `taken`, in the order of `all`.
 std::vector<std::string> not_taken(const std::vector<std::string>& all, const std::vector<std::string>& taken) {
   std::vector<std::string> out;

@@ -144,3 +144,10 @@ void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
     parent_attr = ".";
   }
 }
+
+QStringList to_qt(const std::vector<std::string>& texts) {
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) out.push_back(QString::fromStdString(text));
+  return out;
+}

@@ -3,9 +3,11 @@
 // Helpers that every window of the application uses.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -53,3 +55,6 @@ PathChooser set_path_chooser(PathChooser chooser);
 // Paths are UTF-8 texts.
 void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
               std::string& parent_attr, PathInput input_type = PathInput::FOLDER);
+
+// The texts as Qt strings, in their order.
+QStringList to_qt(const std::vector<std::string>& texts);
