@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "gui_test_registry.hpp"
+#include "gui_test_files.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/gui/gui_config.hpp"
@@ -37,19 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_text_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // The lines of one section of a settings file: from "<section>:" to the next blank line.
 std::vector<std::string> section_lines(const std::string& file, const std::string& section) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "gui_test_registry.hpp"
+#include "gui_test_files.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_global.hpp"
@@ -43,12 +44,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_text_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::string small_dat(const std::string& name) {
   return "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>" + name +

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gui_test_registry.hpp"
+#include "gui_test_files.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_dat_list.hpp"
@@ -38,19 +39,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::vector<std::string> texts_of(const QListWidget* list) {
   std::vector<std::string> texts;
@@ -134,7 +122,7 @@ struct Window {
       const std::string heading = std::string(key) + ":\n";
       if (("\n" + sections).find("\n" + heading) == std::string::npos) text += heading;
     }
-    write_text(system_file(system), text);
+    write_text_file(system_file(system), text);
   }
 };
 
@@ -362,8 +350,8 @@ class GuiSystemTest : public QObject {
     ProgramFolder folder;
     Window w(folder);
     const fs::path dats = folder.root / "dats";
-    write_text(dats / "a.dat", logiqx_dat("Acme - Skybox"));
-    write_text(dats / "b.dat", logiqx_dat("Brill - Nova"));
+    write_text_file(dats / "a.dat", logiqx_dat("Acme - Skybox"));
+    write_text_file(dats / "b.dat", logiqx_dat("Brill - Nova"));
     add_dat_files(w.ui().listWidgetOpenFiles, w.dat_details, w.config, w.window.get(),
                   {QString::fromStdString((dats / "b.dat").string()), QString::fromStdString((dats / "a.dat").string())});
     const std::string system_a = w.dat_details.find("a.dat")->second.system_name;
@@ -475,7 +463,7 @@ class GuiSystemTest : public QObject {
     w.list("new.dat", "New - Box");
     QCOMPARE(w.select("good.dat"), SystemLoad::LOADED);
     fs::remove_all(w.config.system_settings_path);
-    write_text(w.config.system_settings_path, "not a folder\n");
+    write_text_file(w.config.system_settings_path, "not a folder\n");
     QCOMPARE(w.select("new.dat"), SystemLoad::REFUSED);
     QVERIFY(!w.ui().tabWidgetSystemSettings->isEnabled());
     QVERIFY(w.config.system_name.empty());
