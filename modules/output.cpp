@@ -1,7 +1,6 @@
 #include "modules/output.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,14 +14,11 @@
 #include <vector>
 
 #include "modules/constants.hpp"
+#include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
-#ifdef _WIN32
-#include <fstream>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -166,72 +162,6 @@ std::string system_error_text(const std::error_code& code, const fs::path& path)
 
 std::string error_message(const std::string& message) {
   return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
-}
-
-// Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
-// failure nor a crash leaves a half-written file, and an old file stays whole until the new
-// one is complete. Keeps the mode of a file it replaces. Raises std::system_error.
-void write_atomically(const fs::path& path, const std::string& contents) {
-  static std::atomic<unsigned> counter{0};
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-#ifdef _WIN32
-  const fs::path temp = folder / (".pellix-" + std::to_string(counter++) + ".tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw std::system_error(std::make_error_code(std::errc::io_error),
-                              system_error_text(std::make_error_code(std::errc::io_error), path));
-    }
-  }
-  std::error_code error;
-  fs::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::system_error(error, system_error_text(error, path));
-  }
-#else
-  // A short name of its own, so that a file name near the length limit still has a temporary.
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / (".pellix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  const auto fail = [&](int error) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    const std::error_code code(error, std::generic_category());
-    throw std::system_error(code, system_error_text(code, path));
-  };
-  if (fd < 0) {
-    const std::error_code code(errno, std::generic_category());
-    throw std::system_error(code, system_error_text(code, path));
-  }
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  struct stat old_file {};
-  if (::stat(path.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    fail(errno);
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
-#endif
 }
 
 // The longest file name the folder's file system accepts, in bytes.
@@ -688,7 +618,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
         list += list_name_line(prefix, suffix, name);
         list += '\n';
       }
-      write_atomically(list_path, platform_line_ends(std::move(list)));
+      write_file_atomically(list_path, platform_line_ends(std::move(list)));
     } catch (const std::system_error& error) {
       eprint(error_message(error.what()), "error");
       throw;
@@ -701,7 +631,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       write_text(1, platform_line_ends(std::move(text)));
     } else {
       check_name_length(path);
-      write_atomically(path, platform_line_ends(std::move(text)));
+      write_file_atomically(path, platform_line_ends(std::move(text)));
     }
   } catch (const std::system_error& error) {
     eprint(error_message(error.what()));
