@@ -176,6 +176,17 @@ std::vector<std::string> entry_texts(const SettingsEntries& entries) {
   return texts;
 }
 
+bool has_option_word(const SettingsEntries& entries, std::string_view word) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == word; });
+}
+
+const std::string* first_entry_value(const SettingsEntries& entries, std::string_view key, bool skip_empty) {
+  for (const SettingsEntry& entry : entries)
+    if (entry.is_map && entry.key == key && !(skip_empty && entry.value.empty())) return &entry.value;
+  return nullptr;
+}
+
 bool is_single_path_component(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : name) {

@@ -73,6 +73,13 @@ bool has_override_marker(const SettingsEntries& entries, const std::string& key 
 // The plain text entries of a section, in order (map entries such as markers dropped).
 std::vector<std::string> entry_texts(const SettingsEntries& entries);
 
+// True when a plain entry of `entries` is exactly `word` (an option word counts only whole).
+bool has_option_word(const SettingsEntries& entries, std::string_view word);
+
+// The text of the first single-entry map `key` of `entries`; with `skip_empty`, of the first one
+// whose text is not empty. Null when there is none.
+const std::string* first_entry_value(const SettingsEntries& entries, std::string_view key, bool skip_empty);
+
 // True when `name` can stand as one file-name component inside a folder: not empty, not "." or
 // "..", without "/", "\" or control characters (and, on Windows, without ":"). System names
 // come from DAT headers, so they must never lead outside the folder they are meant for.

@@ -211,21 +211,12 @@ std::vector<std::string> option_entries(QWidget* window, bool system_scope) {
 }
 
 void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntries& entries) {
-  auto has_word = [&](std::string_view word) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == word; });
-  };
-  auto first_value = [&](const std::string& key) -> const std::string* {
-    for (const SettingsEntry& entry : entries)
-      if (entry.is_map && entry.key == key && !entry.value.empty()) return &entry.value;
-    return nullptr;
-  };
   for (const OptionBox& box : OPTION_BOXES) {
-    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, box.item); checkbox && has_word(box.word)) {
+    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, box.item); checkbox && has_option_word(entries, box.word)) {
       checkbox->setChecked(true);
     }
   }
-  if (const std::string* letters = first_value("exclude")) {
+  if (const std::string* letters = first_entry_value(entries, "exclude", true)) {
     for (const ExclusionBox& box : EXCLUSION_BOXES) {
       QCheckBox* checkbox = exclusion_checkbox(window, system_scope, box.item);
       if (checkbox && letters->find(box.letter) != std::string::npos) checkbox->setChecked(true);
@@ -242,14 +233,14 @@ void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntr
   const QString scope = scope_word(system_scope);
   auto* combo = window->findChild<QComboBox*>(QStringLiteral("comboBox%1ChooseCompilationsMode").arg(scope));
   auto* explanation = window->findChild<QLabel*>(QStringLiteral("label%1CompilationsExplanation").arg(scope));
-  if (const std::string* mode = first_value("compilations"); mode && combo) {
+  if (const std::string* mode = first_entry_value(entries, "compilations", true); mode && combo) {
     for (std::size_t index = 1; index < COMPILATIONS_LETTERS.size(); ++index) {
       if (*mode != COMPILATIONS_LETTERS[index]) continue;
       combo->setCurrentIndex(static_cast<int>(index));
       if (explanation) explanation->setText(QString::fromStdString(compilations_explanation(static_cast<int>(index))));
     }
   }
-  if (const std::string* trace = first_value("trace")) {
+  if (const std::string* trace = first_entry_value(entries, "trace", true)) {
     if (QCheckBox* box = scope_checkbox(window, system_scope, "OptionsTrace")) box->setChecked(true);
     if (auto* field = window->findChild<QLineEdit*>(QStringLiteral("lineEdit%1OptionsTrace").arg(scope))) {
       field->setText(QString::fromStdString(*trace));

@@ -31,21 +31,9 @@ int whole_number(const std::string& text) {
 // The names of `all` that are not in `taken`, in ascending order of their bytes (UTF-8 bytes
 // order as code points do).
 std::vector<std::string> remaining(const std::vector<std::string>& all, const std::vector<std::string>& taken) {
-  std::vector<std::string> out;
-  for (const std::string& name : all)
-    if (std::find(taken.begin(), taken.end(), name) == taken.end()) out.push_back(name);
+  std::vector<std::string> out = names_not_in(all, taken);
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// The language names whose code patterns are listed: for each pattern in order, every name of
-// the program data's languages that has it, each name once.
-std::vector<std::string> language_names(const Config& config, const std::vector<std::string>& patterns) {
-  std::vector<std::string> names;
-  for (const std::string& pattern : patterns)
-    for (const auto& [name, code] : config.languages)
-      if (code == pattern && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  return names;
 }
 
 QString joined_lines(const std::vector<std::string>& lines) {
@@ -53,20 +41,6 @@ QString joined_lines(const std::vector<std::string>& lines) {
   return out.join(QLatin1Char('\n'));
 }
 
-bool has_word(const SettingsEntries& entries, std::string_view word) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == word; });
-}
-
-// The first key-value entry of `key`; with `skip_empty` the first whose text is not empty.
-const std::string* first_value(const SettingsEntries& entries, const std::string& key, bool skip_empty) {
-  for (const SettingsEntry& entry : entries) {
-    if (!entry.is_map || entry.key != key) continue;
-    if (skip_empty && entry.value.empty()) continue;
-    return &entry.value;
-  }
-  return nullptr;
-}
 
 void restore_geometry(MainWindow* window, const SettingsEntries& settings) {
   const int width = whole_number(get_config_value(settings, "gui width", "0", false));
@@ -95,11 +69,11 @@ void restore_lists(Ui_MainWindow& ui, const Config& config, const std::vector<st
   for (const auto& [name, code] : config.languages) all_languages.push_back(name);
   // Without a language order of the user's own, the languages the regions imply stay hidden.
   const std::vector<std::string> user_languages =
-      config.languages_user_found ? language_names(config, config.language_order_user) : std::vector<std::string>{};
+      config.languages_user_found ? language_names_of(config, config.language_order_user) : std::vector<std::string>{};
   ui.listWidgetGlobalSelectedLanguages->addItems(to_qt(user_languages));
   ui.listWidgetGlobalAvailableLanguages->addItems(to_qt(remaining(all_languages, user_languages)));
 
-  const std::vector<std::string> local_languages = language_names(config, config.localization_order_user);
+  const std::vector<std::string> local_languages = language_names_of(config, config.localization_order_user);
   ui.listWidgetGlobalLocalizationSelectedLanguages->addItems(to_qt(local_languages));
   ui.listWidgetGlobalLocalizationAvailableLanguages->addItems(to_qt(remaining(all_languages, local_languages)));
 
@@ -131,7 +105,7 @@ void restore_folders(MainWindow* window, const Config& config) {
   window->clone_list_metadata_url =
       get_config_value(settings, "clone list metadata url", config.clone_list_metadata_download_location, false);
 
-  if (const std::string* output = first_value(settings, "output", true)) {
+  if (const std::string* output = first_entry_value(settings, "output", true)) {
     window->output_folder = *output;
     window->ui.labelGlobalOutputFolder->setText(QString::fromStdString(*output));
   }
@@ -142,7 +116,7 @@ constexpr std::string_view RULED_WORDS[] = {"d", "legacy", "regionsplit"};
 
 void restore_options(MainWindow* window, const SettingsEntries& settings) {
   Ui_MainWindow& ui = window->ui;
-  if (has_word(settings, "replace")) {
+  if (has_option_word(settings, "replace")) {
     ui.checkBoxGlobalReplaceInputDats->setChecked(true);
     disable_incompatible_element(ui.checkBoxGlobalReplaceInputDats,
                                  {ui.buttonGlobalChooseOutput, ui.labelGlobalSelectOutput, ui.labelGlobalOutputFolder});
@@ -150,22 +124,22 @@ void restore_options(MainWindow* window, const SettingsEntries& settings) {
   for (const OptionBox& box : OPTION_BOXES) {
     if (box.word == "replace" || std::find(std::begin(RULED_WORDS), std::end(RULED_WORDS), box.word) != std::end(RULED_WORDS))
       continue;
-    if (has_word(settings, box.word)) scope_checkbox(window, false, box.item)->setChecked(true);
+    if (has_option_word(settings, box.word)) scope_checkbox(window, false, box.item)->setChecked(true);
   }
 
   QCheckBox* disable_1g1r = ui.checkBoxGlobalOptionsDisable1G1R;
   QCheckBox* legacy = ui.checkBoxGlobalOptionsLegacy;
   QCheckBox* split_regions = ui.checkBoxGlobalOptionsSplitRegions;
-  if (has_word(settings, "d")) {
+  if (has_option_word(settings, "d")) {
     disable_1g1r->setChecked(true);
     legacy->setChecked(false);
   }
-  if (has_word(settings, "legacy")) {
+  if (has_option_word(settings, "legacy")) {
     legacy->setChecked(true);
     split_regions->setChecked(false);
     disable_1g1r->setChecked(false);
   }
-  if (has_word(settings, "regionsplit")) {
+  if (has_option_word(settings, "regionsplit")) {
     split_regions->setChecked(true);
     legacy->setChecked(false);
   }
@@ -175,7 +149,7 @@ void restore_options(MainWindow* window, const SettingsEntries& settings) {
 }
 
 void restore_compilations(Ui_MainWindow& ui, const SettingsEntries& settings) {
-  const std::string* mode = first_value(settings, "compilations", false);
+  const std::string* mode = first_entry_value(settings, "compilations", false);
   if (!mode) return;
   for (std::size_t index = 1; index < COMPILATIONS_LETTERS.size(); ++index) {
     if (*mode != COMPILATIONS_LETTERS[index]) continue;
@@ -186,7 +160,7 @@ void restore_compilations(Ui_MainWindow& ui, const SettingsEntries& settings) {
 }
 
 void restore_exclusions(MainWindow* window, const SettingsEntries& settings) {
-  const std::string* letters = first_value(settings, "exclude", true);
+  const std::string* letters = first_entry_value(settings, "exclude", true);
   if (!letters) return;
   for (const ExclusionBox& box : EXCLUSION_BOXES) {
     if (letters->find(box.letter) != std::string::npos) exclusion_checkbox(window, false, box.item)->setChecked(true);
@@ -197,7 +171,7 @@ void restore_exclusions(MainWindow* window, const SettingsEntries& settings) {
 }
 
 void restore_trace(Ui_MainWindow& ui, const SettingsEntries& settings) {
-  const std::string* trace = first_value(settings, "trace", false);
+  const std::string* trace = first_entry_value(settings, "trace", false);
   if (!trace) return;
   ui.checkBoxGlobalOptionsTrace->setChecked(true);
   ui.lineEditGlobalOptionsTrace->setText(QString::fromStdString(*trace));

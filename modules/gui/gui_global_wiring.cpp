@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <utility>
 
@@ -27,17 +26,6 @@ namespace {
 UrlOpener& url_opener() {
   static UrlOpener opener;
   return opener;
-}
-
-// The check boxes under `page` whose object names match `pattern` (a match anywhere), in the
-// order the form made them.
-std::vector<QCheckBox*> boxes_matching(QWidget* page, const QString& pattern) {
-  const QRegularExpression expression(pattern);
-  std::vector<QCheckBox*> boxes;
-  for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
-    if (expression.match(box->objectName()).hasMatch()) boxes.push_back(box);
-  }
-  return boxes;
 }
 
 template <typename Handler>
@@ -109,9 +97,9 @@ void wire_panes(MainWindow* window, std::vector<std::string> default_regions) {
 void wire_exclusions(MainWindow* window) {
   Ui_MainWindow& ui = window->ui;
   const std::vector<QCheckBox*> exclusions =
-      boxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude.*"));
+      checkboxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude.*"));
   const std::vector<QCheckBox*> unlicensed =
-      boxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude(Aftermarket|Pirate|Unlicensed)$"));
+      checkboxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude(Aftermarket|Pirate|Unlicensed)$"));
   QCheckBox* all_box = ui.checkBoxGlobalExcludeUnlicensedAll;
   on_click(ui.buttonGlobalSelectAllExclude, window, [exclusions] { select_checkboxes(exclusions, true); });
   on_click(ui.buttonGlobalDeselectAllExclude, window, [exclusions] { select_checkboxes(exclusions, false); });

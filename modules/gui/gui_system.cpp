@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -40,23 +39,6 @@ std::vector<QWidget*> pane_widgets(const SystemPane& pane) {
   return {pane.all_left, pane.all_right, pane.down, pane.left, pane.right, pane.up, pane.available, pane.selected};
 }
 
-// The check boxes under `page` whose object names match `pattern` from their start.
-std::vector<QCheckBox*> checkboxes_matching(QWidget* page, const QString& pattern) {
-  const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
-  std::vector<QCheckBox*> found;
-  for (QCheckBox* box : page->findChildren<QCheckBox*>())
-    if (expression.match(box->objectName()).hasMatch()) found.push_back(box);
-  return found;
-}
-
-// The names of `all` that are not in `taken`, in the order of `all`.
-std::vector<std::string> not_taken(const std::vector<std::string>& all, const std::vector<std::string>& taken) {
-  std::vector<std::string> out;
-  for (const std::string& name : all)
-    if (std::find(taken.begin(), taken.end(), name) == taken.end()) out.push_back(name);
-  return out;
-}
-
 std::vector<std::string> language_names(const Config& config) {
   std::vector<std::string> names;
   names.reserve(config.languages.size());
@@ -67,23 +49,7 @@ std::vector<std::string> language_names(const Config& config) {
 // Every language name whose code pattern is among the section's code patterns, in the
 // patterns' order (override markers name no language).
 std::vector<std::string> names_of_codes(const Config& config, const SettingsEntries& section) {
-  std::vector<std::string> names;
-  for (const std::string& pattern : entry_texts(section))
-    for (const auto& [name, code] : config.languages)
-      if (code == pattern && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  return names;
-}
-
-bool has_word(const SettingsEntries& entries, std::string_view word) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == word; });
-}
-
-// The first entry with `key`; with `not_empty`, the first whose text is not empty.
-const SettingsEntry* first_entry(const SettingsEntries& entries, std::string_view key, bool not_empty) {
-  for (const SettingsEntry& entry : entries)
-    if (entry.is_map && entry.key == key && (!not_empty || !entry.value.empty())) return &entry;
-  return nullptr;
+  return language_names_of(config, entry_texts(section));
 }
 
 // A section's entries as the lines of a text edit: plain texts as they stand, any other map
@@ -319,7 +285,7 @@ void SystemTab::show_paths() {
     (ui.*path.label)->setText(value.empty() ? *path.not_selected : QString::fromStdString(value));
     window_->*path.field = value;
   }
-  if (has_word(config_.system_exclusions_options, "replace")) {
+  if (has_option_word(config_.system_exclusions_options, "replace")) {
     ui.checkBoxSystemReplaceInputDats->setChecked(true);
     disable_incompatible_element(ui.checkBoxSystemReplaceInputDats, system_output_widgets(ui));
   }
@@ -333,7 +299,7 @@ void SystemTab::show_regions() {
       config_.system_region_order_user.empty() ? without_united_kingdom(config_.region_order_user)
                                                : without_united_kingdom(entry_texts(config_.system_region_order_user));
   set_list(ui.listWidgetSystemSelectedRegions, selected);
-  set_list(ui.listWidgetSystemAvailableRegions, not_taken(default_region_order_, selected));
+  set_list(ui.listWidgetSystemAvailableRegions, names_not_in(default_region_order_, selected));
 }
 
 void SystemTab::show_languages() {
@@ -343,13 +309,13 @@ void SystemTab::show_languages() {
                                                  ? names_of_codes(config_, config_.system_language_order_user)
                                                  : std::vector<std::string>{};
   set_list(ui.listWidgetSystemSelectedLanguages, languages);
-  set_list(ui.listWidgetSystemAvailableLanguages, not_taken(all, languages));
+  set_list(ui.listWidgetSystemAvailableLanguages, names_not_in(all, languages));
   ui.checkBoxSystemOverrideLanguages->setChecked(has_override_marker(config_.system_language_order_user));
   system_enable(ui.checkBoxSystemOverrideLanguages, override_group(ui.checkBoxSystemOverrideLanguages));
 
   const std::vector<std::string> local = names_of_codes(config_, config_.system_localization_order_user);
   set_list(ui.listWidgetSystemLocalizationSelectedLanguages, local);
-  set_list(ui.listWidgetSystemLocalizationAvailableLanguages, not_taken(all, local));
+  set_list(ui.listWidgetSystemLocalizationAvailableLanguages, names_not_in(all, local));
   ui.checkBoxSystemOverrideLocalization->setChecked(has_override_marker(config_.system_localization_order_user));
   system_enable(ui.checkBoxSystemOverrideLocalization, override_group(ui.checkBoxSystemOverrideLocalization));
 }
@@ -374,28 +340,28 @@ void SystemTab::show_exclusions_and_options() {
   // The three words whose boxes exclude each other come last, so their rules decide.
   for (const OptionBox& box : OPTION_BOXES) {
     if (box.word == "replace" || box.word == "d" || box.word == "legacy" || box.word == "regionsplit") continue;
-    if (!has_word(entries, box.word)) continue;
+    if (!has_option_word(entries, box.word)) continue;
     if (QCheckBox* checkbox = scope_checkbox(window_, true, box.item)) checkbox->setChecked(true);
   }
   QCheckBox* disable_1g1r = ui.checkBoxSystemOptionsDisable1G1R;
   QCheckBox* legacy = ui.checkBoxSystemOptionsLegacy;
   QCheckBox* split_regions = ui.checkBoxSystemOptionsSplitRegions;
-  if (has_word(entries, "d")) apply_exclusive_word(disable_1g1r, {legacy}, {split_regions});
-  if (has_word(entries, "legacy")) apply_exclusive_word(legacy, {disable_1g1r, split_regions}, {});
-  if (has_word(entries, "regionsplit")) apply_exclusive_word(split_regions, {legacy}, {disable_1g1r});
+  if (has_option_word(entries, "d")) apply_exclusive_word(disable_1g1r, {legacy}, {split_regions});
+  if (has_option_word(entries, "legacy")) apply_exclusive_word(legacy, {disable_1g1r, split_regions}, {});
+  if (has_option_word(entries, "regionsplit")) apply_exclusive_word(split_regions, {legacy}, {disable_1g1r});
 
-  if (const SettingsEntry* mode = first_entry(entries, "compilations", false)) {
+  if (const std::string* mode = first_entry_value(entries, "compilations", false)) {
     for (std::size_t index = 1; index < COMPILATIONS_LETTERS.size(); ++index) {
-      if (mode->value != COMPILATIONS_LETTERS[index]) continue;
+      if (*mode != COMPILATIONS_LETTERS[index]) continue;
       ui.comboBoxSystemChooseCompilationsMode->setCurrentIndex(static_cast<int>(index));
       ui.labelSystemCompilationsExplanation->setText(
           QString::fromStdString(compilations_explanation(static_cast<int>(index))));
     }
   }
 
-  if (const SettingsEntry* letters = first_entry(entries, "exclude", true)) {
+  if (const std::string* letters = first_entry_value(entries, "exclude", true)) {
     for (const ExclusionBox& box : EXCLUSION_BOXES) {
-      if (letters->value.find(box.letter) == std::string::npos) continue;
+      if (letters->find(box.letter) == std::string::npos) continue;
       if (QCheckBox* checkbox = exclusion_checkbox(window_, true, box.item)) checkbox->setChecked(true);
     }
   }
@@ -407,9 +373,9 @@ void SystemTab::show_exclusions_and_options() {
   if (!config_.system_user_suffix.empty()) {
     ui.lineEditSystemOptions1G1RSuffix->setText(QString::fromStdString(config_.system_user_suffix));
   }
-  if (const SettingsEntry* trace = first_entry(entries, "trace", false)) {
+  if (const std::string* trace = first_entry_value(entries, "trace", false)) {
     ui.checkBoxSystemOptionsTrace->setChecked(true);
-    ui.lineEditSystemOptionsTrace->setText(QString::fromStdString(trace->value));
+    ui.lineEditSystemOptionsTrace->setText(QString::fromStdString(*trace));
   }
   show_hide(ui.checkBoxSystemOptions1G1RNames, ui.frameSystemOptions1G1RPrefix);
   show_hide(ui.checkBoxSystemOptionsTrace, ui.frameSystemOptionsTrace);

@@ -1,13 +1,18 @@
 #include "modules/gui/gui_utils.hpp"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+
+#include "modules/config/config.hpp"
 #include "modules/gui/gui_widgets.hpp"
 
 GuiPlatform current_platform() {
@@ -150,4 +155,27 @@ QStringList to_qt(const std::vector<std::string>& texts) {
   out.reserve(static_cast<qsizetype>(texts.size()));
   for (const std::string& text : texts) out.push_back(QString::fromStdString(text));
   return out;
+}
+
+std::vector<std::string> names_not_in(const std::vector<std::string>& all, const std::vector<std::string>& taken) {
+  std::vector<std::string> out;
+  for (const std::string& name : all)
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> language_names_of(const Config& config, const std::vector<std::string>& patterns) {
+  std::vector<std::string> names;
+  for (const std::string& pattern : patterns)
+    for (const auto& [name, code] : config.languages)
+      if (code == pattern && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+std::vector<QCheckBox*> checkboxes_matching(QWidget* page, const QString& pattern) {
+  const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+  std::vector<QCheckBox*> found;
+  for (QCheckBox* box : page->findChildren<QCheckBox*>())
+    if (expression.match(box->objectName()).hasMatch()) found.push_back(box);
+  return found;
 }

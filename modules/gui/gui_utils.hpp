@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QWidget;
+struct Config;
 
 // The desktop platforms whose look the window application follows.
 enum class GuiPlatform { WINDOWS, MACOS, LINUX, OTHER };
@@ -58,3 +60,14 @@ void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
 
 // The texts as Qt strings, in their order.
 QStringList to_qt(const std::vector<std::string>& texts);
+
+// The names of `all` that are not in `taken`, in the order of `all`.
+std::vector<std::string> names_not_in(const std::vector<std::string>& all, const std::vector<std::string>& taken);
+
+// The language names whose code patterns are listed: for each pattern in order, every name of
+// the program data's languages that has it, each name once.
+std::vector<std::string> language_names_of(const Config& config, const std::vector<std::string>& patterns);
+
+// The check boxes under `page` whose whole object names match `pattern`, in the order the form
+// made them.
+std::vector<QCheckBox*> checkboxes_matching(QWidget* page, const QString& pattern);
