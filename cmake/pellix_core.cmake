@@ -1,0 +1,23 @@
+# The core library: every unit under modules/ except the window application's, with the
+# packages it uses. A macro, so the packages' imported targets belong to the calling folder.
+macro(pellix_add_core_library target root)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+  find_package(LibXml2 REQUIRED)
+  find_package(ICU REQUIRED COMPONENTS uc i18n)
+  find_package(nlohmann_json 3.11 REQUIRED)
+  find_package(yaml-cpp REQUIRED)
+  find_package(CURL REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_package(fmt REQUIRED)
+  find_package(Threads REQUIRED)
+
+  file(GLOB_RECURSE PELLIX_CORE_SOURCES CONFIGURE_DEPENDS ${root}/modules/*.cpp)
+  list(FILTER PELLIX_CORE_SOURCES EXCLUDE REGEX "/modules/gui/")
+  add_library(${target} STATIC ${PELLIX_CORE_SOURCES})
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC
+    PkgConfig::PCRE2 LibXml2::LibXml2 ICU::uc ICU::i18n nlohmann_json::nlohmann_json
+    yaml-cpp fmt::fmt CURL::libcurl OpenSSL::Crypto Threads::Threads)
+  target_compile_definitions(${target} PUBLIC PCRE2_CODE_UNIT_WIDTH=8)
+endmacro()
