@@ -19,6 +19,7 @@
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
 #include "test_support.hpp"
+#include "title_test_config.hpp"
 
 namespace fs = std::filesystem;
 using namespace test_support;
@@ -270,4 +271,29 @@ TEST_F(ProgramData, KnowsTheRegionsAndLanguagesOfRealTitleNames) {
   EXPECT_TRUE(unknown_regions.empty() && unknown_codes.empty()) << report;
   // Nearly every real title carries a region tag that the program data knows.
   EXPECT_LT(no_region, names.size() / 1000) << no_region << " titles without a known region";
+}
+
+TEST_F(ProgramData, UntaggedTitlesTakeTheLanguageTheirRegionImplies) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> languages;
+  };
+  // In real names an untagged World or Europe release is in English; Asia, Scandinavia and
+  // Unknown releases come in several languages and imply none.
+  const std::vector<Case> cases = {
+      {"Title (Europe)", {"En"}},
+      {"Title (World)", {"En"}},
+      {"Title (Europe, Australia)", {"En"}},
+      {"Title (USA, Europe)", {"En"}},
+      {"Title (Europe) (Fr,De)", {"De", "Fr"}},
+      {"Title (World) (Ja)", {"Ja"}},
+      {"Title (Japan)", {"Ja"}},
+      {"Title (Asia)", {}},
+      {"Title (Scandinavia)", {}},
+      {"Title (Unknown)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(title_test::title(*config_, c.name)->languages, c.languages);
+  }
 }
