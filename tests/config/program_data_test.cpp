@@ -18,6 +18,8 @@
 #include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
+#include "modules/title_selection/choose_1g1r.hpp"
+#include "modules/titletools.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -51,6 +53,32 @@ class ProgramData : public testing::Test {
 TempDir* ProgramData::dir_ = nullptr;
 Config* ProgramData::config_ = nullptr;
 std::string* ProgramData::console_ = nullptr;
+
+// A Config built from the real program data and a user settings file with the region order
+// USA, World, Europe, Japan and the language English.
+class ProgramDataSelection : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    fs::create_directories(*dir_ / "config");
+    fs::copy_file(source_dir() / "config" / "internal-config.json", *dir_ / "config" / "internal-config.json");
+    write_file(*dir_ / "config" / "user-config.yaml",
+               "config version: 2.4.0\nlanguage order:\n- English\nregion order:\n- USA\n- World\n- Europe\n"
+               "- Japan\nlocalization order:\nvideo order:\n- MPAL\n- NTSC\n- PAL\n- PAL 60Hz\n- SECAM\n"
+               "list prefix:\nlist suffix:\nexclude:\ninclude:\nfilters:\ngui settings:\n");
+    config_ = new Config(UserInput{}, dir_->path(), true);
+  }
+  static void TearDownTestSuite() {
+    delete config_;
+    delete dir_;
+  }
+
+  static TempDir* dir_;
+  static Config* config_;
+};
+
+TempDir* ProgramDataSelection::dir_ = nullptr;
+Config* ProgramDataSelection::config_ = nullptr;
 
 // The title names of the real DATs (Logiqx form), or nothing when they are absent.
 std::vector<std::string> real_title_names() {
@@ -206,6 +234,25 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
       {"(Steam)", &c.tags_modern_editions},
       {"(Steam, GOG)", &c.tags_modern_editions},
       {"(Limited Run Games)", &c.tags_modern_editions},
+      {"(Early Days Collection)", &c.tags_modern_editions},
+      {"(Retro Rewind Collection)", &c.tags_modern_editions},
+      {"(Incube8 Games)", &c.tags_modern_editions},
+      {"(Pokemon Box)", &c.tags_modern_editions},
+      {"(Patreon)", &c.tags_modern_editions},
+      {"(Digital)", &c.tags_modern_editions},
+      {"(Itch.io, Patreon)", &c.tags_modern_editions},
+      {"(Sega Channel)", &c.tags_modern_editions},
+      {"(Sega Game Toshokan)", &c.tags_modern_editions},
+      {"(NP)", &c.tags_modern_editions},
+      {"(Culture Publishers)", &c.tags_budget_editions},
+      {"(Best Wing 2800)", &c.tags_budget_editions},
+      {"(Spike Library)", &c.tags_budget_editions},
+      {"(Midway Classics)", &c.tags_budget_editions},
+      {"(Cyclone's Best)", &c.tags_budget_editions},
+      {"(BPS the Choice)", &c.tags_budget_editions},
+      {"(Enterbrain Collection)", &c.tags_budget_editions},
+      {"(Global Game Selection 2000)", &c.tags_budget_editions},
+      {"(Renkaban)", &c.tags_budget_editions},
   };
   auto matches = [](const std::vector<TagRule>& list, const std::string& tag) {
     for (const TagRule& rule : list) {
@@ -218,7 +265,8 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
     EXPECT_TRUE(matches(*kase.list, kase.tag));
   }
   // Ordinary tags are in no edition list.
-  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)"}) {
+  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)", "(Digital Edition)",
+                          "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)"}) {
     SCOPED_TRACE(tag);
     for (const auto* list : {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions,
                              &c.tags_modern_editions}) {
@@ -273,6 +321,76 @@ TEST_F(ProgramData, KnowsTheRegionsAndLanguagesOfRealTitleNames) {
   EXPECT_LT(no_region, names.size() / 1000) << no_region << " titles without a known region";
 }
 
+TEST_F(ProgramData, ReReleasesShareTheShortNameOfTheirOriginal) {
+  struct Case {
+    std::string copy;
+    std::string original;
+  };
+  // Real names: a re-release, neutral edition or publisher label beside a copy of the same game.
+  const std::vector<Case> cases = {
+      {"Yu-Gi-Oh! - The Sacred Cards (USA) (Early Days Collection)", "Yu-Gi-Oh! - The Sacred Cards (USA)"},
+      {"Yu-Gi-Oh! - Reshef of Destruction (Europe) (En,Fr,De,Es,It) (v1.1) (Early Days Collection)",
+       "Yu-Gi-Oh! - Reshef of Destruction (Europe) (En,Fr,De,Es,It)"},
+      {"Rugrats - Castle Capers (World) (Retro Rewind Collection)", "Rugrats - Castle Capers (USA, Europe)"},
+      {"Kien (World) (Incube8 Games)", "Kien (USA) (Proto)"},
+      {"Pocket Monsters - Ruby (Japan) (Pokemon Box)", "Pocket Monsters - Ruby (Japan) (Rev 1)"},
+      {"Anguna - Warriors of Virtue (World) (Patreon)", "Anguna - Warriors of Virtue (World) (v0.95) (Itch.io)"},
+      {"Simple 1500 Series Vol. 1 - The Mahjong (Japan) (Culture Publishers) (Rev 1)",
+       "Simple 1500 Series Vol. 1 - The Mahjong (Japan)"},
+      {"Doukyuusei Mahjong (Japan) (Best Wing 2800)", "Doukyuusei Mahjong (Japan)"},
+      {"Fire Pro Wrestling G (Japan) (Spike Library)", "Fire Pro Wrestling G (Japan)"},
+      {"Mortal Kombat Trilogy (Europe) (Midway Classics)", "Mortal Kombat Trilogy (USA) (Rev 1)"},
+      {"DonPachi (Japan) (Cyclone's Best)", "DonPachi (Japan)"},
+      {"Matsukata Hiroki no World Fishing (Japan) (BPS the Choice)", "Matsukata Hiroki no World Fishing (Japan)"},
+      {"Simulation RPG Tkool (Japan) (Enterbrain Collection)", "Simulation RPG Tkool (Japan)"},
+      {"Deep, The - Ushinawareta Shinkai (Japan) (Global Game Selection 2000)",
+       "Deep, The - Ushinawareta Shinkai (Japan)"},
+      {"Checkmate (Japan) (Renkaban)", "Checkmate (Europe)"},
+      {"R4 - Ridge Racer Type 4 (Japan, Asia) (R4 + JogCon)", "R4 - Ridge Racer Type 4 (USA)"},
+      {"GunBullet (Japan) (GunBullet + GunCon)", "GunBullet (Japan) (Rev 1)"},
+      {"Time Crisis (Japan) (Time Crisis + GunCon)", "Time Crisis (Europe) (En,Fr,De)"},
+      {"Tomoyasu Hotei - Stolen Song (Japan) (Disc 2) (VPick Included)",
+       "Tomoyasu Hotei - Stolen Song (Japan) (Disc 2)"},
+      {"Front Mission 2 (Japan) (Front Mission History)", "Front Mission 2 (Japan, Asia)"},
+      {"Jet de Go! Let's Go by Airliner (Japan) (JAL Kinai Hanbai Gentei)", "Jet de Go! Let's Go by Airliner (Japan)"},
+      {"Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Zoo Digital)",
+       "Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Ubi Soft)"},
+      {"Polly Pocket! - Super Splash Island (USA) (DSI)", "Polly Pocket! - Super Splash Island (USA) (Vivendi)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    const DatNodePtr copy = title_test::title(*config_, c.copy);
+    const DatNodePtr original = title_test::title(*config_, c.original);
+    EXPECT_EQ(copy->group_name, original->group_name);
+    EXPECT_EQ(copy->short_name, original->short_name);
+    EXPECT_TRUE(TitleTools::check_title_equivalence(*copy, *original));
+  }
+}
+
+TEST_F(ProgramData, TagsOfOtherContentKeepTheirTitlesApart) {
+  struct Case {
+    std::string name;
+    std::string other;
+  };
+  // Real names: demos, discs, builds and magazine discs are not copies of the untagged title.
+  const std::vector<Case> cases = {
+      {"Anguna - Warriors of Virtue (World) (Demo 1)", "Anguna - Warriors of Virtue (World) (v0.95)"},
+      {"F-Zero - GP Legend (USA) (Proto 1) (Netcard)", "F-Zero - GP Legend (USA)"},
+      {"Tremblay Island (World) (En) (v1.1) (Kickstarter Edition)", "Tremblay Island (World) (En) (v1.1)"},
+      {"Green Memories (World) (v1.5.0) (SRAM)", "Green Memories (World) (v1.5.0)"},
+      {"CHEESYchords (World) (GBA Jam 2024)", "CHEESYchords (World)"},
+      {"SD Gundam - GGeneration (Premium Disc) (Japan)", "SD Gundam - GGeneration (Japan)"},
+      {"Gran Turismo (Japan) (Test Drive Disc)", "Gran Turismo (Japan)"},
+      {"PlayStation Power (Spain) (GT Interactive)", "PlayStation Power (Spain)"},
+      {"Pokemon - Rubin-Edition (Germany) (Debug Version)", "Pokemon - Rubin-Edition (Germany)"},
+      {"Field of Nine - Digital Edition 2001 (Japan)", "Field of Nine (Japan)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(title_test::title(*config_, c.name)->short_name, title_test::title(*config_, c.other)->short_name);
+  }
+}
+
 TEST_F(ProgramData, UntaggedTitlesTakeTheLanguageTheirRegionImplies) {
   struct Case {
     std::string name;
@@ -295,5 +413,43 @@ TEST_F(ProgramData, UntaggedTitlesTakeTheLanguageTheirRegionImplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(title_test::title(*config_, c.name)->languages, c.languages);
+  }
+}
+
+TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
+  struct Case {
+    std::vector<std::string> group;
+    std::string parent;
+  };
+  const std::vector<Case> cases = {
+      // A modern re-release no longer wins the top-language step over an untagged original.
+      {{"Title (Europe)", "Title (USA, Europe) (Switch Online)"}, "Title (Europe)"},
+      {{"Title (World)", "Title (Japan) (En)"}, "Title (World)"},
+      {{"Actua Tennis (Europe)", "Actua Tennis (Europe) (Fr,De)"}, "Actua Tennis (Europe)"},
+      {{"Bloody Roar - Hyper Beast Duel (Europe)", "Bloody Roar - Hyper Beast Duel (Japan, Asia) (En,Ja)"},
+       "Bloody Roar - Hyper Beast Duel (Europe)"},
+      // Re-releases and their originals make one parent.
+      {{"Yu-Gi-Oh! - Reshef of Destruction (USA)", "Yu-Gi-Oh! - Reshef of Destruction (USA) (Early Days Collection)",
+        "Yu-Gi-Oh! - Reshef of Destruction (Europe) (En,Fr,De,Es,It)",
+        "Yu-Gi-Oh! - Reshef of Destruction (Europe) (En,Fr,De,Es,It) (Early Days Collection)",
+        "Yu-Gi-Oh! - Reshef of Destruction (Europe) (En,Fr,De,Es,It) (v1.1) (Early Days Collection)"},
+       "Yu-Gi-Oh! - Reshef of Destruction (USA)"},
+      {{"Kien (USA) (Proto)", "Kien (World) (Incube8 Games)"}, "Kien (World) (Incube8 Games)"},
+      {{"Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Ubi Soft)",
+        "Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Zoo Digital)", "Medal of Honor - Underground (USA)"},
+       "Medal of Honor - Underground (USA)"},
+      {{"Area 51 (Europe) (En,Fr,De,Es)", "Area 51 (Europe) (En,Fr,De,Es) (Midway Classics)", "Area 51 (USA)"},
+       "Area 51 (USA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parent);
+    TitleSet group;
+    for (const std::string& name : c.group) group.insert(title_test::title(*config_, name));
+    PotentialParents unused;
+    choose_1g1r(*config_, false, unused, false, false, group);
+    for (const DatNodePtr& member : group) {
+      SCOPED_TRACE(member->full_name);
+      EXPECT_EQ(member->cloneof, member->full_name == c.parent ? "" : c.parent);
+    }
   }
 }
