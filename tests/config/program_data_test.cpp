@@ -253,6 +253,11 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
       {"(Enterbrain Collection)", &c.tags_budget_editions},
       {"(Global Game Selection 2000)", &c.tags_budget_editions},
       {"(Renkaban)", &c.tags_budget_editions},
+      {"(R4 + JogCon)", &c.tags_demote_editions},
+      {"(Time Crisis + GunCon)", &c.tags_demote_editions},
+      {"(VPick Included)", &c.tags_demote_editions},
+      {"(JAL Kinai Hanbai Gentei)", &c.tags_demote_editions},
+      {"(Front Mission History)", &c.tags_demote_editions},
   };
   auto matches = [](const std::vector<TagRule>& list, const std::string& tag) {
     for (const TagRule& rule : list) {
@@ -440,6 +445,13 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
        "Medal of Honor - Underground (USA)"},
       {{"Area 51 (Europe) (En,Fr,De,Es)", "Area 51 (Europe) (En,Fr,De,Es) (Midway Classics)", "Area 51 (USA)"},
        "Area 51 (USA)"},
+      // A bundle, boxed-set or limited sales copy of the same disc loses to the plain retail copy.
+      {{"Jet de Go! Let's Go by Airliner (Japan) (JAL Kinai Hanbai Gentei)", "Jet de Go! Let's Go by Airliner (Japan)"},
+       "Jet de Go! Let's Go by Airliner (Japan)"},
+      {{"Front Mission 1st (Japan)", "Front Mission 1st (Japan) (Front Mission History)"}, "Front Mission 1st (Japan)"},
+      {{"Time Crisis (Japan) (Time Crisis + GunCon)", "Time Crisis (Japan)"}, "Time Crisis (Japan)"},
+      {{"Tomoyasu Hotei - Stolen Song (Japan) (Disc 1)", "Tomoyasu Hotei - Stolen Song (Japan) (Disc 1) (VPick Included)"},
+       "Tomoyasu Hotei - Stolen Song (Japan) (Disc 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parent);
