@@ -84,7 +84,8 @@ if [ ! -e "$settings" ]; then
   set_order "$settings" "language order" "${sample_languages[@]}"
   echo
   echo "Set a sample region order ($(joined "${sample_regions[@]}")) and language order" \
-    "($(joined "${sample_languages[@]}")) in $settings; edit that file to choose your own."
+    "($(joined "${sample_languages[@]}"))"
+  echo "in $settings; edit that file to choose your own."
 else
   echo "Using the user settings in $settings."
 fi
