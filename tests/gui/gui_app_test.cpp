@@ -14,7 +14,11 @@
 #include <QTextEdit>
 #include <QtTest/QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_test_registry.hpp"
@@ -101,6 +106,36 @@ class FakeRunner {
   std::condition_variable changed_;
   std::vector<std::string> started_;
   bool released_ = false;
+};
+
+// Sends standard error (where the console messages go) to a file for the object's lifetime.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(dir_.path().toStdString() + "/err.txt") {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int err = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    close(err);
+  }
+  ~StderrCapture() { restore(); }
+  // Everything written to standard error so far; ends the capture.
+  std::string text() {
+    restore();
+    return read_text(file_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryDir dir_;
+  std::string file_;
+  int saved_ = -1;
 };
 
 struct Window {
@@ -322,6 +357,86 @@ class GuiAppTest : public QObject {
     QTest::qWait(100);
     QCOMPARE(fake.started().size(), std::size_t(1));
     QCOMPARE(finished.count(), 1);
+  }
+
+  // Closing the window while a task runs: the window goes away at once, without waiting for the
+  // task, and the queued requests are dropped; the running task still writes its whole output,
+  // and the end of the window waits for it. A console line says what the program is finishing.
+  void close_during_a_run_does_not_wait() {
+    struct Case {
+      const char* label;
+      bool update;  // an update-only request instead of listed DATs
+      const char* said;
+    };
+    const Case cases[] = {
+        {"DAT files", false, "Pellix is finishing the current DAT file, and closes when it's done."},
+        {"update", true, "Pellix is finishing the clone list and metadata update, and closes when it's done."},
+    };
+    for (const Case& c : cases) {
+      QTemporaryDir out_dir;
+      const fs::path output = fs::path(out_dir.path().toStdString()) / "written.dat";
+      std::string whole;
+      for (int line = 0; line < 20000; ++line) whole += "<game name=\"Title " + std::to_string(line) + "\"/>\n";
+      FakeRunner fake;
+      std::atomic<bool> written{false};
+      PipelineRunner writing = [held = fake.runner(), &output, &whole, &written](const UserInput& request) {
+        held(request);
+        std::ofstream out(output, std::ios::binary);
+        for (std::size_t at = 0; at < whole.size(); at += 4096) {
+          const std::size_t size = std::min<std::size_t>(4096, whole.size() - at);
+          out.write(whole.data() + at, static_cast<std::streamsize>(size)).flush();
+        }
+        out.close();
+        written = true;
+      };
+      Window w(writing);
+      w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+      if (c.update) {
+        write_config(w.window.get(), w.dat_details, w.config, nullptr, true, true);
+      } else {
+        w.list("b.dat", "/x/b.dat");
+        w.list("a.dat", "/x/a.dat");
+        w.ui().buttonGo->click();
+      }
+      QTRY_COMPARE(fake.started().size(), std::size_t(1));
+      w.window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+
+      // Should close() wait for the task, this releases it, so the test fails instead of hanging.
+      std::mutex mutex;
+      std::condition_variable closed_cv;
+      bool closed = false;
+      std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!closed_cv.wait_for(lock, std::chrono::seconds(10), [&] { return closed; })) fake.release();
+      });
+      StderrCapture console;
+      w.window->close();
+      const bool still_running = !written;
+      const std::string said = console.text();
+      {
+        std::lock_guard lock(mutex);
+        closed = true;
+      }
+      closed_cv.notify_all();
+      watchdog.join();
+      fake.release();
+
+      QVERIFY2(still_running, c.label);
+      QVERIFY2(!w.window->isVisible(), c.label);
+      QVERIFY2(w.window->queued_count() == 0, c.label);
+      QVERIFY2(said.find(c.said) != std::string::npos, (std::string(c.label) + ": " + said).c_str());
+      w.window.reset();
+      QVERIFY2(written, c.label);
+      QVERIFY2(read_text(output) == whole, c.label);
+      QVERIFY2(fake.started().size() == 1, c.label);
+    }
+
+    // Closing an idle window says nothing about finishing.
+    Window idle;
+    StderrCapture console;
+    idle.window->close();
+    QVERIFY(console.text().find("finishing") == std::string::npos);
   }
 
   // Without Stop every request runs in the order the DATs were added; a failing task and a
