@@ -30,6 +30,7 @@ MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunne
   threadpool_.setMaxThreadCount(1);
   clonelistmetadata_needed = false;
   custom_widgets(this, ui);
+  fit_to_layout(this, ui);
   ui.tabWidgetSystemSettings->setEnabled(false);
 
   connect(&signals_, &Signals::finished, this, &MainWindow::enable_app, Qt::UniqueConnection);

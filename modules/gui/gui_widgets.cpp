@@ -8,19 +8,26 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/pellix_ui.hpp"
@@ -347,6 +354,59 @@ const char* const SPLITTER_STYLE_SHEET =
     "QSplitter::handle {image: url(:/arrows/images/vertical-grip.png);}";
 
 }  // namespace
+
+void fit_to_layout(QMainWindow* main_window, Ui_MainWindow& ui) {
+  // The captions over the prefix, suffix and trace fields sit at fixed places; each takes the
+  // width of its text, and its frame reaches as far as its children do.
+  for (QLabel* caption : {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix, ui.labelGlobalOptionsTrace,
+                          ui.labelSystemOptions1G1RPrefix, ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
+    caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+  }
+  for (QFrame* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,
+                        ui.frameSystemOptionsTrace}) {
+    int right = frame->minimumWidth();
+    for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      right = std::max(right, child->geometry().right() + 1);
+    }
+    frame->setMinimumWidth(right);
+  }
+
+  // The pages never scroll sideways, so each scroll area is at least as wide as its content.
+  for (QScrollArea* scroll_area : main_window->findChildren<QScrollArea*>()) {
+    if (scroll_area->widget() == nullptr) continue;
+    const int needed = scroll_area->widget()->minimumSizeHint().width() +
+                       scroll_area->verticalScrollBar()->sizeHint().width() + 2 * scroll_area->frameWidth();
+    scroll_area->setMinimumWidth(std::max(scroll_area->minimumWidth(), needed));
+  }
+
+  // Every tab shows whole, without scroll buttons.
+  for (QTabWidget* tabs : {ui.tabWidgetSettings, ui.tabWidgetGlobalSettings, ui.tabWidgetSystemSettings}) {
+    tabs->setMinimumWidth(std::max(tabs->minimumWidth(), tabs->tabBar()->sizeHint().width()));
+  }
+
+  // A minimum width that the form sets takes the place of what the widget's layout needs, so
+  // each grows to that need, children before their parents; a widget of fixed width stays fixed
+  // at its new width. The window has not been shown, so its layouts do not take in the new
+  // minimums by themselves: their cached sizes are dropped first.
+  QList<QWidget*> widgets = main_window->findChildren<QWidget*>();
+  for (QWidget* widget : widgets) widget->updateGeometry();
+  for (QLayout* layout : main_window->findChildren<QLayout*>()) layout->invalidate();
+  std::reverse(widgets.begin(), widgets.end());
+  for (QWidget* widget : widgets) {
+    const int set = widget->minimumWidth();
+    const int needs = widget->minimumSizeHint().width();
+    if (widget->isWindow() || set <= 0 || needs <= set) continue;
+    if (widget->maximumWidth() == set) widget->setMaximumWidth(needs);
+    widget->setMinimumWidth(needs);
+    widget->updateGeometry();
+  }
+
+  // The form's size is where the window starts; it grows to what the layout needs.
+  main_window->layout()->invalidate();
+  const QSize needed = main_window->minimumSizeHint().expandedTo(main_window->minimumSize());
+  main_window->setMinimumSize(needed);
+  main_window->resize(main_window->size().expandedTo(needed));
+}
 
 QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui) {
   return custom_widgets(main_window, ui, current_platform());

@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest/QtTest>
@@ -38,6 +42,8 @@
 #include "modules/gui/gui_dat_list.hpp"
 #include "modules/gui/gui_init.hpp"
 #include "modules/gui/gui_threads.hpp"
+#include "modules/gui/gui_widgets.hpp"
+#include "modules/gui/gui_windows.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -165,6 +171,48 @@ struct Window {
            ui().buttonStop->text() == QLatin1String("Stop");
   }
 };
+
+// The texts of `root` that do not get the room they need, each as "where: what": a label, check
+// box or button narrower than its text (or, word-wrapped, shorter), or reaching past one of the
+// widgets that hold it; a tab bar whose tabs do not all show. Labels that elide on purpose
+// (ElisionLabel) do not count, nor does a text scrolled out of sight vertically.
+QStringList cut_texts(QWidget* root, const QString& where) {
+  QStringList cut;
+  const auto report = [&](const QWidget* widget, const QString& what) {
+    cut.push_back(where + QStringLiteral(": ") + widget->objectName() + QStringLiteral(" ") + what);
+  };
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(root)) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (qobject_cast<ElisionLabel*>(widget) || !(label || button)) continue;
+    if ((label ? label->text() : button->text()).isEmpty()) continue;
+    if (label && label->wordWrap()) {
+      if (label->heightForWidth(label->width()) > label->height())
+        report(widget, QStringLiteral("needs %1 high, has %2").arg(label->heightForWidth(label->width())).arg(label->height()));
+    } else if (widget->sizeHint().width() > widget->width()) {
+      report(widget, QStringLiteral("needs %1 wide, has %2").arg(widget->sizeHint().width()).arg(widget->width()));
+    }
+    for (const QWidget* holder = widget->parentWidget(); holder && holder != root->parentWidget();
+         holder = holder->parentWidget()) {
+      const QPoint left = widget->mapTo(holder, QPoint(0, 0));
+      if (left.x() < 0 || left.x() + widget->width() > holder->width()) {
+        report(widget, QStringLiteral("reaches past %1").arg(holder->objectName()));
+        break;
+      }
+    }
+  }
+  for (const QTabBar* bar : root->findChildren<QTabBar*>()) {
+    if (!bar->isVisibleTo(root)) continue;
+    for (int tab = 0; tab < bar->count(); ++tab) {
+      if (bar->tabRect(tab).left() < 0 || bar->tabRect(tab).right() >= bar->width())
+        report(bar->parentWidget(), QStringLiteral("tab %1 does not show whole").arg(bar->tabText(tab)));
+    }
+    for (const QAbstractButton* scroll : bar->findChildren<QAbstractButton*>())
+      if (scroll->isVisibleTo(root)) report(bar->parentWidget(), QStringLiteral("shows scroll buttons"));
+  }
+  return cut;
+}
 
 fs::path sample_dat() { return fs::path(PELLIX_SOURCE_DIR) / "samples" / "Sample - Handheld Console.dat"; }
 
@@ -437,6 +485,47 @@ class GuiAppTest : public QObject {
     StderrCapture console;
     idle.window->close();
     QVERIFY(console.text().find("finishing") == std::string::npos);
+  }
+
+  // At its starting size the main window gives every text the room it needs, on every page of
+  // both settings tabs, with the prefix, suffix and trace fields shown: no label, check box or
+  // button is cut, and every tab shows whole. The form's 1080 x 715 is where the window starts
+  // and what it is never smaller than; it is larger where the layout needs it to be. The three
+  // dialogs fit their texts as well.
+  void window_fits_its_texts() {
+    Window w;
+    Ui_MainWindow& ui = w.ui();
+    for (QWidget* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,
+                           ui.frameSystemOptionsTrace})
+      frame->show();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QStringList cut;
+    for (int outer = 0; outer < ui.tabWidgetSettings->count(); ++outer) {
+      ui.tabWidgetSettings->setCurrentIndex(outer);
+      QTabWidget* inner = outer == 0 ? ui.tabWidgetGlobalSettings : ui.tabWidgetSystemSettings;
+      for (int page = 0; page < inner->count(); ++page) {
+        inner->setCurrentIndex(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        cut += cut_texts(w.window.get(), ui.tabWidgetSettings->tabText(outer) + " " + inner->tabText(page));
+      }
+    }
+    QCOMPARE(cut, QStringList());
+    QCOMPARE(w.window->size(), w.window->minimumSize());
+    QVERIFY(w.window->width() >= 1080 && w.window->height() >= 715);
+    QVERIFY(w.window->width() >= w.window->minimumSizeHint().width());
+
+    SettingsFields fields{w.window->clone_lists_folder, w.window->metadata_folder, w.window->mia_folder,
+                          w.window->ra_folder,          w.window->quick_import_folder, w.window->clone_list_metadata_url};
+    SettingsWindow settings(w.config, fields, {}, w.window.get());
+    AboutWindow about(w.window.get());
+    TitleToolWindow tool(w.config);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&settings, &about, &tool}) {
+      dialog->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QCOMPARE(cut_texts(dialog, QString::fromLatin1(dialog->metaObject()->className())), QStringList());
+      dialog->hide();
+    }
   }
 
   // Without Stop every request runs in the order the DATs were added; a failing task and a

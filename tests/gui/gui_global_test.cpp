@@ -352,6 +352,11 @@ class GuiGlobalTest : public QObject {
     auto legacy = [](MainWindow& w) { return boxes_state(legacy_group(w.ui)); };
     auto unlicensed = [](MainWindow& w) { return boxes_state(unlicensed_group(w.ui)); };
     const std::string working = absolute_path("");
+    // Without a usable size entry the window keeps the size it starts at: the form's 1080 x 715,
+    // or more where its layout needs more.
+    const QSize start = [] { return Session().window->size(); }();
+    QVERIFY(start.width() >= 1080 && start.height() >= 715);
+    const QString start_size = QStringLiteral("%1x%2").arg(start.width()).arg(start.height());
     const Case cases[] = {
         {"first compilations entry counts", words({map_entry("compilations", "k"), map_entry("compilations", "o")}),
          [](MainWindow& w) {
@@ -375,9 +380,9 @@ class GuiGlobalTest : public QObject {
          [](MainWindow& w) { return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder); },
          "No output folder selected " + QString::fromStdString(working)},
         {"width without height keeps the form size", words({map_entry("gui width", "1500"), map_entry("gui height", "0")}),
-         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1080x715"},
+         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
         {"size that is no number", words({map_entry("gui width", "12a0"), map_entry("gui height", "900")}),
-         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1080x715"},
+         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
         {"first width counts", words({map_entry("gui width", "1300"), map_entry("gui width", "1400"), map_entry("gui height", "800")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1300x800"},
         {"d alone", words({word("d")}), legacy, "+ -x -"},
