@@ -15,11 +15,14 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -330,6 +333,10 @@ QString check_box_style_sheet() {
       {"checked:disabled", "checkbox-checked-disabled.svg"},
       {"checked:hover", "checkbox-checked-hover.svg"},
       {"checked:pressed", "checkbox-checked-pressed.svg"},
+      {"indeterminate", "checkbox-partial.svg"},
+      {"indeterminate:disabled", "checkbox-partial-disabled.svg"},
+      {"indeterminate:hover", "checkbox-partial-hover.svg"},
+      {"indeterminate:pressed", "checkbox-partial-pressed.svg"},
   };
   QString sheet = QStringLiteral("QCheckBox::indicator {width: 16px; height: 16px;}\n");
   for (const auto& [state, file] : states) {
@@ -349,6 +356,42 @@ const char* const SCROLL_AREA_STYLE_SHEET =
     "QScrollArea {background: transparent;}\n"
     "QScrollArea > QWidget > QWidget {background: transparent;}\n"
     "QScrollArea > QWidget > QScrollBar {background: none;}\n";
+
+// Draws the scroll bars as the style does, but with a handle that stands out from its track in
+// the colours the bar has when it is drawn: darker than the window colour on a light desktop,
+// lighter on a dark one.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr || !(bar->subControls & SC_ScrollBarSlider)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    QStyleOptionSlider without_handle(*bar);
+    without_handle.subControls &= ~SC_ScrollBarSlider;
+    QProxyStyle::drawComplexControl(control, &without_handle, painter, widget);
+
+    const QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+    if (handle.isEmpty()) return;
+    const QColor window = bar->palette.color(QPalette::Window);
+    const bool dark = window.lightness() < 128;
+    const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
+    int factor = active ? 260 : 210;
+    if (!(bar->state & State_Enabled)) factor = 135;
+    const QColor colour = dark ? window.lighter(factor + 90) : window.darker(factor);
+    const QRect inset = bar->orientation == Qt::Horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRoundedRect(QRectF(inset), 3, 3);
+    painter->restore();
+  }
+};
 
 const char* const SPLITTER_STYLE_SHEET =
     "QSplitter::handle {image: url(:/arrows/images/vertical-grip.png);}";
@@ -435,6 +478,9 @@ QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui, GuiPlat
   }
 
   ui.splitter->setStyleSheet(QLatin1String(SPLITTER_STYLE_SHEET));
+  auto* scroll_bar_style = new ScrollBarStyle();
+  scroll_bar_style->setParent(main_window);
+  for (QScrollBar* scroll_bar : main_window->findChildren<QScrollBar*>()) scroll_bar->setStyle(scroll_bar_style);
 
   if (platform == GuiPlatform::MACOS) {
     QSpacerItem* const buffers[] = {
