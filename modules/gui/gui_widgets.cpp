@@ -379,11 +379,13 @@ class ScrollBarStyle : public QProxyStyle {
     if (handle.isEmpty()) return;
     const QColor window = bar->palette.color(QPalette::Window);
     const bool dark = window.lightness() < 128;
-    const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
+    const bool active =
+        (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
     int factor = active ? 260 : 210;
     if (!(bar->state & State_Enabled)) factor = 135;
     const QColor colour = dark ? window.lighter(factor + 90) : window.darker(factor);
-    const QRect inset = bar->orientation == Qt::Horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
+    const QRect inset =
+        bar->orientation == Qt::Horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -401,8 +403,9 @@ const char* const SPLITTER_STYLE_SHEET =
 void fit_to_layout(QMainWindow* main_window, Ui_MainWindow& ui) {
   // The captions over the prefix, suffix and trace fields sit at fixed places; each takes the
   // width of its text, and its frame reaches as far as its children do.
-  for (QLabel* caption : {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix, ui.labelGlobalOptionsTrace,
-                          ui.labelSystemOptions1G1RPrefix, ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
+  for (QLabel* caption : {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix,
+                          ui.labelGlobalOptionsTrace, ui.labelSystemOptions1G1RPrefix,
+                          ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
     caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
   }
   for (QFrame* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,

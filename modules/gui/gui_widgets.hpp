@@ -201,9 +201,10 @@ class ElisionLabel : public QLabel {
 };
 
 // Adjusts the main form built on `main_window` by `ui.setupUi`: the DAT list's drop action, the
-// check-box, combo-box, scroll-area and splitter styles, the macOS spacer and tab sizes, the
-// hidden Stop button (`ui.buttonStop`) beside the Go button, and the platform fonts. Call it once,
-// right after setupUi. Returns `main_window`.
+// check-box (partial state included), combo-box, scroll-area and splitter styles, scroll bar
+// handles that stand out from their tracks, the macOS spacer and tab sizes, the hidden Stop
+// button (`ui.buttonStop`) beside the Go button, and the platform fonts. Call it once, right
+// after setupUi. Returns `main_window`.
 QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui);
 
 // The same with the adjustments of a given platform (check-box indicators, macOS sizes, fonts).
