@@ -55,6 +55,8 @@ int run_window_application(int argc, char** argv) {
     update_config = import_config();
     write_config(&window, dat_details, update_config, nullptr, true, true);
   }
+  // Closing the window ends the event loop at once; a task that is still running then finishes
+  // its DAT file while the window is destroyed, before the process ends.
   return app.exec();
 }
 

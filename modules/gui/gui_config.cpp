@@ -110,7 +110,8 @@ SaveValues folder_entries(MainWindow* window, Config& config, QWidget* settings_
       value = text_of(label_text(settings_window, folder.label));
       if (value == folder.no_folder_text) value.clear();
     } else {
-      value = absolute_folder(window->*folder.field);
+      // "." (a cancelled chooser) holds no folder, like an empty field: never the working folder.
+      value = absolute_folder(path_field(window->*folder.field));
       if (value.empty()) {
         value = get_config_value(config.user_gui_settings, folder.key, folder.default_folder->string());
       }
@@ -125,7 +126,7 @@ SaveValues folder_entries(MainWindow* window, Config& config, QWidget* settings_
     quick_import = text_of(label_text(settings_window, "labelQuickImportLocation"));
     if (quick_import == "No quick import folder selected") quick_import.clear();
   } else {
-    quick_import = absolute_folder(window->quick_import_folder);
+    quick_import = absolute_folder(path_field(window->quick_import_folder));
   }
   if (!quick_import.empty() && quick_import != working_folder) {
     gui_settings.insert("quick import folder: " + double_quoted(quick_import));

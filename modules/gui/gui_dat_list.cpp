@@ -18,6 +18,7 @@
 
 #include "modules/dat/dat.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/gui/gui_utils.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/titletools.hpp"
@@ -248,7 +249,7 @@ void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Con
   } else if (input_type == QLatin1String("dropped")) {
     if (auto* drop_list = qobject_cast<CustomListDropFiles*>(list_widget)) candidates = drop_list->dropped_files;
   } else if (input_type == QLatin1String("quick")) {
-    if (main_window && !main_window->quick_import_folder.empty()) {
+    if (main_window && names_a_path(main_window->quick_import_folder)) {
       candidates = dat_files_in_folder(QString::fromStdString(main_window->quick_import_folder), true);
     }
   }

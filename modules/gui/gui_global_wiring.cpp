@@ -213,7 +213,8 @@ void CloneListNameToolWindow(MainWindow* main_window) {
 }
 
 void quick_import_folder(DatDetails& dat_details, Config& config, MainWindow* main_window) {
-  if (!main_window->quick_import_folder.empty()) {
+  // "." is what a cancelled chooser leaves: no folder, so the button asks for one.
+  if (names_a_path(main_window->quick_import_folder)) {
     add_list_items(main_window->ui.listWidgetOpenFiles, dat_details, config, main_window, QStringLiteral("quick"),
                    true);
     return;

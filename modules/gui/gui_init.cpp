@@ -18,6 +18,7 @@
 #include "modules/gui/gui_global.hpp"
 #include "modules/gui/gui_system.hpp"
 #include "modules/gui/gui_widgets.hpp"
+#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunne
   threadpool_.setMaxThreadCount(1);
   clonelistmetadata_needed = false;
   custom_widgets(this, ui);
+  fit_to_layout(this, ui);
   ui.tabWidgetSystemSettings->setEnabled(false);
 
   connect(&signals_, &Signals::finished, this, &MainWindow::enable_app, Qt::UniqueConnection);
@@ -112,6 +114,7 @@ void MainWindow::run_next() {
   UserInput next = std::move(queue_.front());
   queue_.pop_front();
   task_running_ = true;
+  running_update_ = next.update;
   auto* task = new RunThread(QStringLiteral("Pellix"), std::move(next), &signals_, runner_);
   task->setAutoDelete(true);
   threadpool_.start(task);
@@ -138,10 +141,16 @@ void MainWindow::stop_threads() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Queued runs are dropped; a running one is let finish, so it never stops mid-write.
+  // Queued runs are dropped. A running one is let finish, so it never stops mid-write, but the
+  // window does not wait for it here: it goes away at once, and the process ends once the task
+  // is done (the destructor waits).
   queue_.clear();
+  if (task_running_) {
+    eprint(running_update_ ? "• Pellix is finishing the clone list and metadata update, and closes when it's done."
+                           : "• Pellix is finishing the current DAT file, and closes when it's done. The DAT "
+                             "files queued after it aren't processed.");
+  }
   QApplication::closeAllWindows();
-  threadpool_.waitForDone();
   event->accept();
 }
 

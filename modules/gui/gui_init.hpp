@@ -49,7 +49,8 @@ class MainWindow : public QMainWindow {
   // Builds the window on `config` (the window application's settings, which must outlive the
   // window) and `dat_details`; `runner` runs each queued request (the run driver by default).
   MainWindow(Config& config, DatDetails& dat_details, PipelineRunner runner = pipeline_runner());
-  // Waits for a running task to end; queued requests are dropped.
+  // Waits for a running task to end; queued requests are dropped. Closing the window does not
+  // wait, so this is where the window application's process waits before it ends.
   ~MainWindow() override;
 
   // Queues one run of the pipeline with `data`; returns at once. Requests run one at a time in
@@ -96,6 +97,8 @@ class MainWindow : public QMainWindow {
   void enable_app();
 
  protected:
+  // Closes every window of the application at once and drops the queued requests; a running
+  // task goes on to its end without holding the window, and a console line says so.
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -113,6 +116,8 @@ class MainWindow : public QMainWindow {
   QThreadPool threadpool_;
   std::deque<UserInput> queue_;
   bool task_running_ = false;
+  // Whether the running task is a clone list and metadata update.
+  bool running_update_ = false;
 };
 
 // The Go button rule: enabled only while a DAT file is listed and a Global region is selected;

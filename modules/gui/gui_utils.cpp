@@ -129,7 +129,7 @@ PathChooser set_path_chooser(PathChooser chooser) {
 
 void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
               std::string& parent_attr, PathInput input_type) {
-  const bool had_path = !current_path.empty() && current_path != ".";
+  const bool had_path = names_a_path(current_path);
   if (current_path.empty()) current_path = ".";
   const QString start = QString::fromStdString(current_path);
 
@@ -149,6 +149,8 @@ void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
     parent_attr = ".";
   }
 }
+
+bool names_a_path(const std::string& field) { return !field.empty() && field != "."; }
 
 QStringList to_qt(const std::vector<std::string>& texts) {
   QStringList out;

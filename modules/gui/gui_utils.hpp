@@ -58,6 +58,10 @@ PathChooser set_path_chooser(PathChooser chooser);
 void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
               std::string& parent_attr, PathInput input_type = PathInput::FOLDER);
 
+// Whether a path field of the main window holds a path: not empty and not "." (what a cancelled
+// chooser leaves when there was no path).
+bool names_a_path(const std::string& field);
+
 // The texts as Qt strings, in their order.
 QStringList to_qt(const std::vector<std::string>& texts);
 

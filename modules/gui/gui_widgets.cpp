@@ -8,19 +8,29 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
+#include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/pellix_ui.hpp"
@@ -323,6 +333,10 @@ QString check_box_style_sheet() {
       {"checked:disabled", "checkbox-checked-disabled.svg"},
       {"checked:hover", "checkbox-checked-hover.svg"},
       {"checked:pressed", "checkbox-checked-pressed.svg"},
+      {"indeterminate", "checkbox-partial.svg"},
+      {"indeterminate:disabled", "checkbox-partial-disabled.svg"},
+      {"indeterminate:hover", "checkbox-partial-hover.svg"},
+      {"indeterminate:pressed", "checkbox-partial-pressed.svg"},
   };
   QString sheet = QStringLiteral("QCheckBox::indicator {width: 16px; height: 16px;}\n");
   for (const auto& [state, file] : states) {
@@ -343,10 +357,102 @@ const char* const SCROLL_AREA_STYLE_SHEET =
     "QScrollArea > QWidget > QWidget {background: transparent;}\n"
     "QScrollArea > QWidget > QScrollBar {background: none;}\n";
 
+// Draws the scroll bars as the style does, but with a handle that stands out from its track in
+// the colours the bar has when it is drawn: darker than the window colour on a light desktop,
+// lighter on a dark one.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr || !(bar->subControls & SC_ScrollBarSlider)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    QStyleOptionSlider without_handle(*bar);
+    without_handle.subControls &= ~SC_ScrollBarSlider;
+    QProxyStyle::drawComplexControl(control, &without_handle, painter, widget);
+
+    const QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+    if (handle.isEmpty()) return;
+    const QColor window = bar->palette.color(QPalette::Window);
+    const bool dark = window.lightness() < 128;
+    const bool active =
+        (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
+    int factor = active ? 260 : 210;
+    if (!(bar->state & State_Enabled)) factor = 135;
+    const QColor colour = dark ? window.lighter(factor + 90) : window.darker(factor);
+    const QRect inset =
+        bar->orientation == Qt::Horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRoundedRect(QRectF(inset), 3, 3);
+    painter->restore();
+  }
+};
+
 const char* const SPLITTER_STYLE_SHEET =
     "QSplitter::handle {image: url(:/arrows/images/vertical-grip.png);}";
 
 }  // namespace
+
+void fit_to_layout(QMainWindow* main_window, Ui_MainWindow& ui) {
+  // The captions over the prefix, suffix and trace fields sit at fixed places; each takes the
+  // width of its text, and its frame reaches as far as its children do.
+  for (QLabel* caption : {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix,
+                          ui.labelGlobalOptionsTrace, ui.labelSystemOptions1G1RPrefix,
+                          ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
+    caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+  }
+  for (QFrame* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,
+                        ui.frameSystemOptionsTrace}) {
+    int right = frame->minimumWidth();
+    for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      right = std::max(right, child->geometry().right() + 1);
+    }
+    frame->setMinimumWidth(right);
+  }
+
+  // The pages never scroll sideways, so each scroll area is at least as wide as its content.
+  for (QScrollArea* scroll_area : main_window->findChildren<QScrollArea*>()) {
+    if (scroll_area->widget() == nullptr) continue;
+    const int needed = scroll_area->widget()->minimumSizeHint().width() +
+                       scroll_area->verticalScrollBar()->sizeHint().width() + 2 * scroll_area->frameWidth();
+    scroll_area->setMinimumWidth(std::max(scroll_area->minimumWidth(), needed));
+  }
+
+  // Every tab shows whole, without scroll buttons.
+  for (QTabWidget* tabs : {ui.tabWidgetSettings, ui.tabWidgetGlobalSettings, ui.tabWidgetSystemSettings}) {
+    tabs->setMinimumWidth(std::max(tabs->minimumWidth(), tabs->tabBar()->sizeHint().width()));
+  }
+
+  // A minimum width that the form sets takes the place of what the widget's layout needs, so
+  // each grows to that need, children before their parents; a widget of fixed width stays fixed
+  // at its new width. The window has not been shown, so its layouts do not take in the new
+  // minimums by themselves: their cached sizes are dropped first.
+  QList<QWidget*> widgets = main_window->findChildren<QWidget*>();
+  for (QWidget* widget : widgets) widget->updateGeometry();
+  for (QLayout* layout : main_window->findChildren<QLayout*>()) layout->invalidate();
+  std::reverse(widgets.begin(), widgets.end());
+  for (QWidget* widget : widgets) {
+    const int set = widget->minimumWidth();
+    const int needs = widget->minimumSizeHint().width();
+    if (widget->isWindow() || set <= 0 || needs <= set) continue;
+    if (widget->maximumWidth() == set) widget->setMaximumWidth(needs);
+    widget->setMinimumWidth(needs);
+    widget->updateGeometry();
+  }
+
+  // The form's size is where the window starts; it grows to what the layout needs.
+  main_window->layout()->invalidate();
+  const QSize needed = main_window->minimumSizeHint().expandedTo(main_window->minimumSize());
+  main_window->setMinimumSize(needed);
+  main_window->resize(main_window->size().expandedTo(needed));
+}
 
 QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui) {
   return custom_widgets(main_window, ui, current_platform());
@@ -375,6 +481,9 @@ QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui, GuiPlat
   }
 
   ui.splitter->setStyleSheet(QLatin1String(SPLITTER_STYLE_SHEET));
+  auto* scroll_bar_style = new ScrollBarStyle();
+  scroll_bar_style->setParent(main_window);
+  for (QScrollBar* scroll_bar : main_window->findChildren<QScrollBar*>()) scroll_bar->setStyle(scroll_bar_style);
 
   if (platform == GuiPlatform::MACOS) {
     QSpacerItem* const buffers[] = {

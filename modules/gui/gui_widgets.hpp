@@ -201,10 +201,17 @@ class ElisionLabel : public QLabel {
 };
 
 // Adjusts the main form built on `main_window` by `ui.setupUi`: the DAT list's drop action, the
-// check-box, combo-box, scroll-area and splitter styles, the macOS spacer and tab sizes, the
-// hidden Stop button (`ui.buttonStop`) beside the Go button, and the platform fonts. Call it once,
-// right after setupUi. Returns `main_window`.
+// check-box (partial state included), combo-box, scroll-area and splitter styles, scroll bar
+// handles that stand out from their tracks, the macOS spacer and tab sizes, the hidden Stop
+// button (`ui.buttonStop`) beside the Go button, and the platform fonts. Call it once, right
+// after setupUi. Returns `main_window`.
 QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui);
 
 // The same with the adjustments of a given platform (check-box indicators, macOS sizes, fonts).
 QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui, GuiPlatform platform);
+
+// Makes the adjusted main form fit its texts in the fonts it now has: the captions placed by
+// geometry take the width of their text, each page scroll area is as wide as its content, each
+// settings tab widget as wide as all its tabs, and the window's minimum and present size grow
+// from the form's 1080 x 715 to what the layout needs. Call it after custom_widgets.
+void fit_to_layout(QMainWindow* main_window, Ui_MainWindow& ui);

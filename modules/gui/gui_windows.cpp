@@ -27,6 +27,13 @@ std::string from_path(const std::filesystem::path& path) {
 
 QString settings_text(const char* text) { return QCoreApplication::translate("Settings", text); }
 
+// The folder a data folder row shows: the main window's folder, or the row's default when the
+// field holds none. An empty field must not read as the working folder, or the next save would
+// store the working folder as the data folder.
+QString data_folder_display(const std::string& field, const std::filesystem::path& default_folder) {
+  return absolute_display_path(names_a_path(field) ? field : from_path(default_folder));
+}
+
 }  // namespace
 
 QString absolute_display_path(const std::string& path) {
@@ -57,11 +64,11 @@ SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, Sett
 
   set_fonts(this);
 
-  ui.labelCloneListsLocation->setText(absolute_display_path(this->fields.clone_lists_folder));
-  ui.labelMetadataLocation->setText(absolute_display_path(this->fields.metadata_folder));
-  ui.labelMIALocation->setText(absolute_display_path(this->fields.mia_folder));
-  ui.labelRALocation->setText(absolute_display_path(this->fields.ra_folder));
-  if (!this->fields.quick_import_folder.empty()) {
+  ui.labelCloneListsLocation->setText(data_folder_display(this->fields.clone_lists_folder, config.path_clone_list));
+  ui.labelMetadataLocation->setText(data_folder_display(this->fields.metadata_folder, config.path_metadata));
+  ui.labelMIALocation->setText(data_folder_display(this->fields.mia_folder, config.path_mia));
+  ui.labelRALocation->setText(data_folder_display(this->fields.ra_folder, config.path_ra));
+  if (names_a_path(this->fields.quick_import_folder)) {
     ui.labelQuickImportLocation->setText(absolute_display_path(this->fields.quick_import_folder));
   }
 

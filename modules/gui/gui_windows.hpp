@@ -44,8 +44,9 @@ class SettingsWindow : public QDialog {
  public:
   // `config` gives the default folders and address, `fields` the main window's values, `save`
   // the save to run after each change; `parent` is the main window (the dialog blocks it, and
-  // file choosers belong to it). Shows the folders in absolute form, links resolved, and the
-  // quick import folder only when one is set.
+  // file choosers belong to it). Shows the folders in absolute form, links resolved: a data
+  // folder field that holds no folder ("" or ".") shows its default folder, and the quick
+  // import folder shows only when one is set.
   SettingsWindow(const Config& config, SettingsFields fields, SettingsSave save, QWidget* parent);
 
   // Checks the address field's text after a key press: empty text puts the default address into

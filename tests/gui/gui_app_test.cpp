@@ -7,14 +7,22 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest/QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +31,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_test_registry.hpp"
@@ -33,6 +42,8 @@
 #include "modules/gui/gui_dat_list.hpp"
 #include "modules/gui/gui_init.hpp"
 #include "modules/gui/gui_threads.hpp"
+#include "modules/gui/gui_widgets.hpp"
+#include "modules/gui/gui_windows.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -103,6 +114,36 @@ class FakeRunner {
   bool released_ = false;
 };
 
+// Sends standard error (where the console messages go) to a file for the object's lifetime.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(dir_.path().toStdString() + "/err.txt") {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int err = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    close(err);
+  }
+  ~StderrCapture() { restore(); }
+  // Everything written to standard error so far; ends the capture.
+  std::string text() {
+    restore();
+    return read_text(file_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryDir dir_;
+  std::string file_;
+  int saved_ = -1;
+};
+
 struct Window {
   ProgramFolder folder;
   Config config;
@@ -130,6 +171,48 @@ struct Window {
            ui().buttonStop->text() == QLatin1String("Stop");
   }
 };
+
+// The texts of `root` that do not get the room they need, each as "where: what": a label, check
+// box or button narrower than its text (or, word-wrapped, shorter), or reaching past one of the
+// widgets that hold it; a tab bar whose tabs do not all show. Labels that elide on purpose
+// (ElisionLabel) do not count, nor does a text scrolled out of sight vertically.
+QStringList cut_texts(QWidget* root, const QString& where) {
+  QStringList cut;
+  const auto report = [&](const QWidget* widget, const QString& what) {
+    cut.push_back(where + QStringLiteral(": ") + widget->objectName() + QStringLiteral(" ") + what);
+  };
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(root)) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (qobject_cast<ElisionLabel*>(widget) || !(label || button)) continue;
+    if ((label ? label->text() : button->text()).isEmpty()) continue;
+    if (label && label->wordWrap()) {
+      if (label->heightForWidth(label->width()) > label->height())
+        report(widget, QStringLiteral("needs %1 high, has %2").arg(label->heightForWidth(label->width())).arg(label->height()));
+    } else if (widget->sizeHint().width() > widget->width()) {
+      report(widget, QStringLiteral("needs %1 wide, has %2").arg(widget->sizeHint().width()).arg(widget->width()));
+    }
+    for (const QWidget* holder = widget->parentWidget(); holder && holder != root->parentWidget();
+         holder = holder->parentWidget()) {
+      const QPoint left = widget->mapTo(holder, QPoint(0, 0));
+      if (left.x() < 0 || left.x() + widget->width() > holder->width()) {
+        report(widget, QStringLiteral("reaches past %1").arg(holder->objectName()));
+        break;
+      }
+    }
+  }
+  for (const QTabBar* bar : root->findChildren<QTabBar*>()) {
+    if (!bar->isVisibleTo(root)) continue;
+    for (int tab = 0; tab < bar->count(); ++tab) {
+      if (bar->tabRect(tab).left() < 0 || bar->tabRect(tab).right() >= bar->width())
+        report(bar->parentWidget(), QStringLiteral("tab %1 does not show whole").arg(bar->tabText(tab)));
+    }
+    for (const QAbstractButton* scroll : bar->findChildren<QAbstractButton*>())
+      if (scroll->isVisibleTo(root)) report(bar->parentWidget(), QStringLiteral("shows scroll buttons"));
+  }
+  return cut;
+}
 
 fs::path sample_dat() { return fs::path(PELLIX_SOURCE_DIR) / "samples" / "Sample - Handheld Console.dat"; }
 
@@ -322,6 +405,127 @@ class GuiAppTest : public QObject {
     QTest::qWait(100);
     QCOMPARE(fake.started().size(), std::size_t(1));
     QCOMPARE(finished.count(), 1);
+  }
+
+  // Closing the window while a task runs: the window goes away at once, without waiting for the
+  // task, and the queued requests are dropped; the running task still writes its whole output,
+  // and the end of the window waits for it. A console line says what the program is finishing.
+  void close_during_a_run_does_not_wait() {
+    struct Case {
+      const char* label;
+      bool update;  // an update-only request instead of listed DATs
+      const char* said;
+    };
+    const Case cases[] = {
+        {"DAT files", false, "Pellix is finishing the current DAT file, and closes when it's done."},
+        {"update", true, "Pellix is finishing the clone list and metadata update, and closes when it's done."},
+    };
+    for (const Case& c : cases) {
+      QTemporaryDir out_dir;
+      const fs::path output = fs::path(out_dir.path().toStdString()) / "written.dat";
+      std::string whole;
+      for (int line = 0; line < 20000; ++line) whole += "<game name=\"Title " + std::to_string(line) + "\"/>\n";
+      FakeRunner fake;
+      std::atomic<bool> written{false};
+      PipelineRunner writing = [held = fake.runner(), &output, &whole, &written](const UserInput& request) {
+        held(request);
+        std::ofstream out(output, std::ios::binary);
+        for (std::size_t at = 0; at < whole.size(); at += 4096) {
+          const std::size_t size = std::min<std::size_t>(4096, whole.size() - at);
+          out.write(whole.data() + at, static_cast<std::streamsize>(size)).flush();
+        }
+        out.close();
+        written = true;
+      };
+      Window w(writing);
+      w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+      if (c.update) {
+        write_config(w.window.get(), w.dat_details, w.config, nullptr, true, true);
+      } else {
+        w.list("b.dat", "/x/b.dat");
+        w.list("a.dat", "/x/a.dat");
+        w.ui().buttonGo->click();
+      }
+      QTRY_COMPARE(fake.started().size(), std::size_t(1));
+      w.window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+
+      // Should close() wait for the task, this releases it, so the test fails instead of hanging.
+      std::mutex mutex;
+      std::condition_variable closed_cv;
+      bool closed = false;
+      std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!closed_cv.wait_for(lock, std::chrono::seconds(10), [&] { return closed; })) fake.release();
+      });
+      StderrCapture console;
+      w.window->close();
+      const bool still_running = !written;
+      const std::string said = console.text();
+      {
+        std::lock_guard lock(mutex);
+        closed = true;
+      }
+      closed_cv.notify_all();
+      watchdog.join();
+      fake.release();
+
+      QVERIFY2(still_running, c.label);
+      QVERIFY2(!w.window->isVisible(), c.label);
+      QVERIFY2(w.window->queued_count() == 0, c.label);
+      QVERIFY2(said.find(c.said) != std::string::npos, (std::string(c.label) + ": " + said).c_str());
+      w.window.reset();
+      QVERIFY2(written, c.label);
+      QVERIFY2(read_text(output) == whole, c.label);
+      QVERIFY2(fake.started().size() == 1, c.label);
+    }
+
+    // Closing an idle window says nothing about finishing.
+    Window idle;
+    StderrCapture console;
+    idle.window->close();
+    QVERIFY(console.text().find("finishing") == std::string::npos);
+  }
+
+  // At its starting size the main window gives every text the room it needs, on every page of
+  // both settings tabs, with the prefix, suffix and trace fields shown: no label, check box or
+  // button is cut, and every tab shows whole. The form's 1080 x 715 is where the window starts
+  // and what it is never smaller than; it is larger where the layout needs it to be. The three
+  // dialogs fit their texts as well.
+  void window_fits_its_texts() {
+    Window w;
+    Ui_MainWindow& ui = w.ui();
+    for (QWidget* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,
+                           ui.frameSystemOptionsTrace})
+      frame->show();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QStringList cut;
+    for (int outer = 0; outer < ui.tabWidgetSettings->count(); ++outer) {
+      ui.tabWidgetSettings->setCurrentIndex(outer);
+      QTabWidget* inner = outer == 0 ? ui.tabWidgetGlobalSettings : ui.tabWidgetSystemSettings;
+      for (int page = 0; page < inner->count(); ++page) {
+        inner->setCurrentIndex(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        cut += cut_texts(w.window.get(), ui.tabWidgetSettings->tabText(outer) + " " + inner->tabText(page));
+      }
+    }
+    QCOMPARE(cut, QStringList());
+    QCOMPARE(w.window->size(), w.window->minimumSize());
+    QVERIFY(w.window->width() >= 1080 && w.window->height() >= 715);
+    QVERIFY(w.window->width() >= w.window->minimumSizeHint().width());
+
+    SettingsFields fields{w.window->clone_lists_folder, w.window->metadata_folder, w.window->mia_folder,
+                          w.window->ra_folder,          w.window->quick_import_folder, w.window->clone_list_metadata_url};
+    SettingsWindow settings(w.config, fields, {}, w.window.get());
+    AboutWindow about(w.window.get());
+    TitleToolWindow tool(w.config);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&settings, &about, &tool}) {
+      dialog->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QCOMPARE(cut_texts(dialog, QString::fromLatin1(dialog->metaObject()->className())), QStringList());
+      dialog->hide();
+    }
   }
 
   // Without Stop every request runs in the order the DATs were added; a failing task and a

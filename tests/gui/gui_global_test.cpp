@@ -26,11 +26,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_global.hpp"
@@ -148,6 +150,18 @@ void select_texts(QListWidget* list, const QStringList& texts) {
   list->clearSelection();
   for (int row = 0; row < list->count(); ++row)
     if (texts.contains(list->item(row)->text())) list->item(row)->setSelected(true);
+}
+
+// The folder entries of a user settings file (data folders and quick import folder), '|'-joined.
+QString data_folder_entries(const fs::path& user_file) {
+  QStringList found;
+  std::istringstream lines(read_text(user_file));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* key : {"- clone lists folder:", "- metadata folder:", "- mia folder:", "- retroachievements folder:",
+                            "- quick import folder:"})
+      if (line.rfind(key, 0) == 0) found.push_back(QString::fromStdString(line));
+  }
+  return found.join('|');
 }
 
 // A box as "+" (checked), "~" (partially checked) or "-" (unchecked), with "x" when disabled.
@@ -338,6 +352,11 @@ class GuiGlobalTest : public QObject {
     auto legacy = [](MainWindow& w) { return boxes_state(legacy_group(w.ui)); };
     auto unlicensed = [](MainWindow& w) { return boxes_state(unlicensed_group(w.ui)); };
     const std::string working = absolute_path("");
+    // Without a usable size entry the window keeps the size it starts at: the form's 1080 x 715,
+    // or more where its layout needs more.
+    const QSize start = [] { return Session().window->size(); }();
+    QVERIFY(start.width() >= 1080 && start.height() >= 715);
+    const QString start_size = QStringLiteral("%1x%2").arg(start.width()).arg(start.height());
     const Case cases[] = {
         {"first compilations entry counts", words({map_entry("compilations", "k"), map_entry("compilations", "o")}),
          [](MainWindow& w) {
@@ -361,9 +380,9 @@ class GuiGlobalTest : public QObject {
          [](MainWindow& w) { return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder); },
          "No output folder selected " + QString::fromStdString(working)},
         {"width without height keeps the form size", words({map_entry("gui width", "1500"), map_entry("gui height", "0")}),
-         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1080x715"},
+         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
         {"size that is no number", words({map_entry("gui width", "12a0"), map_entry("gui height", "900")}),
-         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1080x715"},
+         [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
         {"first width counts", words({map_entry("gui width", "1300"), map_entry("gui width", "1400"), map_entry("gui height", "800")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1300x800"},
         {"d alone", words({word("d")}), legacy, "+ -x -"},
@@ -838,6 +857,93 @@ class GuiGlobalTest : public QObject {
     QCOMPARE(session.window->quick_import_folder, folder);
     session.open();
     QCOMPARE(session.window->quick_import_folder, folder);
+  }
+
+  // A data folder entry equal to its default comes back as an empty field. The Settings dialog
+  // shows the default folder for it, never the working folder, and neither a cancelled chooser
+  // in the dialog nor the saves after it write a folder entry, so the next start finds the same
+  // default folders. A cancelled quick import chooser leaves no quick import folder behind.
+  void settings_dialog_round_trip_with_default_folders() {
+    Session session;
+    const std::string clone_lists = absolute_path(session.config.path_clone_list.string());
+    const std::string metadata = absolute_path(session.config.path_metadata.string());
+    const std::string working = absolute_path("");
+    QVERIFY(clone_lists != working);
+    const fs::path user_file = session.config.user_config_file;
+    std::string text = read_text(user_file);
+    const std::size_t section = text.find("\ngui settings:");
+    QVERIFY(section != std::string::npos);
+    std::size_t entries = text.find('\n', section + 1);
+    if (entries == std::string::npos) entries = text.size(), text += '\n';
+    text.insert(entries + 1, "- clone lists folder: \"" + escape_double_quoted(clone_lists) + "\"\n- metadata folder: \"" +
+                                 escape_double_quoted(metadata) + "\"\n");
+    write_text_file(user_file, text);
+
+    const auto folder_entries = [&] { return data_folder_entries(user_file); };
+    for (int round = 0; round < 2; ++round) {
+      session.open();
+      // The entries equal to their defaults read as empty fields; once the saves have dropped
+      // them, the fields hold the defaults.
+      QCOMPARE(session.window->clone_lists_folder, round == 0 ? std::string() : clone_lists);
+      QCOMPARE(session.window->metadata_folder, round == 0 ? std::string() : metadata);
+      QStringList shown;
+      with_modal([&] { session.ui().actionSettings->trigger(); },
+                 [&](QWidget* dialog) {
+                   auto* settings = qobject_cast<SettingsWindow*>(dialog);
+                   shown = QStringList{settings->ui.labelCloneListsLocation->text(),
+                                       settings->ui.labelMetadataLocation->text(),
+                                       settings->ui.labelQuickImportLocation->text()};
+                   // Cancelled choosers: one for a data folder, one for the quick import folder.
+                   const ScriptedChooser chooser{QString()};
+                   settings->ui.buttonChooseMIALocation->click();
+                   settings->ui.buttonChooseQuickImportLocation->click();
+                   dialog->close();
+                 });
+      const QStringList expected = {QDir::toNativeSeparators(QString::fromStdString(clone_lists)),
+                                    QDir::toNativeSeparators(QString::fromStdString(metadata)),
+                                    QStringLiteral("No quick import folder selected")};
+      QCOMPARE(shown, expected);
+      QCOMPARE(folder_entries(), QString());
+      // A save without the dialog, as any click in the window makes.
+      session.ui().checkBoxGlobalExcludeDemos->click();
+      QCOMPARE(folder_entries(), QString());
+      // The working folder is the output folder here, and nothing else.
+      std::istringstream lines(read_text(user_file));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"" + escape_double_quoted(working) + "\"") == std::string::npos) continue;
+        QVERIFY2(line.rfind("- output:", 0) == 0, line.c_str());
+      }
+      // The quick import button still asks for a folder.
+      const QString asked = with_modal([&] { session.ui().buttonQuickImport->click(); },
+                                       [](QWidget* modal) { modal->close(); });
+      QCOMPARE(asked, QStringLiteral("QMessageBox"));
+    }
+  }
+
+  // "." in a folder field (what a cancelled chooser leaves) holds no folder: a save without the
+  // dialog writes no folder entry for it, and the quick import button asks for a folder.
+  void dot_fields_hold_no_folder() {
+    struct Case {
+      const char* label;
+      std::string MainWindow::*field;
+    };
+    const Case cases[] = {{"clone lists", &MainWindow::clone_lists_folder},
+                          {"metadata", &MainWindow::metadata_folder},
+                          {"mia", &MainWindow::mia_folder},
+                          {"retroachievements", &MainWindow::ra_folder},
+                          {"quick import", &MainWindow::quick_import_folder}};
+    for (const Case& c : cases) {
+      Session session;
+      session.window.get()->*c.field = ".";
+      session.ui().checkBoxGlobalExcludeDemos->click();
+      QVERIFY2(data_folder_entries(session.config.user_config_file).isEmpty(), c.label);
+    }
+    Session session;
+    session.window->quick_import_folder = ".";
+    const QString asked =
+        with_modal([&] { session.ui().buttonQuickImport->click(); }, [](QWidget* modal) { modal->close(); });
+    QCOMPARE(asked, QStringLiteral("QMessageBox"));
+    QCOMPARE(session.dat_details.size(), std::size_t(0));
   }
 
   // Quick import: without a folder it asks; No leaves the list alone and opens nothing more,

@@ -186,7 +186,8 @@ class GuiWindowsTest : public QObject {
     const std::vector<Case> cases = {
         {"labelCloneListsLocation", "frameCloneListsLocation", native(real)},
         {"labelMetadataLocation", "frameMetadataLocation", native(data_folder + "/metadata")},
-        {"labelMIALocation", "frameMIALocation", native(data_folder)},
+        // "." is no folder chosen: the default, not the working folder.
+        {"labelMIALocation", "frameMIALocation", native(data_folder + "/mias")},
         {"labelRALocation", "frameRALocation", native(data_folder + "/not/there/yet")},
         {"labelQuickImportLocation", "frameQuickImportLocation",
          QStringLiteral("No quick import folder selected")},
@@ -212,6 +213,24 @@ class GuiWindowsTest : public QObject {
     // Building the dialog changes and saves nothing.
     QCOMPARE(dialog->saves, 0);
     QCOMPARE(dialog->fields.clone_lists_folder, std::string("link"));
+  }
+
+  // A field that holds no folder ("" as a default-valued entry restores, or "." after a
+  // cancelled chooser) shows the row's default folder, or no quick import folder; never the
+  // working folder, which the next save would store.
+  void settings_rows_without_a_folder() {
+    for (const char* none : {"", "."}) {
+      MainFields fields = {none, none, none, none, none, DEFAULT_ADDRESS.toStdString()};
+      auto dialog = make_dialog(fields);
+      const SettingsWindow& window = *dialog->window;
+      const QStringList shown = {window.ui.labelCloneListsLocation->text(), window.ui.labelMetadataLocation->text(),
+                                 window.ui.labelMIALocation->text(), window.ui.labelRALocation->text(),
+                                 window.ui.labelQuickImportLocation->text()};
+      const QStringList expected = {native(data_folder + "/clonelists"), native(data_folder + "/metadata"),
+                                    native(data_folder + "/mias"), native(data_folder + "/retroachievements"),
+                                    QStringLiteral("No quick import folder selected")};
+      QVERIFY2(shown == expected, qPrintable(shown.join('|')));
+    }
   }
 
   void settings_quick_import_folder_shown_when_set() {

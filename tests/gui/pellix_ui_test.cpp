@@ -6,11 +6,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
+#include <QApplication>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QPalette>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTranslator>
 #include <QtTest/QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +59,27 @@ QObject* nearest_named_ancestor(const QObject* object) {
   return nullptr;
 }
 
+// The relative luminance of a colour, and the contrast ratio of two, as the web's accessibility
+// guidelines define them; 3 is their least contrast for the parts of a control.
+double luminance(const QColor& colour) {
+  const auto channel = [](double value) {
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+  const double a = luminance(one);
+  const double b = luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The colour at the middle of `rect` in a picture of `widget`.
+QColor colour_at(QWidget* widget, const QRect& rect) {
+  const QImage image = widget->grab().toImage();
+  return image.pixelColor(rect.center());
+}
+
 }  // namespace
 
 class MainFormTest : public QObject {
@@ -68,6 +97,8 @@ class MainFormTest : public QObject {
   void styles_follow_unanchored_object_names();
   void macos_adjustments();
   void compiled_images_load();
+  void partial_check_box_is_drawn_like_a_check_box();
+  void scroll_bar_handles_stand_out();
   void fonts_by_platform();
   void fonts_of_the_main_window_on_linux();
 };
@@ -489,7 +520,8 @@ void MainFormTest::styles_follow_unanchored_object_names() {
   const char* const images[] = {
       "checkbox.svg",         "checkbox-disabled.svg",         "checkbox-hover.svg",
       "checkbox-pressed.svg", "checkbox-checked.svg",          "checkbox-checked-disabled.svg",
-      "checkbox-checked-hover.svg", "checkbox-checked-pressed.svg"};
+      "checkbox-checked-hover.svg", "checkbox-checked-pressed.svg", "checkbox-partial.svg",
+      "checkbox-partial-disabled.svg", "checkbox-partial-hover.svg", "checkbox-partial-pressed.svg"};
   qsizetype last = -1;
   for (const char* image : images) {
     const qsizetype at =
@@ -554,6 +586,10 @@ void MainFormTest::compiled_images_load() {
       ":/checkboxes/images/checkbox-checked-hover.svg",
       ":/checkboxes/images/checkbox-checked-pressed.svg",
       ":/checkboxes/images/checkbox-checked-disabled.svg",
+      ":/checkboxes/images/checkbox-partial.svg",
+      ":/checkboxes/images/checkbox-partial-hover.svg",
+      ":/checkboxes/images/checkbox-partial-pressed.svg",
+      ":/checkboxes/images/checkbox-partial-disabled.svg",
       ":/dropdowns/images/dropdown-arrow-down.svg",
       ":/dropdowns/images/dropdown-arrow-up.svg",
   };
@@ -569,6 +605,80 @@ void MainFormTest::compiled_images_load() {
            QSize(80, 80));
   QCOMPARE(QImageReader(QStringLiteral(":/arrows/images/icons8-sort-up-100.png")).size(),
            QSize(100, 100));
+}
+
+// The partial state of Unlicensed (all) is drawn in the style of the other check boxes: the
+// filled square of a checked box with a mark of its own, not a plain square of another colour,
+// enabled and disabled.
+void MainFormTest::partial_check_box_is_drawn_like_a_check_box() {
+  const auto form = build_form(true, GuiPlatform::LINUX);
+  QCheckBox* box = form->ui.checkBoxGlobalExcludeUnlicensedAll;
+  form->window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
+  form->ui.tabWidgetGlobalSettings->setCurrentWidget(form->ui.tabGlobalExclusions);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  QVERIFY(indicator.width() >= 16);
+  // Inside the frame of the square, and on the middle line where the marks differ.
+  const QRect inside(indicator.topLeft() + QPoint(3, 3), QSize(1, 1));
+  const QRect middle(indicator.topLeft() + QPoint(indicator.width() / 2, indicator.height() / 2), QSize(1, 1));
+  for (const bool enabled : {true, false}) {
+    box->setEnabled(enabled);
+    box->setCheckState(Qt::Checked);
+    const QImage checked = box->grab().toImage();
+    box->setCheckState(Qt::PartiallyChecked);
+    const QImage partial = box->grab().toImage();
+    box->setCheckState(Qt::Unchecked);
+    const QImage unchecked = box->grab().toImage();
+    const QString state = enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
+    QVERIFY2(partial.pixelColor(inside.center()) == checked.pixelColor(inside.center()), qPrintable(state));
+    QVERIFY2(partial.pixelColor(inside.center()) != unchecked.pixelColor(inside.center()), qPrintable(state));
+    QVERIFY2(partial.pixelColor(middle.center()) != partial.pixelColor(inside.center()), qPrintable(state));
+    QVERIFY2(partial.copy(indicator) != checked.copy(indicator), qPrintable(state));
+  }
+}
+
+// The handle of a scroll bar stands out from its track, with a light and with a dark palette.
+void MainFormTest::scroll_bar_handles_stand_out() {
+  const QPalette saved = QApplication::palette();
+  for (const bool dark : {false, true}) {
+    QPalette palette = saved;
+    if (dark) {
+      palette = QPalette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+      palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    } else {
+      palette = QPalette(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef));
+    }
+    QApplication::setPalette(palette);
+    const auto form = build_form(true, GuiPlatform::LINUX);
+    QListWidget* list = form->ui.listWidgetGlobalAvailableLanguages;
+    for (int item = 0; item < 200; ++item) list->addItem(QStringLiteral("Language %1").arg(item));
+    form->ui.tabWidgetGlobalSettings->setCurrentWidget(form->ui.tabGlobalLanguages);
+    form->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect track = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+    QVERIFY(handle.height() > 4 && track.height() > 4);
+    const double ratio = contrast(colour_at(bar, handle), colour_at(bar, track));
+    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 palette: contrast %2").arg(dark ? "dark" : "light").arg(ratio)));
+  }
+  QApplication::setPalette(saved);
 }
 
 void MainFormTest::fonts_by_platform() {

@@ -1,7 +1,8 @@
 // Renders the drawings of this folder into the raster images that resources.qrc compiles into the
 // window application: one PNG per drawing at the drawing's own size, the About logo, and the
-// program icon as ICO (several sizes) and ICNS. Not part of the build; run it after changing a
-// drawing:
+// program icon as ICO (several sizes) and ICNS. It also writes the check-box indicators, which
+// the window shows as drawings (SVG), from one table of states, so that every state is drawn
+// the same way. Not part of the build; run it after changing a drawing or the table:
 //
 //   g++ -std=c++20 -fPIC render_images.cpp -o /tmp/render_images
 //       $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
@@ -121,6 +122,70 @@ void save_ico(const QString& svg_path, const std::vector<int>& sizes, const QStr
   }
 }
 
+// The mark inside a check-box indicator.
+enum class Mark { NONE, CHECK, DASH };
+
+// One check-box indicator: its file, the fill and outline of its rounded square, and its mark.
+struct CheckBoxImage {
+  const char* file;
+  const char* fill;
+  const char* outline;
+  Mark mark;
+  const char* mark_colour;
+};
+
+// Unchecked, checked and partially checked, each plain, hovered, pressed and disabled. The
+// partial state is the checked look with a dash in place of the tick.
+const CheckBoxImage CHECK_BOX_IMAGES[] = {
+    {"checkbox.svg", "#ffffff", "#8a8f94", Mark::NONE, ""},
+    {"checkbox-hover.svg", "#f2f8ff", "#3a8ee6", Mark::NONE, ""},
+    {"checkbox-pressed.svg", "#d9e9fb", "#2466b0", Mark::NONE, ""},
+    {"checkbox-disabled.svg", "#efefef", "#c6c6c6", Mark::NONE, ""},
+    {"checkbox-checked.svg", "#2f7fd8", "#2f7fd8", Mark::CHECK, "#ffffff"},
+    {"checkbox-checked-hover.svg", "#4a95e8", "#4a95e8", Mark::CHECK, "#ffffff"},
+    {"checkbox-checked-pressed.svg", "#1f5fa6", "#1f5fa6", Mark::CHECK, "#ffffff"},
+    {"checkbox-checked-disabled.svg", "#c6c6c6", "#c6c6c6", Mark::CHECK, "#f7f7f7"},
+    {"checkbox-partial.svg", "#2f7fd8", "#2f7fd8", Mark::DASH, "#ffffff"},
+    {"checkbox-partial-hover.svg", "#4a95e8", "#4a95e8", Mark::DASH, "#ffffff"},
+    {"checkbox-partial-pressed.svg", "#1f5fa6", "#1f5fa6", Mark::DASH, "#ffffff"},
+    {"checkbox-partial-disabled.svg", "#c6c6c6", "#c6c6c6", Mark::DASH, "#f7f7f7"},
+};
+
+QByteArray check_box_svg(const CheckBoxImage& image) {
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">\n";
+  svg += QStringLiteral(
+             "  <rect x=\"0.75\" y=\"0.75\" width=\"14.5\" height=\"14.5\" rx=\"2.5\" fill=\"%1\" stroke=\"%2\" "
+             "stroke-width=\"1.5\"/>\n")
+             .arg(QLatin1String(image.fill), QLatin1String(image.outline))
+             .toUtf8();
+  if (image.mark == Mark::CHECK) {
+    svg += QStringLiteral(
+               "  <path d=\"M4 8.3 L6.9 11.1 L12.2 5.1\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" "
+               "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n")
+               .arg(QLatin1String(image.mark_colour))
+               .toUtf8();
+  } else if (image.mark == Mark::DASH) {
+    svg += QStringLiteral("  <path d=\"M4.5 8 L11.5 8\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" "
+                          "stroke-linecap=\"round\"/>\n")
+               .arg(QLatin1String(image.mark_colour))
+               .toUtf8();
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+void save_check_boxes(const QString& target) {
+  for (const CheckBoxImage& image : CHECK_BOX_IMAGES) {
+    const QString path = target + "/" + QLatin1String(image.file);
+    const QByteArray svg = check_box_svg(image);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      std::exit(1);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +198,8 @@ int main(int argc, char** argv) {
     const QString base = name.chopped(4);
     save_png(render(source.absoluteFilePath(name), QSize()), target + "/" + base + ".png");
   }
+
+  save_check_boxes(target);
 
   const QString logo = source.absoluteFilePath(QStringLiteral("pellix.svg"));
   save_png(render(logo, QSize(302, 302)), target + QStringLiteral("/pellix-about.png"));
