@@ -407,3 +407,19 @@ TEST(Download, ACheckDecidesWhetherTheBodyReplacesTheFile) {
     }
   }
 }
+
+TEST(Download, ADataFileThatIsALinkIsReplacedThroughIt) {
+  HttpTestServer server;
+  server.add_file("/clonelists/Sys.json", "{\"variants\": []}");
+  TempDir dir;
+  fs::create_directories(dir / "clonelists");
+  fs::create_directories(dir / "shared");
+  write_file(dir / "shared" / "Sys.json", "{}");
+  fs::create_symlink(dir / "shared" / "Sys.json", dir / "clonelists" / "Sys.json");
+
+  Outcome outcome = run_download(server.url("/clonelists/Sys.json"), dir / "clonelists" / "Sys.json");
+
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_TRUE(fs::is_symlink(dir / "clonelists" / "Sys.json"));
+  EXPECT_EQ(read_file(dir / "shared" / "Sys.json"), "{\"variants\": []}");
+}
