@@ -729,3 +729,52 @@ TEST(UpdateFileError, NeedsTheShapeOfItsKindAndThePublishedDigest) {
     EXPECT_EQ(update_file_error(c.file, c.bytes).empty(), c.usable) << update_file_error(c.file, c.bytes);
   }
 }
+
+TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramData) {
+  RemoteLocation remote;
+  nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+  data["cloneListMetadataUrl"] = remote.base();
+  const std::string program_data = data.dump(2);
+  remote.publish("clonelists", {{"Sys.json", json_of("new")}});
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir.path());
+  write_file(dir / "config/internal-config.json", program_data);
+  write_file(dir / "clonelists/Sys.json", json_of("old"));
+  test_support::run_command({program.string(), "--update"}, dir.path());  // creates the user settings
+  write_file(dir / "clonelists/Sys.json", json_of("old"));
+
+  struct Case {
+    std::string name;
+    HttpReply reply;
+  };
+  const Case cases[] = {
+      {"a sign-in page", HttpReply::ok("<html>Sign in</html>")},
+      {"a 304", HttpReply::answer(304, "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remote.server().add_handler("/config/internal-config.json",
+                                [&c](const test_support::HttpRequest&) { return c.reply; });
+    remote.server().add_handler("/clonelists/Sys.json",
+                                [&c](const test_support::HttpRequest&) { return c.reply; });
+    test_support::CommandResult bad = test_support::run_command({program.string(), "--update"}, dir.path());
+    EXPECT_EQ(bad.status, 0) << bad.err;
+    EXPECT_TRUE(contains(bad.err, "• Done. Downloaded 0/2 files.")) << bad.err;
+    EXPECT_EQ(read_file(dir / "config/internal-config.json"), program_data);
+    EXPECT_EQ(read_file(dir / "clonelists/Sys.json"), json_of("old"));
+
+    // The next run starts normally.
+    test_support::CommandResult next = test_support::run_command({program.string(), "--update"}, dir.path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(contains(next.err, "Would you like to download them?")) << next.err;
+    EXPECT_FALSE(contains(next.err, "Unexpected error")) << next.err;
+  }
+
+  // A program-data file that an older version left damaged is named, and declining ends the run.
+  write_file(dir / "config/internal-config.json", "");
+  test_support::CommandResult damaged = test_support::run_command({program.string(), "--update"}, dir.path(), "n\n");
+  EXPECT_EQ(damaged.status, 1) << damaged.err;
+  EXPECT_TRUE(contains(damaged.err, "config/internal-config.json" + Font::be + ": the file is empty")) << damaged.err;
+  EXPECT_TRUE(contains(damaged.err, "Would you like to download them? (y/n) >")) << damaged.err;
+  EXPECT_FALSE(contains(damaged.err, "Unexpected error")) << damaged.err;
+}
