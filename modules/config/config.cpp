@@ -61,6 +61,12 @@ std::string read_bytes(const fs::path& file, std::string& error_message) {
   return text;
 }
 
+std::string joined_with(const std::vector<std::string>& texts, const std::string& separator) {
+  std::string result;
+  for (const std::string& text : texts) result += (result.empty() ? "" : separator) + text;
+  return result;
+}
+
 // The program data as read at the start, with what check_program_data found in it.
 struct ProgramDataFile {
   ordered_json data;
@@ -76,9 +82,7 @@ std::string program_data_problem(const fs::path& local, ProgramDataFile& file) {
   problem = parse_json_bytes(bytes, file.data);
   if (!problem.empty()) return problem;
   file.check = check_program_data(file.data);
-  std::string errors;
-  for (const std::string& error : file.check.errors) errors += (errors.empty() ? "" : "; ") + error;
-  return errors;
+  return joined_with(file.check.errors, "; ");
 }
 
 // Asks whether to download the program-data file, naming it as missing or, with `problem`, as
@@ -92,7 +96,8 @@ bool ask_for_program_data(const std::string& problem) {
     if (problem.empty()) {
       eprint("\n• " + Font::b + CONFIG_FILE + Font::be, PrintOptions{.wrap = false, .level = "warning"});
     } else {
-      eprint("\n• " + Font::b + CONFIG_FILE + Font::be + ": " + problem, PrintOptions{.level = "warning", .indent = 0});
+      eprint("\n• " + Font::b + CONFIG_FILE + Font::be + ": " + problem,
+             PrintOptions{.level = "warning", .indent = 0});
     }
     eprint("\nWould you like to download them? (y/n) > ", PrintOptions{.indent = 0, .end = "", .flush = true});
   });
@@ -127,13 +132,13 @@ ProgramDataFile load_program_data(const fs::path& pellix_location, const std::st
   }
 }
 
-bool is_text_list(const ordered_json& value) {
-  return value.is_array() && std::all_of(value.begin(), value.end(), [](const ordered_json& v) { return v.is_string(); });
+bool all_texts(const ordered_json& value) {
+  return std::all_of(value.begin(), value.end(), [](const ordered_json& element) { return element.is_string(); });
 }
 
-bool is_text_object(const ordered_json& value) {
-  return value.is_object() && std::all_of(value.begin(), value.end(), [](const ordered_json& v) { return v.is_string(); });
-}
+bool is_text_list(const ordered_json& value) { return value.is_array() && all_texts(value); }
+
+bool is_text_object(const ordered_json& value) { return value.is_object() && all_texts(value); }
 
 bool is_tag_rule_list(const ordered_json& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), [](const ordered_json& rule) {
@@ -237,12 +242,6 @@ OrderedPairs text_pairs(const ordered_json& object) {
   OrderedPairs pairs;
   for (const auto& [name, value] : object.items()) pairs.emplace_back(name, value.get<std::string>());
   return pairs;
-}
-
-std::string joined_with(const std::vector<std::string>& texts, const std::string& separator) {
-  std::string result;
-  for (const std::string& text : texts) result += (result.empty() ? "" : separator) + text;
-  return result;
 }
 
 }  // namespace
