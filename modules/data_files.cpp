@@ -58,13 +58,22 @@ const KindFields& kind_fields(DataFileKind kind) {
   return RA;
 }
 
-// The download folder for the words of a kind.
-std::string_view download_folder_for(const std::string& file_type) {
-  if (file_type == "clone list") return "clonelists";
-  if (file_type == "metadata file") return "metadata";
-  if (file_type == "MIA file") return "mias";
-  if (file_type == "RetroAchievements file" || file_type == "RetroAchievements CHD file") return "retroachievements";
+// The kind for its words in messages; both RetroAchievements words name one kind.
+DataFileKind kind_for_words(const std::string& file_type) {
+  if (file_type == "clone list") return DataFileKind::clone_list;
+  if (file_type == "metadata file") return DataFileKind::metadata;
+  if (file_type == "MIA file") return DataFileKind::mia;
+  if (file_type == "RetroAchievements file" || file_type == "RetroAchievements CHD file")
+    return DataFileKind::retroachievements;
   throw std::invalid_argument("unknown kind of data file: " + file_type);
+}
+
+// Why the member `key` of `data` is not of the kind `valid` accepts, or the empty text.
+std::string member_error(const ordered_json& data, const char* key, bool (ordered_json::*valid)() const,
+                         const char* kind) {
+  const auto found = data.find(key);
+  if (found == data.end() || ((*found).*valid)()) return "";
+  return std::string("its \"") + key + "\" member isn't " + kind;
 }
 
 bool is_regular_file(const std::string& path) {
@@ -130,6 +139,32 @@ std::string completed_version(const std::string& version) {
 
 std::string_view data_file_words(DataFileKind kind) { return kind_fields(kind).words; }
 
+std::string data_file_shape_error(DataFileKind kind, const ordered_json& data) {
+  if (!data.is_object()) return "it isn't a JSON object";
+  switch (kind) {
+    case DataFileKind::clone_list: {
+      std::string error = member_error(data, "description", &ordered_json::is_object, "an object");
+      return error.empty() ? member_error(data, "variants", &ordered_json::is_array, "a list") : error;
+    }
+    case DataFileKind::metadata:
+      for (const auto& [name, entry] : data.items()) {
+        if (!entry.is_object()) return "its entry " + ordered_json(name).dump() + " isn't an object";
+      }
+      return "";
+    case DataFileKind::mia:
+      return member_error(data, "mias", &ordered_json::is_array, "a list");
+    case DataFileKind::retroachievements:
+      break;
+  }
+  return member_error(data, "retroachievements", &ordered_json::is_array, "a list");
+}
+
+std::string data_file_error(DataFileKind kind, const std::string& bytes) {
+  ordered_json data;
+  const std::string parse_error = parse_json_bytes(bytes, data);
+  return parse_error.empty() ? data_file_shape_error(kind, data) : parse_error;
+}
+
 std::string data_file_name(DataFileKind kind, const std::string& search_name) {
   switch (kind) {
     case DataFileKind::clone_list:
@@ -187,7 +222,8 @@ void minimum_version(const std::string& min_version, const std::string& file_nam
 }
 
 ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config) {
-  const std::string_view download_folder = download_folder_for(file_type);
+  const DataFileKind kind = kind_for_words(file_type);
+  const std::string_view download_folder = kind_fields(kind).download_folder;
   while (true) {
     if (!is_regular_file(data_file)) return ordered_json::object();
     const std::string bytes = read_bytes(data_file);
@@ -211,7 +247,8 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
         base + "/" + std::string(download_folder) + "/" + fs::path(data_file).filename().string();
     eprint();
     eprint("• Downloading " + Font::b + data_file + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
-    if (!download(DownloadDetails{url, data_file}, false)) eprint("done.", PrintOptions{.wrap = false});
+    const DownloadCheck check = [kind](const std::string& body) { return data_file_error(kind, body); };
+    if (!download(DownloadDetails{url, data_file}, false, {}, check)) eprint("done.", PrintOptions{.wrap = false});
   }
 }
 

@@ -51,6 +51,16 @@ bool version_out_of_date(const std::string& min_version, const std::string& prog
 // "n" with status 1 (ExitPellix when `gui_input` is given).
 void minimum_version(const std::string& min_version, const std::string& file_name, const UserInput* gui_input);
 
+// Why `data` does not have the shape of a data file of `kind`, or the empty text: every kind is
+// a JSON object; where present, a clone list's "description" is an object and its "variants" a
+// list, a MIA file's "mias" and a RetroAchievements file's "retroachievements" a list; every
+// entry of a metadata file is an object.
+std::string data_file_shape_error(DataFileKind kind, const nlohmann::ordered_json& data);
+
+// Why `bytes` may not replace a data file of `kind` (they are not valid JSON, or not of its
+// shape), or the empty text.
+std::string data_file_error(DataFileKind kind, const std::string& bytes);
+
 // Finds and loads the clone list of the DAT's system, checks its minimum version and, when the
 // options call for them (label_mia, label_retro), the MIA and RetroAchievements files; a
 // RetroAchievements CHD companion that exists is appended.
@@ -62,7 +72,8 @@ MetadataMap import_metadata(const Dat& input_dat, Config& config);
 // Reads one JSON data file and returns its top-level object, or an empty object when the path
 // is no regular file, the top level is no object, or the file holds invalid JSON and the user
 // declines to download it again ("y" downloads it from the download location's folder for the
-// kind over the local file, then reads again). `file_type` is the kind's words in messages
+// kind over the local file when data_file_error accepts the download, then reads again).
+// `file_type` is the kind's words in messages
 // ("clone list", "metadata file", "MIA file", "RetroAchievements file",
 // "RetroAchievements CHD file"); other words raise std::invalid_argument. A file that cannot be
 // read is reported ("• Error: ...") and std::system_error thrown.

@@ -30,9 +30,9 @@ std::string stamp_prefix() { return "  • [" + format_datetime(get_datetime(), 
 
 // What one attempt came to.
 struct Attempt {
-  bool received = false;   // a body arrived with a status below 400
-  long http_status = 0;    // set when the server answered with an error status
-  std::string status_text; // "<code> <reason>" of an error status
+  bool received = false;   // a body arrived with a final 2xx status
+  long http_status = 0;    // set when the server's final answer is not a file
+  std::string status_text; // "<code> <reason>" of that answer
   CURLcode code = CURLE_OK;
   std::string error_text;  // the client's text of a transfer failure
   std::string body;
@@ -87,11 +87,16 @@ Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
   attempt.code = curl_easy_perform(curl);
   if (attempt.code == CURLE_OK) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.http_status);
-    if (attempt.http_status >= 400) {
-      attempt.status_text = std::to_string(attempt.http_status) + (reason.empty() ? "" : " " + reason);
-    } else {
+    // Redirects with a place to go have been followed, so any other answer is final: a 3xx
+    // without a Location, a 304 or a 204 brings no file, and neither does an empty 200.
+    const bool success = attempt.http_status >= 200 && attempt.http_status < 300;
+    if (success && !attempt.body.empty()) {
       attempt.http_status = 0;
       attempt.received = true;
+    } else {
+      attempt.status_text = std::to_string(attempt.http_status) + (reason.empty() ? "" : " " + reason);
+      if (success) attempt.status_text += " (the answer holds no file)";
+      if (attempt.http_status == 0) attempt.http_status = -1;
     }
   } else {
     attempt.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(attempt.code);
@@ -150,7 +155,8 @@ std::string encode_download_url(const std::string& url) {
   return head + encoded;
 }
 
-bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy) {
+bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy,
+              const DownloadCheck& check) {
   init_curl_once();
   const fs::path local_path(details.local_path);
   if (report_download) {
@@ -163,11 +169,18 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
   int retries = 0;
   while (true) {
     Attempt attempt = attempt_transfer(request_url, policy);
-    if (attempt.received) {
+    const std::string refusal = attempt.received && check ? check(attempt.body) : std::string();
+    if (attempt.received && refusal.empty()) {
       body = std::move(attempt.body);
       break;
     }
     const std::string stamp = stamp_prefix();
+    if (!refusal.empty()) {
+      // The server answered; asking again would bring the same answer.
+      eprint("\n" + stamp + Font::b + details.url + Font::be + " isn't usable: " + refusal, "warning");
+      eprint(stamp + "Skipping...\n", "warning");
+      break;
+    }
     if (attempt.http_status != 0) {
       if (attempt.http_status == 404) {
         eprint("\n" + stamp + "404, file not found: " + Font::b + details.url, "warning");

@@ -24,10 +24,27 @@ std::string error_text(const std::error_code& code, const fs::path& path) {
   throw std::system_error(code, error_text(code, path));
 }
 
+// The most links followed from one path, as the system's own limit on Linux.
+constexpr int MAX_LINKS = 40;
+
 }  // namespace
 
-void write_file_atomically(const fs::path& path, const std::string& contents) {
+fs::path write_target(const fs::path& path) {
+  fs::path target = path;
+  for (int links = 0; links <= MAX_LINKS; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(target, error)) return target;
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) raise(error, path);
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  raise(std::make_error_code(std::errc::too_many_symbolic_link_levels), path);
+}
+
+void write_file_atomically(const fs::path& requested_path, const std::string& contents) {
   static std::atomic<unsigned> counter{0};
+  // Renaming over a link would replace the link itself and leave the file it names stale.
+  const fs::path path = write_target(requested_path);
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
 #ifdef _WIN32
   const fs::path temp = folder / (".pellix-" + std::to_string(counter++) + ".tmp");

@@ -1,16 +1,13 @@
 #include "modules/report.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "modules/config/system_settings.hpp"
+#include "modules/file_io.hpp"
 #include "modules/output.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
@@ -101,30 +98,6 @@ std::string platform_line_ends(std::string text) {
 #else
   return text;
 #endif
-}
-
-// Writes `contents` to a fresh file beside `path` and renames it over `path`, so a failure never
-// leaves a half-written report. Raises std::system_error.
-void write_file(const fs::path& path, const std::string& contents) {
-  static std::atomic<unsigned> counter{0};
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path temp = path.parent_path() / (".pellix-report-" + std::to_string(ticks) + "-" +
-                                              std::to_string(counter++) + ".tmp");
-  const auto fail = [&](std::error_code code) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::system_error(code, code.message() + ": '" + path.string() + "'");
-  };
-  const auto errno_code = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
-  std::FILE* file = std::fopen(temp.string().c_str(), "wbx");
-  if (file == nullptr) fail(errno_code());
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const std::error_code write_error = written ? std::error_code() : errno_code();
-  if (std::fclose(file) != 0 && written) fail(errno_code());
-  if (!written) fail(write_error);
-  std::error_code renamed;
-  fs::rename(temp, path, renamed);
-  if (renamed) fail(renamed);
 }
 
 }  // namespace
@@ -226,7 +199,7 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
     // The report goes beside the output DATs, but no DAT may have been written there (every
     // DAT went to standard output, or none was written), so the folder is made when missing.
     if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
-    write_file(path, text);
+    write_file_atomically(path, text);
   } catch (const std::system_error& error) {
     eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
     throw;

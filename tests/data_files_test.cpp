@@ -318,6 +318,65 @@ TEST_F(LoadDataTest, FailedOrInvalidDownloadAsksAgain) {
   EXPECT_EQ(read_file(ra_file), "{broken");
 }
 
+TEST_F(LoadDataTest, ADownloadOfTheWrongShapeIsNotPutInPlace) {
+  struct Case {
+    std::string kind;
+    std::string folder;
+    std::string body;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"metadata file", "metadata", R"({"message": "API rate limit exceeded"})",
+       "its entry \"message\" isn't an object"},
+      {"clone list", "clonelists", R"({"variants": {"group": "Sky"}})", "its \"variants\" member isn't a list"},
+      {"MIA file", "mias", "[]", "it isn't a JSON object"},
+      {"RetroAchievements file", "retroachievements", "<html>Sign in</html>", "it isn't valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    HttpTestServer server;
+    server.add_file("/data/" + c.folder + "/Sky System (Redump).json", c.body);
+    config.clone_list_metadata_download_location = server.url("/data");
+    write_file(file, "{broken");
+
+    EXPECT_EQ(load("y\nn\n", file, c.kind), Json::object());
+
+    EXPECT_EQ(read_file(file), "{broken");
+    EXPECT_EQ(server.request_count("/data/" + c.folder + "/Sky System (Redump).json"), 1);
+    EXPECT_EQ(count_of(err, "(y/n)"), 2u);
+    EXPECT_NE(err.find("isn't usable: " + c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find("done."), std::string::npos) << err;
+  }
+}
+
+TEST(DataFiles, ShapeOfEachKind) {
+  struct Case {
+    DataFileKind kind;
+    std::string text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {DataFileKind::clone_list, R"({"description": {"minimumVersion": "2.4"}, "variants": []})", true},
+      {DataFileKind::clone_list, R"({"somethingElse": 1})", true},
+      {DataFileKind::clone_list, R"({"description": "2.4"})", false},
+      {DataFileKind::clone_list, R"({"variants": null})", false},
+      {DataFileKind::metadata, R"({"Title [USA]": {"languages": ["En"]}})", true},
+      {DataFileKind::metadata, "{}", true},
+      {DataFileKind::metadata, R"({"Title [USA]": ["En"]})", false},
+      {DataFileKind::mia, R"({"mias": ["a"]})", true},
+      {DataFileKind::mia, R"({"mias": "a"})", false},
+      {DataFileKind::retroachievements, R"({"retroachievements": []})", true},
+      {DataFileKind::retroachievements, R"({"retroachievements": {}})", false},
+      {DataFileKind::retroachievements, R"("text")", false},
+      {DataFileKind::clone_list, "", false},
+      {DataFileKind::metadata, "{\"A\": {}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(data_file_words(c.kind)) + ": " + c.text);
+    EXPECT_EQ(data_file_error(c.kind, c.text).empty(), c.fits) << data_file_error(c.kind, c.text);
+  }
+}
+
 TEST_F(LoadDataTest, UnreadableFileIsReportedAndThrown) {
   // A file that opens but cannot be read: the start of a process's memory is never mapped.
   const std::string unreadable = "/proc/self/mem";

@@ -321,3 +321,105 @@ TEST(Download, ProgressLineNamesTheFileAndIsErased) {
   EXPECT_NE(outcome.err.rfind(Font::overwrite, at), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find(Font::overwrite, at + progress.size()), std::string::npos) << outcome.err;
 }
+
+TEST(Download, OnlyAFinalSuccessWithABodyIsAFile) {
+  struct Case {
+    std::string name;
+    HttpReply reply;
+    std::string message;  // in the warning, white space squashed
+    int requests;         // answers of the server are final; a cut transfer is tried six times
+  };
+  const std::string html = "<html><body>Choose one</body></html>";
+  const Case cases[] = {
+      {"204", HttpReply::answer(204, ""), "Data not retrieved: 204 No Content (the answer holds no file)", 1},
+      {"empty 200", HttpReply::answer(200, ""), "Data not retrieved: 200 OK (the answer holds no file)", 1},
+      {"300 with a body", HttpReply::answer(300, html, {{"Content-Type", "text/html"}}),
+       "Data not retrieved: 300 Multiple Choices", 1},
+      {"301 without Location", HttpReply::answer(301, html), "Data not retrieved: 301 Moved Permanently", 1},
+      {"304", HttpReply::answer(304, ""), "Data not retrieved: 304 Not Modified", 1},
+      {"body cut short", HttpReply::truncated("{\"a\": \"0123456789\"}"), "failed to download.", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server;
+    server.add_handler("/f.json", [&c](const HttpRequest&) { return c.reply; });
+    TempDir dir;
+    write_file(dir / "f.json", "{\"good\": 1}\n");
+
+    Outcome outcome = run_download(server.url("/f.json"), dir / "f.json");
+
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(read_file(dir / "f.json"), "{\"good\": 1}\n");
+    EXPECT_EQ(server.request_count("/f.json"), c.requests);
+    EXPECT_NE(outcome.flat.find(squash(c.message)), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(Download, ARedirectToAMissingFileFailsAsTheMissingFile) {
+  HttpTestServer server;
+  server.add_redirect("/f.json", "/gone.json", 302);
+  TempDir dir;
+  write_file(dir / "f.json", "{\"good\": 1}");
+
+  Outcome outcome = run_download(server.url("/f.json"), dir / "f.json");
+
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(read_file(dir / "f.json"), "{\"good\": 1}");
+  EXPECT_EQ(server.request_count("/gone.json"), 1);
+  EXPECT_NE(outcome.flat.find("404, file not found: "), std::string::npos) << outcome.err;
+}
+
+TEST(Download, ACheckDecidesWhetherTheBodyReplacesTheFile) {
+  struct Case {
+    std::string name;
+    std::string body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"accepted", "{\"new\": 2}", true},
+      {"refused", "<html>Sign in to the network</html>", false},
+  };
+  const DownloadCheck json_only = [](const std::string& body) {
+    return body.starts_with("{") ? std::string() : std::string("it isn't JSON");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server;
+    server.add_file("/f.json", c.body);
+    TempDir dir;
+    write_file(dir / "f.json", "{\"old\": 1}");
+
+    testing::internal::CaptureStderr();
+    const bool failed = download({server.url("/f.json"), (dir / "f.json").string()}, false, FAST, json_only);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(failed, !c.accepted);
+    EXPECT_EQ(read_file(dir / "f.json"), c.accepted ? c.body : "{\"old\": 1}");
+    EXPECT_EQ(server.request_count("/f.json"), 1) << "a refused answer is not asked for again";
+    if (!c.accepted) {
+      EXPECT_NE(squash(err).find(squash(Font::b + server.url("/f.json") + Font::be + " isn't usable: it isn't JSON")),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find("]: Skipping...\n"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+TEST(Download, ADataFileThatIsALinkIsReplacedThroughIt) {
+  HttpTestServer server;
+  server.add_file("/clonelists/Sys.json", "{\"variants\": []}");
+  TempDir dir;
+  fs::create_directories(dir / "clonelists");
+  fs::create_directories(dir / "shared");
+  write_file(dir / "shared" / "Sys.json", "{}");
+  fs::create_symlink(dir / "shared" / "Sys.json", dir / "clonelists" / "Sys.json");
+
+  Outcome outcome = run_download(server.url("/clonelists/Sys.json"), dir / "clonelists" / "Sys.json");
+
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_TRUE(fs::is_symlink(dir / "clonelists" / "Sys.json"));
+  EXPECT_EQ(read_file(dir / "shared" / "Sys.json"), "{\"variants\": []}");
+}

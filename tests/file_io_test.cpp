@@ -55,4 +55,52 @@ TEST(FileIo, AFailedWriteNamesThePathAndLeavesNothingBehind) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(FileIo, WritesThroughSymbolicLinksAndKeepsThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, in order
+    std::string target;  // the file that must receive the contents, relative to the folder
+    std::string old_contents;  // empty: the target does not exist yet
+  };
+  const Case cases[] = {
+      {"absolute link to another folder", {{"config/user-config.yaml", "@/store/user.yaml"}}, "store/user.yaml",
+       "old"},
+      {"relative link", {{"config/user-config.yaml", "../store/user.yaml"}}, "store/user.yaml", "old"},
+      {"chain of links",
+       {{"config/user-config.yaml", "middle.yaml"}, {"config/middle.yaml", "../store/user.yaml"}},
+       "store/user.yaml", "old"},
+      {"dangling link gets its target", {{"config/user-config.yaml", "../store/user.yaml"}}, "store/user.yaml", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "store");
+    if (!c.old_contents.empty()) write_file(dir / c.target, c.old_contents);
+    for (const auto& [link, names] : c.links) {
+      const fs::path to = names.starts_with("@") ? dir.path() / names.substr(2) : fs::path(names);
+      fs::create_symlink(to, dir / link);
+    }
+
+    write_file_atomically(dir / c.links.front().first, "new contents");
+
+    EXPECT_EQ(read_file(dir / c.target), "new contents");
+    for (const auto& [link, names] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(read_file(dir / c.links.front().first), "new contents");
+    // No temporary file stays behind in either folder.
+    EXPECT_EQ(names_in(dir / "store"), std::vector<std::string>{"user.yaml"});
+    for (const std::string& name : names_in(dir / "config")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  }
+}
+
+TEST(FileIo, ALoopOfLinksIsAnError) {
+  TempDir dir;
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  EXPECT_THROW(write_file_atomically(dir / "a", "x"), std::system_error);
+  EXPECT_TRUE(fs::is_symlink(dir / "a"));
+  EXPECT_TRUE(fs::is_symlink(dir / "b"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace

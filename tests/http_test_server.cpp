@@ -20,8 +20,11 @@ namespace {
 std::string reason_phrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 204: return "No Content";
+    case 300: return "Multiple Choices";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 304: return "Not Modified";
     case 307: return "Temporary Redirect";
     case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
@@ -81,6 +84,21 @@ HttpReply HttpReply::redirect(std::string location, int status) {
   HttpReply reply;
   reply.status = status;
   reply.headers.emplace_back("Location", std::move(location));
+  return reply;
+}
+
+HttpReply HttpReply::answer(int status, std::string body, std::vector<std::pair<std::string, std::string>> headers) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.headers = std::move(headers);
+  return reply;
+}
+
+HttpReply HttpReply::truncated(std::string body) {
+  HttpReply reply;
+  reply.kind = Kind::truncate;
+  reply.body = std::move(body);
   return reply;
 }
 
@@ -256,7 +274,7 @@ void HttpTestServer::send_reply(int client, const HttpReply& reply) {
   head += "Connection: close\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
-  if (reply.kind == HttpReply::Kind::stall) {
+  if (reply.kind == HttpReply::Kind::stall || reply.kind == HttpReply::Kind::truncate) {
     send_all(client, head + reply.body.substr(0, reply.body.size() / 2));
   } else {
     send_all(client, head + reply.body);

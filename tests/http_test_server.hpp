@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server for tests. It listens on 127.0.0.1 on an ephemeral port, answers each
 // connection on a thread of its own (so parallel downloads and a stalled reply do not block one
 // another) and closes the connection after one reply. Routes answer with a file from memory or
-// from a folder, an error status, a redirect, a dropped connection or a stall. Every request is
+// from a folder, an error status, a redirect, any status with any headers and body, a dropped
+// connection, a body cut short or a stall. Every request is
 // logged. All members may be called from the test thread while the server runs.
 
 #include <atomic>
@@ -29,7 +30,7 @@ struct HttpRequest {
 
 // What the server does with one request.
 struct HttpReply {
-  enum class Kind { respond, drop, stall };
+  enum class Kind { respond, drop, truncate, stall };
   Kind kind = Kind::respond;
   int status = 200;
   std::string body;
@@ -41,8 +42,14 @@ struct HttpReply {
   static HttpReply error(int status);
   // A redirect to `location` with `status` (301, 302, 307 or 308).
   static HttpReply redirect(std::string location, int status = 302);
+  // A reply with `status`, `headers` and `body` as given (Content-Length is added).
+  static HttpReply answer(int status, std::string body,
+                          std::vector<std::pair<std::string, std::string>> headers = {});
   // Closes the connection after reading the request, without a byte of reply.
   static HttpReply drop();
+  // A 200 reply whose headers announce all of `body` but which closes the connection after
+  // the first half of it.
+  static HttpReply truncated(std::string body);
   // Sends the status line, the headers (announcing `body`) and the first half of `body`, then
   // sends nothing more until the client goes away or the server stops.
   static HttpReply stall(std::string body = std::string(64, 'x'));

@@ -162,6 +162,29 @@ TEST(Report, AFileInTheWayIsReportedAndRaised) {
   EXPECT_NE(capture.text().find("• Error: "), std::string::npos);
 }
 
+TEST(Report, AReportThatIsALinkIsWrittenThroughTheLink) {
+  // In test mode the report's name has no time stamp, so every run rewrites the same file.
+  TempDir dir;
+  Config config;
+  config.user_input.output_folder_name = (dir / "out").string();
+  config.user_input.test = true;
+  Dat dat;
+  dat.name = "Sys";
+  const fs::path path = report_path(config, dat, TIMESTAMP);
+  fs::create_directories(path.parent_path());
+  fs::create_directories(dir / "kept");
+  test_support::write_file(dir / "kept" / "report.txt", "an older report");
+  fs::create_symlink(dir / "kept" / "report.txt", path);
+  Removes removes;
+  {
+    selection_test::ConsoleCapture quiet;
+    WriteFiles::write_report(ReportData{}, removes, config, dat, TIMESTAMP);
+  }
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_NE(read_file(dir / "kept" / "report.txt"), "an older report");
+  EXPECT_EQ(read_file(path), read_file(dir / "kept" / "report.txt"));
+}
+
 // The program writes the report beside its DAT on a real run.
 TEST(Report, EndToEndRunWritesTheReport) {
   TempDir dir;

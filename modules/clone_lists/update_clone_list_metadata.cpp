@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -64,7 +66,9 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
   auto worker = [&] {
     for (std::size_t index = next++; index < update_files.size(); index = next++) {
       try {
-        failed[index] = download(update_files[index], true, policy) ? 1 : 0;
+        const UpdateFile& file = update_files[index];
+        const DownloadCheck check = [&file](const std::string& body) { return update_file_error(file, body); };
+        failed[index] = download({file.url, file.local_path}, true, policy, check) ? 1 : 0;
       } catch (...) {
         std::lock_guard lock(error_mutex);
         if (!first_error) first_error = std::current_exception();
@@ -79,9 +83,52 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
   return static_cast<int>(std::count(failed.begin(), failed.end(), 0));
 }
 
-void add_unique(UpdateSet& update_files, DownloadDetails details) {
-  if (std::find(update_files.begin(), update_files.end(), details) == update_files.end())
-    update_files.push_back(std::move(details));
+void add_unique(UpdateSet& update_files, UpdateFile file) {
+  const auto same = [&file](const UpdateFile& other) {
+    return other.url == file.url && other.local_path == file.local_path;
+  };
+  if (std::none_of(update_files.begin(), update_files.end(), same)) update_files.push_back(std::move(file));
+}
+
+// The kind of the files of a folder, by the words that name them in messages.
+DataFileKind kind_for_update_name(const std::string& update_name) {
+  if (update_name == "clone lists") return DataFileKind::clone_list;
+  if (update_name == "metadata files") return DataFileKind::metadata;
+  if (update_name == "MIA files") return DataFileKind::mia;
+  if (update_name == "RetroAchievements files") return DataFileKind::retroachievements;
+  throw std::invalid_argument("unknown kind of update: " + update_name);
+}
+
+// A text from a downloaded list as messages show it: quoted, with control characters escaped.
+std::string shown(const std::string& text) {
+  return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestContext sha256_context() {
+  DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 is not available");
+  return context;
+}
+
+std::string hex_digest(EVP_MD_CTX* context) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context, digest, &length);
+  static const char* HEX = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += HEX[digest[i] >> 4];
+    text += HEX[digest[i] & 0x0F];
+  }
+  return text;
 }
 
 std::string strip_trailing_slashes(std::string address) {
@@ -92,21 +139,23 @@ std::string strip_trailing_slashes(std::string address) {
 }  // namespace
 
 bool is_safe_file_name(const std::string& name) {
-  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+  if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : name) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
-  fs::path path(name);
-  return !path.has_root_name() && !path.has_root_directory();
+  const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  return !drive;
 }
 
 std::string sha256_file(const fs::path& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_errno("cannot open file", path);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+  DigestContext context(nullptr, EVP_MD_CTX_free);
+  try {
+    context = sha256_context();
+  } catch (...) {
     close(fd);
-    throw std::runtime_error("SHA-256 is not available");
+    throw;
   }
   unsigned char buffer[4096];
   while (true) {
@@ -122,26 +171,44 @@ std::string sha256_file(const fs::path& path) {
     EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(n));
   }
   close(fd);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  static const char* HEX = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += HEX[digest[i] >> 4];
-    text += HEX[digest[i] & 0x0F];
-  }
-  return text;
+  return hex_digest(context.get());
+}
+
+std::string sha256_text(std::string_view bytes) {
+  DigestContext context = sha256_context();
+  EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
+  return hex_digest(context.get());
+}
+
+std::string digest_list_error(const std::string& bytes) {
+  nlohmann::ordered_json hashes;
+  const std::string parse_error = parse_json_bytes(bytes, hashes);
+  if (!parse_error.empty()) return parse_error;
+  return hashes.is_object() ? "" : "it isn't a JSON object";
+}
+
+std::string update_file_error(const UpdateFile& file, const std::string& bytes) {
+  const std::string shape_error = data_file_error(file.kind, bytes);
+  if (!shape_error.empty()) return shape_error;
+  if (file.sha256.empty() || sha256_text(bytes) == lower_case(file.sha256)) return "";
+  return "its SHA-256 digest isn't the one that " + HASH_FILE + " gives";
 }
 
 UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
                       UpdateSet update_files, const DownloadPolicy& policy) {
+  const DataFileKind kind = kind_for_update_name(update_name);
   fs::create_directories(local_path);
   const std::string checking = "• Checking for updated " + update_name + "...";
   eprint(checking);
 
+  // The progress line is rewritten in place only when nothing stands below it.
+  bool printed = false;
+  const auto warn = [&printed](const std::string& text) {
+    eprint(text, "warning");
+    printed = true;
+  };
   const fs::path hash_path = local_path / HASH_FILE;
-  download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy);
+  if (download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy, digest_list_error)) printed = true;
 
   if (fs::exists(hash_path)) {
     std::string text;
@@ -153,32 +220,36 @@ UpdateSet get_updates(const fs::path& local_path, const std::string& update_name
     }
     nlohmann::ordered_json hashes = nlohmann::ordered_json::parse(text, nullptr, false);
     if (hashes.is_discarded() || !hashes.is_object()) {
-      eprint(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".", "warning");
+      warn(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".");
     } else {
       for (const auto& [name, digest] : hashes.items()) {
         if (!is_safe_file_name(name)) {
-          eprint("• Ignoring the unsafe file name \"" + name + "\" in " + hash_path.string() + ".", "warning");
+          warn("• Ignoring the unsafe file name " + shown(name) + " in " + hash_path.string() + ".");
           continue;
         }
-        if (!digest.is_string()) continue;
+        if (!digest.is_string()) {
+          warn("• Ignoring " + shown(name) + " in " + hash_path.string() + ", as its digest isn't a text.");
+          continue;
+        }
         const fs::path local_file = local_path / name;
+        const std::string published = digest.get<std::string>();
         bool wanted = true;
         if (fs::exists(local_file)) {
           try {
-            wanted = sha256_file(local_file) != digest.get<std::string>();
+            wanted = sha256_file(local_file) != published;
           } catch (const std::exception& error) {
             report_file_error(error);
             throw;
           }
         }
-        if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string()});
+        if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string(), published, kind});
       }
     }
   } else {
-    eprint(hash_path.string() + " doesn't exist, can't update " + update_name + ".", "warning");
+    warn(hash_path.string() + " doesn't exist, can't update " + update_name + ".");
   }
 
-  eprint(checking + " done.", PrintOptions{.overwrite = true});
+  eprint(checking + " done.", PrintOptions{.overwrite = !printed});
   return update_files;
 }
 
@@ -207,7 +278,7 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
   const std::string program_data = "• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ";
   eprint(program_data);
   ++result.downloads;
-  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false, policy)) {
+  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false, policy, program_data_error)) {
     eprint(program_data.substr(0, program_data.size() - 1) + " done.", PrintOptions{.overwrite = true});
     ++result.successes;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/data_files.hpp"
 #include "modules/download.hpp"
 
 struct Config;
@@ -17,9 +18,21 @@ struct UserInput;
 inline const std::string CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION =
     "https://raw.githubusercontent.com/pellix-project/pellix-data/dev";
 
-// The files an update downloads: (remote address, local path) pairs in the order they were
-// found, without repeats.
-using UpdateSet = std::vector<DownloadDetails>;
+// One file of an update: where it comes from and goes, the digest that its folder's hash.json
+// publishes for it and its kind; the download replaces the local file only when its bytes have
+// the kind's shape and that digest.
+struct UpdateFile {
+  std::string url;
+  std::string local_path;
+  std::string sha256;
+  DataFileKind kind = DataFileKind::clone_list;
+
+  auto operator<=>(const UpdateFile&) const = default;
+};
+
+// The files an update downloads, in the order they were found; no two share a remote address
+// and local path.
+using UpdateSet = std::vector<UpdateFile>;
 
 // What an update fetches from and where it writes.
 struct UpdateTargets {
@@ -38,7 +51,9 @@ struct UpdateResult {
   int successes = 0;
 };
 
-// Updates the data files from the download location and prints the summary. Unless `no_exit`
+// Updates the data files from the download location and prints the summary. Every downloaded
+// file (the program data, each hash.json, each data file) replaces its local file only when it
+// passes its check; a refused file counts as a failed download. Unless `no_exit`
 // is set, ends the run afterwards with status 0 (exit_run: ExitPellix when `gui_input` is given,
 // the window application's run options; ExitStatus on the command line, where it is null).
 // A local file that cannot be read is reported and its error thrown.
@@ -56,17 +71,32 @@ UpdateTargets update_targets(const Config& config, const std::string& base_addre
 // downloads on 10 threads and the summary. Throws what a local file error throws.
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
 
-// Checks one folder: fetches `download_url`/hash.json into `local_path` (created when missing)
-// and returns `update_files` with a pair added for every listed file that is missing locally or
-// whose digest differs. `update_name` names the files in messages ("clone lists"). Names that are
-// not one plain file name are refused with a warning.
+// Checks one folder: fetches `download_url`/hash.json into `local_path` (created when missing;
+// an old hash.json stays when the new one is no JSON object) and returns `update_files` with a
+// file added for every listed file that is missing locally or whose digest differs.
+// `update_name` names the files in messages and gives their kind: "clone lists", "metadata
+// files", "MIA files" or "RetroAchievements files" (other words raise std::invalid_argument).
+// A name that could leave the folder and a digest that is not text are warned about once each
+// and skipped.
 UpdateSet get_updates(const std::filesystem::path& local_path, const std::string& update_name,
                       const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
 
-// True when `name` is one plain path component: not empty, not ".", without "/", "\", ".." or
-// control characters, and without a drive or root.
+// True when `name` names a file inside the folder it is joined to: not empty, not "." or "..",
+// without "/" or "\", not absolute, without a drive prefix ("C:"), and without control
+// characters (which would name another file than the list shows, or garble the console). Dots
+// inside a name ("a..b.json") are fine.
 bool is_safe_file_name(const std::string& name);
+
+// Why `bytes` may not replace a hash.json (not valid JSON, or no object), or the empty text.
+std::string digest_list_error(const std::string& bytes);
+
+// Why `bytes` may not replace the local file of `file`: not of its kind's shape, or without the
+// digest that hash.json gives (compared without regard to case); the empty text when they may.
+std::string update_file_error(const UpdateFile& file, const std::string& bytes);
 
 // The SHA-256 digest of a file's bytes in lower-case hexadecimal, read 4096 bytes at a time.
 // Throws std::filesystem::filesystem_error when the file cannot be read.
 std::string sha256_file(const std::filesystem::path& path);
+
+// The SHA-256 digest of `bytes` in lower-case hexadecimal.
+std::string sha256_text(std::string_view bytes);

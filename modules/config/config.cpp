@@ -43,30 +43,8 @@ int processor_count() {
   return count == 0 ? 1 : static_cast<int>(count);
 }
 
-// Asks to download a missing program-data file until it exists; "n" ends the run with status 1.
-void ensure_program_data(const fs::path& pellix_location, const std::string& download_location, bool gui_run) {
-  const fs::path local = pellix_location / CONFIG_FILE;
-  while (!fs::exists(local)) {
-    bool yes = ask_yes_no([] {
-      eprint(Font::warning_bold + "Warning:" + Font::warning +
-                 " One or more of the following files are missing, which Pellix needs to operate:",
-             PrintOptions{.level = "warning", .indent = 0});
-      eprint("\n• " + Font::b + CONFIG_FILE + Font::be, PrintOptions{.wrap = false, .level = "warning"});
-      eprint("\nWould you like to download them? (y/n) > ", PrintOptions{.indent = 0, .end = "", .flush = true});
-    });
-    if (!yes) {
-      eprint("\nExiting...\n");
-      exit_run(1, gui_run);
-    }
-    eprint();
-    eprint("• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ", PrintOptions{.end = "", .flush = true});
-    bool failed = download(DownloadDetails{download_location + "/" + CONFIG_FILE, local.string()}, false);
-    if (!failed) eprint("done.", PrintOptions{.end = ""});
-    eprint("\n\n", PrintOptions{.wrap = false, .end = ""});
-  }
-}
-
-ordered_json read_program_data(const fs::path& file) {
+// The whole file as bytes, or the system's message when it cannot be opened or read.
+std::string read_bytes(const fs::path& file, std::string& error_message) {
   std::string text;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
@@ -79,12 +57,135 @@ ordered_json read_program_data(const fs::path& file) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   if (fd >= 0) ::close(fd);
-  if (error != 0) {
-    std::string message = std::string(std::strerror(error)) + ": '" + file.string() + "'";
-    eprint("• " + Font::b + "Error" + Font::be + ": " + message + "\n", "error");
-    throw std::system_error(error, std::generic_category(), message);
+  error_message = error == 0 ? std::string() : std::string(std::strerror(error));
+  return text;
+}
+
+std::string joined_with(const std::vector<std::string>& texts, const std::string& separator) {
+  std::string result;
+  for (const std::string& text : texts) result += (result.empty() ? "" : separator) + text;
+  return result;
+}
+
+// The program data as read at the start, with what check_program_data found in it.
+struct ProgramDataFile {
+  ordered_json data;
+  ProgramDataCheck check;
+};
+
+// Why the program-data file at `local` cannot be used (it cannot be read, is not valid JSON or
+// has an error), or the empty text, with the file's contents in `file`.
+std::string program_data_problem(const fs::path& local, ProgramDataFile& file) {
+  std::string problem;
+  const std::string bytes = read_bytes(local, problem);
+  if (!problem.empty()) return problem;
+  problem = parse_json_bytes(bytes, file.data);
+  if (!problem.empty()) return problem;
+  file.check = check_program_data(file.data);
+  return joined_with(file.check.errors, "; ");
+}
+
+// Asks whether to download the program-data file, naming it as missing or, with `problem`, as
+// damaged and why; the three messages and the question repeat until the answer is "y" or "n".
+bool ask_for_program_data(const std::string& problem) {
+  return ask_yes_no([&problem] {
+    const std::string state = problem.empty() ? "are missing" : "are damaged or can't be read";
+    eprint(Font::warning_bold + "Warning:" + Font::warning + " One or more of the following files " + state +
+               ", which Pellix needs to operate:",
+           PrintOptions{.level = "warning", .indent = 0});
+    if (problem.empty()) {
+      eprint("\n• " + Font::b + CONFIG_FILE + Font::be, PrintOptions{.wrap = false, .level = "warning"});
+    } else {
+      eprint("\n• " + Font::b + CONFIG_FILE + Font::be + ": " + problem,
+             PrintOptions{.level = "warning", .indent = 0});
+    }
+    eprint("\nWould you like to download them? (y/n) > ", PrintOptions{.indent = 0, .end = "", .flush = true});
+  });
+}
+
+// Reads the program-data file, asking to download it while it is missing or cannot be used;
+// "n" ends the run with status 1.
+ProgramDataFile load_program_data(const fs::path& pellix_location, const std::string& download_location,
+                                  bool gui_run) {
+  const fs::path local = pellix_location / CONFIG_FILE;
+  while (true) {
+    ProgramDataFile file;
+    const bool missing = !fs::exists(local);
+    const std::string problem = missing ? std::string() : program_data_problem(local, file);
+    if (!missing && problem.empty()) return file;
+    if (!ask_for_program_data(problem)) {
+      eprint("\nExiting...\n");
+      exit_run(1, gui_run);
+    }
+    eprint();
+    eprint("• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ", PrintOptions{.end = "", .flush = true});
+    bool failed = true;
+    try {
+      failed = download(DownloadDetails{download_location + "/" + CONFIG_FILE, local.string()}, false, {},
+                        program_data_error);
+    } catch (const std::system_error& error) {
+      // A file that cannot be replaced (a folder in its place) is asked about again.
+      eprint("\n• " + Font::b + "Error" + Font::be + ": " + error.what(), "error");
+    }
+    if (!failed) eprint("done.", PrintOptions{.end = ""});
+    eprint("\n\n", PrintOptions{.wrap = false, .end = ""});
   }
-  return ordered_json::parse(text);
+}
+
+bool all_texts(const ordered_json& value) {
+  return std::all_of(value.begin(), value.end(), [](const ordered_json& element) { return element.is_string(); });
+}
+
+bool is_text_list(const ordered_json& value) { return value.is_array() && all_texts(value); }
+
+bool is_text_object(const ordered_json& value) { return value.is_object() && all_texts(value); }
+
+bool is_tag_rule_list(const ordered_json& value) {
+  return value.is_array() && std::all_of(value.begin(), value.end(), [](const ordered_json& rule) {
+           return rule.is_array() && rule.size() >= 2 && rule[0].is_string() && rule[1].is_string();
+         });
+}
+
+std::string quoted(const std::string& key) { return "the \"" + key + "\""; }
+
+// The type errors of the keys that the settings object reads, in the order it reads them.
+std::vector<std::string> program_data_type_errors(const ordered_json& data) {
+  std::vector<std::string> errors;
+  auto expect = [&](const std::string& key, bool (*valid)(const ordered_json&), const char* kind) {
+    if (data.contains(key) && !valid(data[key])) errors.push_back(quoted(key) + " key isn't " + kind);
+  };
+  expect(LANGUAGES_KEY, is_text_object, "an object of texts");
+  expect(DISC_RENAME_KEY, is_text_object, "an object of texts");
+  expect(VERSION_IGNORE_KEY, is_text_list, "a list of texts");
+  expect(DAT_FILE_TAGS_KEY, is_text_list, "a list of texts");
+  for (const std::string* key : {&IGNORE_TAGS_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY, &DEMOTE_EDITIONS_KEY,
+                                 &MODERN_EDITIONS_KEY}) {
+    expect(*key, is_tag_rule_list, "a list of [text, kind] pairs");
+  }
+  const auto is_text = [](const ordered_json& value) { return value.is_string(); };
+  expect(USER_CONFIG_KEY, is_text, "a text");
+  if (data.contains("description") && data["description"].is_object() &&
+      data["description"].contains("minimumVersion") && !data["description"]["minimumVersion"].is_string()) {
+    errors.push_back(quoted("minimumVersion") + " of " + quoted("description") + " key isn't a text");
+  }
+  expect(CLONE_LIST_METADATA_DOWNLOAD_LOCATION_KEY, is_text, "a text");
+  expect(PROGRAM_DOWNLOAD_LOCATION_KEY, is_text, "a text");
+  if (data.contains(REGION_ORDER_KEY)) {
+    const ordered_json& regions = data[REGION_ORDER_KEY];
+    if (!regions.is_object()) errors.push_back(quoted(REGION_ORDER_KEY) + " key isn't an object");
+    for (const auto& [region, details] : regions.items()) {
+      if (regions.is_object() && details.is_object() && details.contains("impliedLanguage") &&
+          !details["impliedLanguage"].is_string())
+        errors.push_back(quoted("impliedLanguage") + " of the region \"" + region + "\" isn't a text");
+    }
+  }
+  expect(VIDEO_ORDER_KEY, is_text_list, "a list of texts");
+  for (const std::string* key : {&CLONE_LISTS_KEY, &METADATA_KEY, &MIAS_KEY, &RA_KEY}) {
+    const ordered_json* folder = data.contains(*key) && data[*key].is_object() ? &data[*key] : nullptr;
+    if (folder != nullptr && folder->contains("localDir") && !(*folder)["localDir"].is_string())
+      errors.push_back(quoted("localDir") + " of " + quoted(*key) + " key isn't a text");
+  }
+  return errors;
 }
 
 std::vector<TagRule> tag_rules(const ordered_json& list) {
@@ -129,7 +230,79 @@ std::string joined(const std::vector<std::string>& texts) {
   return result;
 }
 
+// The keys whose absence makes clone matching less accurate, in the order they are warned about.
+const std::vector<const std::string*>& warned_keys() {
+  static const std::vector<const std::string*> KEYS = {
+      &LANGUAGES_KEY,      &REGION_ORDER_KEY,    &DAT_FILE_TAGS_KEY,    &IGNORE_TAGS_KEY,     &DISC_RENAME_KEY,
+      &VERSION_IGNORE_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY, &DEMOTE_EDITIONS_KEY, &MODERN_EDITIONS_KEY};
+  return KEYS;
+}
+
+OrderedPairs text_pairs(const ordered_json& object) {
+  OrderedPairs pairs;
+  for (const auto& [name, value] : object.items()) pairs.emplace_back(name, value.get<std::string>());
+  return pairs;
+}
+
 }  // namespace
+
+std::string parse_json_bytes(const std::string& bytes, ordered_json& data) {
+  if (bytes.empty()) return "the file is empty";
+  try {
+    data = ordered_json::parse(bytes);
+    return "";
+  } catch (const nlohmann::json::exception& error) {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without its code.
+    std::string message = error.what();
+    if (message.starts_with("[json.exception.")) message.erase(0, message.find("] ") + 2);
+    return "it isn't valid JSON (" + message + ")";
+  }
+}
+
+ProgramDataCheck check_program_data(const ordered_json& data) {
+  ProgramDataCheck check;
+  if (!data.is_object()) {
+    check.errors.push_back("it isn't a JSON object");
+    return check;
+  }
+  check.errors = program_data_type_errors(data);
+  for (const std::string* key : warned_keys()) {
+    if (!data.contains(*key)) check.missing_keys.push_back(*key);
+  }
+  if (!check.errors.empty()) return check;
+
+  const OrderedPairs languages = data.contains(LANGUAGES_KEY) ? text_pairs(data[LANGUAGES_KEY]) : OrderedPairs{};
+  try {
+    check.regex = std::make_shared<Regex>(Config::language_alternation(languages));
+  } catch (const std::exception& error) {
+    check.errors.push_back("the language codes of " + quoted(LANGUAGES_KEY) +
+                           " key don't make a valid expression: " + error.what());
+  }
+  std::vector<std::string> regions;
+  if (data.contains(REGION_ORDER_KEY)) {
+    for (const auto& [region, details] : data[REGION_ORDER_KEY].items()) regions.push_back(region);
+  }
+  try {
+    Pattern region_pattern(Config::region_pattern_text(regions));
+  } catch (const std::exception& error) {
+    check.errors.push_back("the region names of " + quoted(REGION_ORDER_KEY) +
+                           " key don't make a valid expression: " + error.what());
+  }
+  if (!check.errors.empty()) check.regex.reset();
+  return check;
+}
+
+std::string program_data_error(const std::string& bytes) {
+  ordered_json data;
+  const std::string parse_error = parse_json_bytes(bytes, data);
+  if (!parse_error.empty()) return parse_error;
+  const ProgramDataCheck check = check_program_data(data);
+  if (!check.errors.empty()) return joined_with(check.errors, "; ");
+  if (check.missing_keys.empty()) return "";
+  std::vector<std::string> keys;
+  for (const std::string& key : check.missing_keys) keys.push_back("\"" + key + "\"");
+  return "the " + joined_with(keys, ", ") + (keys.size() == 1 ? " key is" : " keys are") + " missing";
+}
 
 std::string Config::language_alternation(const OrderedPairs& languages) {
   std::vector<std::string> parts;
@@ -172,21 +345,17 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
   stdout_redirected = ::isatty(STDOUT_FILENO) == 0;
   stats = Stats{};
 
-  // 2. The program-data file, offered for download when it is missing.
-  ensure_program_data(pellix_location, download_location, input.gui_run);
+  // 2. The program-data file, offered for download when it is missing or cannot be used.
+  ProgramDataFile program_data = load_program_data(pellix_location, download_location, input.gui_run);
   config_file = pellix_location / CONFIG_FILE;
   clone_list_metadata_download_location = download_location;
   program_download_location = PROGRAM_DOWNLOAD_LOCATION;
   cpu_count = processor_count();
 
-  // 3. The program data.
-  const ordered_json data = read_program_data(config_file);
-  if (data.contains(LANGUAGES_KEY)) {
-    for (const auto& [name, code] : data[LANGUAGES_KEY].items()) languages.emplace_back(name, code.get<std::string>());
-  }
-  if (data.contains(DISC_RENAME_KEY)) {
-    for (const auto& [from, to] : data[DISC_RENAME_KEY].items()) tags_disc_rename.emplace_back(from, to.get<std::string>());
-  }
+  // 3. The program data, whose every key read here has passed check_program_data.
+  const ordered_json& data = program_data.data;
+  if (data.contains(LANGUAGES_KEY)) languages = text_pairs(data[LANGUAGES_KEY]);
+  if (data.contains(DISC_RENAME_KEY)) tags_disc_rename = text_pairs(data[DISC_RENAME_KEY]);
   if (data.contains(VERSION_IGNORE_KEY)) version_ignore = data[VERSION_IGNORE_KEY].get<std::vector<std::string>>();
   if (data.contains(DAT_FILE_TAGS_KEY)) dat_file_tags = data[DAT_FILE_TAGS_KEY].get<std::vector<std::string>>();
   if (data.contains(IGNORE_TAGS_KEY)) tags_ignore = tag_rules(data[IGNORE_TAGS_KEY]);
@@ -236,17 +405,14 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
   path_quick_import.clear();
 
   // 4. Missing keys make clone matching less accurate.
-  for (const std::string* key : {&LANGUAGES_KEY, &REGION_ORDER_KEY, &DAT_FILE_TAGS_KEY, &IGNORE_TAGS_KEY,
-                                 &DISC_RENAME_KEY, &VERSION_IGNORE_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY,
-                                 &DEMOTE_EDITIONS_KEY, &MODERN_EDITIONS_KEY}) {
-    if (data.contains(*key)) continue;
-    eprint("• The " + Font::b + *key + Font::be + " key is missing from " + Font::b + CONFIG_FILE + Font::be +
+  for (const std::string& key : program_data.check.missing_keys) {
+    eprint("• The " + Font::b + key + Font::be + " key is missing from " + Font::b + CONFIG_FILE + Font::be +
                ". Clone matching won't be accurate.",
            "warning");
   }
 
-  // 5. The pattern table.
-  regex = std::make_shared<Regex>(language_alternation(languages));
+  // 5. The pattern table, which the check has built from the same languages.
+  regex = std::move(program_data.check.regex);
 
   // 6. Where the settings files are.
   fs::path user_config = input.user_config.empty() ? fs::path(user_config_name) : fs::path(input.user_config);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <set>
 #include <string>
 #include <utility>
@@ -53,6 +54,29 @@ struct TagRule {
 // An insertion-ordered list of name/value pairs (the program data's "languages", "discRename").
 using OrderedPairs = std::vector<std::pair<std::string, std::string>>;
 
+// What the start-up makes of a program-data object. `errors` make it unusable: the top level is
+// no object, a key holds another kind of value than the settings object reads, or the language
+// codes or region names do not make valid expressions. `missing_keys` are the keys whose absence
+// only makes clone matching less accurate, in the order they are warned about. `regex` is the
+// pattern table built from the languages when there is no error (null otherwise).
+struct ProgramDataCheck {
+  std::vector<std::string> errors;
+  std::vector<std::string> missing_keys;
+  std::shared_ptr<Regex> regex;
+};
+
+// Checks a program-data object the way the settings object does when it starts; never throws.
+ProgramDataCheck check_program_data(const nlohmann::ordered_json& data);
+
+// Why `bytes` may not replace the program-data file, or the empty text: they are not valid JSON,
+// or check_program_data finds an error or a missing key in them, so that a download never puts a
+// file in place that the next start would refuse or warn about.
+std::string program_data_error(const std::string& bytes);
+
+// Parses `bytes` as UTF-8 JSON into `data`. Returns the empty text, or why they are not valid
+// JSON: "the file is empty", or the parser's message without its code.
+std::string parse_json_bytes(const std::string& bytes, nlohmann::ordered_json& data);
+
 // The run-wide settings record. Copies are independent except for the pattern table, which is
 // immutable after construction and shared by every copy.
 struct Config {
@@ -64,9 +88,11 @@ struct Config {
   // the user settings file (created on a first run). `program_folder` defaults to the folder of
   // the running executable. A first command-line run prints the first-run notice and ends the
   // run with status 0 (exit_run); with `first_run_gui` a missing user settings file is created
-  // quietly. A missing program-data file is offered for download; declining ends the run with
-  // status 1; "y" fetches it from `download_location` + "/config/internal-config.json".
-  // File, JSON and YAML errors are printed and passed up as exceptions.
+  // quietly. A program-data file that is missing, cannot be read, is not valid JSON or fails
+  // check_program_data is named (with the reason when it is there) and offered for download;
+  // declining ends the run with status 1; "y" fetches it from `download_location` +
+  // "/config/internal-config.json", and only a download that program_data_error accepts
+  // replaces it. Errors of the user settings files are printed and passed up as exceptions.
   explicit Config(UserInput user_input, const std::filesystem::path& program_folder = {},
                   bool first_run_gui = false,
                   const std::string& download_location = CLONE_LIST_METADATA_DOWNLOAD_LOCATION);

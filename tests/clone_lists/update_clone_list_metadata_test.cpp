@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "clone_lists/clone_list_test_support.hpp"
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
+#include "modules/data_files.hpp"
 #include "modules/input.hpp"
 #include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::HttpReply;
 using test_support::HttpTestServer;
 using test_support::read_file;
 using test_support::TempDir;
@@ -32,6 +36,17 @@ std::string digest_of(const std::string& contents) {
   return sha256_file(dir / "f");
 }
 
+// A small file that has the shape of every kind of data file, told apart by `note`.
+std::string json_of(const std::string& note) { return "{\"" + note + "\": {}}"; }
+
+// Program data that the start takes without a question or a warning.
+std::string good_program_data(const std::string& marker = "") {
+  nlohmann::ordered_json data =
+      nlohmann::ordered_json::parse(read_file(test_support::fixtures_dir() / "config" / "internal-config.json"));
+  if (!marker.empty()) data["marker"] = marker;
+  return data.dump(2);
+}
+
 // A download location on the local test server: each remote folder is a folder of `root`, with
 // a hash.json written from the files put there.
 class RemoteLocation {
@@ -41,7 +56,7 @@ class RemoteLocation {
       fs::create_directories(root_ / folder);
       server_.add_folder(std::string("/") + folder, root_ / folder);
     }
-    put_config("{\"description\": {}}");
+    put_config(good_program_data("published"));
   }
 
   HttpTestServer& server() { return server_; }
@@ -94,12 +109,21 @@ struct Captured {
   std::string err;
 };
 
-Captured capture_update(const UpdateTargets& targets) {
+Captured capture_update(const UpdateTargets& targets, const DownloadPolicy& policy = {}) {
   testing::internal::CaptureStderr();
   Captured captured;
-  captured.result = run_update(targets);
+  captured.result = run_update(targets, policy);
   captured.err = testing::internal::GetCapturedStderr();
   return captured;
+}
+
+// True when the line that holds `line` begins with the sequence that overwrites the line above.
+bool rewritten_in_place(const std::string& text, const std::string& line) {
+  const std::size_t at = text.find(line);
+  if (at == std::string::npos) return false;
+  const std::size_t start = text.rfind('\n', at);
+  const std::string before = text.substr(start == std::string::npos ? 0 : start + 1, at - (start + 1));
+  return before.find(Font::overwrite) != std::string::npos;
 }
 
 // True when `part` stands in `text`, white space aside.
@@ -124,6 +148,7 @@ TEST(Sha256File, MatchesKnownDigests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(digest_of(c.contents), c.expected);
+    EXPECT_EQ(sha256_text(c.contents), c.expected);
   }
 }
 
@@ -156,7 +181,14 @@ TEST(SafeFileName, AcceptsOnlyOnePlainComponent) {
       {"line\nbreak.json", false},
       {std::string("nul\0byte", 8), false},
       {"del\x7F.json", false},
-      {"twin..dots.json", false},
+      {"twin..dots.json", true},
+      {"a..b.json", true},
+      {"..json", true},
+      {"ends in dots..", true},
+      {"C:evil.json", false},
+      {"c:\\Windows\\evil.json", false},
+      {"C:", false},
+      {"\\\\server\\share.json", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,11 +213,12 @@ TEST(GetUpdates, AddsChangedAndMissingFilesOnly) {
   UpdateSet found = get_updates(local / "clonelists", "clone lists", url, {});
   std::string err = testing::internal::GetCapturedStderr();
 
-  // In the order of hash.json, which lists the files by name.
+  // In the order of hash.json, which lists the files by name, each with its published digest.
+  const DataFileKind kind = DataFileKind::clone_list;
   const UpdateSet expected = {
-      {url + "/Changed.json", (local / "clonelists/Changed.json").string()},
-      {url + "/Line Ends.json", (local / "clonelists/Line Ends.json").string()},
-      {url + "/Missing (USA).json", (local / "clonelists/Missing (USA).json").string()},
+      {url + "/Changed.json", (local / "clonelists/Changed.json").string(), digest_of("{\"new\": 2}\n"), kind},
+      {url + "/Line Ends.json", (local / "clonelists/Line Ends.json").string(), digest_of("{\n\"a\": 1\n}\n"), kind},
+      {url + "/Missing (USA).json", (local / "clonelists/Missing (USA).json").string(), digest_of("{}"), kind},
   };
   EXPECT_EQ(found, expected);
   EXPECT_EQ(read_file(local / "clonelists/hash.json"), remote.published("clonelists", "hash.json"));
@@ -193,6 +226,8 @@ TEST(GetUpdates, AddsChangedAndMissingFilesOnly) {
   EXPECT_EQ(read_file(local / "clonelists/Changed.json"), "{\"old\": 1}\n");
   EXPECT_TRUE(contains(err, "• Checking for updated clone lists...")) << err;
   EXPECT_TRUE(contains(err, "• Checking for updated clone lists... done.")) << err;
+  // With nothing printed in between, the progress line is rewritten in place.
+  EXPECT_TRUE(rewritten_in_place(err, "• Checking for updated clone lists... done.")) << err;
 }
 
 TEST(GetUpdates, KeepsEarlierPairsAndAddsNoRepeats) {
@@ -200,7 +235,8 @@ TEST(GetUpdates, KeepsEarlierPairsAndAddsNoRepeats) {
   remote.publish("mias", {{"A.json", "a"}});
   TempDir local;
   const std::string url = remote.base() + "/mias";
-  UpdateSet earlier = {{"http://elsewhere/x.json", "/tmp/x.json"}, {url + "/A.json", (local / "mias/A.json").string()}};
+  UpdateSet earlier = {{"http://elsewhere/x.json", "/tmp/x.json", "", DataFileKind::clone_list},
+                       {url + "/A.json", (local / "mias/A.json").string(), "", DataFileKind::mia}};
 
   testing::internal::CaptureStderr();
   UpdateSet found = get_updates(local / "mias", "MIA files", url, earlier);
@@ -222,7 +258,8 @@ TEST(GetUpdates, RefusesNamesThatLeaveTheFolder) {
   UpdateSet found = get_updates(local / "data/metadata", "metadata files", url, {});
   std::string err = testing::internal::GetCapturedStderr();
 
-  const UpdateSet expected = {{url + "/Good.json", (local / "data/metadata/Good.json").string()}};
+  const UpdateSet expected = {
+      {url + "/Good.json", (local / "data/metadata/Good.json").string(), digest, DataFileKind::metadata}};
   EXPECT_EQ(found, expected);
   EXPECT_TRUE(contains(err, "\"../escape.json\"")) << err;
   EXPECT_TRUE(contains(err, "\"sub/inner.json\"")) << err;
@@ -301,7 +338,7 @@ TEST(GetUpdates, ReportsAndThrowsWhenALocalFileCannotBeRead) {
 
 TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
   RemoteLocation remote;
-  remote.put_config("{\"fresh\": true}");
+  remote.put_config(good_program_data("fresh"));
   const std::map<std::string, std::string> lists = {{"A.json", "a"}, {"B.json", "b"}};
   remote.publish("clonelists", lists);
   remote.publish("metadata", {{"A.json", "meta"}});
@@ -314,7 +351,7 @@ TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
 
   EXPECT_EQ(run.result.downloads, 1);
   EXPECT_EQ(run.result.successes, 1);
-  EXPECT_EQ(read_file(local.dir / "config/internal-config.json"), "{\"fresh\": true}");
+  EXPECT_EQ(read_file(local.dir / "config/internal-config.json"), good_program_data("fresh"));
   EXPECT_EQ(remote.requests_of("/clonelists/A.json"), 0);
   EXPECT_EQ(fs::last_write_time(local.dir / "clonelists/A.json"), before);
   EXPECT_TRUE(contains(run.err, "• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... done."))
@@ -340,15 +377,16 @@ TEST(RunUpdate, CountsAFailedProgramDataDownload) {
 
 TEST(RunUpdate, FetchesOutdatedAndMissingFilesOfEveryFolder) {
   RemoteLocation remote;
-  remote.publish("clonelists", {{"One.json", "1 new"}, {"Two.json", "2 new"}, {"Three.json", "3 new"}});
-  remote.publish("metadata", {{"Meta (World).json", "meta new"}});
-  remote.publish("mias", {{"Mia.json", "mia"}});
-  remote.publish("retroachievements", {{"Ra (CHD).json", "ra"}});
+  remote.publish("clonelists",
+                 {{"One.json", json_of("1 new")}, {"Two.json", json_of("2 new")}, {"Three.json", json_of("3 new")}});
+  remote.publish("metadata", {{"Meta (World).json", json_of("meta new")}});
+  remote.publish("mias", {{"Mia.json", json_of("mia")}});
+  remote.publish("retroachievements", {{"Ra (CHD).json", json_of("ra")}});
   LocalFolders local;
   write_file(local.dir / "clonelists/One.json", "1 old");
   write_file(local.dir / "clonelists/Two.json", "2 old");
   write_file(local.dir / "clonelists/Three.json", "3 old");
-  write_file(local.dir / "mias/Mia.json", "mia");
+  write_file(local.dir / "mias/Mia.json", json_of("mia"));
   // The metadata and RetroAchievements folders do not exist yet.
 
   Captured run = capture_update(local.targets(remote.base() + "/"));
@@ -357,10 +395,10 @@ TEST(RunUpdate, FetchesOutdatedAndMissingFilesOfEveryFolder) {
   EXPECT_EQ(run.result.successes, 6);
   EXPECT_TRUE(contains(run.err, "• Downloading 6 files...")) << run.err;
   EXPECT_TRUE(contains(run.err, "• Done. Downloaded 6/6 files.")) << run.err;
-  EXPECT_EQ(read_file(local.dir / "clonelists/One.json"), "1 new");
-  EXPECT_EQ(read_file(local.dir / "clonelists/Three.json"), "3 new");
-  EXPECT_EQ(read_file(local.dir / "metadata/Meta (World).json"), "meta new");
-  EXPECT_EQ(read_file(local.dir / "retroachievements/Ra (CHD).json"), "ra");
+  EXPECT_EQ(read_file(local.dir / "clonelists/One.json"), json_of("1 new"));
+  EXPECT_EQ(read_file(local.dir / "clonelists/Three.json"), json_of("3 new"));
+  EXPECT_EQ(read_file(local.dir / "metadata/Meta (World).json"), json_of("meta new"));
+  EXPECT_EQ(read_file(local.dir / "retroachievements/Ra (CHD).json"), json_of("ra"));
   EXPECT_EQ(remote.requests_of("/mias/Mia.json"), 0);
   EXPECT_TRUE(fs::exists(local.dir / "metadata/hash.json"));
   // The order of the checks.
@@ -376,7 +414,7 @@ TEST(RunUpdate, FetchesOutdatedAndMissingFilesOfEveryFolder) {
 
 TEST(RunUpdate, ThreeOutdatedClonesListsMakeFourDownloads) {
   RemoteLocation remote;
-  remote.publish("clonelists", {{"A.json", "a2"}, {"B.json", "b2"}, {"C.json", "c2"}});
+  remote.publish("clonelists", {{"A.json", json_of("a2")}, {"B.json", json_of("b2")}, {"C.json", json_of("c2")}});
   LocalFolders local;
   for (const char* name : {"A.json", "B.json", "C.json"}) write_file(local.dir / "clonelists" / name, "old");
 
@@ -388,7 +426,7 @@ TEST(RunUpdate, ThreeOutdatedClonesListsMakeFourDownloads) {
 
 TEST(RunUpdate, ReportsFilesThatFailToDownload) {
   RemoteLocation remote;
-  remote.publish("clonelists", {{"A.json", "a"}, {"B.json", "b"}, {"C.json", "c"}});
+  remote.publish("clonelists", {{"A.json", json_of("a")}, {"B.json", json_of("b")}, {"C.json", json_of("c")}});
   remote.server().add_status("/clonelists/B.json", 500);
   LocalFolders local;
   write_file(local.dir / "clonelists/B.json", "old b");
@@ -405,7 +443,7 @@ TEST(RunUpdate, ReportsFilesThatFailToDownload) {
 TEST(RunUpdate, DownloadsManyFilesInParallel) {
   RemoteLocation remote;
   std::map<std::string, std::string> files;
-  for (int i = 0; i < 37; ++i) files["List " + std::to_string(i) + ".json"] = "contents " + std::to_string(i);
+  for (int i = 0; i < 37; ++i) files["List " + std::to_string(i) + ".json"] = json_of("contents " + std::to_string(i));
   remote.publish("metadata", files);
   LocalFolders local;
 
@@ -472,14 +510,14 @@ TEST(UpdateClonelistsMetadata, EndsTheRunUnlessToldNotTo) {
 
 TEST(UpdateClonelistsMetadata, PellixUpdateRunsEndToEnd) {
   RemoteLocation remote;
-  const std::string program_data =
-      nlohmann::ordered_json{{"cloneListMetadataUrl", remote.base()},
-                             {"cloneLists", {{"localDir", "data/clonelists"}}},
-                             {"metadata", {{"localDir", "data/metadata"}}},
-                             {"mias", {{"localDir", "data/mias"}}},
-                             {"retroAchievements", {{"localDir", "data/retroachievements"}}},
-                             {"userConfig", "config/user-config.yaml"}}
-          .dump(2);
+  nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+  data["cloneListMetadataUrl"] = remote.base();
+  data["cloneLists"] = {{"localDir", "data/clonelists"}};
+  data["metadata"] = {{"localDir", "data/metadata"}};
+  data["mias"] = {{"localDir", "data/mias"}};
+  data["retroAchievements"] = {{"localDir", "data/retroachievements"}};
+  data["userConfig"] = "config/user-config.yaml";
+  const std::string program_data = data.dump(2);
   remote.put_config(program_data);
   remote.publish("clonelists", {{"Sony - PlayStation (Redump).json", "{\"variants\": []}"}});
   remote.publish("metadata", {{"Sony - PlayStation (Redump).json", "{}"}});
@@ -497,4 +535,246 @@ TEST(UpdateClonelistsMetadata, PellixUpdateRunsEndToEnd) {
   EXPECT_EQ(read_file(dir / "data/metadata/Sony - PlayStation (Redump).json"), "{}");
   EXPECT_TRUE(contains(run.err, "• Done. Downloaded 3/3 files.")) << run.err;
   EXPECT_EQ(remote.requests_of("/clonelists/Sony - PlayStation (Redump).json"), 1);
+}
+
+namespace {
+
+// No waits between retries, so a transfer cut short fails in moments.
+const DownloadPolicy FAST{.retry_wait = 0ms, .low_speed_limit = 1000, .low_speed_time = 1s, .connect_timeout = 5s};
+
+// What a run after the update makes of the program folder: the settings object builds without a
+// question, and the clone list loads without the invalid-JSON question.
+struct NextRun {
+  bool started = false;
+  std::string console;
+  nlohmann::ordered_json clone_list;
+};
+
+NextRun next_run(const fs::path& program_folder, const fs::path& clone_list) {
+  NextRun run;
+  clone_list_test::StdinFeed no_answers("");
+  testing::internal::CaptureStderr();
+  try {
+    Config config(UserInput{}, program_folder, true);
+    run.clone_list = load_data(clone_list.string(), "clone list", config);
+    run.started = true;
+  } catch (...) {
+  }
+  run.console = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+}  // namespace
+
+TEST(RunUpdate, AnAnswerThatIsNoUsableFileLeavesTheOldFileAndTheNextRunStarts) {
+  struct Case {
+    std::string name;
+    std::string path;  // the remote path that misbehaves
+    HttpReply reply;
+    std::string message;  // the failure as reported, white space aside
+  };
+  const std::string html = "<html><head><title>Sign in</title></head><body>Wi-Fi</body></html>";
+  const std::string config_path = "/config/internal-config.json";
+  const std::string list_path = "/clonelists/A.json";
+  const Case cases[] = {
+      {"204 for a clone list", list_path, HttpReply::answer(204, ""), "Data not retrieved: 204 No Content"},
+      {"300 with a page for a clone list", list_path, HttpReply::answer(300, html, {{"Content-Type", "text/html"}}),
+       "Data not retrieved: 300 Multiple Choices"},
+      {"301 without Location for the program data", config_path, HttpReply::answer(301, html),
+       "Data not retrieved: 301 Moved Permanently"},
+      {"302 to a missing file for a clone list", list_path, HttpReply::redirect("/clonelists/Gone.json"),
+       "404, file not found: "},
+      {"304 for the program data", config_path, HttpReply::answer(304, ""), "Data not retrieved: 304 Not Modified"},
+      {"200 with a page for the program data", config_path, HttpReply::ok(html), "isn't usable: it isn't valid JSON"},
+      {"200 with a page for a clone list", list_path, HttpReply::ok(html), "isn't usable: it isn't valid JSON"},
+      {"a body cut short", list_path, HttpReply::truncated(json_of("new a")), "failed to download."},
+      {"a digest that does not match", list_path, HttpReply::ok(json_of("tampered")),
+       "isn't usable: its SHA-256 digest isn't the one that hash.json gives"},
+      {"a clone list of the wrong shape", list_path, HttpReply::ok(R"({"variants": "none"})"),
+       "isn't usable: its \"variants\" member isn't a list"},
+      {"program data of the wrong shape", config_path, HttpReply::ok(R"({"languages": ["En"]})"),
+       "isn't usable: the \"languages\" key isn't an object of texts"},
+      {"program data without its keys", config_path, HttpReply::ok(R"({"description": {}})"),
+       "isn't usable: the \"languages\", "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    remote.publish("clonelists", {{"A.json", json_of("new a")}});
+    remote.server().add_handler(c.path, [&c](const test_support::HttpRequest&) { return c.reply; });
+    LocalFolders local;
+    const std::string old_program_data = good_program_data("local");
+    write_file(local.dir / "config/internal-config.json", old_program_data);
+    write_file(local.dir / "clonelists/A.json", json_of("old a"));
+
+    Captured run = capture_update(local.targets(remote.base()), FAST);
+
+    EXPECT_EQ(run.result.downloads, 2);
+    EXPECT_EQ(run.result.successes, 1);
+    EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1/2 files.")) << run.err;
+    EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    if (c.message.starts_with("isn't usable")) {
+      EXPECT_TRUE(contains(run.err, remote.base() + c.path + Font::be + " isn't usable")) << run.err;
+    }
+    // The file that failed stays byte for byte; the other one is replaced.
+    const bool list_failed = c.path == list_path;
+    EXPECT_EQ(read_file(local.dir / "clonelists/A.json"), list_failed ? json_of("old a") : json_of("new a"));
+    EXPECT_EQ(read_file(local.dir / "config/internal-config.json"),
+              list_failed ? good_program_data("published") : old_program_data);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(local.dir / "clonelists")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.json", "hash.json"})) << "no temporary file stays behind";
+
+    const NextRun next = next_run(local.dir.path(), local.dir / "clonelists/A.json");
+    EXPECT_TRUE(next.started) << next.console;
+    EXPECT_EQ(next.console.find("Would you like to"), std::string::npos) << next.console;
+    EXPECT_TRUE(next.clone_list.contains(list_failed ? "old a" : "new a")) << next.clone_list.dump();
+  }
+}
+
+TEST(GetUpdates, WarnsOnceAboutEachSkippedEntryAndKeepsTheLinesApart) {
+  RemoteLocation remote;
+  const std::string digest = digest_of(json_of("x"));
+  const std::string hashes = R"({"a..b.json": ")" + digest + R"(", "../up.json": ")" + digest +
+                             R"(", "Missing.json": 12, "C:drive.json": ")" + digest + R"(", "Null.json": null})";
+  remote.publish_hashes("clonelists", hashes);
+  TempDir local;
+  const std::string url = remote.base() + "/clonelists";
+
+  testing::internal::CaptureStderr();
+  UpdateSet found = get_updates(local / "clonelists", "clone lists", url, {});
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  const UpdateSet expected = {
+      {url + "/a..b.json", (local / "clonelists/a..b.json").string(), digest, DataFileKind::clone_list}};
+  EXPECT_EQ(found, expected);
+  struct Warning {
+    std::string name;
+    std::string text;
+  };
+  const Warning warnings[] = {
+      {"a name that leaves the folder", "Ignoring the unsafe file name \"../up.json\""},
+      {"a drive prefix", "Ignoring the unsafe file name \"C:drive.json\""},
+      {"a digest that is a number, of a missing file", "Ignoring \"Missing.json\""},
+      {"a digest that is null", "Ignoring \"Null.json\""},
+  };
+  for (const Warning& w : warnings) {
+    SCOPED_TRACE(w.name);
+    std::size_t count = 0;
+    for (std::size_t at = err.find(w.text); at != std::string::npos; at = err.find(w.text, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << err;
+  }
+  EXPECT_NE(squash(err).find(squash("\"Missing.json\" in " + (local / "clonelists/hash.json").string() +
+                                    ", as its digest isn't a text.")),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("a..b.json"), std::string::npos) << "an accepted name is not warned about";
+  // The warnings stand below the progress line, so the done line does not overwrite the last.
+  EXPECT_TRUE(contains(err, "• Checking for updated clone lists... done.")) << err;
+  EXPECT_FALSE(rewritten_in_place(err, "• Checking for updated clone lists... done.")) << err;
+}
+
+TEST(GetUpdates, KeepsTheEarlierHashListWhenTheNewOneIsNoObject) {
+  struct Case {
+    std::string name;
+    HttpReply reply;
+  };
+  const Case cases[] = {
+      {"a sign-in page", HttpReply::ok("<html>Sign in</html>")},
+      {"a list", HttpReply::ok("[\"A.json\"]")},
+      {"a 304", HttpReply::answer(304, "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    remote.server().add_handler("/clonelists/hash.json", [&c](const test_support::HttpRequest&) { return c.reply; });
+    TempDir local;
+    const std::string earlier = nlohmann::ordered_json{{"A.json", digest_of(json_of("a"))}}.dump();
+    write_file(local / "clonelists/hash.json", earlier);
+
+    testing::internal::CaptureStderr();
+    UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(read_file(local / "clonelists/hash.json"), earlier);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].url, remote.base() + "/clonelists/A.json");
+    EXPECT_FALSE(rewritten_in_place(err, "• Checking for updated clone lists... done.")) << err;
+  }
+}
+
+TEST(UpdateFileError, NeedsTheShapeOfItsKindAndThePublishedDigest) {
+  struct Case {
+    std::string name;
+    UpdateFile file;
+    std::string bytes;
+    bool usable;
+  };
+  const std::string meta = R"({"Title [USA]": {"languages": ["En"]}})";
+  std::string capitals = digest_of(meta);
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Case cases[] = {
+      {"matching digest", {"u", "p", digest_of(meta), DataFileKind::metadata}, meta, true},
+      {"digest in capitals", {"u", "p", capitals, DataFileKind::metadata}, meta, true},
+      {"no digest published", {"u", "p", "", DataFileKind::metadata}, meta, true},
+      {"other digest", {"u", "p", digest_of("{}"), DataFileKind::metadata}, meta, false},
+      {"its own digest but the wrong shape", {"u", "p", digest_of(R"({"mias": {}})"), DataFileKind::mia},
+       R"({"mias": {}})", false},
+      {"a MIA file is no metadata file", {"u", "p", "", DataFileKind::metadata}, R"({"mias": []})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(update_file_error(c.file, c.bytes).empty(), c.usable) << update_file_error(c.file, c.bytes);
+  }
+}
+
+TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramData) {
+  RemoteLocation remote;
+  nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+  data["cloneListMetadataUrl"] = remote.base();
+  const std::string program_data = data.dump(2);
+  remote.publish("clonelists", {{"Sys.json", json_of("new")}});
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir.path());
+  write_file(dir / "config/internal-config.json", program_data);
+  write_file(dir / "clonelists/Sys.json", json_of("old"));
+  test_support::run_command({program.string(), "--update"}, dir.path());  // creates the user settings
+  write_file(dir / "clonelists/Sys.json", json_of("old"));
+
+  struct Case {
+    std::string name;
+    HttpReply reply;
+  };
+  const Case cases[] = {
+      {"a sign-in page", HttpReply::ok("<html>Sign in</html>")},
+      {"a 304", HttpReply::answer(304, "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remote.server().add_handler("/config/internal-config.json",
+                                [&c](const test_support::HttpRequest&) { return c.reply; });
+    remote.server().add_handler("/clonelists/Sys.json",
+                                [&c](const test_support::HttpRequest&) { return c.reply; });
+    test_support::CommandResult bad = test_support::run_command({program.string(), "--update"}, dir.path());
+    EXPECT_EQ(bad.status, 0) << bad.err;
+    EXPECT_TRUE(contains(bad.err, "• Done. Downloaded 0/2 files.")) << bad.err;
+    EXPECT_EQ(read_file(dir / "config/internal-config.json"), program_data);
+    EXPECT_EQ(read_file(dir / "clonelists/Sys.json"), json_of("old"));
+
+    // The next run starts normally.
+    test_support::CommandResult next = test_support::run_command({program.string(), "--update"}, dir.path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(contains(next.err, "Would you like to download them?")) << next.err;
+    EXPECT_FALSE(contains(next.err, "Unexpected error")) << next.err;
+  }
+
+  // A program-data file that an older version left damaged is named, and declining ends the run.
+  write_file(dir / "config/internal-config.json", "");
+  test_support::CommandResult damaged = test_support::run_command({program.string(), "--update"}, dir.path(), "n\n");
+  EXPECT_EQ(damaged.status, 1) << damaged.err;
+  EXPECT_TRUE(contains(damaged.err, "config/internal-config.json" + Font::be + ": the file is empty")) << damaged.err;
+  EXPECT_TRUE(contains(damaged.err, "Would you like to download them? (y/n) >")) << damaged.err;
+  EXPECT_FALSE(contains(damaged.err, "Unexpected error")) << damaged.err;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/regex_engine.hpp"
@@ -313,17 +314,168 @@ TEST(Config, ProgramDataWithoutLanguagesStillBuildsThePatternTable) {
   ASSERT_NE(config.regex, nullptr);
 }
 
-TEST(Config, UnreadableProgramDataIsReportedAndPassedUp) {
-  TempDir dir;
-  fs::create_directories(dir / "config" / "internal-config.json");  // a folder cannot be read as a file
-  testing::internal::CaptureStderr();
-  EXPECT_ANY_THROW(Config(UserInput{}, dir.path()));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error"), std::string::npos);
+namespace {
 
-  TempDir broken;
-  fs::create_directories(broken / "config");
-  write_file(broken / "config" / "internal-config.json", "{ not json");
-  EXPECT_THROW(Config(UserInput{}, broken.path()), nlohmann::json::exception);
+// Program data that the start cannot use, each as a file's contents (or a folder in its place)
+// and a piece of the reason the question gives.
+struct BrokenProgramData {
+  std::string name;
+  std::string contents;
+  bool folder;
+  std::string reason;
+};
+
+std::vector<BrokenProgramData> broken_program_data() {
+  auto with = [](const std::string& key, const ordered_json& value) {
+    ordered_json data = fixture_program_data();
+    data[key] = value;
+    return data.dump();
+  };
+  return {
+      {"a folder in its place", "", true, "Is a directory"},
+      {"empty, as an old 304 left it", "", false, "the file is empty"},
+      {"a captive-portal page", "<html><body>Sign in to the network</body></html>", false,
+       "it isn't valid JSON (parse error at line 1, column 1"},
+      {"invalid UTF-8", "{\"languages\": {\"Fran\xE7\x61is\": \"Fr\"}}", false, "it isn't valid JSON"},
+      {"not an object", "[1, 2, 3]", false, "it isn't a JSON object"},
+      {"languages of the wrong kind", with("languages", ordered_json::array({"En"})), false,
+       "the \"languages\" key isn't an object of texts"},
+      {"a tag rule without its kind", with("ignoreTags", ordered_json::parse(R"j([["(Demo)"]])j")), false,
+       "the \"ignoreTags\" key isn't a list of [text, kind] pairs"},
+      {"an implied language that is no text",
+       with("defaultRegionOrder", ordered_json::parse(R"({"USA": {"impliedLanguage": 1}})")), false,
+       "the \"impliedLanguage\" of the region \"USA\" isn't a text"},
+      {"a folder that is no text", with("cloneLists", ordered_json::parse(R"({"localDir": ["a"]})")), false,
+       "the \"localDir\" of the \"cloneLists\" key isn't a text"},
+      {"a language code that is no expression", with("languages", ordered_json::parse(R"({"English": "En("})")),
+       false, "the language codes of the \"languages\" key don't make a valid expression"},
+      {"a region name that is no expression",
+       with("defaultRegionOrder", ordered_json::parse(R"({"US(A": {"impliedLanguage": ""}})")), false,
+       "the region names of the \"defaultRegionOrder\" key don't make a valid expression"},
+  };
+}
+
+void put_program_data(const TempDir& dir, const BrokenProgramData& c) {
+  fs::create_directories(dir / "config");
+  if (c.folder) {
+    fs::create_directories(dir / "config" / "internal-config.json" / "inside");
+  } else {
+    write_file(dir / "config" / "internal-config.json", c.contents);
+  }
+}
+
+}  // namespace
+
+TEST(Config, BrokenProgramDataIsNamedAndOfferedForDownload) {
+  for (const BrokenProgramData& c : broken_program_data()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    put_program_data(dir, c);
+    write_file(dir / "config" / "user-config.yaml", user_file("", "- USA\n"));
+    int status = -1;
+    testing::internal::CaptureStderr();
+    {
+      StdinFeed feed("n\n");
+      try {
+        Config config(UserInput{}, dir.path());
+      } catch (const ExitStatus& exit) {
+        status = exit.status;
+      }
+    }
+    const std::string console = squash(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(console.find(squash(" One or more of the following files are damaged or can't be read, which Pellix "
+                                  "needs to operate:")),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find(squash("• " + Font::b + "config/internal-config.json" + Font::be + ": ")),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find(squash(c.reason)), std::string::npos) << console;
+    EXPECT_NE(console.find("Would you like to download them? (y/n) >"), std::string::npos) << console;
+    EXPECT_NE(console.find("Exiting..."), std::string::npos) << console;
+    if (!c.folder) {
+      EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), c.contents);
+    }
+  }
+}
+
+TEST(Config, BrokenProgramDataIsReplacedOnlyByAUsableDownload) {
+  HttpTestServer server;
+  const std::string good = fixture_program_data().dump();
+  ordered_json wrong_shape = fixture_program_data();
+  wrong_shape["languages"] = "English";
+  // A sign-in page, a 304, a file of the wrong shape and a 503 are refused in turn; the question
+  // comes again after each, and the fifth answer is the file.
+  server.add_handler("/data/config/internal-config.json", [&](const HttpRequest& request) {
+    switch (request.count) {
+      case 1: return HttpReply::ok("<html>Sign in</html>");
+      case 2: return HttpReply::answer(304, "");
+      case 3: return HttpReply::ok(wrong_shape.dump());
+      case 4: return HttpReply::error(503);
+      default: return HttpReply::ok(good);
+    }
+  });
+  TempDir dir;
+  write_file(dir / "config" / "internal-config.json", "<html>an earlier sign-in page</html>");
+  write_file(dir / "config" / "user-config.yaml", user_file("", "- USA\n"));
+  testing::internal::CaptureStderr();
+  {
+    StdinFeed feed("y\ny\ny\ny\ny\n");
+    Config config(UserInput{}, dir.path(), false, server.url("/data"));
+    EXPECT_EQ(config.region_order_user, std::vector<std::string>{"USA"});
+    EXPECT_FALSE(config.languages.empty());
+  }
+  const std::string console = squash(testing::internal::GetCapturedStderr());
+  EXPECT_EQ(server.request_count("/data/config/internal-config.json"), 5);
+  EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), good);
+  EXPECT_NE(console.find("isn't usable: it isn't valid JSON"), std::string::npos) << console;
+  EXPECT_NE(console.find("Data not retrieved: 304 Not Modified"), std::string::npos) << console;
+  EXPECT_NE(console.find("isn't usable: the \"languages\" key isn't an object of texts"), std::string::npos)
+      << console;
+  std::size_t questions = 0;
+  for (std::size_t at = 0; (at = console.find("Would you like to download them?", at)) != std::string::npos; ++at)
+    ++questions;
+  EXPECT_EQ(questions, 5u);
+}
+
+TEST(Config, ProgramDataCheckFindsErrorsAndMissingKeys) {
+  struct Case {
+    std::string name;
+    ordered_json data;
+    std::size_t errors;
+    std::vector<std::string> missing_keys;
+  };
+  ordered_json without_editions = fixture_program_data();
+  without_editions.erase("modernEditions");
+  without_editions.erase("languages");
+  ordered_json extra = fixture_program_data();
+  extra["somethingNew"] = {1, 2};
+  extra["description"] = "not an object, so not read";
+  const Case cases[] = {
+      {"the fixture", fixture_program_data(), 0, {}},
+      {"unknown keys and an unread description", extra, 0, {}},
+      {"missing keys in the order they are warned about", without_editions, 0, {"languages", "modernEditions"}},
+      {"a text", "text", 1, {}},
+      {"an empty object", ordered_json::object(), 0,
+       {"languages", "defaultRegionOrder", "datFileTags", "ignoreTags", "discRename", "versionIgnore",
+        "budgetEditions", "promoteEditions", "demoteEditions", "modernEditions"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramDataCheck check = check_program_data(c.data);
+    EXPECT_EQ(check.errors.size(), c.errors) << (check.errors.empty() ? "" : check.errors.front());
+    EXPECT_EQ(check.missing_keys, c.missing_keys);
+    EXPECT_EQ(check.regex != nullptr, c.errors == 0);
+    // A download must have neither errors nor missing keys.
+    EXPECT_EQ(program_data_error(c.data.dump()).empty(), c.errors == 0 && c.missing_keys.empty());
+  }
+  for (const BrokenProgramData& c : broken_program_data()) {
+    SCOPED_TRACE(c.name);
+    if (c.folder) continue;
+    EXPECT_NE(program_data_error(c.contents).find(c.reason), std::string::npos) << program_data_error(c.contents);
+  }
+  EXPECT_EQ(program_data_error(without_editions.dump()), "the \"languages\", \"modernEditions\" keys are missing");
 }
 
 TEST(Config, MissingProgramDataAsksUntilYesOrNo) {

@@ -469,6 +469,45 @@ TEST(ReadWriteConfig, FailedWriteKeepsTheOldFileAndReportsTheError) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Error"), std::string::npos);
 }
 
+TEST(ReadWriteConfig, ASettingsFileThatIsALinkIsRewrittenThroughIt) {
+  struct Case {
+    std::string name;
+    std::string old_contents;  // empty: the link dangles and the first run creates its file
+    bool upgrade;              // read an old file, which is rewritten in the current layout
+  };
+  const Case cases[] = {
+      {"a settings file written by the window", "old contents", false},
+      {"an old file upgraded when it is read", "region order:\n- USA\n", true},
+      {"a dangling link on a first run", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "dotfiles");
+    const fs::path link = dir / "config" / "user-config.yaml";
+    const fs::path target = dir / "dotfiles" / "pellix.yaml";
+    if (!c.old_contents.empty()) write_file(target, c.old_contents);
+    fs::create_symlink("../dotfiles/pellix.yaml", link);
+
+    testing::internal::CaptureStderr();
+    if (c.upgrade) {
+      read_config(SettingsSchema::user, link, program_data());
+    } else if (c.old_contents.empty()) {
+      generate_config(ConfigFileContents{.config_path = link, .first_run_gui = true});
+    } else {
+      generate_config(filled_user_file(link));
+    }
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../dotfiles/pellix.yaml"));
+    EXPECT_TRUE(read_file(target).starts_with("---\nconfig version: 2.4.0\n")) << read_file(target);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config"), fs::directory_iterator()), 1);
+  }
+}
+
 TEST(ReadWriteConfig, VersionDecidesTheUpgrade) {
   struct Case {
     std::string version_line;  // empty: no version key at all

@@ -1,0 +1,122 @@
+// Tests of the window application's start with a program-data file that it cannot use: the
+// window's own settings object and a run started from the window ask the same question as the
+// command line, naming the file, instead of failing with an unexpected error.
+
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "gui_test_files.hpp"
+#include "gui_test_registry.hpp"
+#include "modules/gui/gui_init.hpp"
+#include "modules/input.hpp"
+#include "modules/run_driver.hpp"
+#include "modules/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Feeds `input` to std::cin and collects what is written to standard error while it lives.
+class Console {
+ public:
+  explicit Console(const std::string& input) : answers_(input), saved_in_(std::cin.rdbuf(answers_.rdbuf())) {
+    std::cin.clear();
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_err_ = dup(2);
+    dup2(fileno(file_), 2);
+  }
+  ~Console() {
+    restore();
+    std::fclose(file_);
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Everything written to standard error so far; ends the capture.
+  std::string text() {
+    restore();
+    std::string out;
+    std::rewind(file_);
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, count);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_err_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_err_, 2);
+    close(saved_err_);
+    saved_err_ = -1;
+    std::cin.rdbuf(saved_in_);
+    std::cin.clear();
+  }
+
+  std::istringstream answers_;
+  std::streambuf* saved_in_;
+  std::FILE* file_ = nullptr;
+  int saved_err_ = -1;
+};
+
+}  // namespace
+
+class GuiStartTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void a_damaged_program_data_file_is_named_and_offered_for_download() {
+    struct Case {
+      const char* label;
+      bool window_run;  // a run started from the window, else the window's own settings
+    };
+    const Case cases[] = {{"the window's own settings", false}, {"a run started from the window", true}};
+    for (const Case& c : cases) {
+      QTemporaryDir dir;
+      QVERIFY(dir.isValid());
+      const fs::path root = dir.path().toStdString();
+      write_text_file(root / "config" / "internal-config.json", "<html><body>Sign in</body></html>");
+      int status = -1;
+      bool ended_quietly = false;
+      Console console("n\n");
+      try {
+        if (c.window_run) {
+          UserInput gui_input;
+          gui_input.gui_run = true;
+          pellix_main(0, nullptr, &gui_input, root);
+        } else {
+          import_config(root);
+        }
+      } catch (const ExitStatus& exit) {
+        status = exit.status;
+        ended_quietly = !c.window_run;
+      } catch (const ExitPellix& exit) {
+        status = exit.status;
+        ended_quietly = c.window_run;
+      } catch (...) {
+      }
+      const std::string text = console.text();
+      QVERIFY2(ended_quietly && status == 1, c.label);
+      for (const char* part : {"One or more of the following files are damaged or can't be",
+                               "config/internal-config.json", "it isn't valid JSON",
+                               "Would you like to download them? (y/n) > ", "Exiting..."}) {
+        QVERIFY2(text.find(part) != std::string::npos, (std::string(c.label) + ": " + part + "\n" + text).c_str());
+      }
+      QVERIFY2(text.find("Unexpected error") == std::string::npos, c.label);
+      QCOMPARE(read_text(root / "config" / "internal-config.json"), std::string("<html><body>Sign in</body></html>"));
+    }
+  }
+};
+
+PELLIX_GUI_TEST(GuiStartTest)
+#include "gui_start_test.moc"
