@@ -195,4 +195,64 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   }
 }
 
+// The names of the titles in a written DAT, in file order.
+std::vector<std::string> written_names(const std::string& dat) {
+  std::vector<std::string> names;
+  const std::string start = "<game name=\"";
+  for (std::size_t at = dat.find(start); at != std::string::npos; at = dat.find(start, at + 1)) {
+    const std::size_t name_start = at + start.size();
+    names.push_back(dat.substr(name_start, dat.find('"', name_start) - name_start));
+  }
+  return names;
+}
+
+TEST_F(HostileInputTest, SameNamedTitlesAllReachTheOutputAndTheStatisticsAddUp) {
+  // A Dupe number that an earlier title's name holds already is passed over; in development
+  // mode (a .dev file in the working folder) the run checks its own statistics.
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> games;  // name, crc
+    std::vector<std::string> written;                         // sorted
+  };
+  const std::vector<Case> cases = {
+      {"the first Dupe number is held",
+       {{"X (USA) (Dupe 1)", "00000001"}, {"X (USA)", "00000002"}, {"X (USA)", "00000003"}},
+       {"X (USA)", "X (USA) (Dupe 1)", "X (USA) (Dupe 2)"}},
+      {"a held number with the held title's files",
+       {{"Y (Europe) (Dupe 1)", "00000001"}, {"Y (Europe)", "00000002"}, {"Y (Europe)", "00000001"}},
+       {"Y (Europe)", "Y (Europe) (Dupe 1)", "Y (Europe) (Dupe 2)"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path case_dir = root_->path() / ("dupes-" + std::to_string(index++));
+    const fs::path input = case_dir / "in" / "input.dat";
+    const fs::path output = case_dir / "out";
+    fs::create_directories(input.parent_path());
+    fs::create_directories(output);
+    test_support::write_file(case_dir / ".dev", "");
+    std::string games;
+    for (const auto& [name, crc] : c.games) {
+      games += "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n\t\t<rom name=\"a.rom\" " +
+               "size=\"1\" crc=\"" + crc + "\"/>\n\t</game>\n";
+    }
+    test_support::write_file(input, logiqx("Dupes", "1", games));
+
+    const test_support::CommandResult run =
+        test_support::run_command({program_.string(), input.string(), "--output", output.string()}, case_dir);
+    const std::string said = plain(run.out + run.err);
+    EXPECT_EQ(run.status, 0) << said.substr(0, 2000);
+    EXPECT_NE(said.find("Stats add up properly to match final count in output DAT."), std::string::npos)
+        << said.substr(0, 3000);
+    EXPECT_EQ(said.find("Stats mismatch"), std::string::npos);
+
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(output)) written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1U) << said.substr(0, 2000);
+    std::vector<std::string> names = written_names(test_support::read_file(written[0]));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.written);
+  }
+}
+
 }  // namespace

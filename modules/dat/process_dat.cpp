@@ -131,18 +131,32 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   return records;
 }
 
-// Gives `record` the next Dupe number after the one its full name carries, if any.
-void add_dupe_number(DatNode& record, DupeRenames& renames) {
+// The value of a Dupe tag's digits, which may be any Unicode decimal digits; a value too long to
+// count in is taken as 10^18, after which the next free number follows.
+std::uint64_t dupe_number_value(const std::string& digits) {
+  constexpr std::uint64_t CEILING = 1'000'000'000'000'000'000ULL;
+  std::uint64_t value = 0;
+  for (const char32_t code_point : Text::decode(digits)) {
+    value = value * 10 + static_cast<std::uint64_t>(std::max(0, Text::digit_value(code_point)));
+    if (value >= CEILING) return CEILING;
+  }
+  return value;
+}
+
+// Gives `record` the next Dupe number after the one its full name carries, if any, passing over
+// the numbers whose names `is_free` refuses.
+void add_dupe_number(DatNode& record, DupeRenames& renames, const std::function<bool(const std::string&)>& is_free) {
   static const Pattern dupe_tag(R"( \(Dupe (\d+)\))");
   const std::string old_name = record.full_name;
-  int number = 1;
+  std::uint64_t number = 1;
   if (const auto found = dupe_tag.search(record.full_name)) {
-    number = std::stoi(found->group(record.full_name, 1)) + 1;
+    number = dupe_number_value(found->group(record.full_name, 1)) + 1;
     record.full_name = dupe_tag.remove(record.full_name);
     record.description = dupe_tag.remove(record.description);
     record.short_name = dupe_tag.remove(record.short_name);
     record.region_free_name = dupe_tag.remove(record.region_free_name);
   }
+  while (!is_free(record.full_name + " (Dupe " + std::to_string(number) + ")")) ++number;
   const std::string tag = " (Dupe " + std::to_string(number) + ")";
   record.full_name += tag;
   record.description += tag;
@@ -216,6 +230,16 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
     TitleSet& group = *found->second;
     bool duplicate = false;
     std::size_t reached = 0;  // positions below this were walked past already
+    // A Dupe name is free unless a record the walk will not meet holds it (one of another group,
+    // or one of this group walked past already): the output keeps one title per full name, so
+    // such a name would drop a title. A record the walk will meet is compared as usual.
+    const auto is_free = [&](const std::string& name) {
+      const auto chain = chains.find(name);
+      if (chain == chains.end()) return true;
+      for (std::size_t n = chain->second.first; n != NONE; n = added[n].next)
+        if (added[n].group != &group || added[n].position < reached) return false;
+      return true;
+    };
     bool renamed = true;
     while (renamed) {
       renamed = false;
@@ -228,7 +252,7 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
         if (earlier.record->roms == record->roms) {
           duplicate = true;
         } else {
-          add_dupe_number(*record, renames);
+          add_dupe_number(*record, renames, is_free);
           renamed = true;
           break;
         }
