@@ -14,6 +14,7 @@
 #include "modules/interruptible_pool.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/regex_engine.hpp"
+#include "modules/stats.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
@@ -24,7 +25,7 @@ namespace {
 const char* const PROCESSING_TITLE = "• Processing DAT file";
 
 // How loading stops for a DAT: the exit status of a single-file command-line run.
-enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1 };
+enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1, unreadable = 1 };
 
 // Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
 DatLoadResult stop_loading(Stop stop, const std::string& input_type, const UserInput* gui_input) {
@@ -163,6 +164,24 @@ void add_dupe_number(DatNode& record, DupeRenames& renames, const std::function<
   record.short_name += tag;
   record.region_free_name += tag;
   renames.emplace(old_name, record.full_name);
+}
+
+// As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
+// analysis of a longer one would take seconds and many copies of it.
+constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
+
+// Drops the titles whose names are longer than MAX_TITLE_NAME_BYTES, with a warning for each.
+void drop_overlong_names(std::vector<TitleData>& titles) {
+  constexpr std::size_t SHOWN = 60;
+  std::erase_if(titles, [](const TitleData& title) {
+    if (title.name.size() <= MAX_TITLE_NAME_BYTES) return false;
+    eprint("• The title " + Font::warning_bold + "\"" + Text::slice(title.name, 0, SHOWN) + "...\"" + Font::warning +
+               " has a name of " + thousands_text(static_cast<std::int64_t>(title.name.size())) +
+               " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
+               " bytes a title name may have. It isn't processed.",
+           "warning");
+    return true;
+  });
 }
 
 void print_dupe_warning(const DupeRenames& renames) {
@@ -314,9 +333,17 @@ DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_typ
   print_dat_details(dat);
 
   eprint("• Reading DAT file...");
-  std::vector<TitleData> titles = dat.is_clrmamepro
-                                      ? get_clrmamepro_titles(dat_file, dat)
-                                      : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+  std::vector<TitleData> titles;
+  try {
+    titles = dat.is_clrmamepro ? get_clrmamepro_titles(dat_file, dat)
+                               : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+  } catch (const DatReadError& error) {
+    // A DAT read only in part would lose every title after the place where reading stopped.
+    const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
+    eprint(error_text(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
+    return stop_loading(Stop::unreadable, input_type, gui_input);
+  }
+  drop_overlong_names(titles);
 #ifdef _WIN32
   config.cpu_count = windows_pool_size(titles.size(), config.cpu_count);
   if (config.cpu_count == 1) config.user_input.single_cpu = true;

@@ -189,6 +189,14 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
        ". No valid titles in input DAT file. Titles must have at least a size or one digest. "},
       {"no titles, folder", "no_titles.dat", "folder", false, Outcome::skipped, 0,
        "Titles must have at least a size or one digest. Skipping file..."},
+      {"read in part, file", "too_deep.dat", "file", false, Outcome::exit_status, 1,
+       "• Error: \"" + fixture("too_deep.dat").string() +
+           "\". The DAT file can't be read to its end: reading stopped at line 13, where elements are nested more "
+           "than 256 levels deep. "},
+      {"read in part, window", "too_deep.dat", "file", true, Outcome::exit_pellix, 0,
+       "can't be read to its end: reading stopped at line 13"},
+      {"read in part, folder", "too_deep.dat", "folder", false, Outcome::skipped, 0,
+       "where elements are nested more than 256 levels deep. Skipping file..."},
       {"missing, folder", "missing.dat", "folder", false, Outcome::skipped, 0, "• Error: "},
       {"missing, file", "missing.dat", "file", false, Outcome::raised, 0, "• Error: "},
   };
