@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)get_logiqx_header(path);
     if (!dat.end && !dat.is_clrmamepro) (void)get_logiqx_titles(path, {"game", "machine"});
   } catch (const DatFileError&) {
+  } catch (const DatReadError&) {
   } catch (const ExitStatus&) {
   } catch (const ExitPellix&) {
   }

@@ -261,16 +261,21 @@ bool contains_anchored(std::string_view text, std::string_view needle, std::size
   auto same = [caseless](char subject, char wanted) {
     return subject == wanted || (caseless && ascii_letter(wanted) && (subject | 0x20) == wanted);
   };
-  const char* const end = text.data() + last_start + anchor + 1;  // past the last place of the anchor
-  auto next = [end](const char* from, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-    return found == nullptr ? end : static_cast<const char*>(found);
+  const std::size_t end = last_start + anchor + 1;  // past the last place of the anchor
+  auto next = [text, end](std::size_t from, char byte) {
+    const void* found = std::memchr(text.data() + from, byte, end - from);
+    return found == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   };
-  for (std::size_t at = anchor; at <= last_start + anchor; ++at) {
-    const char* found = next(text.data() + at, key);
-    if (fold) found = std::min(found, next(text.data() + at, other_case));
-    if (found == end) return false;
-    at = static_cast<std::size_t>(found - text.data());
+  // The next place of each case is searched for again only once the scan has passed it: a
+  // subject full of one case and short of the other would otherwise be read to its end at
+  // every place of the first.
+  std::size_t next_key = next(anchor, key);
+  std::size_t next_other = fold ? next(anchor, other_case) : end;
+  for (std::size_t at = anchor; at < end; ++at) {
+    if (next_key < at) next_key = next(at, key);
+    if (next_other < at) next_other = next(at, other_case);
+    at = std::min(next_key, next_other);
+    if (at == end) return false;
     const std::size_t start = at - anchor;
     std::size_t i = 0;
     while (i < needle.size() && same(text[start + i], needle[i])) ++i;
@@ -363,6 +368,10 @@ bool Pattern::may_match(std::string_view subject, std::size_t offset) const {
 
 std::optional<RegexMatch> Pattern::run(std::string_view subject, std::size_t offset, unsigned options) const {
   if (offset > subject.size() || !may_match(subject, offset)) return std::nullopt;
+  return execute(subject, offset, options);
+}
+
+std::optional<RegexMatch> Pattern::execute(std::string_view subject, std::size_t offset, unsigned options) const {
   pcre2_match_data* data = scratch.get(group_count_ + 1);
   int rc = match_code(code_.get(), jit_, subject, offset, options, data);
   if (rc <= 0) return std::nullopt;  // no match, or a matching error such as the match limit
@@ -395,9 +404,12 @@ bool Pattern::full_match(std::string_view subject) const {
 
 std::vector<RegexMatch> Pattern::find_all(std::string_view subject) const {
   std::vector<RegexMatch> matches;
+  // The cheap search for the required texts is made once, from the start: made again from each
+  // later offset, it would read the rest of the subject once per match.
+  if (!may_match(subject, 0)) return matches;
   std::size_t offset = 0;
   while (offset <= subject.size()) {
-    auto found = run(subject, offset, 0);
+    auto found = execute(subject, offset, 0);
     if (!found) break;
     std::size_t start = found->start();
     std::size_t end = found->end();

@@ -73,7 +73,10 @@ class Pattern {
   std::size_t group_count() const { return group_count_; }
 
  private:
+  // One engine call from byte `offset` (at most the subject's size), after the cheap search.
   std::optional<RegexMatch> run(std::string_view subject, std::size_t offset, unsigned options) const;
+  // The same engine call without the cheap search.
+  std::optional<RegexMatch> execute(std::string_view subject, std::size_t offset, unsigned options) const;
   // False only when no match can start at or after `offset`: every match holds one of
   // `required_` and the rest of the subject holds none of them.
   bool may_match(std::string_view subject, std::size_t offset) const;

@@ -1,5 +1,8 @@
 #include "modules/text.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -181,11 +184,22 @@ std::string Text::join(const std::vector<std::string>& parts, std::string_view s
   return out;
 }
 
+std::size_t Text::find(std::string_view text, std::string_view needle, std::size_t from) {
+  // The library's search compares the whole needle at every place of its first character, which
+  // is slow on a long text full of that character ("(((("); a skip search does not meet every
+  // place. Its table costs more than a short text takes to search.
+  constexpr std::size_t SKIP_SEARCH_FROM = 4096;
+  if (from > text.size() || needle.size() < 2 || text.size() - from < SKIP_SEARCH_FROM) return text.find(needle, from);
+  const auto begin = text.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto found = std::search(begin, text.end(), std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+  return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
+}
+
 std::string Text::replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t start = 0;
   while (true) {
-    std::size_t found = text.find(from, start);
+    std::size_t found = find(text, from, start);
     if (found == std::string_view::npos) break;
     out.append(text.substr(start, found - start));
     out.append(to);

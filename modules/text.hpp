@@ -35,6 +35,9 @@ class Text {
   static std::string join(const std::vector<std::string>& parts, std::string_view separator);
   // Replaces every occurrence of `from` (non-empty) by `to`.
   static std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+  // The byte offset of the first occurrence of `needle` at or after `from`, or npos; as
+  // std::string_view::find, in time linear in the text's length for a needle of bounded length.
+  static std::size_t find(std::string_view text, std::string_view needle, std::size_t from = 0);
   static bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
   static bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
   // Decodes UTF-8 into code points; an invalid byte becomes U+FFFD.

@@ -128,14 +128,16 @@ bool remove_in_place(const Pattern& pattern, std::string& text) {
 
 // Removes every occurrence of `needle`; removing the empty text changes nothing.
 void erase_all(std::string& text, std::string_view needle) {
-  if (!needle.empty() && text.find(needle) != std::string::npos) text = Text::replace_all(text, needle, "");
+  if (!needle.empty() && Text::find(text, needle) != std::string::npos) text = Text::replace_all(text, needle, "");
 }
 
 void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
-  if (text.find(from) != std::string::npos) text = Text::replace_all(text, from, to);
+  if (Text::find(text, from) != std::string::npos) text = Text::replace_all(text, from, to);
 }
 
-bool contains_text(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+bool contains_text(std::string_view text, std::string_view needle) {
+  return Text::find(text, needle) != std::string_view::npos;
+}
 
 // The text without its first and last code point.
 std::string inner_text(std::string_view text) {

@@ -1,6 +1,7 @@
 // Hostile input DATs run through the built program: names that try to leave the output folder,
 // control characters, device names, very long names, invalid UTF-8, huge values, deep nesting,
-// truncated files and empty DATs. Every run must end with a clear message and no crash, write
+// entities that multiply, external DTDs and entities, truncated files, empty DATs and titles of
+// one name. Every run must end with a clear message and no crash, write
 // only inside its output folder, and leave its input file as it was.
 
 #include <gtest/gtest.h>
@@ -94,7 +95,16 @@ struct Case {
   std::string message;    // what the run must say, after plain()
   bool writes_output;     // a DAT must appear in the output folder
   bool write_refused = false;  // the writer raises its system error after reporting it
+  std::string absent = {};     // a text that neither the messages nor the output may hold
 };
+
+// What an external DTD or entity would bring in if it were ever loaded.
+const std::string SECRET = "SECRET-FROM-OUTSIDE-7731";
+
+// A DAT that the reader cannot read to its end: refused, naming the reason, nothing written.
+std::string cut_short(const std::string& where) {
+  return "The DAT file can't be read to its end: reading stopped at " + where;
+}
 
 TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   ASSERT_TRUE(fs::exists(program_.parent_path() / "config" / "user-config.yaml"));
@@ -107,6 +117,44 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   for (int i = 0; i < 200; ++i) deep += "</unknown>";
   std::string abyss;
   for (int i = 0; i < 100000; ++i) abyss += "<x>";
+  std::string too_deep;
+  for (int i = 0; i < 300; ++i) too_deep += "<unknown>";
+  for (int i = 0; i < 300; ++i) too_deep += "</unknown>";
+  // A 100 kB entity in 2,000 attribute values, and entities nested eight deep.
+  std::string repeated_entity = "<!DOCTYPE datafile [\n<!ENTITY big \"" + std::string(100000, 'x') + "\">\n]>\n";
+  std::string repeated_games;
+  for (int i = 0; i < 2000; ++i)
+    repeated_games += "\t<game name=\"G" + std::to_string(i) +
+                      " (USA)\"><rom name=\"&big;\" size=\"1\" crc=\"00000001\"/></game>\n";
+  std::string nested_entities = "<!DOCTYPE datafile [\n<!ENTITY e0 \"xxxxxxxxxx\">\n";
+  for (int i = 1; i < 9; ++i) {
+    nested_entities += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) nested_entities += "&e" + std::to_string(i - 1) + ";";
+    nested_entities += "\">\n";
+  }
+  nested_entities += "]>\n";
+  const auto with_doctype = [](const std::string& doctype, const std::string& dat) {
+    return "<?xml version=\"1.0\"?>\n" + doctype + dat.substr(dat.find('\n') + 1);
+  };
+  // The DTD and the file that a loaded external subset or entity would read.
+  const fs::path secret_file = root_->path() / "secret.txt";
+  const fs::path secret_dtd = root_->path() / "secret.dtd";
+  test_support::write_file(secret_file, SECRET + "\n");
+  test_support::write_file(secret_dtd, "<!ENTITY leak \"" + SECRET + "\">\n<!ATTLIST rom status CDATA \"" + SECRET +
+                                           "\">\n<!ATTLIST game id CDATA \"" + SECRET + "\">\n");
+  const std::string external_subset =
+      "<!DOCTYPE datafile SYSTEM \"file://" + secret_dtd.string() + "\">\n";
+  const std::string external_entity =
+      "<!DOCTYPE datafile [\n<!ENTITY leak SYSTEM \"file://" + secret_file.string() + "\">\n]>\n";
+  const std::string system_file =
+      "<!DOCTYPE datafile SYSTEM \"file:///etc/passwd\" [\n<!ENTITY leak SYSTEM \"file:///etc/passwd\">\n]>\n";
+  const std::string leaking_game = "\t<game name=\"Leak (USA)\">\n\t\t<description>&leak;</description>\n" +
+                                   std::string("\t\t<extra>&leak;</extra>\n\t\t") + ROM + "\n\t</game>\n";
+  const std::string long_clrmamepro_text = "game (\n\tname \"Long (USA)\"\n\tdescription \"" +
+                                           std::string(12'000'000, 'd') +
+                                           "\"\n\trom ( name a.rom size 1 crc 00000001 )\n)\n\n";
+  const std::string long_clrmamepro_name = "game (\n\tname \"" + std::string(10'000'001, 'N') +
+                                           "\"\n\trom ( name a.rom size 1 crc 00000001 )\n)\n\n";
   const std::string truncated_logiqx = logiqx("Cut", "1", two_games + logiqx_game("Game B (Japan)"));
   const std::string truncated_clrmamepro =
       clrmamepro("Cut", "1", clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)"));
@@ -130,13 +178,59 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
        finished, true},
       {"invalid UTF-8", logiqx("Bad \xff\xfe UTF-8", "1\xc3", logiqx_game("Bad \xff\xc3\x28 (USA)") + two_games),
        finished, true},
-      {"huge attribute value", logiqx("Huge", "1", logiqx_game(std::string(20'000'000, 'x') + " (USA)")), no_titles,
-       false},
+      {"huge attribute value", logiqx("Huge", "1", logiqx_game(std::string(20'000'000, 'x') + " (USA)")),
+       cut_short("line 8, where a piece of markup is longer than 10,000,000 bytes"), false},
+      {"huge attribute value before more titles",
+       logiqx("Huge", "1", logiqx_game(std::string(10'000'001, 'x') + " (USA)") + two_games),
+       cut_short("line 8, where an attribute value is longer than 10,000,000 bytes"), false},
+      {"huge text before more titles",
+       logiqx("Huge", "1",
+              "\t<game name=\"Huge (USA)\">\n\t\t<description>" + std::string(10'000'001, 'd') +
+                  "</description>\n\t\t" + ROM + "\n\t</game>\n" + two_games),
+       cut_short("line 9, where a text is longer than 10,000,000 bytes"), false},
+      {"huge element name before more titles",
+       logiqx("Huge", "1",
+              "\t<game name=\"Huge (USA)\">\n\t\t<" + std::string(60'000, 'e') + "/>\n\t\t" + ROM + "\n\t</game>\n" +
+                  two_games),
+       cut_short("line 9, where a name is longer than 50,000 bytes"), false},
       {"deeply nested unknown elements",
        logiqx("Nested", "1",
               "\t<game name=\"Deep (USA)\">" + deep + ROM + "</game>\n" + logiqx_game("Game A (Europe)")),
        finished, true},
-      {"unbounded nesting", logiqx("Abyss", "1", "\t<game name=\"Abyss (USA)\">" + abyss), no_titles, false},
+      {"nesting deeper than 256 before more titles",
+       logiqx("Nested", "1", "\t<game name=\"Deep (USA)\">" + too_deep + ROM + "</game>\n" + two_games),
+       cut_short("line 8, where elements are nested more than 256 levels deep"), false},
+      {"unbounded nesting", logiqx("Abyss", "1", "\t<game name=\"Abyss (USA)\">" + abyss),
+       cut_short("line 8, where elements are nested more than 256 levels deep"), false},
+      {"an entity repeated in attribute values", with_doctype(repeated_entity, logiqx("Entities", "1", repeated_games)),
+       "where entity references expand beyond the permitted limit", false},
+      {"nested entities in an attribute value",
+       with_doctype(nested_entities,
+                    logiqx("Entities", "1",
+                           "\t<game name=\"Laugh (USA)\"><rom name=\"&e8;\" size=\"1\" crc=\"00000001\"/></game>\n" +
+                               two_games)),
+       "where entity references expand beyond the permitted limit", false},
+      {"nested entities in a text",
+       with_doctype(nested_entities,
+                    logiqx("Entities", "1",
+                           "\t<game name=\"Laugh (USA)\"><description>&e8;</description>" + ROM + "</game>\n" +
+                               two_games)),
+       "where entity references expand beyond the permitted limit", false},
+      {"external DTD", with_doctype(external_subset, logiqx("Outside", "1", leaking_game + two_games)), finished, true,
+       false, SECRET},
+      {"external entity", with_doctype(external_entity, logiqx("Outside", "1", leaking_game + two_games)), finished,
+       true, false, SECRET},
+      {"external DTD and entity naming a system file",
+       with_doctype(system_file, logiqx("Outside", "1", leaking_game + two_games)), finished, true, false, "root:"},
+      {"CLRMamePro text longer than the XML reader's limit before more titles",
+       clrmamepro("Long", "1",
+                  long_clrmamepro_text + clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)")),
+       "Finished adding 3 titles", true},
+      {"CLRMamePro name longer than a title name may be",
+       clrmamepro("Long", "1",
+                  long_clrmamepro_name + clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)")),
+       "has a name of 10,000,001 bytes, longer than the 10,000,000 bytes a title name may have. It isn't processed.",
+       true},
       {"truncated Logiqx DAT", truncated_logiqx.substr(0, truncated_logiqx.size() - 60), finished, true},
       {"truncated CLRMamePro DAT", truncated_clrmamepro.substr(0, truncated_clrmamepro.size() - 40), finished, true},
       {"Logiqx DAT of 0 titles", logiqx("Empty", "1", ""), no_titles, false},
@@ -186,12 +280,76 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       })) << name;
       written.push_back(added);
     }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(said.find(c.absent), std::string::npos) << said.substr(0, 2000);
+      for (const fs::path& added : written) EXPECT_EQ(test_support::read_file(added).find(c.absent), std::string::npos);
+    }
     if (c.writes_output) {
       ASSERT_EQ(written.size(), 1U) << said.substr(0, 2000);
       EXPECT_NE(test_support::read_file(written[0]).find("<datafile"), std::string::npos);
     } else {
       EXPECT_TRUE(written.empty());
     }
+  }
+}
+
+// The names of the titles in a written DAT, in file order.
+std::vector<std::string> written_names(const std::string& dat) {
+  std::vector<std::string> names;
+  const std::string start = "<game name=\"";
+  for (std::size_t at = dat.find(start); at != std::string::npos; at = dat.find(start, at + 1)) {
+    const std::size_t name_start = at + start.size();
+    names.push_back(dat.substr(name_start, dat.find('"', name_start) - name_start));
+  }
+  return names;
+}
+
+TEST_F(HostileInputTest, SameNamedTitlesAllReachTheOutputAndTheStatisticsAddUp) {
+  // A Dupe number that an earlier title's name holds already is passed over; in development
+  // mode (a .dev file in the working folder) the run checks its own statistics.
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> games;  // name, crc
+    std::vector<std::string> written;                         // sorted
+  };
+  const std::vector<Case> cases = {
+      {"the first Dupe number is held",
+       {{"X (USA) (Dupe 1)", "00000001"}, {"X (USA)", "00000002"}, {"X (USA)", "00000003"}},
+       {"X (USA)", "X (USA) (Dupe 1)", "X (USA) (Dupe 2)"}},
+      {"a held number with the held title's files",
+       {{"Y (Europe) (Dupe 1)", "00000001"}, {"Y (Europe)", "00000002"}, {"Y (Europe)", "00000001"}},
+       {"Y (Europe)", "Y (Europe) (Dupe 1)", "Y (Europe) (Dupe 2)"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path case_dir = root_->path() / ("dupes-" + std::to_string(index++));
+    const fs::path input = case_dir / "in" / "input.dat";
+    const fs::path output = case_dir / "out";
+    fs::create_directories(input.parent_path());
+    fs::create_directories(output);
+    test_support::write_file(case_dir / ".dev", "");
+    std::string games;
+    for (const auto& [name, crc] : c.games) {
+      games += "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n\t\t<rom name=\"a.rom\" " +
+               "size=\"1\" crc=\"" + crc + "\"/>\n\t</game>\n";
+    }
+    test_support::write_file(input, logiqx("Dupes", "1", games));
+
+    const test_support::CommandResult run =
+        test_support::run_command({program_.string(), input.string(), "--output", output.string()}, case_dir);
+    const std::string said = plain(run.out + run.err);
+    EXPECT_EQ(run.status, 0) << said.substr(0, 2000);
+    EXPECT_NE(said.find("Stats add up properly to match final count in output DAT."), std::string::npos)
+        << said.substr(0, 3000);
+    EXPECT_EQ(said.find("Stats mismatch"), std::string::npos);
+
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(output)) written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1U) << said.substr(0, 2000);
+    std::vector<std::string> names = written_names(test_support::read_file(written[0]));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.written);
   }
 }
 

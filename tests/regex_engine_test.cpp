@@ -115,3 +115,41 @@ TEST(PatternTest, RequiredTextShortcutLooksFromTheOffset) {
   EXPECT_EQ(pattern.find_all_text("Disc 1, Disc 2"), (std::vector<std::string>{"Disc 1", "Disc 2"}));
   EXPECT_EQ(pattern.sub("Disc 1, Disc 2", "D"), "D, D");
 }
+
+// Long subjects made of one character of a required text, or holding one branch's text many
+// times: the cheap search must give the engine's answers (and read each subject a bounded
+// number of times).
+TEST(PatternTest, RequiredTextShortcutOnLongSubjects) {
+  const std::size_t n = 200'000;
+  std::string trials;
+  for (std::size_t i = 0; i < n / 11; ++i) trials += "Trial Disc ";
+  struct Case {
+    std::string label;
+    const char* expression;
+    bool ignore_case;
+    std::string subject;
+    std::size_t matches;
+    std::size_t first;         // where the first match starts
+    std::size_t match_length;  // of every match
+  };
+  const Case cases[] = {
+      {"one case of the key, the other absent", "Demo", true, std::string(n, 'D') + "demo", 1, n, 4},
+      {"one case of the key, no match", "Demo", true, std::string(n, 'D') + "dem", 0, 0, 0},
+      {"the other case of the key", "Demo", true, std::string(n, 'd') + "DEMO", 1, n, 4},
+      {"both cases of the key", "Demo", true, std::string(n / 2, 'd') + std::string(n / 2, 'D') + "dEmO", 1, n, 4},
+      {"case-sensitive key, no match", "Demo", false, std::string(n, 'D') + "demo", 0, 0, 0},
+      {"a branch met many times, the other never", "Kiosk Demo|Trial Disc", false, trials, n / 11, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Pattern pattern(c.expression, c.ignore_case);
+    EXPECT_EQ(pattern.contains(c.subject), c.matches > 0);
+    const std::vector<RegexMatch> found = pattern.find_all(c.subject);
+    ASSERT_EQ(found.size(), c.matches);
+    if (c.matches > 0) {
+      EXPECT_EQ(found.front().start(), c.first);
+      EXPECT_EQ(pattern.search(c.subject)->start(), c.first);
+    }
+    EXPECT_EQ(pattern.remove(c.subject).size(), c.subject.size() - c.matches * c.match_length);
+  }
+}

@@ -62,3 +62,37 @@ TEST(TextTest, SplitJoinReplace) {
   EXPECT_EQ(Text::digit_value(U'٣'), 3);
   EXPECT_EQ(Text::digit_value(U'x'), -1);
 }
+
+TEST(TextTest, FindGivesTheLibrarySearchAnswersOnLongTexts) {
+  // Long texts full of a needle's first or rarest character, or of its near misses.
+  const std::string opening(10'000, '(');
+  std::string near_misses;
+  while (near_misses.size() < 10'000) near_misses += "(Disc ";
+  struct Case {
+    std::string label;
+    std::string text;
+    std::string needle;
+    std::size_t from;
+  };
+  const Case cases[] = {
+      {"needle at the end", opening + "(Disc A)", "(Disc A)", 0},
+      {"needle absent", opening, "(Disc A)", 0},
+      {"near misses then the needle", near_misses + "(Disc A)", "(Disc A)", 0},
+      {"near misses only", near_misses, "(Disc A)", 0},
+      {"needle at the start", "(Disc A)" + opening, "(Disc A)", 0},
+      {"needle before the offset only", "(Disc A)" + opening, "(Disc A)", 1},
+      {"offset at the needle", opening + "(Disc A)" + opening, "(Disc A)", 10'000},
+      {"offset past the end", opening, "((", 10'001},
+      {"one character", opening + "x", "x", 0},
+      {"empty needle", opening, "", 5},
+      {"repeated needle", near_misses, "(Disc (", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Text::find(c.text, c.needle, c.from), std::string_view(c.text).find(c.needle, c.from));
+  }
+  std::string expected = near_misses;
+  for (std::size_t at = expected.find("(Disc "); at != std::string::npos; at = expected.find("(Disc ", at + 2))
+    expected.replace(at, 6, "[D");
+  EXPECT_EQ(Text::replace_all(near_misses, "(Disc ", "[D"), expected);
+}

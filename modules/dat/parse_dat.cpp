@@ -7,10 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -180,13 +182,62 @@ bool has_text(const xmlNode* element) {
          child->content[0] != 0;
 }
 
+// What references to declared entities may still add to the attribute values of one document:
+// each byte they bring in and each reference followed counts one. Without a limit a small file
+// of nested or repeated entities would make texts many times its size.
+struct ExpansionBudget {
+  std::size_t left = 0;
+};
+
+constexpr std::size_t EXPANSION_ALLOWANCE = 1'000'000;
+constexpr std::size_t EXPANSION_FACTOR = 5;
+// As deep as libxml2 lets entities nest in the text it expands itself.
+constexpr int MAX_ENTITY_DEPTH = 40;
+const char* const EXPANSION_REASON = "entity references expand beyond the permitted limit";
+
+void spend(ExpansionBudget& budget, std::size_t amount) {
+  if (amount > budget.left) throw DatReadError(EXPANSION_REASON, 0);
+  budget.left -= amount;
+}
+
+// Appends the text of an attribute's node list as libxml2's xmlNodeListGetString(…, 1) would:
+// texts as they stand, a reference to a declared entity by that entity's own node list, any
+// other reference by its content. What comes from inside an entity is paid from `budget`.
+void append_value_text(std::string& text, const xmlDoc* doc, const xmlNode* list, ExpansionBudget& budget,
+                       int depth) {
+  for (const xmlNode* node = list; node; node = node->next) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (!node->content) continue;
+      const std::size_t size = std::strlen(as_chars(node->content));
+      if (depth > 0) spend(budget, size);
+      text.append(as_chars(node->content), size);
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+      spend(budget, 1);
+      const xmlEntity* entity = xmlGetDocEntity(doc, node->name);
+      if (!entity) {
+        if (node->content) text += as_chars(node->content);
+        continue;
+      }
+      // libxml2 marks an entity whose node list it is still building with the address -1.
+      const xmlNode* children = entity->children;
+      if (!children || children == reinterpret_cast<const xmlNode*>(-1)) continue;
+      if (depth + 1 > MAX_ENTITY_DEPTH) throw DatReadError(EXPANSION_REASON, 0);
+      append_value_text(text, doc, children, budget, depth + 1);
+    }
+  }
+}
+
+// The attribute's value, with references to declared entities expanded within the budget of
+// its document (the streaming reader gives each document one; other documents get the bare
+// allowance for each value). Raises DatReadError when the budget runs out.
 std::string attribute_value(const xmlAttr* attribute) {
   const xmlNode* value = attribute->children;
   if (!value) return {};
   if (value->next == nullptr && value->type == XML_TEXT_NODE) return value->content ? as_chars(value->content) : "";
-  xmlChar* joined = xmlNodeListGetString(attribute->doc, value, 1);
-  std::string text = joined ? as_chars(joined) : "";
-  xmlFree(joined);
+  ExpansionBudget own{EXPANSION_ALLOWANCE};
+  ExpansionBudget* budget = attribute->doc ? static_cast<ExpansionBudget*>(attribute->doc->_private) : nullptr;
+  std::string text;
+  append_value_text(text, attribute->doc, value, budget ? *budget : own, 0);
   return text;
 }
 
@@ -396,11 +447,57 @@ std::shared_ptr<const Pattern> dat_file_tag_pattern(const std::vector<std::strin
 // ---------------------------------------------------------------------------------------------
 // Streaming Logiqx reader
 
+// Why the parser stopped, as a clause for the message, and the line it stopped at.
+struct ReadStop {
+  std::string reason;
+  long line = 0;
+};
+
 struct StreamState {
   const std::vector<std::string>* tag_names = nullptr;
   const std::function<void(xmlNode*)>* func = nullptr;
   std::exception_ptr error;
+  ExpansionBudget budget;
+  int depth = 0;             // elements open
+  bool root_closed = false;  // the root element has ended
+  std::optional<ReadStop> limit;       // the first limit of the parser that was reached
+  std::optional<ReadStop> last_error;  // the parser's last message
+  bool entities_refused = false;       // libxml2 found entity references that expand too far
+                                       // (the reading stops at once)
 };
+
+// The plain cause of a libxml2 message that stops the parser, or empty text for other messages.
+std::string limit_reason(const xmlError& error) {
+  const std::string_view message = error.message ? error.message : "";
+  if (error.code == XML_ERR_ENTITY_LOOP) return EXPANSION_REASON;
+  if (message.find("Excessive depth") != std::string_view::npos)
+    return "elements are nested more than " + std::to_string(xmlParserMaxDepth) + " levels deep";
+  if (message.find("huge text node") != std::string_view::npos)
+    return "a text is longer than 10,000,000 bytes";
+  if (message.find("AttValue length too long") != std::string_view::npos)
+    return "an attribute value is longer than 10,000,000 bytes";
+  if (message.find("Huge input lookup") != std::string_view::npos)
+    return "a piece of markup is longer than 10,000,000 bytes";
+  if (error.code == XML_ERR_NAME_TOO_LONG || message.find("Name too long") != std::string_view::npos)
+    return "a name is longer than 50,000 bytes";
+  return {};
+}
+
+// Keeps what the parser says about stopping; prints nothing.
+void stream_error(void* context, xmlErrorPtr error) {
+  if (!error) return;
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* state = parser ? static_cast<StreamState*>(parser->_private) : nullptr;
+  if (!state) return;
+  const long line = error->line;
+  if (std::string reason = limit_reason(*error); !reason.empty()) {
+    if (!state->limit) state->limit = ReadStop{std::move(reason), line};
+    if (error->code == XML_ERR_ENTITY_LOOP) state->entities_refused = true;
+    return;
+  }
+  std::string message = error->message ? Text::strip(error->message) : std::string();
+  if (!message.empty()) state->last_error = ReadStop{"the XML reader reports \"" + message + "\"", line};
+}
 
 bool is_reported(const xmlNode* node, const StreamState& state) {
   if (node->type != XML_ELEMENT_NODE || node->ns != nullptr) return false;
@@ -431,15 +528,44 @@ void stream_characters(void* context, const xmlChar* text, int length) {
   xmlSAX2Characters(context, text, length);
 }
 
+// The document gets the budget of its attribute values.
+void stream_start_document(void* context) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  xmlSAX2StartDocument(context);
+  if (auto* state = static_cast<StreamState*>(parser->_private); state && parser->myDoc)
+    parser->myDoc->_private = &state->budget;
+}
+
+void stream_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                          const xmlChar** attributes) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  if (auto* state = static_cast<StreamState*>(parser->_private)) ++state->depth;
+  xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                        attributes);
+}
+
 void stream_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   parser->wellFormed = 1;
   xmlNode* node = parser->node;
   xmlSAX2EndElementNs(context, localname, prefix, uri);
   auto* state = static_cast<StreamState*>(parser->_private);
+  if (--state->depth == 0) state->root_closed = true;
+  if (state->entities_refused && !state->error) {
+    // Titles read past this point could lack what the refused entities held.
+    xmlStopParser(parser);
+    return;
+  }
   if (!node || state->error || !is_reported(node, *state)) return;
   try {
     (*state->func)(node);
+  } catch (const DatReadError& error) {
+    // A title's own reading knows no line: it stopped at the title's end tag.
+    state->error =
+        std::make_exception_ptr(DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
+    xmlStopParser(parser);
+    return;
   } catch (...) {
     state->error = std::current_exception();
     xmlStopParser(parser);
@@ -607,6 +733,12 @@ bool opens_title_block(std::string_view line) { return line.starts_with("game ("
 
 // ---------------------------------------------------------------------------------------------
 // Public operations
+
+DatReadError::DatReadError(const std::string& reason, long line)
+    : std::runtime_error(line > 0 ? "reading stopped at line " + std::to_string(line) + ", where " + reason
+                                  : "reading stopped where " + reason),
+      reason(reason),
+      line(line) {}
 
 std::string replace_quotes(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
@@ -787,16 +919,23 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof(sax));
   xmlSAXVersion(&sax, 2);
+  sax.startDocument = stream_start_document;
+  sax.startElementNs = stream_start_element;
   sax.characters = stream_characters;
   sax.endElementNs = stream_end_element;
   sax.comment = nullptr;
   sax.processingInstruction = nullptr;
-  sax.serror = silent_error;
+  sax.serror = stream_error;
   sax.warning = nullptr;
   sax.error = nullptr;
   sax.fatalError = nullptr;
 
-  StreamState state{&context.tag_names, &func, nullptr};
+  StreamState state;
+  state.tag_names = &context.tag_names;
+  state.func = &func;
+  std::error_code size_error;
+  const std::uintmax_t file_size = fs::file_size(context.file, size_error);
+  state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size_error ? 0 : file_size);
   std::unique_ptr<xmlParserCtxt, PushParserFree> parser(
       xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, context.file.c_str()));
   if (!parser) throw std::bad_alloc();
@@ -810,10 +949,21 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
     std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), context.file);
     if (count == 0) break;
     xmlParseChunk(parser.get(), buffer.data(), static_cast<int>(count), 0);
-    if (state.error || parser->instate == XML_PARSER_EOF) break;
+    if (state.error || state.entities_refused || parser->instate == XML_PARSER_EOF) break;
   }
-  if (!state.error && parser->instate != XML_PARSER_EOF) xmlParseChunk(parser.get(), nullptr, 0, 1);
+  if (!state.error && !state.entities_refused && parser->instate != XML_PARSER_EOF)
+    xmlParseChunk(parser.get(), nullptr, 0, 1);
   if (state.error) std::rethrow_exception(state.error);
+  // A limit reached loses at least the title it stood in, even where the parser reads on. With
+  // recovery on, the parser stops early only at a limit or a fatal fault (it then turns off its
+  // callbacks); what comes after the root element is not a title, so a stop there loses none.
+  const bool halted = parser->disableSAX != 0 && !state.root_closed;
+  if (state.limit || halted) {
+    ReadStop stop = state.limit ? *state.limit
+                    : state.last_error ? *state.last_error
+                                       : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser.get())};
+    throw DatReadError(stop.reason, stop.line);
+  }
 }
 
 std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {

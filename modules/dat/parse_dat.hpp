@@ -24,6 +24,18 @@ class DatFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when the titles of a DAT file cannot be read to its end: a limit of the XML reader was
+// reached (a text or attribute value longer than 10,000,000 bytes, elements nested more than
+// 256 deep, entity references that expand too far) or the reader stopped at an error. `reason`
+// names the cause as a clause ("elements are nested more than 256 levels deep"), `line` the
+// line of the file where reading stopped (0 when unknown).
+class DatReadError : public std::runtime_error {
+ public:
+  DatReadError(const std::string& reason, long line);
+  std::string reason;
+  long line = 0;
+};
+
 // Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
 // when the file is neither a CLRMamePro nor a usable Logiqx DAT. `gui_input` (the window
 // application's options, or null) only silences the format message. Raises DatFileError.
@@ -85,16 +97,19 @@ struct XmlStreamContext {
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,
-// no network, no entity substitution, no DTD loading or default attributes, UTF-8 whatever the
-// document declares) and calls `func` with each reported element as soon as its end tag is read.
-// Afterwards the element is cleared and everything the document holds before it and before each
-// of its ancestors is freed, so memory stays bounded by one element and the path above it.
-// Raises DatFileError; an exception from `func` stops the parse and passes on.
+// no network, no entity substitution, no DTD or external entity loading, no default
+// attributes, UTF-8 whatever the document declares) and calls `func` with each reported element
+// as soon as its end tag is read. Afterwards the element is cleared and everything the document
+// holds before it and before each of its ancestors is freed, so memory stays bounded by one
+// element and the path above it. Raises DatFileError; raises DatReadError when the parser stops
+// before the document's root element has ended, or when entity references expand beyond
+// libxml2's limits or beyond the budget of attribute values (1,000,000 bytes plus five times
+// the file's size over the whole file). An exception from `func` stops the parse and passes on.
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);
 
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a
-// name and a digest are dropped. Raises DatFileError.
+// name and a digest are dropped. Raises DatFileError and DatReadError.
 std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
                                          const std::vector<std::string>& tag_names);
 

@@ -14,6 +14,7 @@
 #include "modules/interruptible_pool.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/regex_engine.hpp"
+#include "modules/stats.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
@@ -24,7 +25,7 @@ namespace {
 const char* const PROCESSING_TITLE = "• Processing DAT file";
 
 // How loading stops for a DAT: the exit status of a single-file command-line run.
-enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1 };
+enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1, unreadable = 1 };
 
 // Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
 DatLoadResult stop_loading(Stop stop, const std::string& input_type, const UserInput* gui_input) {
@@ -131,24 +132,56 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   return records;
 }
 
-// Gives `record` the next Dupe number after the one its full name carries, if any.
-void add_dupe_number(DatNode& record, DupeRenames& renames) {
+// The value of a Dupe tag's digits, which may be any Unicode decimal digits; a value too long to
+// count in is taken as 10^18, after which the next free number follows.
+std::uint64_t dupe_number_value(const std::string& digits) {
+  constexpr std::uint64_t CEILING = 1'000'000'000'000'000'000ULL;
+  std::uint64_t value = 0;
+  for (const char32_t code_point : Text::decode(digits)) {
+    value = value * 10 + static_cast<std::uint64_t>(std::max(0, Text::digit_value(code_point)));
+    if (value >= CEILING) return CEILING;
+  }
+  return value;
+}
+
+// Gives `record` the next Dupe number after the one its full name carries, if any, passing over
+// the numbers whose names `is_free` refuses.
+void add_dupe_number(DatNode& record, DupeRenames& renames, const std::function<bool(const std::string&)>& is_free) {
   static const Pattern dupe_tag(R"( \(Dupe (\d+)\))");
   const std::string old_name = record.full_name;
-  int number = 1;
+  std::uint64_t number = 1;
   if (const auto found = dupe_tag.search(record.full_name)) {
-    number = std::stoi(found->group(record.full_name, 1)) + 1;
+    number = dupe_number_value(found->group(record.full_name, 1)) + 1;
     record.full_name = dupe_tag.remove(record.full_name);
     record.description = dupe_tag.remove(record.description);
     record.short_name = dupe_tag.remove(record.short_name);
     record.region_free_name = dupe_tag.remove(record.region_free_name);
   }
+  while (!is_free(record.full_name + " (Dupe " + std::to_string(number) + ")")) ++number;
   const std::string tag = " (Dupe " + std::to_string(number) + ")";
   record.full_name += tag;
   record.description += tag;
   record.short_name += tag;
   record.region_free_name += tag;
   renames.emplace(old_name, record.full_name);
+}
+
+// As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
+// analysis of a longer one would take seconds and many copies of it.
+constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
+
+// Drops the titles whose names are longer than MAX_TITLE_NAME_BYTES, with a warning for each.
+void drop_overlong_names(std::vector<TitleData>& titles) {
+  constexpr std::size_t SHOWN = 60;
+  std::erase_if(titles, [](const TitleData& title) {
+    if (title.name.size() <= MAX_TITLE_NAME_BYTES) return false;
+    eprint("• The title " + Font::warning_bold + "\"" + Text::slice(title.name, 0, SHOWN) + "...\"" + Font::warning +
+               " has a name of " + thousands_text(static_cast<std::int64_t>(title.name.size())) +
+               " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
+               " bytes a title name may have. It isn't processed.",
+           "warning");
+    return true;
+  });
 }
 
 void print_dupe_warning(const DupeRenames& renames) {
@@ -216,6 +249,16 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
     TitleSet& group = *found->second;
     bool duplicate = false;
     std::size_t reached = 0;  // positions below this were walked past already
+    // A Dupe name is free unless a record the walk will not meet holds it (one of another group,
+    // or one of this group walked past already): the output keeps one title per full name, so
+    // such a name would drop a title. A record the walk will meet is compared as usual.
+    const auto is_free = [&](const std::string& name) {
+      const auto chain = chains.find(name);
+      if (chain == chains.end()) return true;
+      for (std::size_t n = chain->second.first; n != NONE; n = added[n].next)
+        if (added[n].group != &group || added[n].position < reached) return false;
+      return true;
+    };
     bool renamed = true;
     while (renamed) {
       renamed = false;
@@ -228,7 +271,7 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
         if (earlier.record->roms == record->roms) {
           duplicate = true;
         } else {
-          add_dupe_number(*record, renames);
+          add_dupe_number(*record, renames, is_free);
           renamed = true;
           break;
         }
@@ -290,9 +333,17 @@ DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_typ
   print_dat_details(dat);
 
   eprint("• Reading DAT file...");
-  std::vector<TitleData> titles = dat.is_clrmamepro
-                                      ? get_clrmamepro_titles(dat_file, dat)
-                                      : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+  std::vector<TitleData> titles;
+  try {
+    titles = dat.is_clrmamepro ? get_clrmamepro_titles(dat_file, dat)
+                               : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+  } catch (const DatReadError& error) {
+    // A DAT read only in part would lose every title after the place where reading stopped.
+    const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
+    eprint(error_text(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
+    return stop_loading(Stop::unreadable, input_type, gui_input);
+  }
+  drop_overlong_names(titles);
 #ifdef _WIN32
   config.cpu_count = windows_pool_size(titles.size(), config.cpu_count);
   if (config.cpu_count == 1) config.user_input.single_cpu = true;

@@ -364,6 +364,42 @@ TEST(DatNodeBuild, CategoriesAndDemoFlag) {
   }
 }
 
+TEST(DatNodeBuild, LongNamesAreAnalysedLikeShortOnes) {
+  // Names of 200,000 characters of one kind: the analysis scans each of them a bounded number of
+  // times, and its results follow the same rules as for a short name.
+  const Config config = make_config();
+  const std::size_t n = 200'000;
+  std::string many_tags;
+  while (many_tags.size() < n) many_tags += " (a)";
+  struct Case {
+    std::string label;
+    std::string name;
+    Strings categories;
+    bool is_demo;
+    Strings regions;
+    std::string short_name;
+    std::string group_name;
+  };
+  const Case cases[] = {
+      {"one capital letter", std::string(n, 'T') + " (USA) (Demo)", {"Demos"}, true, {"USA"},
+       std::string(n, 't') + " (demo)", std::string(n, 't')},
+      {"the first letter of a caseless pattern's text", std::string(n, 'D') + " (Japan)", {"Games"}, false, {"Japan"},
+       std::string(n, 'd'), std::string(n, 'd')},
+      {"opening brackets", std::string(n, '(') + " (Europe) (Proto)", {"Preproduction"}, false, {"Europe"},
+       std::string(n, '('), std::string(n, '(') + " (europe) (proto"},
+      {"many tags", "Title" + many_tags + " (USA)", {"Games"}, false, {"USA"}, "title" + many_tags, "title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const DatNode node = build(config, raw(c.name, {rom("a.bin", "1")}));
+    EXPECT_EQ(node.categories, c.categories);
+    EXPECT_EQ(node.is_demo, c.is_demo);
+    EXPECT_EQ(node.regions, c.regions);
+    EXPECT_EQ(node.short_name, c.short_name);
+    EXPECT_EQ(node.group_name, c.group_name);
+  }
+}
+
 TEST(DatNodeBuild, PrioritiesFromRegionAndLanguageOrders) {
   const Config config = make_config();
   struct Case {

@@ -532,6 +532,148 @@ TEST(FastXmlIter, ErrorOfTheCallbackStopsTheParse) {
   EXPECT_EQ(reported, 2);
 }
 
+TEST(LogiqxTitles, ReadingThatStopsBeforeTheEndIsAnError) {
+  // Titles after the place where the parser stops would be lost: such a file is refused with
+  // the reason and the line, while faults the parser reads past keep every title it makes out.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const auto game = [&](const std::string& name, const std::string& inside = "") {
+    return "<game name=\"" + name + "\">" + inside + rom + "</game>\n";
+  };
+  const std::string start = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n";
+  const std::string later = game("Later (USA)") + "</datafile>\n";
+  std::string deep;
+  for (int i = 0; i < 257; ++i) deep += "<x>";
+  for (int i = 0; i < 257; ++i) deep += "</x>";
+  std::string shallow;
+  for (int i = 0; i < 250; ++i) shallow += "<x>";
+  for (int i = 0; i < 250; ++i) shallow += "</x>";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string reason;  // empty: read to the end
+    long line;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"nesting within the limit", start + game("A (USA)", shallow) + later, "", 0, {"A (USA)", "Later (USA)"}},
+      {"nesting beyond the limit", start + game("A (USA)") + game("B (USA)", deep) + later,
+       "elements are nested more than 256 levels deep", 5, {}},
+      {"text beyond the limit",
+       start + game("A (USA)") + game("B (USA)", "<description>" + std::string(10'000'001, 'd') + "</description>") +
+           later,
+       "a text is longer than 10,000,000 bytes", 5, {}},
+      // The parser reads on after this one, but the title is lost all the same.
+      {"attribute value beyond the limit", start + game("A (USA)") + game(std::string(10'000'001, 'n')) + later,
+       "an attribute value is longer than 10,000,000 bytes", 5, {}},
+      {"a file cut short keeps what it holds", start + game("A (USA)") + "<game name=\"B (USA)\"><rom na", "", 0,
+       {"A (USA)"}},
+      {"text after the root element is no title", start + game("A (USA)") + "</datafile>\nrubbish<game/>\n", "", 0,
+       {"A (USA)"}},
+      {"mismatched tags are read past", start + game("A (USA)", "<x></y>") + later, "", 0, {"A (USA)", "Later (USA)"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    if (c.reason.empty()) {
+      EXPECT_EQ(names_of(get_logiqx_titles(dir / "in.dat", TITLE_TAGS)), c.names);
+      continue;
+    }
+    try {
+      get_logiqx_titles(dir / "in.dat", TITLE_TAGS);
+      ADD_FAILURE() << "read to the end";
+    } catch (const DatReadError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(error.line, c.line);
+      EXPECT_EQ(std::string(error.what()), "reading stopped at line " + std::to_string(c.line) + ", where " + c.reason);
+    }
+  }
+}
+
+TEST(LogiqxTitles, EntitiesInAttributeValuesNeverMultiplyTheFile) {
+  // Declared entities still expand in attribute values, but what they bring in is bounded by the
+  // file's size; libxml2's own check on nested entities refuses the file as well.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const auto file = [&](const std::string& entities, const std::string& games) {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n" + entities +
+           "]>\n<datafile>\n<header><name>N</name></header>\n" + games + "</datafile>\n";
+  };
+  const auto game = [&](const std::string& name) { return "<game name=\"" + name + "\">" + rom + "</game>\n"; };
+  std::string many_values;
+  for (int i = 0; i < 100; ++i) many_values += game("G" + std::to_string(i) + " &big;");
+  std::string nested = "<!ENTITY e0 \"xxxxxxxxxx\">\n";
+  for (int i = 1; i < 7; ++i) {
+    nested += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) nested += "&e" + std::to_string(i - 1) + ";";
+    nested += "\">\n";
+  }
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::vector<std::string> names;  // when read to the end
+    long first_line;                 // when refused: the lines where reading may stop
+    long last_line;
+  };
+  const Case cases[] = {
+      {"a declared entity", file("<!ENTITY co \"Company\">\n", game("Game &co; (USA)")), {"Game Company (USA)"}, 0, 0},
+      {"declared entities within entities",
+       file("<!ENTITY a \"A&b;\">\n<!ENTITY b \"B\">\n", game("&a;&a; (USA)")), {"ABAB (USA)"}, 0, 0},
+      {"predefined entities and character references", file("", game("A &amp; B &#233; &lt;C&gt; (USA)")),
+       {"A & B \xc3\xa9 <C> (USA)"}, 0, 0},
+      // 100 values of 100 kB from a file of about 100 kB: the budget runs out within the titles.
+      {"one entity in many values", file("<!ENTITY big \"" + std::string(100'000, 'x') + "\">\n", many_values), {},
+       8, 105},
+      {"entities nested six deep", file(nested, game("&e6;")), {}, 13, 13},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    if (!c.names.empty()) {
+      EXPECT_EQ(names_of(get_logiqx_titles(dir / "in.dat", TITLE_TAGS)), c.names);
+      continue;
+    }
+    try {
+      get_logiqx_titles(dir / "in.dat", TITLE_TAGS);
+      ADD_FAILURE() << "read to the end";
+    } catch (const DatReadError& error) {
+      EXPECT_EQ(error.reason, "entity references expand beyond the permitted limit");
+      EXPECT_GE(error.line, c.first_line);
+      EXPECT_LE(error.line, c.last_line);
+    }
+  }
+}
+
+TEST(LogiqxTitles, NeverLoadExternalEntitiesOrDtds) {
+  TempDir dir;
+  const std::string secret = "SECRET-7731";
+  write_file(dir / "secret.txt", secret);
+  write_file(dir / "secret.dtd", "<!ENTITY leak \"" + secret + "\">\n<!ATTLIST game id CDATA \"" + secret +
+                                     "\">\n<!ATTLIST rom status CDATA \"" + secret + "\">\n");
+  const std::string uri = "file://" + (dir / "secret").string();
+  const std::string body = "<datafile>\n<header><name>N</name></header>\n<game name=\"A (USA)\">"
+                           "<description>&leak;</description><extra>&leak;</extra>"
+                           "<rom name=\"r\" size=\"1\" crc=\"00000001\"/></game>\n</datafile>\n";
+  const std::string doctypes[] = {
+      "<!DOCTYPE datafile SYSTEM \"" + uri + ".dtd\">\n",
+      "<!DOCTYPE datafile [\n<!ENTITY leak SYSTEM \"" + uri + ".txt\">\n]>\n",
+      "<!DOCTYPE datafile SYSTEM \"" + uri + ".dtd\" [\n<!ENTITY leak SYSTEM \"" + uri + ".txt\">\n]>\n",
+  };
+  for (const std::string& doctype : doctypes) {
+    SCOPED_TRACE(doctype);
+    write_file(dir / "in.dat", "<?xml version=\"1.0\"?>\n" + doctype + body);
+    const std::vector<TitleData> titles = get_logiqx_titles(dir / "in.dat", TITLE_TAGS);
+    ASSERT_EQ(names_of(titles), std::vector<std::string>{"A (USA)"});
+    const TitleData& title = titles[0];
+    std::string everything = title.description;
+    for (const auto& [name, value] : title.tag_attribs) everything += name + value;
+    for (const std::string& child : title.unrecognized_children) everything += child;
+    for (const FileDetails& file : title.files) everything += file.name + file.mia + file.header;
+    EXPECT_EQ(everything.find(secret), std::string::npos) << everything;
+    EXPECT_TRUE(title.tag_attribs.empty());
+  }
+}
+
 TEST(LogiqxFileDetails, ReadsTheKnownAttributes) {
   XmlDocument document = define_xml_parser().parse(
       "<rom name=\"a.bin\" size=\"10\" crc=\"AB\" md5=\"CD\" sha1=\"EF\" sha256=\"01\" mia=\"yes\" header=\"H\" "

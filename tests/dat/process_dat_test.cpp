@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +189,14 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
        ". No valid titles in input DAT file. Titles must have at least a size or one digest. "},
       {"no titles, folder", "no_titles.dat", "folder", false, Outcome::skipped, 0,
        "Titles must have at least a size or one digest. Skipping file..."},
+      {"read in part, file", "too_deep.dat", "file", false, Outcome::exit_status, 1,
+       "• Error: \"" + fixture("too_deep.dat").string() +
+           "\". The DAT file can't be read to its end: reading stopped at line 13, where elements are nested more "
+           "than 256 levels deep. "},
+      {"read in part, window", "too_deep.dat", "file", true, Outcome::exit_pellix, 0,
+       "can't be read to its end: reading stopped at line 13"},
+      {"read in part, folder", "too_deep.dat", "folder", false, Outcome::skipped, 0,
+       "where elements are nested more than 256 levels deep. Skipping file..."},
       {"missing, folder", "missing.dat", "folder", false, Outcome::skipped, 0, "• Error: "},
       {"missing, file", "missing.dat", "file", false, Outcome::raised, 0, "• Error: "},
   };
@@ -336,7 +345,8 @@ TEST(ProcessDat, GroupingComparesOnlyRecordsOfTheSameGroup) {
     record->roms = {rom};
     return record;
   };
-  // "X" in group y is not a clash for "X" in group x; within each group the usual rules hold.
+  // "X" in group y is not a clash for "X" in group x; within each group the usual rules hold,
+  // except that a Dupe name is never one that another group holds already.
   std::vector<DatNodePtr> records = {make("X", "x", "f1"), make("X", "y", "f2"), make("X", "x", "f1"),
                                      make("X", "y", "f3"), make("X", "x", "f4")};
   std::int64_t duplicates = 0;
@@ -350,9 +360,87 @@ TEST(ProcessDat, GroupingComparesOnlyRecordsOfTheSameGroup) {
     for (const DatNodePtr& title : titles) names.push_back(title->full_name);
     return names;
   };
-  EXPECT_EQ(names_of(groups.at("x")), (std::vector<std::string>{"X", "X (Dupe 1)"}));
+  EXPECT_EQ(names_of(groups.at("x")), (std::vector<std::string>{"X", "X (Dupe 2)"}));
   EXPECT_EQ(names_of(groups.at("y")), (std::vector<std::string>{"X", "X (Dupe 1)"}));
   EXPECT_EQ(groups.begin()->first, "x");
+}
+
+TEST(ProcessDat, DupeNamesNeverTakeANameInUse) {
+  // The output keeps one title per full name, so a Dupe name that another title holds already
+  // would drop a title: each renamed title takes the next number whose name is free.
+  struct Record {
+    std::string name;
+    std::string crc;
+  };
+  struct Case {
+    std::string label;
+    std::vector<Record> records;
+    std::vector<std::string> names;  // in group order
+    std::int64_t duplicates;
+    DupeRenames renames;
+  };
+  const Case cases[] = {
+      {"the next number is held by an earlier title",
+       {{"X (USA) (Dupe 1)", "f1"}, {"X (USA)", "f2"}, {"X (USA)", "f3"}},
+       {"X (USA) (Dupe 1)", "X (USA)", "X (USA) (Dupe 2)"},
+       0,
+       {{"X (USA)", "X (USA) (Dupe 2)"}}},
+      {"several numbers are held",
+       {{"X (Dupe 1)", "f1"}, {"X (Dupe 2)", "f2"}, {"X", "f3"}, {"X", "f4"}},
+       {"X (Dupe 1)", "X (Dupe 2)", "X", "X (Dupe 3)"},
+       0,
+       {{"X", "X (Dupe 3)"}}},
+      {"a Dupe tag's next number is held",
+       {{"X (Dupe 2)", "f1"}, {"X (Dupe 1)", "f2"}, {"X (Dupe 1)", "f3"}},
+       {"X (Dupe 2)", "X (Dupe 1)", "X (Dupe 3)"},
+       0,
+       {{"X (Dupe 1)", "X (Dupe 3)"}}},
+      {"a held name with the same files is not a duplicate of the renamed title",
+       {{"X (Dupe 1)", "f2"}, {"X", "f1"}, {"X", "f2"}},
+       {"X (Dupe 1)", "X", "X (Dupe 2)"},
+       0,
+       {{"X", "X (Dupe 2)"}}},
+      {"a name the walk still meets is compared as before",
+       {{"X", "f1"}, {"X", "f2"}, {"X", "f2"}, {"X", "f3"}},
+       {"X", "X (Dupe 1)", "X (Dupe 2)"},
+       1,
+       {{"X", "X (Dupe 1)"}, {"X (Dupe 1)", "X (Dupe 2)"}}},
+      {"Dupe digits of another script count by their value",
+       {{"X (Dupe \u0663)", "f1"}, {"X (Dupe \u0663)", "f2"}},
+       {"X (Dupe \u0663)", "X (Dupe 4)"},
+       0,
+       {{"X (Dupe \u0663)", "X (Dupe 4)"}}},
+      {"a Dupe number too long to count in",
+       {{"X (Dupe 123456789012345678901234567890)", "f1"}, {"X (Dupe 123456789012345678901234567890)", "f2"}},
+       {"X (Dupe 123456789012345678901234567890)", "X (Dupe 1000000000000000001)"},
+       0,
+       {{"X (Dupe 123456789012345678901234567890)", "X (Dupe 1000000000000000001)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<DatNodePtr> records;
+    for (const Record& entry : c.records) {
+      DatNodePtr record = make_dat_node();
+      record->full_name = entry.name;
+      record->description = entry.name;
+      record->group_name = "x";
+      FileDetails rom;
+      rom.name = "x.bin";
+      rom.crc = entry.crc;
+      record->roms = {rom};
+      records.push_back(record);
+    }
+    std::int64_t duplicates = 0;
+    DupeRenames renames;
+    TitleGroups groups = group_titles(records, duplicates, renames);
+    const std::vector<std::string> names = all_names(groups);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(duplicates, c.duplicates);
+    EXPECT_EQ(renames, c.renames);
+    // Every title that is not a duplicate keeps a name of its own.
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(static_cast<std::int64_t>(names.size()) + duplicates, static_cast<std::int64_t>(c.records.size()));
+  }
 }
 
 TEST(ProcessDat, WindowsPoolSize) {
