@@ -234,10 +234,11 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
   SetAside aside = set_aside(processed_titles);
 
   std::optional<ProgressBar> bar;
+  std::optional<ProgressLine> progress;
   if (!config.user_input.single_cpu && ProgressBar::stderr_is_terminal()) {
     bar.emplace(processed_titles.size() + aside.superset_groups.size() + aside.compilations.size(), SELECTING, 20);
   } else {
-    eprint(std::string(SELECTING) + "...");
+    progress.emplace(std::string(SELECTING) + "...");
   }
 
   choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
@@ -259,10 +260,14 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
   aside.superset_groups.clear();
 
   groups = choose_compilation(aside.compilations, std::move(groups), config, is_numbered);
+  const std::string done = std::string(SELECTING) + "... done.";
   if (bar) {
     bar->advance(aside.compilations.size());
     bar->close();
+    // In place of the bar's closing line.
+    eprint(done, PrintOptions{.overwrite = true});
+  } else {
+    progress->done(done);
   }
-  eprint(std::string(SELECTING) + "... done.", PrintOptions{.overwrite = true});
   return groups;
 }

@@ -178,7 +178,7 @@ void remove_from_removes(Removes& removed_titles, const std::unordered_set<std::
 
 TitleGroups includes(TitleGroups processed_titles, const QuickLookup& quick_lookup, Config& config,
                      Removes& removed_titles) {
-  eprint("• Applying user includes... ");
+  const ProgressLine progress("• Applying user includes... ");
   const std::string& trace = config.user_input.trace;
   bool trace_flag = false;
   if (!trace.empty()) {
@@ -215,6 +215,6 @@ TitleGroups includes(TitleGroups processed_titles, const QuickLookup& quick_look
   for (const IncludedTitle& entry : related) place(processed_titles, quick_lookup, entry.title);
   remove_from_removes(removed_titles, names);
 
-  eprint("• Applying user includes... done.", PrintOptions{.overwrite = true});
+  progress.done("• Applying user includes... done.");
   return processed_titles;
 }

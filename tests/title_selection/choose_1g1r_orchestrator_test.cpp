@@ -298,6 +298,26 @@ TitleGroups copy_groups(const TitleGroups& groups) {
   return copies;
 }
 
+TEST(Choose1g1rOrchestrator, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "game", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config = selection_test::make_config();
+    config.user_input.single_cpu = true;
+    config.user_input.trace = c.trace;
+    test_support::ConsoleCapture capture;
+    choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{}, config,
+                             false);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Selecting 1G1R titles... done."),
+              c.over_progress_line);
+  }
+}
+
 TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
   const std::filesystem::path dats = test_support::shared_dats_dir();
   const std::filesystem::path dat = dats / "Nintendo - Game Boy Advance (Logiqx).dat";

@@ -257,6 +257,25 @@ TEST_F(Includes, TraceReportsEachKindOfInclude) {
   EXPECT_TRUE(holds(console, "• Star Rally (Europe) (Beta)"));
 }
 
+TEST_F(Includes, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "star rally", false}};
+  system_include({"|star rally (japan)"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    SetUp();
+    test_support::ConsoleCapture capture;
+    includes(groups(), quick_lookup, config, removes);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Applying user includes... done."),
+              c.over_progress_line);
+  }
+}
+
 TEST(IncludesEndToEnd, BracketedExcludeAndIncludeFromTheUserSettings) {
   PocketProgram program;
   program.add_user_entries("exclude", {"<|moon base (korea)>"});
