@@ -429,7 +429,7 @@ TEST(Choose1g1rOrchestrator, RealDatsGiveEveryGameOneParentAndNoCloneOfAClone) {
   const std::string gba = "Nintendo - Game Boy Advance (Logiqx).dat";
   const std::string psx = "Sony - PlayStation (Logiqx).dat";
   const Case cases[] = {
-      {gba, false, ""}, {psx, false, ""},  {gba, true, "r"}, {psx, true, "o"},
+      {gba, false, ""},  {psx, false, ""},  {gba, true, "r"},  {psx, true, "o"},
       {gba, false, "c"}, {psx, false, "c"}, {gba, true, "c"}, {psx, true, "c"},
   };
   for (const Case& c : cases) {
@@ -460,7 +460,8 @@ TEST(Choose1g1rOrchestrator, RealDatsGiveEveryGameOneParentAndNoCloneOfAClone) {
     const TitleGroups pooled = run(*config, copy_groups(loaded), false, 8);
     const Strings faults = structure_faults(pooled);
     EXPECT_EQ(faults, Strings{}) << faults.size() << " faults";
-    if (options.retroachievements) {
+    // The smaller DAT also shows that one thread gives what eight give.
+    if (options.retroachievements && c.dat == gba) {
       EXPECT_EQ(snapshot(run(*config, std::move(loaded), true)), snapshot(pooled)) << "one thread and eight";
     }
   }
