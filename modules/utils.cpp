@@ -1,6 +1,7 @@
 #include "modules/utils.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -198,6 +199,24 @@ bool read_line(std::string& line) {
   return true;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> printed_messages{0};
+
+}  // namespace
+
+std::uint64_t printed_message_count() { return printed_messages.load(); }
+
+ProgressLine::ProgressLine(std::string_view text, const PrintOptions& options) {
+  eprint(text, options);
+  printed_before_done_ = printed_message_count();
+}
+
+void ProgressLine::done(std::string_view text, PrintOptions options) const {
+  options.overwrite = printed_message_count() == printed_before_done_;
+  eprint(text, options);
+}
+
 void eprint(std::string_view text, const PrintOptions& options) {
   const std::string indent_text = text.empty() ? std::string() : std::string(std::max(options.indent, 0), ' ');
   const std::string_view bar = options.section ? SECTION_BAR : std::string_view();
@@ -232,6 +251,7 @@ void eprint(std::string_view text, const PrintOptions& options) {
     out += Font::disabled + "Press enter to continue" + Font::end + "\n";
   }
   write_text(2, out);
+  ++printed_messages;
   if (options.pause) {
     std::string ignored;
     read_line(ignored);

@@ -51,6 +51,22 @@ void eprint(std::string_view text = "", const PrintOptions& options = {});
 // Shorthand: eprint(text, {.level = level}).
 void eprint(std::string_view text, std::string_view level);
 
+// The number of messages eprint has printed so far in this process, from any thread.
+std::uint64_t printed_message_count();
+
+// A step's progress line, such as "• Applying MIA attributes... ": printed when made. done()
+// prints the finished line over it when nothing was printed after it; otherwise on a line of
+// its own, so that no warning or trace line printed in between is erased.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::string_view text, const PrintOptions& options = {});
+  // Prints the finished line `text` with `options` (whose overwrite setting is ignored).
+  void done(std::string_view text, PrintOptions options = {}) const;
+
+ private:
+  std::uint64_t printed_before_done_ = 0;
+};
+
 // Wraps `text` greedily to `width` code points per line: breaks only at runs of ASCII white
 // space (dropped at each break), never inside a word or at a hyphen; a longer word stands alone;
 // every line after the first starts with `subsequent_indent`, which counts towards the width.

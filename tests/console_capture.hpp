@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modules/regex_engine.hpp"
+#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace test_support {
@@ -62,6 +63,16 @@ class ConsoleCapture {
 inline std::string without_escapes(const std::string& text) {
   static const Pattern ESCAPES("\x1b(?:\\[[0-9;]*[A-Za-z]|M)");
   return ESCAPES.remove(text);
+}
+
+// True when the line of the raw console text `raw` that holds the last `line` begins with the
+// line-overwrite code, so that it took the place of the line printed before it.
+inline bool printed_over_previous_line(const std::string& raw, const std::string& line) {
+  const std::size_t at = raw.rfind(line);
+  if (at == std::string::npos) return false;
+  const std::size_t line_end = raw.rfind('\n', at);
+  const std::size_t start = line_end == std::string::npos ? 0 : line_end + 1;
+  return raw.compare(start, Font::overwrite.size(), Font::overwrite) == 0;
 }
 
 // A console capture whose text comes without ANSI escape sequences.

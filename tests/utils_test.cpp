@@ -181,6 +181,31 @@ TEST(UtilsEprint, PauseWaitsForOneLine) {
   }
 }
 
+TEST(UtilsProgressLine, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  const std::string overwrite = "\x1bM\x1b[2K";
+  struct Case {
+    std::string label;
+    std::vector<std::string> between;  // messages printed after the progress line
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing between", {}, RESET + "• Step... " + RESET + "\n" + overwrite + RESET + "• Step... done." + RESET + "\n"},
+      {"a trace line between", {"REF0001: a trace line"},
+       RESET + "• Step... " + RESET + "\n" + RESET + "REF0001: a trace line" + RESET + "\n" + RESET + "• Step... done." +
+           RESET + "\n"},
+      {"an empty line between", {""},
+       RESET + "• Step... " + RESET + "\n" + RESET + RESET + "\n" + RESET + "• Step... done." + RESET + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::internal::CaptureStderr();
+    const ProgressLine progress("• Step... ");
+    for (const std::string& message : c.between) eprint(message);
+    progress.done("• Step... done.", PrintOptions{.overwrite = false});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
+  }
+}
+
 TEST(UtilsWrap, Rules) {
   struct Case {
     std::string name;

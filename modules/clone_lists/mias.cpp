@@ -42,9 +42,8 @@ void mark_roms(const TitleSet& titles, const std::string& crc, const std::option
 void mias(const QuickLookup& quick_lookup, Config& config, const CloneList& clone_list) {
   if (clone_list.mias.empty()) return;
   const UserInput& options = config.user_input;
-  eprint(PROGRESS);
+  const ProgressLine progress(PROGRESS);
 
-  bool warned = false;
   bool report_on_match = false;
   std::set<std::string> missing_names;
   for (const CloneListJson& entry : clone_list.mias) {
@@ -52,7 +51,6 @@ void mias(const QuickLookup& quick_lookup, Config& config, const CloneList& clon
       if (options.verbose) {
         eprint("• The following MIA file isn't in a dictionary and will be skipped:", "warning");
         eprint("  " + CloneListData::value_text(entry), PrintOptions{.level = "warning", .pause = options.warningpause});
-        warned = true;
       }
       continue;
     }
@@ -72,5 +70,5 @@ void mias(const QuickLookup& quick_lookup, Config& config, const CloneList& clon
     for (const std::string& name : missing_names) eprint("  •  " + name, PrintOptions{.wrap = false, .level = "warning"});
     if (options.warningpause) eprint("", PrintOptions{.pause = true});
   }
-  eprint(PROGRESS + "done", PrintOptions{.overwrite = !(warned || list_missing)});
+  progress.done(PROGRESS + "done");
 }

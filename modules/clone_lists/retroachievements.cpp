@@ -33,9 +33,8 @@ const TitleSet* titles_with_digest(const QuickLookup& quick_lookup, const CloneL
 void retroachievements(const QuickLookup& quick_lookup, Config& config, const CloneList& clone_list) {
   if (clone_list.retroachievements.empty()) return;
   const UserInput& options = config.user_input;
-  eprint(PROGRESS);
+  const ProgressLine progress(PROGRESS);
 
-  bool warned = false;
   bool report_on_match = false;
   std::set<std::string> missing_names;
   for (const CloneListJson& entry : clone_list.retroachievements) {
@@ -43,7 +42,6 @@ void retroachievements(const QuickLookup& quick_lookup, Config& config, const Cl
       if (options.verbose) {
         eprint("• The RetroAchievements file isn't in a dictionary and will be skipped. ",
                PrintOptions{.level = "warning", .pause = options.warningpause});
-        warned = true;
       }
       continue;
     }
@@ -67,5 +65,5 @@ void retroachievements(const QuickLookup& quick_lookup, Config& config, const Cl
     eprint("\n• These might be reported because Pellix is searching for both CHD and ISO/BIN digests for these titles",
            PrintOptions{.level = "warning", .pause = options.warningpause});
   }
-  eprint(PROGRESS + "done", PrintOptions{.overwrite = !(warned || list_missing)});
+  progress.done(PROGRESS + "done");
 }

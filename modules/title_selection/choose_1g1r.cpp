@@ -216,74 +216,81 @@ ShortNameTopLanguage top_language(const Titles& titles, const Selection& selecti
   return triple;
 }
 
-// The per-region chain of tie-breaks on one working set of more than one title.
+// The per-region chain of tie-breaks on one working set of more than one title. Each step runs
+// only while more than one title is left, and never takes away the last titles of a game.
 void run_chain(TitleSet& titles, const Selection& s) {
   const Regex& regex = s.regex;
   const UserInput& options = s.options;
   const bool report = s.report;
   const auto more = [&] { return titles.size() > 1; };
+  const auto step = [&](auto&& run) {
+    if (more()) run_keeping_every_game(titles, run);
+  };
 
-  if (more() && options.retroachievements) choose_retroachievements(titles, report);
-  if (more()) choose_good(titles, s.config);
+  if (options.retroachievements) step([&] { choose_retroachievements(titles, report); });
+  step([&] { choose_good(titles, s.config); });
   s.trace("REF0003", titles);
-  if (more()) choose_language(titles, s.config, report, true);
+  step([&] { choose_language(titles, s.config, report, true); });
   s.trace("REF0005", titles);
-  if (more()) choose_superset(titles, s.config, report);
+  step([&] { choose_superset(titles, s.config, report); });
   s.trace("REF0076", titles);
-  if (more()) choose_priority(titles, s.config, report);
+  step([&] { choose_priority(titles, s.config, report); });
   s.trace("REF0002", titles);
-  if (more()) choose_editions(s.config.tags_modern_editions, titles, report, options.modern);
+  step([&] { choose_editions(s.config.tags_modern_editions, titles, report, options.modern); });
   s.trace("REF0004", titles);
-  if (more()) choose_string(regex.unlicensed, titles, report, false);
-  if (more()) choose_string(regex.aftermarket, titles, report, false);
+  step([&] { choose_string(regex.unlicensed, titles, report, false); });
+  step([&] { choose_string(regex.aftermarket, titles, report, false); });
   s.trace("REF0060", titles);
-  if (more()) choose_string(regex.sega32x, titles, report, true);
-  if (more()) choose_string(regex.fmtowns_marty, titles, report, true);
+  step([&] { choose_string(regex.sega32x, titles, report, true); });
+  step([&] { choose_string(regex.fmtowns_marty, titles, report, true); });
   s.trace("REF0006", titles);
   if (more()) {
-    choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest);
+    step([&] { choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest); });
     s.trace("REF0133", titles);
   }
-  for (std::string_view kind : VERSION_KINDS)
-    if (more()) choose_version_revision(titles, kind, s.config, report);
+  for (std::string_view kind : VERSION_KINDS) step([&] { choose_version_revision(titles, kind, s.config, report); });
   s.trace("REF0007", titles);
   if (more()) {
-    for (const std::string& standard : s.video_order)
-      choose_video_standard(Text::lower(standard), titles, s.config, report);
+    step([&] {
+      for (const std::string& standard : s.video_order)
+        choose_video_standard(Text::lower(standard), titles, s.config, report);
+    });
     s.trace("REF0096", titles);
   }
   if (more()) {
-    choose_language(titles, s.config, report, false);
+    step([&] { choose_language(titles, s.config, report, false); });
     s.trace("REF0043", titles);
   }
   if (more()) {
-    choose_region(titles, s.region_order, false, report);
+    step([&] { choose_region(titles, s.region_order, false, report); });
     s.trace("REF0008", titles);
   }
   for (const PatternPtr* keep_without :
        {&regex.alt, &regex.oem, &regex.not_for_resale, &regex.covermount, &regex.rerelease})
-    if (more()) choose_string(*keep_without, titles, report, false);
-  if (more()) choose_string(regex.edc, titles, report, true);
+    step([&] { choose_string(*keep_without, titles, report, false); });
+  step([&] { choose_string(regex.edc, titles, report, true); });
   s.trace("REF0010", titles);
   if (more()) {
-    choose_editions(s.config.tags_promote_editions, titles, report, true);
-    choose_editions(s.config.tags_demote_editions, titles, report, false);
+    step([&] {
+      choose_editions(s.config.tags_promote_editions, titles, report, true);
+      choose_editions(s.config.tags_demote_editions, titles, report, false);
+    });
     s.trace("REF0011", titles);
   }
   if (more()) {
-    choose_date(titles, s.config, report);
+    step([&] { choose_date(titles, s.config, report); });
     s.trace("REF0009", titles);
   }
-  if (more()) choose_version_revision(titles, "build", s.config, report);
+  step([&] { choose_version_revision(titles, "build", s.config, report); });
   if (more() && regex.madein) {
-    choose_made_in(*regex.madein, titles, report);
+    step([&] { choose_made_in(*regex.madein, titles, report); });
     s.trace("REF0012", titles);
   }
   if (more()) {
-    choose_version_revision(titles, "alt", s.config, report);
+    step([&] { choose_version_revision(titles, "alt", s.config, report); });
     s.trace("REF0061", titles);
   }
-  if (more() && !s.is_compilations) choose_highest_string(titles, report);
+  if (!s.is_compilations) step([&] { choose_highest_string(titles, report); });
   s.trace("REF0059", titles);
 }
 
@@ -499,6 +506,16 @@ void choose_superset_pick(TitleSet& winners, const Selection& s) {
   s.trace("REF0017", result);
 }
 
+// The tie-break of last resort: of winners that are still equivalent to each other (compilation
+// mode skips the highest-name step, and a superset pick can keep several), the lowest full name
+// by code points stays, so that no winner becomes another winner's clone.
+void keep_lowest_name_per_game(TitleSet& winners) {
+  tie_break_pass(winners, [](const DatNode& title_1, const DatNode& title_2) {
+    if (title_1.full_name == title_2.full_name) return PairVerdict::none;
+    return title_1.full_name < title_2.full_name ? PairVerdict::second_loses : PairVerdict::first_loses;
+  });
+}
+
 // The cross-region stage on the winners of every split.
 void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLanguages& top_languages,
                   const std::string& group_name) {
@@ -508,38 +525,42 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   }
   if (winners.size() <= 1) return;
   const Regex& regex = s.regex;
+  // No step takes away the last titles of a game.
+  const auto step = [&](auto&& run) { run_keeping_every_game(winners, run); };
 
-  if (s.options.retroachievements) choose_retroachievements(winners, s.report);
-  if (!s.options.region_bias) choose_language_top(winners, top_languages, s.report);
+  if (s.options.retroachievements) step([&] { choose_retroachievements(winners, s.report); });
+  if (!s.options.region_bias) step([&] { choose_language_top(winners, top_languages, s.report); });
 
-  production_retail(winners, regex.preproduction, s.report);
-  production_retail(winners, PatternTuple{regex.bad}, s.report);
-  production_retail(winners, PatternTuple{regex.pirate}, s.report);
-  if (!s.options.modern) production_retail(winners, modern_edition_patterns(s.config.tags_modern_editions), s.report);
-  if (s.options.demote_unl) production_retail(winners, regex.unl_group, s.report);
+  step([&] { production_retail(winners, regex.preproduction, s.report); });
+  step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
+  step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
+  if (!s.options.modern)
+    step([&] { production_retail(winners, modern_edition_patterns(s.config.tags_modern_editions), s.report); });
+  if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
   s.trace("REF0119", winners);
 
-  choose_region_priority(winners, s);
+  step([&] { choose_region_priority(winners, s); });
   s.trace("REF0014", winners);
   if (winners.size() > 1) {
-    choose_supersets_over_rest(winners);
+    step([&] { choose_supersets_over_rest(winners); });
     s.trace("REF0103", winners);
   }
-  if (winners.size() > 1) choose_superset_priority(winners, s);
+  if (winners.size() > 1) step([&] { choose_superset_priority(winners, s); });
   if (winners.size() > 1) {
-    choose_language_per_region(winners, s);
+    step([&] { choose_language_per_region(winners, s); });
     s.trace("REF0104", winners);
   }
-  choose_world_editions(winners, s);
+  step([&] { choose_world_editions(winners, s); });
   if (winners.size() > 1) {
-    choose_region(winners, s.region_order, false, s.report);
+    step([&] { choose_region(winners, s.region_order, false, s.report); });
     s.trace("REF0102", winners);
   }
   if (winners.size() > 1) {
-    choose_language(winners, s.config, s.report, true);
+    step([&] { choose_language(winners, s.config, s.report, true); });
     s.trace("REF0101", winners);
   }
-  choose_superset_pick(winners, s);
+  step([&] { choose_superset_pick(winners, s); });
+  keep_lowest_name_per_game(winners);
 }
 
 // Prints the clone report of a traced group: each winner with its clones.

@@ -149,25 +149,73 @@ void resolve_superset_parents(TitleSet& titles, const PotentialParents& potentia
   }
 }
 
-// Re-points, one level, every clone of a superset that is itself a clone to that superset's
-// parent.
-void repoint_superset_clones(TitleGroups& groups, const Config& config, bool is_numbered) {
-  std::unordered_map<std::string, std::string> superset_parents;
-  for (const auto& [key, titles] : groups) {
-    for (const DatNodePtr& title : titles)
-      if (title->is_superset && !title->cloneof.empty())
-        superset_parents.insert_or_assign(parent_name(*title, is_numbered), title->cloneof);
+// A clone's name to its parent's name, for every clone of the superset groups, and where each
+// chain of such links ends.
+class CloneChains {
+ public:
+  // Notes that the title named `name` is a clone of `parent`.
+  void add(const std::string& name, const std::string& parent) { parents_.insert_or_assign(name, parent); }
+  bool empty() const { return parents_.empty(); }
+
+  // The end of the chain that starts at `name`: the first name on it that is no clone; `name`
+  // itself when it is no clone. A chain that comes back on itself ends at its lowest name (by
+  // code points), which stops being a clone.
+  const std::string& final_parent(const std::string& name) {
+    if (!parents_.contains(name)) return name;
+    auto known = ends_.find(name);
+    if (known != ends_.end()) return known->second;
+    std::vector<std::string> path;
+    std::unordered_map<std::string, std::size_t> on_path;
+    std::string at = name;
+    std::string end;
+    while (true) {
+      if (auto done = ends_.find(at); done != ends_.end()) {
+        end = done->second;
+        break;
+      }
+      auto link = parents_.find(at);
+      if (link == parents_.end()) {
+        end = at;
+        break;
+      }
+      if (auto seen = on_path.find(at); seen != on_path.end()) {
+        end = *std::min_element(path.begin() + static_cast<std::ptrdiff_t>(seen->second), path.end());
+        break;
+      }
+      on_path.emplace(at, path.size());
+      path.push_back(at);
+      at = link->second;
+    }
+    for (const std::string& step : path) ends_.insert_or_assign(step, end);
+    return ends_.at(name);
   }
-  if (superset_parents.empty()) return;
+
+ private:
+  std::unordered_map<std::string, std::string> parents_;
+  std::unordered_map<std::string, std::string> ends_;
+};
+
+// Re-points every clone whose parent is itself a clone of a superset group to the end of that
+// chain, at any depth, so that no clone names a clone. The links are the clones of the superset
+// groups (their copies of a title all carry the parent chosen for its name); a cycle is broken
+// at its lowest name, which becomes a parent.
+void repoint_superset_clones(TitleGroups& groups, const std::vector<std::string>& superset_keys, const Config& config,
+                             bool is_numbered) {
+  CloneChains chains;
+  for (const std::string& key : superset_keys) {
+    for (const DatNodePtr& title : groups.at(key))
+      if (!title->cloneof.empty()) chains.add(parent_name(*title, is_numbered), title->cloneof);
+  }
+  if (chains.empty()) return;
   const std::string& trace = config.user_input.trace;
   for (auto& [key, titles] : groups) {
     const bool report = !trace.empty() && TraceTools::trace_enable(titles, trace);
     for (const DatNodePtr& title : titles) {
-      if (title->is_superset) continue;
-      auto found = superset_parents.find(title->cloneof);
-      if (found == superset_parents.end()) continue;
+      if (title->cloneof.empty()) continue;
+      const std::string& end = chains.final_parent(title->cloneof);
+      if (end == title->cloneof) continue;
       const std::string old_clone = title->cloneof;
-      title->cloneof = found->second;
+      title->cloneof = end == parent_name(*title, is_numbered) ? std::string() : end;
       if (report) {
         TraceTools::trace_title("REF0114");
         eprint("\n• " + title->full_name, PrintOptions{.wrap = false});
@@ -186,10 +234,11 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
   SetAside aside = set_aside(processed_titles);
 
   std::optional<ProgressBar> bar;
+  std::optional<ProgressLine> progress;
   if (!config.user_input.single_cpu && ProgressBar::stderr_is_terminal()) {
     bar.emplace(processed_titles.size() + aside.superset_groups.size() + aside.compilations.size(), SELECTING, 20);
   } else {
-    eprint(std::string(SELECTING) + "...");
+    progress.emplace(std::string(SELECTING) + "...");
   }
 
   choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
@@ -201,19 +250,24 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
 
   // The ordinary groups keep their places; the superset groups follow them.
   TitleGroups groups = std::move(processed_titles);
+  const std::vector<std::string> superset_keys = aside.superset_groups.keys();
   for (auto& [key, titles] : aside.superset_groups) {
     resolve_superset_parents(titles, potential_parents, is_numbered);
     groups.insert_or_assign(key, std::move(titles));
   }
-  // Only the superset groups hold supersets: without them there is nothing to re-point.
-  if (!aside.superset_groups.empty()) repoint_superset_clones(groups, config, is_numbered);
+  // Only the superset groups make clones of clones: without them there is nothing to re-point.
+  if (!superset_keys.empty()) repoint_superset_clones(groups, superset_keys, config, is_numbered);
   aside.superset_groups.clear();
 
   groups = choose_compilation(aside.compilations, std::move(groups), config, is_numbered);
+  const std::string done = std::string(SELECTING) + "... done.";
   if (bar) {
     bar->advance(aside.compilations.size());
     bar->close();
+    // In place of the bar's closing line.
+    eprint(done, PrintOptions{.overwrite = true});
+  } else {
+    progress->done(done);
   }
-  eprint(std::string(SELECTING) + "... done.", PrintOptions{.overwrite = true});
   return groups;
 }

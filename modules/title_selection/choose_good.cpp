@@ -45,8 +45,14 @@ TitleSet& choose_good(TitleSet& title_set, const Config& config) {
     const bool flagged_1 = (marks_1.flagging & ~marks_2.flagging) != 0;
     const bool flagged_2 = (marks_2.flagging & ~marks_1.flagging) != 0;
     if (flagged_1 != flagged_2) return flagged_1 ? PairVerdict::first_loses : PairVerdict::second_loses;
-    if (marks_1.revision && marks_2.version) return PairVerdict::first_loses;
-    if (marks_2.revision && marks_1.version) return PairVerdict::second_loses;
+    // Only a title numbered by revision alone loses to one numbered by version alone; where both
+    // carry a version tag, or both a revision tag, the version steps compare them later.
+    const bool by_revision_1 = marks_1.revision && !marks_1.version;
+    const bool by_revision_2 = marks_2.revision && !marks_2.version;
+    const bool by_version_1 = marks_1.version && !marks_1.revision;
+    const bool by_version_2 = marks_2.version && !marks_2.revision;
+    if (by_revision_1 && by_version_2) return PairVerdict::first_loses;
+    if (by_revision_2 && by_version_1) return PairVerdict::second_loses;
     return PairVerdict::none;
   });
 }

@@ -6,5 +6,6 @@
 
 // Of each equivalent pair, removes after the pass the only title flagged by a preproduction,
 // bad or pirate pattern the other lacks; when neither or both are flagged, the title with a
-// revision tag against one with a version tag (the first of the pair when both have both).
+// revision tag and no version tag against one with a version tag and no revision tag; a pair
+// where both carry a version tag, or both a revision tag, is left to the version steps.
 TitleSet& choose_good(TitleSet& title_set, const Config& config);

@@ -196,7 +196,7 @@ void remove_excluded(TitleGroups& processed_titles, const TitleSet& excluded) {
 }  // namespace
 
 TitleGroups excludes(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
-  eprint("• Applying category and user excludes... ");
+  const ProgressLine progress("• Applying category and user excludes... ");
   const UserInput& options = config.user_input;
   const ExcludeTrace trace = make_trace(processed_titles, options.trace);
   const ExclusionPlan plan = plan_exclusions(config, removed_titles);
@@ -228,6 +228,6 @@ TitleGroups excludes(TitleGroups processed_titles, Config& config, Removes& remo
   if (!options.no_overrides) exclude_related(processed_titles, removed_titles, excluded);
   remove_excluded(processed_titles, excluded.members);
 
-  eprint("• Applying category and user excludes... done.", PrintOptions{.overwrite = true});
+  progress.done("• Applying category and user excludes... done.");
   return processed_titles;
 }

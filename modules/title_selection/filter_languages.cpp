@@ -51,7 +51,7 @@ std::vector<std::string> effective_language_order(const Config& config) {
 }
 
 TitleGroups filter_languages(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
-  eprint("• Removing titles without specified languages... ");
+  const ProgressLine progress("• Removing titles without specified languages... ");
   const std::string& trace = config.user_input.trace;
   if (!trace.empty()) {
     const bool any_traced = std::any_of(processed_titles.begin(), processed_titles.end(), [&](const auto& group) {
@@ -79,6 +79,6 @@ TitleGroups filter_languages(TitleGroups processed_titles, Config& config, Remov
     group = titles.empty() ? processed_titles.erase(group) : std::next(group);
   }
 
-  eprint("• Removing titles without specified languages... done.", PrintOptions{.overwrite = true});
+  progress.done("• Removing titles without specified languages... done.");
   return processed_titles;
 }

@@ -13,7 +13,7 @@ std::vector<std::string> effective_region_order(const Config& config) {
 }
 
 TitleGroups filter_regions(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
-  eprint("• Removing titles without specified regions... ");
+  const ProgressLine progress("• Removing titles without specified regions... ");
   const std::vector<std::string> order = effective_region_order(config);
   const std::unordered_set<std::string> wanted(order.begin(), order.end());
 
@@ -29,6 +29,6 @@ TitleGroups filter_regions(TitleGroups processed_titles, Config& config, Removes
     group = group->second.empty() ? processed_titles.erase(group) : std::next(group);
   }
 
-  eprint("• Removing titles without specified regions... done.", PrintOptions{.overwrite = true});
+  progress.done("• Removing titles without specified regions... done.");
   return processed_titles;
 }

@@ -56,15 +56,20 @@ void include_title(const DatNodePtr& title, IncludeKind kind, Included& included
   include_counter(config, kind) += 1;
 }
 
-// Tests one candidate against the include lists: the system list first, so that a title that
-// both lists name counts once, under the system include.
+// Tests one candidate against the include lists, each as a step of its own, so that a bracketed
+// string of either list flags the title for its group; a title that both lists name counts
+// once, under the system include.
 void consider(const DatNodePtr& title, const IncludeLists& lists, Included& included, Config& config) {
   if (included.names.contains(title->full_name)) return;
   const MatchName name(title->full_name);
-  if (user_override_post_filter_match(*title, name, lists.system_include)) {
+  const bool system = user_override_post_filter_match(*title, name, lists.system_include);
+  // The global list applies unless the system exclude list names the title; only then may its
+  // bracketed string flag the title.
+  const bool global = lists.system_exclude.first_match(name) == nullptr &&
+                      user_override_post_filter_match(*title, name, lists.global_include);
+  if (system) {
     include_title(title, IncludeKind::system, included, config);
-  } else if (user_override_post_filter_match(*title, name, lists.global_include) &&
-             !user_override_post_filter_match(*title, name, lists.system_exclude)) {
+  } else if (global) {
     include_title(title, IncludeKind::global, included, config);
   }
 }
@@ -173,7 +178,7 @@ void remove_from_removes(Removes& removed_titles, const std::unordered_set<std::
 
 TitleGroups includes(TitleGroups processed_titles, const QuickLookup& quick_lookup, Config& config,
                      Removes& removed_titles) {
-  eprint("• Applying user includes... ");
+  const ProgressLine progress("• Applying user includes... ");
   const std::string& trace = config.user_input.trace;
   bool trace_flag = false;
   if (!trace.empty()) {
@@ -210,6 +215,6 @@ TitleGroups includes(TitleGroups processed_titles, const QuickLookup& quick_look
   for (const IncludedTitle& entry : related) place(processed_titles, quick_lookup, entry.title);
   remove_from_removes(removed_titles, names);
 
-  eprint("• Applying user includes... done.", PrintOptions{.overwrite = true});
+  progress.done("• Applying user includes... done.");
   return processed_titles;
 }

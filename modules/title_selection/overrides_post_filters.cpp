@@ -175,7 +175,7 @@ TitleGroups post_filters(TitleGroups processed_titles, Config& config, Removes& 
                               (config.system_filter.empty() || has_marker_value(config.system_filter, "false"));
   if (!system_applies && !global_applies) return processed_titles;
 
-  eprint("• Applying post filters... ");
+  const ProgressLine progress("• Applying post filters... ");
   const std::string& trace = config.user_input.trace;
   if (!trace.empty()) {
     const bool any_traced = std::any_of(processed_titles.begin(), processed_titles.end(), [&](const auto& group) {
@@ -212,6 +212,6 @@ TitleGroups post_filters(TitleGroups processed_titles, Config& config, Removes& 
   }
   remove_filtered_compilations(processed_titles, filtered.recorded_names);
 
-  eprint("• Applying post filters... done.", PrintOptions{.overwrite = true});
+  progress.done("• Applying post filters... done.");
   return processed_titles;
 }

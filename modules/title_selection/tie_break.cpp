@@ -61,6 +61,22 @@ std::string TieBreak::pad_right(std::string_view text, std::size_t width) {
   return padded;
 }
 
+void TieBreak::restore_emptied_games(TitleSet& title_set, const std::vector<DatNodePtr>& before) {
+  std::unordered_map<std::string_view, std::vector<const DatNode*>> remaining;
+  for (const DatNodePtr& title : title_set) remaining[title->short_name].push_back(title.get());
+  std::vector<DatNodePtr> emptied;
+  for (const DatNodePtr& title : before) {
+    if (title_set.contains(title)) continue;
+    auto mates = remaining.find(title->short_name);
+    const bool game_left =
+        mates != remaining.end() && std::any_of(mates->second.begin(), mates->second.end(), [&](const DatNode* mate) {
+          return TitleTools::check_title_equivalence(*title, *mate);
+        });
+    if (!game_left) emptied.push_back(title);
+  }
+  title_set.insert(emptied.begin(), emptied.end());
+}
+
 void TieBreak::fill_buckets(const std::vector<const DatNode*>& members, ShortNameBuckets& buckets) {
   for (const DatNode* title : members) buckets.buckets[title->short_name].push_back(title);
   buckets.bucket_of.reserve(members.size());

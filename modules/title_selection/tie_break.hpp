@@ -36,6 +36,12 @@ TitleSet& tie_break_pass(TitleSet& title_set, Judge&& judge, PairFilter filter =
 template <class Judge>
 TitleSet& tie_break_snapshot_pass(TitleSet& title_set, Judge&& judge);
 
+// Runs `step()`, which removes titles from `title_set`, so that it never takes away a whole
+// game: every removed title that no remaining title is equivalent to goes back, so a step that
+// would remove all the remaining candidates of a game decides nothing for them. Returns the set.
+template <class Step>
+TitleSet& run_keeping_every_game(TitleSet& title_set, Step&& step);
+
 // A value worked out once per title within one step (keyed by record identity).
 template <class Value>
 class PerTitle {
@@ -73,6 +79,10 @@ class TieBreak {
   static bool has_true_marker(const SettingsEntries& entries);
   // The text entries of a system settings list, in order (the override markers left out).
   static std::vector<std::string> non_marker_entries(const SettingsEntries& entries);
+
+  // Puts back into `title_set` every title of `before` (the set as it stood before a step) that
+  // has left it and is equivalent to no title still in it.
+  static void restore_emptied_games(TitleSet& title_set, const std::vector<DatNodePtr>& before);
 
   // `text` padded with blanks on the right to `width` code points.
   static std::string pad_right(std::string_view text, std::size_t width);
@@ -174,5 +184,14 @@ TitleSet& tie_break_snapshot_pass(TitleSet& title_set, Judge&& judge) {
       case PairVerdict::none: break;
     }
   });
+  return title_set;
+}
+
+template <class Step>
+TitleSet& run_keeping_every_game(TitleSet& title_set, Step&& step) {
+  // The handles keep every record alive while the step runs, so any of them can go back.
+  const std::vector<DatNodePtr> before(title_set.begin(), title_set.end());
+  step();
+  if (title_set.size() != before.size()) TieBreak::restore_emptied_games(title_set, before);
   return title_set;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clone_lists/clone_list_test_support.hpp"
+#include "console_capture.hpp"
 #include "modules/utils.hpp"
 
 using namespace clone_list_test;
@@ -110,4 +111,20 @@ TEST_F(MiaMarkingTest, TraceNamesTheMessageByNameMatch) {
   EXPECT_EQ(count_of(err, "REF0134"), 1u);
   EXPECT_LT(err.find("REF0135"), err.find("REF0134"));
   EXPECT_NE(err.find("• Dragon Quest Saga (Japan) (Track 3).bin"), std::string::npos);
+}
+
+TEST_F(MiaMarkingTest, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "dragon quest saga", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    run({Json{{"crc", "1a2b3c4d"}, {"name", "Dragon Quest Saga (Japan) (Track 1).bin"}}});
+    EXPECT_EQ(test_support::printed_over_previous_line(raw_err, "• Applying MIA attributes... done"),
+              c.over_progress_line);
+  }
 }

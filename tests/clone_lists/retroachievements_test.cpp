@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clone_lists/clone_list_test_support.hpp"
+#include "console_capture.hpp"
 #include "modules/utils.hpp"
 
 using namespace clone_list_test;
@@ -117,4 +118,20 @@ TEST_F(RetroAchievementsTest, TraceReportsMarkedTracedTitles) {
   EXPECT_EQ(count_of(err, "REF0136"), 1u);
   EXPECT_NE(err.find("Turbo Lane (Europe)"), std::string::npos);
   EXPECT_EQ(err.find("Block Puzzle Quest"), std::string::npos);
+}
+
+TEST_F(RetroAchievementsTest, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after a trace line", "turbo lane", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    run({Json{{"sha1", SHA1_B}}});
+    EXPECT_EQ(test_support::printed_over_previous_line(raw_err, "• Applying RetroAchievements attributes... done"),
+              c.over_progress_line);
+  }
 }

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "modules/dat/process_dat.hpp"
+#include "modules/dat/removes.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/text.hpp"
+#include "modules/title_selection/filter_regions.hpp"
+#include "modules/titletools.hpp"
 #include "title_selection/selection_test_support.hpp"
 
 namespace {
@@ -194,20 +200,51 @@ TEST(Choose1g1rOrchestrator, SupersetThatWinsOneGroupAndIsACloneInAnother) {
   EXPECT_EQ(parent_of(result, "gamma", "Gamma (Japan)"), "Gamma (USA)");
 }
 
-TEST(Choose1g1rOrchestrator, ClonesOfACloneSupersetMoveUpOneLevelOnly) {
-  // Titles of a region outside the order keep the parents they came with, which lets the chain
-  // S -> P -> Q be laid down directly.
+TEST(Choose1g1rOrchestrator, ClonesOfACloneOfASupersetGroupMoveToTheEndOfTheChain) {
+  // Titles of a region outside the order keep the parents they came with, which lets each chain
+  // be laid down directly. A group with a superset in it is a superset group.
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::vector<TitleShape>>> groups;
+    std::vector<std::pair<std::string, std::string>> parents;  // "key/full name" to its cloneof
+  };
+  const Case cases[] = {
+      {"a three-level superset chain: every clone names the top",
+       {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}},
+        {"p", {{"P (Brazil)", true, "p", 1, "Q (Brazil)"}}},
+        {"q", {{"Q (Brazil)", true, "q"}}},
+        {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}},
+        {"u", {{"U (Brazil)", true, "u", 1, "S (Brazil)"}}}},
+       {{"t/T (Brazil)", "Q (Brazil)"},
+        {"s/S (Brazil)", "Q (Brazil)"},
+        {"p/P (Brazil)", "Q (Brazil)"},
+        {"u/U (Brazil)", "Q (Brazil)"},
+        {"q/Q (Brazil)", ""}}},
+      {"a clone of a superset group that is not a superset is a link too",
+       {{"m", {{"M (Brazil)", false, "m", 1, "P (Brazil)"}, {"M Plus (Brazil)", true, "m"}}},
+        {"p", {{"P (Brazil)", true, "p"}}},
+        {"n", {{"N (Brazil)", false, "n", 1, "M (Brazil)"}}}},
+       {{"n/N (Brazil)", "P (Brazil)"}, {"m/M (Brazil)", "P (Brazil)"}, {"m/M Plus (Brazil)", ""}}},
+      {"a cycle ends at its lowest name, which becomes the parent",
+       {{"b", {{"B (Brazil)", true, "b", 1, "C (Brazil)"}}},
+        {"c", {{"C (Brazil)", true, "c", 1, "A (Brazil)"}}},
+        {"a", {{"A (Brazil)", true, "a", 1, "B (Brazil)"}}},
+        {"t", {{"T (Brazil)", false, "t", 1, "C (Brazil)"}}}},
+       {{"a/A (Brazil)", ""}, {"b/B (Brazil)", "A (Brazil)"}, {"c/C (Brazil)", "A (Brazil)"}, {"t/T (Brazil)", "A (Brazil)"}}},
+      {"a parent that is no clone stays", {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}}, {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}}},
+       {{"t/T (Brazil)", "P (Brazil)"}, {"s/S (Brazil)", "P (Brazil)"}}},
+  };
   const Config config = selection_test::make_config();
-  const TitleGroups result = run(config,
-                                 make_groups(config, {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}},
-                                                      {"p", {{"P (Brazil)", true, "p", 1, "Q (Brazil)"}}},
-                                                      {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}},
-                                                      {"u", {{"U (Brazil)", true, "u", 1, "S (Brazil)"}}}}),
-                                 true);
-  EXPECT_EQ(parent_of(result, "t", "T (Brazil)"), "P (Brazil)");
-  EXPECT_EQ(parent_of(result, "s", "S (Brazil)"), "P (Brazil)");
-  EXPECT_EQ(parent_of(result, "p", "P (Brazil)"), "Q (Brazil)");
-  EXPECT_EQ(parent_of(result, "u", "U (Brazil)"), "S (Brazil)") << "supersets are not re-pointed";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (bool single_cpu : {true, false}) {
+      const TitleGroups result = run(config, make_groups(config, c.groups), single_cpu, 8);
+      for (const auto& [place, parent] : c.parents) {
+        const std::size_t slash = place.find('/');
+        EXPECT_EQ(parent_of(result, place.substr(0, slash), place.substr(slash + 1)), parent) << place;
+      }
+    }
+  }
 }
 
 TEST(Choose1g1rOrchestrator, CompilationsLeaveOrdinaryGroupsButStayInSupersetCopies) {
@@ -251,6 +288,36 @@ TEST(Choose1g1rOrchestrator, PrintsTheStartAndDoneLines) {
   }
 }
 
+// Deep copies of every group, so that one loaded DAT can go through several runs.
+TitleGroups copy_groups(const TitleGroups& groups) {
+  TitleGroups copies;
+  for (const auto& [key, titles] : groups) {
+    TitleSet& set = copies[key];
+    for (const DatNodePtr& title : titles) set.insert(title->deep_copy());
+  }
+  return copies;
+}
+
+TEST(Choose1g1rOrchestrator, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "game", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config = selection_test::make_config();
+    config.user_input.single_cpu = true;
+    config.user_input.trace = c.trace;
+    test_support::ConsoleCapture capture;
+    choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{}, config,
+                             false);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Selecting 1G1R titles... done."),
+              c.over_progress_line);
+  }
+}
+
 TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
   const std::filesystem::path dats = test_support::shared_dats_dir();
   const std::filesystem::path dat = dats / "Nintendo - Game Boy Advance (Logiqx).dat";
@@ -267,16 +334,8 @@ TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
     loaded = process_dat(dat, "file", nullptr, *config).processed_titles;
   }
   ASSERT_GT(loaded.size(), 1000u);
-  const auto copy = [](const TitleGroups& groups) {
-    TitleGroups copies;
-    for (const auto& [key, titles] : groups) {
-      TitleSet& set = copies[key];
-      for (const DatNodePtr& title : titles) set.insert(title->deep_copy());
-    }
-    return copies;
-  };
-  const TitleGroups serial = run(*config, copy(loaded), true);
-  const TitleGroups pooled = run(*config, copy(loaded), false, 8);
+  const TitleGroups serial = run(*config, copy_groups(loaded), true);
+  const TitleGroups pooled = run(*config, copy_groups(loaded), false, 8);
   EXPECT_EQ(snapshot(pooled), snapshot(serial));
 
   const std::pair<std::string, std::string> parents[] = {
@@ -290,6 +349,121 @@ TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
   for (const auto& [name, parent] : parents) {
     const std::string key = name.substr(0, name.find(" ("));
     EXPECT_EQ(parent_of(serial, Text::lower(key), name), parent) << name;
+  }
+}
+
+// What breaks the parent and clone structure of selected groups: a parent that names no title or
+// a clone, and a game (titles equivalent to each other in one group) without exactly one parent
+// that all its other titles name.
+Strings structure_faults(const TitleGroups& groups) {
+  std::unordered_set<std::string> names;
+  std::unordered_set<std::string> clones;
+  for (const auto& [key, titles] : groups) {
+    for (const DatNodePtr& title : titles) {
+      names.insert(title->full_name);
+      if (!title->cloneof.empty()) clones.insert(title->full_name);
+    }
+  }
+  Strings faults;
+  for (const auto& [key, titles] : groups) {
+    std::vector<std::vector<DatNodePtr>> games;
+    for (const DatNodePtr& title : titles) {
+      if (!title->cloneof.empty() && !names.contains(title->cloneof))
+        faults.push_back(title->full_name + ": its parent " + title->cloneof + " is not a title");
+      if (clones.contains(title->cloneof)) faults.push_back(title->full_name + ": its parent " + title->cloneof + " is a clone");
+      auto game = std::find_if(games.begin(), games.end(), [&](const std::vector<DatNodePtr>& members) {
+        return TitleTools::check_title_equivalence(*members.front(), *title);
+      });
+      if (game == games.end()) {
+        games.push_back({title});
+      } else {
+        game->push_back(title);
+      }
+    }
+    for (const std::vector<DatNodePtr>& members : games) {
+      Strings parents;
+      for (const DatNodePtr& title : members)
+        if (title->cloneof.empty()) parents.push_back(title->full_name);
+      if (parents.size() != 1) {
+        faults.push_back("[" + key + "] " + std::to_string(parents.size()) + " parents: " + Text::join(parents, " | "));
+        continue;
+      }
+      for (const DatNodePtr& title : members)
+        if (!title->cloneof.empty() && title->cloneof != parents.front())
+          faults.push_back(title->full_name + ": names " + title->cloneof + ", not its game's parent " + parents.front());
+    }
+  }
+  return faults;
+}
+
+// A program folder for the real-DAT runs: the region order USA, World, Europe, Japan and the
+// language English; with `world_europe_english`, World and Europe imply English.
+void real_dat_program(const std::filesystem::path& folder, bool world_europe_english) {
+  test_support::make_program_folder(folder);
+  for (const char* data_folder : {"clonelists", "metadata", "mias", "retroachievements"})
+    std::filesystem::create_directories(folder / data_folder);
+  if (world_europe_english) {
+    const std::filesystem::path data_file = folder / "config" / "internal-config.json";
+    auto data = nlohmann::ordered_json::parse(test_support::read_file(data_file));
+    for (const char* region : {"World", "Europe"}) data["defaultRegionOrder"][region]["impliedLanguage"] = "English";
+    test_support::write_file(data_file, data.dump(2));
+  }
+  test_support::write_file(folder / "config" / "user-config.yaml",
+                           "config version: 2.4.0\nlanguage order:\n- English\nregion order:\n- USA\n- World\n"
+                           "- Europe\n- Japan\nlocalization order:\nvideo order:\n- MPAL\n- NTSC\n- PAL\n"
+                           "- PAL 60Hz\n- SECAM\nlist prefix:\nlist suffix:\nexclude:\ninclude:\nfilters:\n"
+                           "gui settings:\n");
+}
+
+TEST(Choose1g1rOrchestrator, RealDatsGiveEveryGameOneParentAndNoCloneOfAClone) {
+  const std::filesystem::path dats = test_support::shared_dats_dir();
+  if (dats.empty()) GTEST_SKIP() << "no shared DATs";
+  test_support::TempDir dir;
+  real_dat_program(dir / "shipped", false);
+  real_dat_program(dir / "english", true);
+  struct Case {
+    std::string dat;
+    bool world_europe_english;
+    std::string options;  // letters: r region bias, o oldest, c RetroAchievements
+  };
+  const std::string gba = "Nintendo - Game Boy Advance (Logiqx).dat";
+  const std::string psx = "Sony - PlayStation (Logiqx).dat";
+  const Case cases[] = {
+      {gba, false, ""},  {psx, false, ""},  {gba, true, "r"},  {psx, true, "o"},
+      {gba, false, "c"}, {psx, false, "c"}, {gba, true, "c"}, {psx, true, "c"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path dat = dats / c.dat;
+    if (!std::filesystem::exists(dat)) continue;
+    SCOPED_TRACE(c.dat + (c.world_europe_english ? ", World and Europe English" : "") + " -" + c.options);
+    UserInput options;
+    options.region_bias = c.options.find('r') != std::string::npos;
+    options.oldest = c.options.find('o') != std::string::npos;
+    options.retroachievements = c.options.find('c') != std::string::npos;
+    std::optional<Config> config;
+    TitleGroups loaded;
+    {
+      selection_test::ConsoleCapture quiet;
+      config.emplace(options, dir / (c.world_europe_english ? "english" : "shipped"), true);
+      loaded = process_dat(dat, "file", nullptr, *config).processed_titles;
+      Removes removed;
+      loaded = filter_regions(std::move(loaded), *config, removed);
+    }
+    ASSERT_GT(loaded.size(), 1000u);
+    if (options.retroachievements) {
+      // Marks on every third title, as a RetroAchievements list would set them: a marked title
+      // often beats the one that gives its short name the top language.
+      std::size_t count = 0;
+      for (auto& [key, titles] : loaded)
+        for (const DatNodePtr& title : titles) title->is_retroachievement = ++count % 3 == 0;
+    }
+    const TitleGroups pooled = run(*config, copy_groups(loaded), false, 8);
+    const Strings faults = structure_faults(pooled);
+    EXPECT_EQ(faults, Strings{}) << faults.size() << " faults";
+    // The smaller DAT also shows that one thread gives what eight give.
+    if (options.retroachievements && c.dat == gba) {
+      EXPECT_EQ(snapshot(run(*config, std::move(loaded), true)), snapshot(pooled)) << "one thread and eight";
+    }
   }
 }
 

@@ -134,6 +134,15 @@ TEST(Choose1g1r, VersionsAndDumps) {
       {"the highest version wins",
        {"Game (Europe) (v1.1)", "Game (Europe) (v1.0)", "Game (Europe) (v1.10)"},
        {{"Game (Europe) (v1.0)", "Game (Europe) (v1.10)"}, {"Game (Europe) (v1.1)", "Game (Europe) (v1.10)"}}},
+      {"a revision of a version beats the version without it",
+       {"Game (USA) (v3.00) (Rev 1)", "Game (USA, Canada) (v3.00)"},
+       {{"Game (USA, Canada) (v3.00)", "Game (USA) (v3.00) (Rev 1)"}}},
+      {"a higher version with a revision beats a lower version with a revision",
+       {"Game (USA) (v1.1) (Rev 1)", "Game (USA) (v1.2) (Rev 1)"},
+       {{"Game (USA) (v1.1) (Rev 1)", "Game (USA) (v1.2) (Rev 1)"}}},
+      {"the higher version wins over a revision tag of a lower version",
+       {"Game (USA) (v1.0) (Rev 2)", "Game (USA) (v1.1)"},
+       {{"Game (USA) (v1.0) (Rev 2)", "Game (USA) (v1.1)"}}},
       {"retail beats a beta of the same region",
        {"Game (USA) (Beta)", "Game (USA)"},
        {{"Game (USA) (Beta)", "Game (USA)"}}},
@@ -248,16 +257,50 @@ TEST(Choose1g1r, Supersets) {
   for (const Case& c : cases) check_case(c);
 }
 
-TEST(Choose1g1r, CompilationModeKeepsTitlesThatOnlyTheNameSeparates) {
+TEST(Choose1g1r, CompilationModeKeepsTheLowerOfTitlesThatOnlyTheNameSeparates) {
   Config config = selection_test::make_config();
-  Case c{"compilation mode", {"Game (USA)", "Game (USA) (Evercade)"}, {}};
-  // Nothing but the full names tells them apart, so both survive the chain and both are winners;
-  // each equivalent title with another name then points at the other winner.
-  for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1}, std::vector<std::size_t>{1, 0}}) {
-    const Clones clones = run_group(config, c, order, true);
-    EXPECT_EQ(clones.at("Game (USA)"), "Game (USA) (Evercade)");
-    EXPECT_EQ(clones.at("Game (USA) (Evercade)"), "Game (USA)");
+  // Nothing but the full names tells them apart, so both survive the chain (which skips the
+  // highest-name step in this mode); the lower full name then stays, so that neither winner
+  // becomes the other's clone.
+  const Case cases[] = {
+      {"two titles", {"Game (USA) (Evercade)", "Game (USA)"}, {{"Game (USA) (Evercade)", "Game (USA)"}}},
+      {"three titles of two regions",
+       {"Game (USA) (Evercade)", "Game (Europe) (Evercade)", "Game (USA)"},
+       {{"Game (USA) (Evercade)", "Game (USA)"}, {"Game (Europe) (Evercade)", "Game (USA)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Clones expected;
+    for (const std::string& name : c.names) expected[name] = c.clones.contains(name) ? c.clones.at(name) : "";
+    std::vector<std::size_t> order(c.names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    EXPECT_EQ(run_group(config, c, order, true), expected) << "creation order as listed";
+    std::reverse(order.begin(), order.end());
+    EXPECT_EQ(run_group(config, c, order, true), expected) << "creation order reversed";
   }
+}
+
+TEST(Choose1g1r, EveryGameEndsWithOneParent) {
+  const auto retro = [](const std::string& full_name) {
+    return [full_name](DatNode& title) { title.is_retroachievement = title.full_name == full_name; };
+  };
+  const auto with_retro = [](Config& config) { config.user_input.retroachievements = true; };
+  // The top language of a short name comes from all its titles, also from one that an earlier
+  // step takes out; the titles that are left may then all lack it.
+  const Case cases[] = {
+      {"the title with the top language lost to a version; the rest still get a parent",
+       {"X (Japan) (En) (Rev 1)", "X (Japan) (v1.1)", "X (Germany)"},
+       {{"X (Japan) (En) (Rev 1)", "X (Japan) (v1.1)"}, {"X (Germany)", "X (Japan) (v1.1)"}}},
+      {"the title with the top language lost to a RetroAchievements title beside another disc",
+       {"X (Japan) (En,Ja) (Disc 1)", "X (Japan) (Disc 1)", "X (Germany) (Disc 1)", "X (USA) (Disc 2)"},
+       {{"X (Japan) (En,Ja) (Disc 1)", "X (Japan) (Disc 1)"}, {"X (Germany) (Disc 1)", "X (Japan) (Disc 1)"}},
+       with_retro,
+       retro("X (Japan) (Disc 1)")},
+      {"a game that keeps a title with the top language still loses the others",
+       {"X (Japan) (En) (Rev 1)", "X (Japan) (v1.1)", "X (USA)", "X (Germany)"},
+       {{"X (Japan) (En) (Rev 1)", "X (USA)"}, {"X (Japan) (v1.1)", "X (USA)"}, {"X (Germany)", "X (USA)"}}},
+  };
+  for (const Case& c : cases) check_case(c);
 }
 
 TEST(Choose1g1r, SupersetModeFillsPotentialParentsInsteadOfCloneof) {

@@ -58,13 +58,32 @@ TEST(ChooseGood, BadDumpLosesToAGoodDump) {
   EXPECT_EQ(backward, (Strings{"Game (Europe)"}));
 }
 
-TEST(ChooseGood, WhenBothCarryARevisionAndAVersionTheFirstOfThePairLoses) {
+TEST(ChooseGood, RevisionLosesToVersionOnlyWhenOneIsNumberedByRevisionAndTheOtherByVersion) {
+  struct Case {
+    std::string label;
+    Strings names;
+    Strings survivors;  // sorted
+  };
+  // Where both carry a version tag, or both a revision tag, the version steps decide later.
+  const Case cases[] = {
+      {"revision only against version only", {"Game (USA) (Rev 1)", "Game (USA) (v1.1)"}, {"Game (USA) (v1.1)"}},
+      {"both carry both", {"Game (USA) (Rev 1) (v1.0)", "Game (USA) (Rev 2) (v1.1)"},
+       {"Game (USA) (Rev 1) (v1.0)", "Game (USA) (Rev 2) (v1.1)"}},
+      {"a version with a revision against the version", {"Game (USA) (v3.00) (Rev 1)", "Game (USA, Canada) (v3.00)"},
+       {"Game (USA) (v3.00) (Rev 1)", "Game (USA, Canada) (v3.00)"}},
+      {"a revision against a version with a revision", {"Game (USA) (Rev 2)", "Game (USA) (v1.0) (Rev 1)"},
+       {"Game (USA) (Rev 2)", "Game (USA) (v1.0) (Rev 1)"}},
+      {"both carry both against a title with neither", {"Game (USA) (v1.0) (Rev 1)", "Game (USA)"},
+       {"Game (USA)", "Game (USA) (v1.0) (Rev 1)"}},
+  };
   const Config config = tie_break_test::make_config();
-  const Strings names = {"Game (USA) (Rev 1) (v1.0)", "Game (USA) (Rev 2) (v1.1)"};
-  const auto [forward, backward] =
-      survivors_both_orders(config, names, [&](TitleSet& set) { choose_good(set, config); });
-  EXPECT_EQ(forward, (Strings{names[1]}));   // created first, so the first of the pair
-  EXPECT_EQ(backward, (Strings{names[0]}));  // creation order reversed
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [forward, backward] =
+        survivors_both_orders(config, c.names, [&](TitleSet& set) { choose_good(set, config); });
+    EXPECT_EQ(forward, c.survivors);
+    EXPECT_EQ(backward, c.survivors);
+  }
 }
 
 }  // namespace

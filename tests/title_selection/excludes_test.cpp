@@ -320,6 +320,25 @@ TEST_F(ExcludesRelated, TracePrintsTheStageAndItsActions) {
   EXPECT_TRUE(holds(console, "• Star Rally (World)"));
 }
 
+TEST_F(ExcludesRelated, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "Moon Base", false}};
+  config.system_exclude = {SettingsEntry::text("|moon base (usa)")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    Removes fresh;
+    test_support::ConsoleCapture capture;
+    excludes(groups(), config, fresh);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Applying category and user excludes... done."),
+              c.over_progress_line);
+  }
+}
+
 TEST(Excludes, QuietWithoutTrace) {
   Config config = make_config();
   config.user_input.no_demos = true;

@@ -117,4 +117,25 @@ TEST(FilterLanguages, TraceNamesTheOrderAndTheRemovedTitles) {
   EXPECT_EQ(all_names(groups), Strings{"Quiz Night (France)"});
 }
 
+TEST(FilterLanguages, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "quiz night", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config = make_config();
+    config.user_input.trace = c.trace;
+    config.language_order_user = {FR};
+    TitleGroups groups = groups_of({title(config, "Quiz Night (France)"), title(config, "Quiz Night (Japan)")});
+    Removes removes;
+    test_support::ConsoleCapture capture;
+    groups = filter_languages(std::move(groups), config, removes);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Removing titles without specified languages... done."),
+              c.over_progress_line);
+  }
+}
+
 }  // namespace

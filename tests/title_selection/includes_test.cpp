@@ -141,21 +141,45 @@ TEST_F(Includes, WhichListIncludesATitle) {
 TEST_F(Includes, BracketedIncludeBringsTheRestOfTheGroup) {
   struct Case {
     std::string label;
-    bool system;
+    Strings system_include;
+    Strings global_include;
+    std::string reason;
+    std::int64_t system_count;
+    std::int64_t global_count;
+    Strings system_exclude = {};
+    bool group_follows = true;
   };
-  for (const Case& c : {Case{"system", true}, Case{"global", false}}) {
+  const Case cases[] = {
+      {"system", {"<|star rally (japan)>"}, {}, "User system include", 3, 0},
+      {"global", {}, {"<|star rally (japan)>"}, "User global include", 0, 3},
+      // The global list is tested on its own, so its bracket still takes the group of a title
+      // that the system list included (which counts it, once).
+      {"global bracket on a title the system list took", {"|star rally (japan)"}, {"<|star rally (japan)>"},
+       "User system include", 3, 0},
+      {"a global bracket that the system exclude list blocks takes nothing", {"|star rally (japan)"},
+       {"<|star rally (japan)>"}, "User system include", 1, 0, {"(japan)"}, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     config = make_config();
-    if (c.system) {
-      system_include({"<|star rally (japan)>"});
-    } else {
-      config.global_include = {"<|star rally (japan)>"};
-    }
+    system_include(c.system_include);
+    config.global_include = c.global_include;
+    for (const std::string& text : c.system_exclude) config.system_exclude.push_back(SettingsEntry::text(text));
     removes = Removes();
     SetUp();
 
     TitleGroups result;
     run(result);
+    EXPECT_EQ(rally_jp->include_reason, c.reason);
+    EXPECT_EQ(rally_jp->cloneof, "");
+    EXPECT_EQ(config.stats.system_include_count, c.system_count);
+    EXPECT_EQ(config.stats.global_include_count, c.global_count);
+    rally_jp->exclude_include_related = false;
+    if (!c.group_follows) {
+      EXPECT_EQ(rally_usa->cloneof, "Star Rally (World)");
+      EXPECT_TRUE(removes.preproduction_removes.contains(rally_beta));
+      continue;
+    }
     // The matched clone, the other clone and the removed beta all stand as parents.
     EXPECT_EQ(names_of(result.at("star rally")),
               (Strings{"Star Rally (World)", "Star Rally (Japan)", "Star Rally (USA) (Rev 1)", "Star Rally (Europe) (Beta)"}));
@@ -164,15 +188,12 @@ TEST_F(Includes, BracketedIncludeBringsTheRestOfTheGroup) {
       EXPECT_EQ(record->cloneof, "");
       EXPECT_EQ(record->exclude_reason, "");
     }
-    EXPECT_EQ(rally_jp->include_reason, c.system ? "User system include" : "User global include");
     // Related titles carry no include reason of their own.
     EXPECT_EQ(rally_usa->include_reason, "");
     EXPECT_EQ(rally_beta->include_reason, "");
     EXPECT_TRUE(removes.preproduction_removes.empty());
-    EXPECT_EQ(c.system ? config.stats.system_include_count : config.stats.global_include_count, 3);
     // Other groups are untouched.
     EXPECT_TRUE(removes.region_removes.contains(moon_kr));
-    rally_jp->exclude_include_related = false;
   }
 }
 
@@ -234,6 +255,25 @@ TEST_F(Includes, TraceReportsEachKindOfInclude) {
   EXPECT_TRUE(holds(console, "REF0048: ACTION: Included due to a global override:"));
   EXPECT_TRUE(holds(console, "REF0066: ACTION: Included due to being related"));
   EXPECT_TRUE(holds(console, "• Star Rally (Europe) (Beta)"));
+}
+
+TEST_F(Includes, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "star rally", false}};
+  system_include({"|star rally (japan)"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    SetUp();
+    test_support::ConsoleCapture capture;
+    includes(groups(), quick_lookup, config, removes);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Applying user includes... done."),
+              c.over_progress_line);
+  }
 }
 
 TEST(IncludesEndToEnd, BracketedExcludeAndIncludeFromTheUserSettings) {

@@ -276,6 +276,25 @@ TEST_F(PostFilters, TraceTellsWhichParentsTheFilterKept) {
   EXPECT_FALSE(holds(console, "• Star Rally (Japan) (Rev 1)"));
 }
 
+TEST_F(PostFilters, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetween) {
+  struct Case {
+    std::string label;
+    std::string trace;
+    bool over_progress_line;
+  };
+  const Case cases[] = {{"quiet", "", true}, {"after trace lines", "star rally", false}};
+  config.global_filter = {"rally"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.user_input.trace = c.trace;
+    Removes fresh;
+    test_support::ConsoleCapture capture;
+    post_filters(groups(), config, fresh);
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Applying post filters... done."),
+              c.over_progress_line);
+  }
+}
+
 TEST(PostFiltersEndToEnd, GlobalPostFiltersKeepFamiliesByTheirParentsName) {
   PocketProgram program;
   program.add_user_entries("filters", {"rally"});
