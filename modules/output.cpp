@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
 #include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
@@ -26,8 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends `text` with the XML markup characters replaced by entity references; `quotes` adds
-// the double quote, which only attribute values need.
+// Appends `text` with the XML markup characters replaced by entity references. `quotes` marks
+// an attribute value, which also needs the double quote escaped, and tab and line feed as
+// character references, since a reader turns them into spaces. A carriage return is written as
+// a reference everywhere, since a reader drops it before a line feed.
 void append_escaped(std::string& out, std::string_view text, bool quotes) {
   std::size_t plain = 0;  // start of the run of characters not yet copied
   for (std::size_t n = 0; n < text.size(); ++n) {
@@ -44,6 +48,15 @@ void append_escaped(std::string& out, std::string_view text, bool quotes) {
         break;
       case '"':
         if (quotes) entity = "&quot;";
+        break;
+      case '\t':
+        if (quotes) entity = "&#9;";
+        break;
+      case '\n':
+        if (quotes) entity = "&#10;";
+        break;
+      case '\r':
+        entity = "&#13;";
         break;
       default:
         break;
@@ -556,6 +569,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   const std::string element_override = options.machine_not_game ? "machine" : "";
   std::string body;
   std::vector<std::string_view> listed;
+  std::deque<std::string> cleaned_names;  // written names that had to be cleaned, held for `listed`
   for (const Entry& entry : entries) {
     if (entry.skipped) continue;
     const DatNode& title = *entry.title;
@@ -584,11 +598,21 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       }
     }
     ++counts.final_count;
-    if (options.list_names) listed.push_back(entry.written_name);
     ++counts.file_count;
+    const std::size_t start = body.size();
     append_title(body, title, element, entry.written_name, cloneof, retro, options.legacy);
+    std::string_view written_name = entry.written_name;
+    // Text from outside the DAT (local names from metadata, say) may hold what XML cannot.
+    if (Text::find_unclean_xml(std::string_view(body).substr(start)) != std::string_view::npos) {
+      const std::string lines = Text::clean_xml(std::string_view(body).substr(start));
+      body.resize(start);
+      body += lines;
+      written_name = cleaned_names.emplace_back(Text::clean_xml(entry.written_name));
+    }
+    if (options.list_names) listed.push_back(written_name);
     counts.final_size += title_size(title);
   }
+  warn_cleaned_titles(std::vector<std::string>(cleaned_names.begin(), cleaned_names.end()), "in the output DAT");
 
   config.stats.final_count = counts.final_count;
   config.stats.clones_count = counts.clones_count;
@@ -598,7 +622,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 
   NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
                   options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
-  std::string text = prologue_and_header(config, input_dat, timestamp, parts);
+  // The header's texts came through a reader, which cleaned them already.
+  std::string text = Text::clean_xml(prologue_and_header(config, input_dat, timestamp, parts));
   text += body;
   text += "</datafile>\n";
 

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console_capture.hpp"
 #include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -520,5 +524,92 @@ TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
     // Final title count: the main DAT's titles only.
     EXPECT_EQ(config.stats.final_count, legacy ? 2 : 1);
     EXPECT_EQ(dat.output_filename, (folder / "Test - Writer (Removed titles).dat").string());
+  }
+}
+
+TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string label;
+    std::function<void(DatNode&)> spoil;  // puts text that XML cannot hold into one field
+    std::string written_name;             // the name the file and the names list then carry
+  };
+  const std::vector<Case> cases = {
+      {"local name with a C0 control", [](DatNode& t) { t.local_name = "Loc\x01" "al"; }, "Local"},
+      {"local name with a Latin-1 byte", [](DatNode& t) { t.local_name = "Caf\xe9"; }, "Caf" + fffd},
+      {"description with NUL", [](DatNode& t) { t.description = std::string("De\0sc", 5); }, "Description (USA)"},
+      {"attribute with U+FFFF", [](DatNode& t) { t.tag_attribs = {{"id", "7\xef\xbf\xbf"}}; }, "Attribute (USA)"},
+      {"unrecognised child with an escape", [](DatNode& t) { t.unrecognized_children = {"<note>\x1b[1m</note>"}; },
+       "Child (USA)"},
+      {"category with a control", [](DatNode& t) { t.categories = {"Ga\x02mes"}; }, "Category (USA)"},
+      {"ROM name with a control", [](DatNode& t) { t.roms[0].name = "r\x03.bin"; }, "Rom (USA)"},
+  };
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.local_names = true;
+  config.user_input.list_names = true;
+  Dat dat = writer_dat();
+  std::vector<DatNodePtr> titles = {make_title("Clean (USA)", "clean")};
+  const char* const plain_names[] = {"Local (Japan)",  "Latin (Japan)",  "Description (USA)", "Attribute (USA)",
+                                     "Child (USA)",    "Category (USA)", "Rom (USA)"};
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    titles.push_back(make_title(plain_names[n], "group " + std::to_string(n)));
+    cases[n].spoil(*titles.back());
+  }
+  const Written written = write_one(groups_of(titles), config, dat);
+  const fs::path file = comparison(out.path(), "Test - Writer.dat");
+  ASSERT_TRUE(fs::exists(file)) << written.console;
+  EXPECT_TRUE(well_formed(file)) << read_file(file);
+  const std::string text = read_file(file);
+  EXPECT_EQ(Text::find_unclean_xml(text), std::string::npos);
+
+  // Read back, every title is there under the name the file gives it.
+  ConsoleCapture quiet;
+  const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
+  quiet.text();
+  std::set<std::string> names;
+  for (const TitleData& title : read_back) names.insert(title.name);
+  std::set<std::string> expected = {"Clean (USA)"};
+  for (const Case& c : cases) expected.insert(c.written_name);
+  EXPECT_EQ(names, expected);
+
+  const std::string listed = read_file(comparison(out.path(), "Test - Writer names.txt"));
+  const std::string console = test_support::squash(written.console);
+  EXPECT_NE(console.find("These titles in the output DAT held characters that XML files can't hold"),
+            std::string::npos)
+      << console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(listed.find(c.written_name + "\n"), std::string::npos) << listed;
+    EXPECT_NE(console.find("• " + c.written_name), std::string::npos) << console;
+  }
+  EXPECT_EQ(console.find("• Clean (USA)"), std::string::npos) << console;
+}
+
+TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {
+  // A reader turns tab and line feed in an attribute into spaces and drops a carriage return
+  // before a line feed anywhere, so the writer gives them as character references.
+  const std::vector<std::string> names = {"Tab\there (USA)", "Line\nfeed (USA)", "Carriage\r\nreturn (USA)"};
+  TempDir out;
+  Config config = writer_config(out.path());
+  Dat dat = writer_dat();
+  std::vector<DatNodePtr> titles;
+  for (const std::string& name : names) {
+    titles.push_back(make_title(name, name));
+    titles.back()->tag_attribs = {{"note", name}};
+  }
+  write_one(groups_of(titles), config, dat);
+  const fs::path file = comparison(out.path(), "Test - Writer.dat");
+  EXPECT_TRUE(well_formed(file));
+  ConsoleCapture quiet;
+  const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
+  quiet.text();
+  std::map<std::string, const TitleData*> by_name;
+  for (const TitleData& title : read_back) by_name[title.name] = &title;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(by_name.contains(name));
+    EXPECT_EQ(by_name[name]->description, name);
+    EXPECT_EQ(by_name[name]->tag_attribs, (TagAttribs{{"note", name}}));
   }
 }
