@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -97,19 +98,26 @@ std::vector<std::string> effective_region_order(const Config& config) {
   return order;
 }
 
-// A ROM size as a whole number of bytes; nothing for an empty or non-decimal size.
+// A ROM size as a whole number of bytes; nothing for an empty, negative or non-decimal size.
 std::optional<std::int64_t> rom_size(const std::string& size) {
   std::int64_t value = 0;
   const char* end = size.data() + size.size();
   const auto [ptr, error] = std::from_chars(size.data(), end, value);
-  if (size.empty() || error != std::errc() || ptr != end) return std::nullopt;
+  if (size.empty() || error != std::errc() || ptr != end || value < 0) return std::nullopt;
   return value;
+}
+
+// The sum of two byte counts (neither negative), held at the largest count instead of wrapping
+// round to a negative one.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+  return a > LARGEST - b ? LARGEST : a + b;
 }
 
 std::int64_t title_size(const DatNode& title) {
   std::int64_t total = 0;
   for (const FileDetails& rom : title.roms)
-    if (const auto size = rom_size(rom.size)) total += *size;
+    if (const auto size = rom_size(rom.size)) total = saturating_add(total, *size);
   return total;
 }
 
@@ -267,7 +275,7 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
   entries.reserve(titles.size());
   std::unordered_map<std::string, int> local_name_counts;
   for (DatNode* title : titles) {
-    counts.original_size += title_size(*title);
+    counts.original_size = saturating_add(counts.original_size, title_size(*title));
     if (options.no_mia && has_mia_rom(*title)) {
       entries.push_back({title, std::string_view(), true});
       continue;
@@ -487,7 +495,7 @@ bool has_titles(const TitleGroups& groups) {
 OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config, bool numbered) {
   OutputCounts counts;
   for (const DatNode* title : unique_sorted_titles(processed_titles, numbered)) {
-    counts.original_size += title_size(*title);
+    counts.original_size = saturating_add(counts.original_size, title_size(*title));
     if (config.user_input.no_mia && has_mia_rom(*title)) continue;
     if (!title->cloneof.empty()) ++counts.clones_count;
   }
@@ -610,15 +618,15 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       written_name = cleaned_names.emplace_back(Text::clean_xml(entry.written_name));
     }
     if (options.list_names) listed.push_back(written_name);
-    counts.final_size += title_size(title);
+    counts.final_size = saturating_add(counts.final_size, title_size(title));
   }
   warn_cleaned_titles(std::vector<std::string>(cleaned_names.begin(), cleaned_names.end()), "in the output DAT");
 
   config.stats.final_count = counts.final_count;
   config.stats.clones_count = counts.clones_count;
   config.stats.file_count = counts.file_count;
-  config.stats.original_size += counts.original_size;
-  config.stats.final_size += counts.final_size;
+  config.stats.original_size = saturating_add(config.stats.original_size, counts.original_size);
+  config.stats.final_size = saturating_add(config.stats.final_size, counts.final_size);
 
   NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
                   options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
@@ -678,8 +686,8 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     kept.final_count += counts.final_count;
     kept.clones_count += counts.clones_count;
     kept.file_count += counts.file_count;
-    kept.original_size += counts.original_size;
-    kept.final_size += counts.final_size;
+    kept.original_size = saturating_add(kept.original_size, counts.original_size);
+    kept.final_size = saturating_add(kept.final_size, counts.final_size);
   };
   if (options.output_region_split) {
     for (const std::string& region : region_order) {

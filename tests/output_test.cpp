@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -611,5 +612,39 @@ TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {
     ASSERT_TRUE(by_name.contains(name));
     EXPECT_EQ(by_name[name]->description, name);
     EXPECT_EQ(by_name[name]->tag_attribs, (TagAttribs{{"note", name}}));
+  }
+}
+
+TEST(WriteFiles, SizeTotalsNeverWrapRoundOrGoNegative) {
+  constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::string label;
+    std::vector<std::string> sizes;  // one title per size
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"small sizes add up", {"1", "2", "1000"}, 1003},
+      {"two huge ROMs hold at the largest count", {"9000000000000000000", "9000000000000000000"}, LARGEST},
+      {"a negative size is no size", {"-5", "10"}, 10},
+      {"a size beyond 64 bits is no size", {"99999999999999999999", "7"}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    Dat dat = writer_dat();
+    std::vector<DatNodePtr> titles;
+    for (std::size_t n = 0; n < c.sizes.size(); ++n) {
+      titles.push_back(make_title("Title " + std::to_string(n) + " (USA)", "t" + std::to_string(n)));
+      titles.back()->roms[0].size = c.sizes[n];
+    }
+    const Written written = write_one(groups_of(titles), config, dat);
+    EXPECT_EQ(written.counts.original_size, c.total);
+    EXPECT_EQ(written.counts.final_size, c.total);
+    EXPECT_EQ(config.stats.original_size, c.total);
+    // A second file adds to the run's totals without wrapping round either.
+    write_one(groups_of(titles), config, dat, " (Removed titles)");
+    EXPECT_EQ(config.stats.original_size, c.total > LARGEST / 2 ? LARGEST : 2 * c.total);
+    EXPECT_FALSE(friendly_size(config.stats.original_size).starts_with("-"));
   }
 }
