@@ -185,20 +185,9 @@ std::string error_message(const std::string& message) {
   return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
 }
 
-// The longest file name the folder's file system accepts, in bytes.
-std::size_t name_limit(const fs::path& folder) {
-#ifdef _WIN32
-  (void)folder;
-  return 255;
-#else
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-#endif
-}
-
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (path.filename().string().size() <= name_limit(folder)) return;
+  if (path.filename().string().size() <= WriteFiles::name_limit(folder)) return;
   const std::error_code code = std::make_error_code(std::errc::filename_too_long);
   throw std::system_error(code, system_error_text(code, path));
 }
@@ -219,40 +208,53 @@ fs::path output_folder(const Config& config) {
   return config.user_input.output_folder_name;
 }
 
-// The path of one output DAT, before any counter suffix.
+// How much longer the names list's file name is than its DAT's: " names.txt" against ".dat".
+constexpr std::size_t NAMES_LIST_GROWTH = 6;
+
+// The path of one output DAT (other than the input it replaces), with `counter` ("" or " (2)",
+// " (3)" ...) before the extension. With --listnames the name leaves room for the names list's.
 fs::path dat_path(const Config& config, const Dat& dat, const std::string& timestamp, const NameParts& parts,
-                  const fs::path& dat_file, bool main_dat_file) {
+                  const std::string& counter) {
   const UserInput& options = config.user_input;
-  if (options.replace && main_dat_file) return dat_file;
+  const std::size_t room = options.list_names ? NAMES_LIST_GROWTH : 0;
   if (options.test) {
-    return fs::path(options.output_folder_name) / "tests" / "comparison" /
-           WriteFiles::sanitize_file_name(dat.name + parts.region + parts.removes + parts.options + parts.excludes +
-                                          ".dat");
+    const fs::path folder = fs::path(options.output_folder_name) / "tests" / "comparison";
+    return folder / WriteFiles::output_file_name(
+                        dat.name, std::nullopt,
+                        parts.region + parts.removes + parts.options + parts.excludes + counter + ".dat",
+                        WriteFiles::name_limit(folder) - room);
   }
-  return output_folder(config) /
-         WriteFiles::sanitize_file_name(dat.name + " (" + dat.version + ") (Pellix " + timestamp + ")" + parts.region +
-                                        parts.removes + " (" + parts.count + ")" + parts.options + parts.excludes +
-                                        ".dat");
+  const fs::path folder = output_folder(config);
+  return folder / WriteFiles::output_file_name(dat.name, dat.version,
+                                               " (Pellix " + timestamp + ")" + parts.region + parts.removes + " (" +
+                                                   parts.count + ")" + parts.options + parts.excludes + counter +
+                                                   ".dat",
+                                               WriteFiles::name_limit(folder) - room);
 }
 
-// `path`, or, when this run already wrote a file there, the same name with " (2)", " (3)" ...
-// before its extension.
-fs::path unused_path(Config& config, const fs::path& path, bool replacing_input) {
-  if (replacing_input || !config.output_paths.contains(path.string())) {
-    config.output_paths.insert(path.string());
-    return path;
+// `text` with path separators and control characters (C0, DEL and C1) replaced by "-".
+std::string safe_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    const char c = text[n];
+    const auto byte = static_cast<unsigned char>(c);
+    // U+0080 to U+009F are controls too, and a console may obey them when the name is shown.
+    const bool c1_control = byte == 0xC2 && n + 1 < text.size() && static_cast<unsigned char>(text[n + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(text[n + 1]) <= 0x9F;
+    if (c1_control) ++n;
+    out += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F || c1_control ? '-' : c;
   }
-  for (int n = 2;; ++n) {
-    fs::path candidate =
-        path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" + path.extension().string());
-    if (config.output_paths.contains(candidate.string())) continue;
-    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
-               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
-               Font::be + " instead.",
-           "warning");
-    config.output_paths.insert(candidate.string());
-    return candidate;
-  }
+  return out;
+}
+
+// The length of `text` cut to at most `size` bytes, at a character boundary and without the
+// spaces the cut leaves at its end.
+std::size_t cut_length(std::string_view text, std::size_t size) {
+  if (size >= text.size()) return text.size();
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return size;
 }
 
 void warn(const std::string& heading, const std::string& detail, const UserInput& options) {
@@ -534,13 +536,59 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
 }
 
 std::string WriteFiles::sanitize_file_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '-';
-  }
+  std::string out = safe_characters(name);
   if (out == "." || out == "..") out = "-";
   return out;
+}
+
+std::string WriteFiles::output_file_name(std::string_view name, std::optional<std::string_view> version,
+                                         std::string_view tail, std::size_t limit) {
+  std::string safe_name = safe_characters(name);
+  safe_name.erase(0, safe_name.find_first_not_of('.'));
+  if (safe_name.empty()) safe_name = "Unknown";
+  std::string safe_version = version ? safe_characters(*version) : std::string();
+  const std::string safe_tail = safe_characters(tail);
+  const std::size_t fixed = (version ? 3 : 0) + safe_tail.size();  // " (" + ")" and the tail
+  const std::size_t budget = limit > fixed ? limit - fixed : 0;     // for the name and the version
+  if (safe_name.size() + safe_version.size() > budget) {
+    // The name gives way first, down to its first character; then the version.
+    std::size_t first_character = 1;
+    while (first_character < safe_name.size() &&
+           (static_cast<unsigned char>(safe_name[first_character]) & 0xC0) == 0x80) {
+      ++first_character;
+    }
+    const std::size_t name_room = budget > safe_version.size() ? budget - safe_version.size() : 0;
+    safe_name.resize(std::max(cut_length(safe_name, name_room), first_character));
+    const std::size_t version_room = budget > safe_name.size() ? budget - safe_name.size() : 0;
+    safe_version.resize(cut_length(safe_version, version_room));
+  }
+  std::string file_name = safe_name;
+  if (version) file_name += " (" + safe_version + ")";
+  return file_name + safe_tail;
+}
+
+std::size_t WriteFiles::name_limit(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return 255;
+#else
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+#endif
+}
+
+fs::path WriteFiles::unused_path(Config& config, const std::function<fs::path(const std::string& counter)>& path_for) {
+  const fs::path path = path_for("");
+  if (config.output_paths.insert(path.string()).second) return path;
+  for (int n = 2;; ++n) {
+    const fs::path candidate = path_for(" (" + std::to_string(n) + ")");
+    if (!config.output_paths.insert(candidate.string()).second) continue;
+    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
+               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
+               Font::be + " instead.",
+           "warning");
+    return candidate;
+  }
 }
 
 fs::path WriteFiles::names_list_path(const fs::path& dat_path) {
@@ -636,9 +684,14 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   text += "</datafile>\n";
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
-  const bool replacing_input = options.replace && main_dat_file;
-  fs::path path =
-      unused_path(config, dat_path(config, input_dat, timestamp, parts, dat_file, main_dat_file), replacing_input);
+  fs::path path = dat_file;
+  if (options.replace && main_dat_file) {
+    config.output_paths.insert(path.string());
+  } else {
+    path = unused_path(config, [&](const std::string& counter) {
+      return dat_path(config, input_dat, timestamp, parts, counter);
+    });
+  }
   fs::create_directories(path.parent_path());
 
   if (options.list_names) {

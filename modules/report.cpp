@@ -1,16 +1,13 @@
 #include "modules/report.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "modules/config/system_settings.hpp"
+#include "modules/file_io.hpp"
 #include "modules/output.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
@@ -103,30 +100,6 @@ std::string platform_line_ends(std::string text) {
 #endif
 }
 
-// Writes `contents` to a fresh file beside `path` and renames it over `path`, so a failure never
-// leaves a half-written report. Raises std::system_error.
-void write_file(const fs::path& path, const std::string& contents) {
-  static std::atomic<unsigned> counter{0};
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path temp = path.parent_path() / (".pellix-report-" + std::to_string(ticks) + "-" +
-                                              std::to_string(counter++) + ".tmp");
-  const auto fail = [&](std::error_code code) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::system_error(code, code.message() + ": '" + path.string() + "'");
-  };
-  const auto errno_code = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
-  std::FILE* file = std::fopen(temp.string().c_str(), "wbx");
-  if (file == nullptr) fail(errno_code());
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const std::error_code write_error = written ? std::error_code() : errno_code();
-  if (std::fclose(file) != 0 && written) fail(errno_code());
-  if (!written) fail(write_error);
-  std::error_code renamed;
-  fs::rename(temp, path, renamed);
-  if (renamed) fail(renamed);
-}
-
 }  // namespace
 
 ReportData get_report_data(const TitleGroups& processed_titles, const Config&, const Dat& input_dat) {
@@ -202,19 +175,24 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
   return text;
 }
 
-fs::path report_path(const Config& config, const Dat& input_dat, const std::string& timestamp) {
+// The report's path; a second report of the same name in one run gets a counter before
+// " report.txt", as a second DAT of the same name gets one before ".dat".
+fs::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp) {
   const UserInput& options = config.user_input;
   const std::string excludes = options.excludes.empty() ? std::string() : " [-" + options.excludes + "]";
-  if (options.test) {
-    return fs::path(options.output_folder_name) / "tests" / "comparison" /
-           WriteFiles::sanitize_file_name(input_dat.name + options.user_options + excludes + " report.txt");
-  }
   fs::path folder = options.output_folder_name;
-  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty())
+  if (options.test) {
+    folder = folder / "tests" / "comparison";
+  } else if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
     folder = config.system_output;
-  return folder / WriteFiles::sanitize_file_name(input_dat.name + " (" + input_dat.version + ") (Pellix " +
-                                                 timestamp + ")" + options.user_options + excludes +
-                                                 " report.txt");
+  }
+  const std::size_t limit = WriteFiles::name_limit(folder);
+  return WriteFiles::unused_path(config, [&](const std::string& counter) {
+    const std::string tail = options.user_options + excludes + counter + " report.txt";
+    if (options.test) return folder / WriteFiles::output_file_name(input_dat.name, std::nullopt, tail, limit);
+    return folder / WriteFiles::output_file_name(input_dat.name, input_dat.version,
+                                                 " (Pellix " + timestamp + ")" + tail, limit);
+  });
 }
 
 void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
@@ -226,7 +204,7 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
     // The report goes beside the output DATs, but no DAT may have been written there (every
     // DAT went to standard output, or none was written), so the folder is made when missing.
     if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
-    write_file(path, text);
+    write_file_atomically(path, text);
   } catch (const std::system_error& error) {
     eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
     throw;

@@ -105,6 +105,8 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "<unknown depth=\"" + std::to_string(i) + "\">";
   for (int i = 0; i < 200; ++i) deep += "</unknown>";
+  std::string wide_name;  // three bytes a character, so a cut may fall inside one
+  for (int i = 0; i < 400; ++i) wide_name += "\xe9\xa2\xa8";
   std::string abyss;
   for (int i = 0; i < 100000; ++i) abyss += "<x>";
   const std::string truncated_logiqx = logiqx("Cut", "1", two_games + logiqx_game("Game B (Japan)"));
@@ -118,9 +120,10 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       {"header name with control characters", logiqx("Sys\x01\x1b[31mtem\x7f", "1\x02", two_games), finished, true},
       {"reserved device names", logiqx("CON", "NUL", logiqx_game("AUX (USA)") + logiqx_game("COM1 (USA)")), finished,
        true},
-      // Too long for one file name: refused with the system's reason, nothing written.
+      // Too long for one file name: the name and version are shortened until it fits.
       {"very long header name and version", logiqx(std::string(4000, 'N'), std::string(3000, 'V'), two_games),
-       "Error: File name too long", false, true},
+       finished, true},
+      {"very long header name of wide characters", logiqx(wide_name, "1", two_games), finished, true},
       {"hostile title names",
        logiqx("Titles", "1",
               logiqx_game("../../etc/passwd (USA)") + logiqx_game("a/b\\c (USA)") + logiqx_game(".. (USA)") +
@@ -181,6 +184,7 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       EXPECT_TRUE(fs::is_regular_file(added)) << path;
       const std::string name = added.filename().string();
       EXPECT_LE(name.size(), 255U);
+      EXPECT_FALSE(name.starts_with(".")) << "a hidden file: " << name;
       EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char ch) {
         return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
       })) << name;
