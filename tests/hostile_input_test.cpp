@@ -199,4 +199,37 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   }
 }
 
+TEST_F(HostileInputTest, HeaderTextReachesTheConsoleWithoutItsControlCharacters) {
+  struct Case {
+    std::string label;
+    std::string raw;    // in the header
+    std::string shown;  // what the console shows of it, after plain()
+  };
+  const std::vector<Case> cases = {
+      {"escape sequence", "Desc\x1b]0;pwned\x07", "Desc]0;pwned"},
+      {"C1 control sequence introducer", "Au\xc2\x9b" "2J", "Au\\u009b2J"},
+      {"delete", "u\x7frl", "u\\x7frl"},
+      {"next line", "1\xc2\x85", "1\\u0085"},
+  };
+  std::string header = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Console</name>\n";
+  header += "\t\t<description>" + cases[0].raw + "</description>\n\t\t<author>" + cases[1].raw +
+            "</author>\n\t\t<url>" + cases[2].raw + "</url>\n\t\t<version>" + cases[3].raw +
+            "</version>\n\t</header>\n" + logiqx_game("Game A (USA)") + "</datafile>\n";
+  const fs::path dir = root_->path() / "console";
+  fs::create_directories(dir);
+  test_support::write_file(dir / "input.dat", header);
+  const test_support::CommandResult run = test_support::run_command(
+      {program_.string(), (dir / "input.dat").string(), "--output", (dir / "out").string()}, program_.parent_path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The program's own colour codes aside, nothing of the header may act on the terminal.
+  for (const std::string raw : {"\x1b]", "\x07", "\xc2\x9b", "\x7f", "\xc2\x85"}) {
+    EXPECT_EQ(run.err.find(raw), std::string::npos) << plain(run.err).substr(0, 2000);
+  }
+  const std::string said = plain(run.err);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said.substr(0, 2000);
+  }
+}
+
 }  // namespace
