@@ -1,12 +1,28 @@
 #pragma once
 
-// Writing files so that no failure or crash leaves a half-written one behind.
+// Writing files so that no failure or crash leaves a half-written one behind, and writing to
+// standard output so that no failure goes unnoticed.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
 // failure nor a crash leaves a half-written file, and an old file stays whole until the new one
 // is complete. Keeps the mode of a file it replaces. Raises std::system_error, whose text is the
 // system's message and the quoted path.
 void write_file_atomically(const std::filesystem::path& path, const std::string& contents);
+
+// Writes all of `text` to standard output. Raises std::system_error, whose text is the system's
+// message and 'standard output', when the system refuses (a full disk, a closed stream).
+void write_standard_output(std::string_view text);
+
+// Puts a read-only /dev/null on each standard stream that was closed when the program started,
+// so that no file the program opens takes its number (and so console messages or an output DAT
+// meant for standard output never land in it); writing to a stream held so still fails.
+void hold_closed_standard_streams();
+
+// Ends the use of standard output once anything was written to it: flushes it and closes it, so
+// that an error the system reports only then is not lost. Raises std::system_error as
+// write_standard_output does; does nothing when nothing was written.
+void close_standard_output();

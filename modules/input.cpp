@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
@@ -317,7 +319,12 @@ bool looks_like_option(std::string_view arg) {
 }
 
 [[noreturn]] void print_help(std::string_view program) {
-  write_text(1, help_text(program));
+  try {
+    write_standard_output(help_text(program));
+  } catch (const std::system_error& error) {
+    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    throw ExitStatus{1};
+  }
   throw ExitStatus{0};
 }
 

@@ -714,7 +714,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
   try {
     if (to_stdout) {
-      write_text(1, platform_line_ends(std::move(text)));
+      write_standard_output(platform_line_ends(std::move(text)));
     } else {
       check_name_length(path);
       write_file_atomically(path, platform_line_ends(std::move(text)));

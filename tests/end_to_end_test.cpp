@@ -44,6 +44,13 @@ class Program {
     return run_command(args, dir_ / "work");
   }
 
+  // The same with the shell redirection `redirect` applied to the program alone ("> /dev/full",
+  // ">&-" for a closed standard output).
+  CommandResult run_redirected(const std::string& redirect, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, program_.string()});
+    return run_command(args, dir_ / "work");
+  }
+
   fs::path work() const { return dir_ / "work"; }
 
  private:
@@ -173,6 +180,36 @@ TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.err.find("already been processed by Pellix"), std::string::npos) << again.err;
   EXPECT_TRUE(dat_files(dir / "again").empty());
+}
+
+TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Case {
+    std::string label;
+    std::string redirect;
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const std::string input = fixture("pocket_logiqx.dat").string();
+  const std::vector<Case> cases = {
+      {"full disk", ">/dev/full", {input, "-q"}, "No space left on device"},
+      {"closed standard output", ">&-", {input, "-q"}, "Bad file descriptor"},
+      {"help on a full disk", ">/dev/full", {"-h"}, "No space left on device"},
+      {"help with standard output closed", ">&-", {"-h"}, "Bad file descriptor"},
+  };
+  TempDir dir;
+  Program program(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandResult result = program.run_redirected(c.redirect, c.args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("Error"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason + ": 'standard output'"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Finished adding"), std::string::npos) << result.err;
+  }
+  // Standard output that works still gives status 0.
+  const CommandResult piped = program.run({input, "-q"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_FALSE(written_titles(piped.out).empty());
 }
 
 TEST(EndToEnd, RealDatsRunThrough) {
