@@ -629,7 +629,8 @@ UserInput check_input(const std::vector<std::string>& args) {
     refuse("• --regionsplit and --legacy modes can't be used together. Exiting...");
   }
   if (parsed.has("replace") && output_given) refuse("• --replace and --output can't be used together. Exiting...");
-  if (!parsed.input && !parsed.has("update")) {
+  // An empty input names no DAT; read as a path, it would be the working folder.
+  if ((!parsed.input || parsed.input->empty()) && !parsed.has("update")) {
     eprint("• Unless you're updating clone lists, you must specify an input DAT or folder.", "warning");
     eprint("\nUsage: " + program + " <input DAT/folder> <options>\n\nType " + Font::b + program + " -h" + Font::be +
                " for all options\n",

@@ -224,7 +224,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   if (expanded.type != InputType::wildcard && !fs::exists(input, error)) {
     eprint("Can't find the specified input DAT or folder " + Font::b + "\"" + input + "\"." + Font::be,
            PrintOptions{.level = "warning", .indent = 0});
-    exit_run(0, gui_run);
+    exit_run(1, gui_run);
   }
   if (expanded.dat_files.empty()) {
     eprint("No DAT files found. Exiting...", "warning");

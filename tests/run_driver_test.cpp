@@ -210,3 +210,31 @@ TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
   EXPECT_NE(result.err.find("Usage: pellix <input DAT/folder> <options>"), std::string::npos);
   EXPECT_NE(result.err.find("OR to download updated clone lists:"), std::string::npos);
 }
+
+TEST(RunDriverEndToEnd, AnInputThatDoesNotExistEndsWithOne) {
+  struct Case {
+    std::string label;
+    std::string input;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", "missing.dat", 1, "Can't find the specified input DAT or folder"},
+      {"missing folder", "no/such/folder", 1, "Can't find the specified input DAT or folder"},
+      {"empty input", "", 1, "you must specify an input DAT or folder"},
+      // A pattern is not checked for existence: it simply finds nothing.
+      {"wildcard matching nothing", "nothing-*.dat", 0, "No DAT files found"},
+  };
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir / "program");
+  fs::create_directories(dir / "work");
+  // The first run creates the settings files and ends.
+  test_support::run_command({program.string(), "first.dat"}, dir / "work");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const test_support::CommandResult result = test_support::run_command({program.string(), c.input}, dir / "work");
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Processing folder"), std::string::npos) << "the working folder is no input";
+  }
+}
