@@ -5,7 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <typeinfo>
+#include <system_error>
 
 #include "modules/file_io.hpp"
 #include "modules/run_driver.hpp"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   } catch (const ExitPellix& stop) {
     return finish(stop.status);
   } catch (const std::exception& failure) {
-    return unexpected_error(std::string(typeid(failure).name()) + ": " + failure.what());
+    return unexpected_error(failure_kind(failure) + ": " + failure.what());
   } catch (...) {
     return unexpected_error("an unknown failure");
   }

@@ -18,13 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string error_text(const std::error_code& code, const fs::path& path) {
-  return code.message() + ": '" + path.string() + "'";
-}
-
-[[noreturn]] void raise(const std::error_code& code, const fs::path& path) {
-  throw std::system_error(code, error_text(code, path));
-}
+[[noreturn]] void raise(const std::error_code& code, const fs::path& path) { throw FileError(code, path); }
 
 const char* const STANDARD_OUTPUT = "standard output";
 
@@ -32,6 +26,9 @@ const char* const STANDARD_OUTPUT = "standard output";
 std::atomic<bool> standard_output_used{false};
 
 }  // namespace
+
+FileError::FileError(std::error_code code, const fs::path& path)
+    : std::system_error(code), text_(code.message() + ": '" + path.string() + "'") {}
 
 void write_standard_output(std::string_view text) {
   standard_output_used = true;

@@ -6,15 +6,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+// A file that the system refused to read or write. Its text is the system's message and the
+// quoted path, each said once ("Read-only file system: '/out/list.dat'"), where a plain
+// std::system_error would add the message a second time.
+class FileError : public std::system_error {
+ public:
+  FileError(std::error_code code, const std::filesystem::path& path);
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
 // failure nor a crash leaves a half-written file, and an old file stays whole until the new one
-// is complete. Keeps the mode of a file it replaces. Raises std::system_error, whose text is the
-// system's message and the quoted path.
+// is complete. Keeps the mode of a file it replaces. Raises FileError.
 void write_file_atomically(const std::filesystem::path& path, const std::string& contents);
 
-// Writes all of `text` to standard output. Raises std::system_error, whose text is the system's
-// message and 'standard output', when the system refuses (a full disk, a closed stream).
+// Writes all of `text` to standard output. Raises FileError, whose text is the system's message
+// and 'standard output', when the system refuses (a full disk, a closed stream).
 void write_standard_output(std::string_view text);
 
 // Puts a read-only /dev/null on each standard stream that was closed when the program started,
@@ -23,6 +35,6 @@ void write_standard_output(std::string_view text);
 void hold_closed_standard_streams();
 
 // Ends the use of standard output once anything was written to it: flushes it and closes it, so
-// that an error the system reports only then is not lost. Raises std::system_error as
+// that an error the system reports only then is not lost. Raises FileError as
 // write_standard_output does; does nothing when nothing was written.
 void close_standard_output();

@@ -177,10 +177,6 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
   return titles;
 }
 
-std::string system_error_text(const std::error_code& code, const fs::path& path) {
-  return code.message() + ": '" + path.string() + "'";
-}
-
 std::string error_message(const std::string& message) {
   return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
 }
@@ -188,8 +184,7 @@ std::string error_message(const std::string& message) {
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (path.filename().string().size() <= WriteFiles::name_limit(folder)) return;
-  const std::error_code code = std::make_error_code(std::errc::filename_too_long);
-  throw std::system_error(code, system_error_text(code, path));
+  throw FileError(std::make_error_code(std::errc::filename_too_long), path);
 }
 
 // The texts every file name and header of one output DAT is made of.
@@ -577,7 +572,7 @@ std::size_t WriteFiles::name_limit(const fs::path& folder) {
 #endif
 }
 
-fs::path WriteFiles::unused_path(Config& config, const std::function<fs::path(const std::string& counter)>& path_for) {
+fs::path WriteFiles::unused_path(Config& config, const PathFor& path_for) {
   const fs::path path = path_for("");
   if (config.output_paths.insert(path.string()).second) return path;
   for (int n = 2;; ++n) {

@@ -77,8 +77,8 @@ class WriteFiles {
   static std::size_t name_limit(const std::filesystem::path& folder);
   // path_for("") when this run has written no file at that path yet, else path_for(" (2)"),
   // path_for(" (3)") ... the first one not yet written, with a warning. Notes the path as written.
-  static std::filesystem::path unused_path(Config& config,
-                                           const std::function<std::filesystem::path(const std::string& counter)>& path_for);
+  using PathFor = std::function<std::filesystem::path(const std::string& counter)>;
+  static std::filesystem::path unused_path(Config& config, const PathFor& path_for);
   // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
   static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
 };

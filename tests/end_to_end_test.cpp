@@ -205,6 +205,11 @@ TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
     EXPECT_NE(result.err.find("Error"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.reason + ": 'standard output'"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Finished adding"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("'standard output': "), std::string::npos) << "the reason said twice: " << result.err;
+    if (c.args.front() != "-h") {
+      // The failure reaches the top level, which names its kind plainly.
+      EXPECT_NE(result.err.find("File error: " + c.reason), std::string::npos) << result.err;
+    }
   }
   // Standard output that works still gives status 0.
   const CommandResult piped = program.run({input, "-q"});

@@ -409,9 +409,14 @@ TEST(WriteFiles, OutsideNamesStayOneComponentInsideTheFolder) {
 
 TEST(WriteFiles, OutputFileNamesFitAndAreNeverHidden) {
   const std::string tail = " (Pellix 2024-03-09 17-05-42) (1,234) (-n).dat";
-  const std::string wide = "\xC3\xA9";          // two bytes
-  const std::string wider = "\xE9\xA2\xA8";     // three bytes
+  const std::string wide = "\xC3\xA9";              // two bytes
+  const std::string wider = "\xE9\xA2\xA8";         // three bytes
   const std::string widest = "\xF0\x9F\x8E\xAE";  // four bytes
+  const auto repeated = [](const std::string& piece, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) text += piece;
+    return text;
+  };
   struct Case {
     std::string label;
     std::string name;
@@ -429,11 +434,9 @@ TEST(WriteFiles, OutputFileNamesFitAndAreNeverHidden) {
       {"long name is cut", std::string(300, 'N'), "1", 255, std::string(255 - 4 - tail.size(), 'N') + " (1)" + tail},
       {"cut leaves no space at the end", std::string(20, 'N') + std::string(10, ' ') + "M", "1", tail.size() + 4 + 25,
        std::string(20, 'N') + " (1)" + tail},
-      {"two-byte characters", [&] { std::string t; for (int n = 0; n < 200; ++n) t += wide; return t; }(), "1", 255, ""},
-      {"three-byte characters", [&] { std::string t; for (int n = 0; n < 200; ++n) t += wider; return t; }(), "1", 255,
-       ""},
-      {"four-byte characters", [&] { std::string t; for (int n = 0; n < 100; ++n) t += widest; return t; }(), "1", 255,
-       ""},
+      {"two-byte characters", repeated(wide, 200), "1", 255, ""},
+      {"three-byte characters", repeated(wider, 200), "1", 255, ""},
+      {"four-byte characters", repeated(widest, 100), "1", 255, ""},
       {"version cut too when the name cannot give enough", std::string(4000, 'N'), std::string(3000, 'V'), 255,
        "N (" + std::string(255 - 1 - 3 - tail.size(), 'V') + ")" + tail},
   };

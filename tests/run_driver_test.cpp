@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/config/config.hpp"
+#include "modules/config/read_write_config.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/file_io.hpp"
+#include "modules/regex_engine.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
 #include "modules/utils.hpp"
@@ -238,3 +249,34 @@ TEST(RunDriverEndToEnd, AnInputThatDoesNotExistEndsWithOne) {
     EXPECT_EQ(result.err.find("Processing folder"), std::string::npos) << "the working folder is no input";
   }
 }
+
+TEST(FailureKind, PlainDescriptionsOfTheKindsOfFailure) {
+  struct Case {
+    std::string expected;
+    std::function<void()> raise;
+  };
+  const std::vector<Case> cases = {
+      {"DAT file error", [] { throw DatFileError("Permission denied: 'x.dat'"); }},
+      {"Settings file error", [] { throw SettingsFileError(SettingsFileError::Kind::syntax, "bad settings"); }},
+      {"Regular expression error", [] { throw RegexError("bad pattern"); }},
+      {"File error", [] { throw FileError(std::make_error_code(std::errc::read_only_file_system), "x.dat"); }},
+      {"File system error",
+       [] { throw fs::filesystem_error("cannot create", "x", std::make_error_code(std::errc::not_a_directory)); }},
+      {"System error", [] { throw std::system_error(std::make_error_code(std::errc::io_error)); }},
+      {"JSON data error", [] { throw nlohmann::json::parse_error::create(101, 1, "unexpected end", nullptr); }},
+      {"Out of memory", [] { throw std::bad_alloc(); }},
+      {"Internal error", [] { throw std::out_of_range("index"); }},
+      {"Error", [] { throw std::runtime_error("boom"); }},
+      {"Unexpected failure", [] { throw std::exception(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    try {
+      c.raise();
+      FAIL() << "nothing was raised";
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(failure_kind(failure), c.expected);
+    }
+  }
+}
+

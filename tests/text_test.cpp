@@ -85,7 +85,8 @@ const std::vector<XmlCase>& xml_cases() {
       {"escape sequence loses its escape", "Sys\x1b[31mtem", "Sys[31mtem"},
       {"NUL dropped", std::string("A\0B", 3), "AB"},
       {"Latin-1 byte replaced", "Caf\xe9 (France)", "Caf" + FFFD + " (France)"},
-      {"well-formed UTF-8 stays", "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae", "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae"},
+      {"well-formed UTF-8 stays", "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae",
+       "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae"},
       {"U+FFFE and U+FFFF dropped", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c", "abc"},
       {"a real U+FFFD stays", "a" + FFFD + "b", "a" + FFFD + "b"},
       {"other noncharacters stay", "\xef\xb7\x90", "\xef\xb7\x90"},
@@ -127,7 +128,9 @@ TEST(TextTest, StreamCleanerGivesTheSameTextWhereverThePiecesAreCut) {
       SCOPED_TRACE(size);
       XmlStreamCleaner cleaner;
       std::string out;
-      for (std::size_t start = 0; start < text.size(); start += size) out += cleaner.feed(text.substr(start, size), false);
+      for (std::size_t start = 0; start < text.size(); start += size) {
+        out += cleaner.feed(text.substr(start, size), false);
+      }
       out += cleaner.feed("", true);
       EXPECT_EQ(out, Text::clean_xml(text));
       EXPECT_EQ(cleaner.cleaned_size(), out.size());
@@ -147,7 +150,9 @@ TEST(TextTest, StreamCleanerTellsWhichStretchOfTheStreamWasCleaned) {
   const Case cases[] = {
       {"only the second", {"<game name=\"One\"/>", two, "<game name=\"Three\"/>"}, {false, true, false}},
       {"first and last", {"<a>\xe9</a>", "<b>ok</b>", "<c>\x02</c>"}, {true, false, true}},
-      {"a run of bad bytes at the end of a stretch", {"<a>" + std::string(50, '\xff'), "</a>", "<b/>"}, {true, false, false}},
+      {"a run of bad bytes at the end of a stretch",
+       {"<a>" + std::string(50, '\xff'), "</a>", "<b/>"},
+       {true, false, false}},
       {"dropped character right at a boundary", {"<a/>", "\x01<b/>", "<c/>"}, {false, true, false}},
   };
   for (const Case& c : cases) {

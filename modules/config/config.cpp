@@ -15,6 +15,7 @@
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/download.hpp"
+#include "modules/file_io.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/utils.hpp"
@@ -82,7 +83,7 @@ ordered_json read_program_data(const fs::path& file) {
   if (error != 0) {
     std::string message = std::string(std::strerror(error)) + ": '" + file.string() + "'";
     eprint("• " + Font::b + "Error" + Font::be + ": " + message + "\n", "error");
-    throw std::system_error(error, std::generic_category(), message);
+    throw FileError(std::error_code(error, std::generic_category()), file);
   }
   return ordered_json::parse(text);
 }
