@@ -359,7 +359,23 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
     body += '"';
   }
   if (retroachievement) body += " retroachievements=\"yes\"";
-  for (const auto& [key, value] : title.tag_attribs) {
+  // A DAT read leniently may repeat an attribute, and an element with a repeated attribute is
+  // not well-formed: each name is written once, the first time it comes.
+  const TagAttribs& attributes = title.tag_attribs;
+  std::unordered_set<std::string_view> many_keys;  // for the rare title with many attributes
+  const auto repeated = [&](std::size_t n) {
+    const std::string_view key = attributes[n].first;
+    if (key == "name" || (cloneof && key == "cloneof") || (retroachievement && key == "retroachievements")) {
+      return true;
+    }
+    if (attributes.size() > 16) return !many_keys.insert(key).second;
+    for (std::size_t m = 0; m < n; ++m)
+      if (attributes[m].first == key) return true;
+    return false;
+  };
+  for (std::size_t n = 0; n < attributes.size(); ++n) {
+    if (repeated(n)) continue;
+    const auto& [key, value] = attributes[n];
     body += ' ';
     body += key;
     body += "=\"";

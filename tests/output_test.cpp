@@ -734,3 +734,44 @@ TEST(WriteFiles, SizeTotalsNeverWrapRoundOrGoNegative) {
     EXPECT_FALSE(friendly_size(config.stats.original_size).starts_with("-"));
   }
 }
+
+TEST(WriteFiles, RepeatedAttributesAreWrittenOnce) {
+  // A broken DAT read leniently can give a title the same attribute twice, or one of those the
+  // writer writes itself; a repeated attribute would make the file ill-formed.
+  struct Case {
+    std::string label;
+    TagAttribs attributes;
+    bool legacy_clone;
+    std::string start_tag;
+  };
+  const std::vector<Case> cases = {
+      {"none repeated", {{"id", "1"}, {"status", "verified"}}, false,
+       "<game name=\"Title (USA)\" id=\"1\" status=\"verified\">"},
+      {"a repeated id keeps the first", {{"id", "1"}, {"status", "a"}, {"id", "2"}}, false,
+       "<game name=\"Title (USA)\" id=\"1\" status=\"a\">"},
+      {"the writer's own name", {{"name", "Other"}, {"id", "1"}}, false, "<game name=\"Title (USA)\" id=\"1\">"},
+      {"the writer's own cloneof", {{"cloneof", "Other"}}, true,
+       "<game name=\"Title (USA)\" cloneof=\"Parent (USA)\">"},
+      {"many attributes", [] {
+         TagAttribs many;
+         for (int n = 0; n < 40; ++n) many.emplace_back("a" + std::to_string(n % 20), std::to_string(n));
+         return many;
+       }(), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.legacy = c.legacy_clone;
+    Dat dat = writer_dat();
+    DatNodePtr title = make_title("Title (USA)", "title");
+    title->tag_attribs = c.attributes;
+    if (c.legacy_clone) title->cloneof = "Parent (USA)";
+    write_one(groups_of({title}), config, dat);
+    const fs::path file = comparison(out.path(), "Test - Writer.dat");
+    EXPECT_TRUE(well_formed(file)) << read_file(file);
+    if (!c.start_tag.empty()) {
+      EXPECT_NE(read_file(file).find("\t" + c.start_tag + "\n"), std::string::npos) << read_file(file);
+    }
+  }
+}
