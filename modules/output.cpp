@@ -689,7 +689,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 
   NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
                   options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
-  // The header's texts came through a reader, which cleaned them already.
+  // The header's texts came through a reader, which cleaned them and said so; cleaning here
+  // only keeps the file well-formed whatever a caller put into the Dat.
   std::string text = Text::clean_xml(prologue_and_header(config, input_dat, timestamp, parts));
   text += body;
   text += "</datafile>\n";
