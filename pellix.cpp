@@ -5,8 +5,9 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <typeinfo>
+#include <system_error>
 
+#include "modules/file_io.hpp"
 #include "modules/run_driver.hpp"
 #include "modules/utils.hpp"
 
@@ -32,9 +33,22 @@ int unexpected_error(const std::string& description) {
   return 1;
 }
 
+// Closes standard output after a run that wrote to it: a DAT that did not reach its file whole
+// is a failed run.
+int finish(int status) {
+  try {
+    close_standard_output();
+  } catch (const std::system_error& error) {
+    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    return 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  hold_closed_standard_streams();
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
     return 0;
@@ -42,13 +56,13 @@ int main(int argc, char** argv) {
   try {
     pellix_main(argc, argv, nullptr);
   } catch (const ExitStatus& stop) {
-    return stop.status;
+    return finish(stop.status);
   } catch (const ExitPellix& stop) {
-    return stop.status;
+    return finish(stop.status);
   } catch (const std::exception& failure) {
-    return unexpected_error(std::string(typeid(failure).name()) + ": " + failure.what());
+    return unexpected_error(failure_kind(failure) + ": " + failure.what());
   } catch (...) {
     return unexpected_error("an unknown failure");
   }
-  return 0;
+  return finish(0);
 }

@@ -13,7 +13,7 @@ root=$(pwd)
 seconds=${1:-${PELLIX_FUZZ_SECONDS:-25}}
 build=${PELLIX_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${PELLIX_JOBS:-$(nproc)}
-targets=(fuzz_logiqx fuzz_clrmamepro fuzz_settings fuzz_clone_list)
+targets=(fuzz_logiqx fuzz_clrmamepro fuzz_settings fuzz_clone_list fuzz_output_roundtrip)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -27,6 +27,7 @@ for target in "${targets[@]}"; do mkdir -p "$(seed_dir "$target")" "$build/corpu
 for f in tests/fixtures/dat/* tests/fixtures/process_dat/* tests/fixtures/output/*; do
   cp "$f" "$(seed_dir fuzz_logiqx)/"
   cp "$f" "$(seed_dir fuzz_clrmamepro)/"
+  cp "$f" "$(seed_dir fuzz_output_roundtrip)/"
 done
 for f in tests/fixtures/config/*.yaml; do
   # The settings target takes its schema from the first byte: 0 user, 1 system.

@@ -12,6 +12,7 @@
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/download.hpp"
+#include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
@@ -99,7 +100,7 @@ std::string read_bytes(const std::string& path) {
   if (error != 0) {
     const std::string message = std::string(std::strerror(error)) + ": '" + path + "'";
     eprint("• " + Font::error_bold + "Error" + Font::be + ": " + message + "\n", "error");
-    throw std::system_error(error, std::generic_category(), message);
+    throw FileError(std::error_code(error, std::generic_category()), path);
   }
   return bytes;
 }

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #ifdef _WIN32
 #include <fstream>
+#include <io.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,13 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string error_text(const std::error_code& code, const fs::path& path) {
-  return code.message() + ": '" + path.string() + "'";
-}
+[[noreturn]] void raise(const std::error_code& code, const fs::path& path) { throw FileError(code, path); }
 
-[[noreturn]] void raise(const std::error_code& code, const fs::path& path) {
-  throw std::system_error(code, error_text(code, path));
-}
+const char* const STANDARD_OUTPUT = "standard output";
+
+// Set once anything went to standard output; only then does closing it have a result to check.
+std::atomic<bool> standard_output_used{false};
 
 // The most links followed from one path, as the system's own limit on Linux.
 constexpr int MAX_LINKS = 40;
@@ -39,6 +40,49 @@ fs::path write_target(const fs::path& path) {
     target = link.is_absolute() ? link : target.parent_path() / link;
   }
   raise(std::make_error_code(std::errc::too_many_symbolic_link_levels), path);
+}
+
+FileError::FileError(std::error_code code, const fs::path& path)
+    : std::system_error(code), text_(code.message() + ": '" + path.string() + "'") {}
+
+void write_standard_output(std::string_view text) {
+  standard_output_used = true;
+  while (!text.empty()) {
+#ifdef _WIN32
+    const int written = _write(1, text.data(), static_cast<unsigned>(text.size()));
+#else
+    const ssize_t written = ::write(1, text.data(), text.size());
+#endif
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      raise(std::error_code(errno, std::generic_category()), STANDARD_OUTPUT);
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void hold_closed_standard_streams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+#endif
+}
+
+void close_standard_output() {
+  if (!standard_output_used.exchange(false)) return;
+  if (std::fflush(stdout) != 0) raise(std::error_code(errno, std::generic_category()), STANDARD_OUTPUT);
+#ifdef _WIN32
+  const int closed = _close(1);
+#else
+  const int closed = ::close(1);
+#endif
+  if (closed != 0 && errno != EINTR) raise(std::error_code(errno, std::generic_category()), STANDARD_OUTPUT);
 }
 
 void write_file_atomically(const fs::path& requested_path, const std::string& contents) {

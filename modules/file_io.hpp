@@ -1,19 +1,47 @@
 #pragma once
 
-// Writing files so that no failure or crash leaves a half-written one behind.
+// Writing files so that no failure or crash leaves a half-written one behind, and writing to
+// standard output so that no failure goes unnoticed.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+// A file that the system refused to read or write. Its text is the system's message and the
+// quoted path, each said once ("Read-only file system: '/out/list.dat'"), where a plain
+// std::system_error would add the message a second time.
+class FileError : public std::system_error {
+ public:
+  FileError(std::error_code code, const std::filesystem::path& path);
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
 // failure nor a crash leaves a half-written file, and an old file stays whole until the new one
 // is complete. Keeps the mode of a file it replaces. When `path` is a symbolic link (or a chain
 // of them), the file at the end of the chain is the one written, beside itself, and the links
-// stay as they were; a dangling link gets its target created. Raises std::system_error, whose
-// text is the system's message and the quoted path.
+// stay as they were; a dangling link gets its target created. Raises FileError.
 void write_file_atomically(const std::filesystem::path& path, const std::string& contents);
 
 // The file that a write to `path` replaces: `path` itself, or the end of the chain of symbolic
-// links that starts at it (relative links taken from the folder of the link). Raises
-// std::system_error when the chain loops or runs longer than the system allows.
+// links that starts at it (relative links taken from the folder of the link). Raises FileError
+// when the chain loops or runs longer than the system allows.
 std::filesystem::path write_target(const std::filesystem::path& path);
+
+// Writes all of `text` to standard output. Raises FileError, whose text is the system's message
+// and 'standard output', when the system refuses (a full disk, a closed stream).
+void write_standard_output(std::string_view text);
+
+// Puts a read-only /dev/null on each standard stream that was closed when the program started,
+// so that no file the program opens takes its number (and so console messages or an output DAT
+// meant for standard output never land in it); writing to a stream held so still fails.
+void hold_closed_standard_streams();
+
+// Ends the use of standard output once anything was written to it: flushes it and closes it, so
+// that an error the system reports only then is not lost. Raises FileError as
+// write_standard_output does; does nothing when nothing was written.
+void close_standard_output();

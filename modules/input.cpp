@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
@@ -317,7 +319,12 @@ bool looks_like_option(std::string_view arg) {
 }
 
 [[noreturn]] void print_help(std::string_view program) {
-  write_text(1, help_text(program));
+  try {
+    write_standard_output(help_text(program));
+  } catch (const std::system_error& error) {
+    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    throw ExitStatus{1};
+  }
   throw ExitStatus{0};
 }
 
@@ -622,7 +629,8 @@ UserInput check_input(const std::vector<std::string>& args) {
     refuse("• --regionsplit and --legacy modes can't be used together. Exiting...");
   }
   if (parsed.has("replace") && output_given) refuse("• --replace and --output can't be used together. Exiting...");
-  if (!parsed.input && !parsed.has("update")) {
+  // An empty input names no DAT; read as a path, it would be the working folder.
+  if ((!parsed.input || parsed.input->empty()) && !parsed.has("update")) {
     eprint("• Unless you're updating clone lists, you must specify an input DAT or folder.", "warning");
     eprint("\nUsage: " + program + " <input DAT/folder> <options>\n\nType " + Font::b + program + " -h" + Font::be +
                " for all options\n",

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
 #include "modules/file_io.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
@@ -26,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends `text` with the XML markup characters replaced by entity references; `quotes` adds
-// the double quote, which only attribute values need.
+// Appends `text` with the XML markup characters replaced by entity references. `quotes` marks
+// an attribute value, which also needs the double quote escaped, and tab and line feed as
+// character references, since a reader turns them into spaces. A carriage return is written as
+// a reference everywhere, since a reader drops it before a line feed.
 void append_escaped(std::string& out, std::string_view text, bool quotes) {
   std::size_t plain = 0;  // start of the run of characters not yet copied
   for (std::size_t n = 0; n < text.size(); ++n) {
@@ -44,6 +49,15 @@ void append_escaped(std::string& out, std::string_view text, bool quotes) {
         break;
       case '"':
         if (quotes) entity = "&quot;";
+        break;
+      case '\t':
+        if (quotes) entity = "&#9;";
+        break;
+      case '\n':
+        if (quotes) entity = "&#10;";
+        break;
+      case '\r':
+        entity = "&#13;";
         break;
       default:
         break;
@@ -84,19 +98,26 @@ std::vector<std::string> effective_region_order(const Config& config) {
   return order;
 }
 
-// A ROM size as a whole number of bytes; nothing for an empty or non-decimal size.
+// A ROM size as a whole number of bytes; nothing for an empty, negative or non-decimal size.
 std::optional<std::int64_t> rom_size(const std::string& size) {
   std::int64_t value = 0;
   const char* end = size.data() + size.size();
   const auto [ptr, error] = std::from_chars(size.data(), end, value);
-  if (size.empty() || error != std::errc() || ptr != end) return std::nullopt;
+  if (size.empty() || error != std::errc() || ptr != end || value < 0) return std::nullopt;
   return value;
+}
+
+// The sum of two byte counts (neither negative), held at the largest count instead of wrapping
+// round to a negative one.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+  return a > LARGEST - b ? LARGEST : a + b;
 }
 
 std::int64_t title_size(const DatNode& title) {
   std::int64_t total = 0;
   for (const FileDetails& rom : title.roms)
-    if (const auto size = rom_size(rom.size)) total += *size;
+    if (const auto size = rom_size(rom.size)) total = saturating_add(total, *size);
   return total;
 }
 
@@ -156,30 +177,14 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
   return titles;
 }
 
-std::string system_error_text(const std::error_code& code, const fs::path& path) {
-  return code.message() + ": '" + path.string() + "'";
-}
-
 std::string error_message(const std::string& message) {
   return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
 }
 
-// The longest file name the folder's file system accepts, in bytes.
-std::size_t name_limit(const fs::path& folder) {
-#ifdef _WIN32
-  (void)folder;
-  return 255;
-#else
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-#endif
-}
-
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (path.filename().string().size() <= name_limit(folder)) return;
-  const std::error_code code = std::make_error_code(std::errc::filename_too_long);
-  throw std::system_error(code, system_error_text(code, path));
+  if (path.filename().string().size() <= WriteFiles::name_limit(folder)) return;
+  throw FileError(std::make_error_code(std::errc::filename_too_long), path);
 }
 
 // The texts every file name and header of one output DAT is made of.
@@ -198,40 +203,53 @@ fs::path output_folder(const Config& config) {
   return config.user_input.output_folder_name;
 }
 
-// The path of one output DAT, before any counter suffix.
+// How much longer the names list's file name is than its DAT's: " names.txt" against ".dat".
+constexpr std::size_t NAMES_LIST_GROWTH = 6;
+
+// The path of one output DAT (other than the input it replaces), with `counter` ("" or " (2)",
+// " (3)" ...) before the extension. With --listnames the name leaves room for the names list's.
 fs::path dat_path(const Config& config, const Dat& dat, const std::string& timestamp, const NameParts& parts,
-                  const fs::path& dat_file, bool main_dat_file) {
+                  const std::string& counter) {
   const UserInput& options = config.user_input;
-  if (options.replace && main_dat_file) return dat_file;
+  const std::size_t room = options.list_names ? NAMES_LIST_GROWTH : 0;
   if (options.test) {
-    return fs::path(options.output_folder_name) / "tests" / "comparison" /
-           WriteFiles::sanitize_file_name(dat.name + parts.region + parts.removes + parts.options + parts.excludes +
-                                          ".dat");
+    const fs::path folder = fs::path(options.output_folder_name) / "tests" / "comparison";
+    return folder / WriteFiles::output_file_name(
+                        dat.name, std::nullopt,
+                        parts.region + parts.removes + parts.options + parts.excludes + counter + ".dat",
+                        WriteFiles::name_limit(folder) - room);
   }
-  return output_folder(config) /
-         WriteFiles::sanitize_file_name(dat.name + " (" + dat.version + ") (Pellix " + timestamp + ")" + parts.region +
-                                        parts.removes + " (" + parts.count + ")" + parts.options + parts.excludes +
-                                        ".dat");
+  const fs::path folder = output_folder(config);
+  return folder / WriteFiles::output_file_name(dat.name, dat.version,
+                                               " (Pellix " + timestamp + ")" + parts.region + parts.removes + " (" +
+                                                   parts.count + ")" + parts.options + parts.excludes + counter +
+                                                   ".dat",
+                                               WriteFiles::name_limit(folder) - room);
 }
 
-// `path`, or, when this run already wrote a file there, the same name with " (2)", " (3)" ...
-// before its extension.
-fs::path unused_path(Config& config, const fs::path& path, bool replacing_input) {
-  if (replacing_input || !config.output_paths.contains(path.string())) {
-    config.output_paths.insert(path.string());
-    return path;
+// `text` with path separators and control characters (C0, DEL and C1) replaced by "-".
+std::string safe_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    const char c = text[n];
+    const auto byte = static_cast<unsigned char>(c);
+    // U+0080 to U+009F are controls too, and a console may obey them when the name is shown.
+    const bool c1_control = byte == 0xC2 && n + 1 < text.size() && static_cast<unsigned char>(text[n + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(text[n + 1]) <= 0x9F;
+    if (c1_control) ++n;
+    out += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F || c1_control ? '-' : c;
   }
-  for (int n = 2;; ++n) {
-    fs::path candidate =
-        path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" + path.extension().string());
-    if (config.output_paths.contains(candidate.string())) continue;
-    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
-               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
-               Font::be + " instead.",
-           "warning");
-    config.output_paths.insert(candidate.string());
-    return candidate;
-  }
+  return out;
+}
+
+// The length of `text` cut to at most `size` bytes, at a character boundary and without the
+// spaces the cut leaves at its end.
+std::size_t cut_length(std::string_view text, std::size_t size) {
+  if (size >= text.size()) return text.size();
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return size;
 }
 
 void warn(const std::string& heading, const std::string& detail, const UserInput& options) {
@@ -254,7 +272,7 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
   entries.reserve(titles.size());
   std::unordered_map<std::string, int> local_name_counts;
   for (DatNode* title : titles) {
-    counts.original_size += title_size(*title);
+    counts.original_size = saturating_add(counts.original_size, title_size(*title));
     if (options.no_mia && has_mia_rom(*title)) {
       entries.push_back({title, std::string_view(), true});
       continue;
@@ -341,7 +359,23 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
     body += '"';
   }
   if (retroachievement) body += " retroachievements=\"yes\"";
-  for (const auto& [key, value] : title.tag_attribs) {
+  // A DAT read leniently may repeat an attribute, and an element with a repeated attribute is
+  // not well-formed: each name is written once, the first time it comes.
+  const TagAttribs& attributes = title.tag_attribs;
+  std::unordered_set<std::string_view> many_keys;  // for the rare title with many attributes
+  const auto repeated = [&](std::size_t n) {
+    const std::string_view key = attributes[n].first;
+    if (key == "name" || (cloneof && key == "cloneof") || (retroachievement && key == "retroachievements")) {
+      return true;
+    }
+    if (attributes.size() > 16) return !many_keys.insert(key).second;
+    for (std::size_t m = 0; m < n; ++m)
+      if (attributes[m].first == key) return true;
+    return false;
+  };
+  for (std::size_t n = 0; n < attributes.size(); ++n) {
+    if (repeated(n)) continue;
+    const auto& [key, value] = attributes[n];
     body += ' ';
     body += key;
     body += "=\"";
@@ -474,7 +508,7 @@ bool has_titles(const TitleGroups& groups) {
 OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config, bool numbered) {
   OutputCounts counts;
   for (const DatNode* title : unique_sorted_titles(processed_titles, numbered)) {
-    counts.original_size += title_size(*title);
+    counts.original_size = saturating_add(counts.original_size, title_size(*title));
     if (config.user_input.no_mia && has_mia_rom(*title)) continue;
     if (!title->cloneof.empty()) ++counts.clones_count;
   }
@@ -513,13 +547,59 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
 }
 
 std::string WriteFiles::sanitize_file_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '-';
-  }
+  std::string out = safe_characters(name);
   if (out == "." || out == "..") out = "-";
   return out;
+}
+
+std::string WriteFiles::output_file_name(std::string_view name, std::optional<std::string_view> version,
+                                         std::string_view tail, std::size_t limit) {
+  std::string safe_name = safe_characters(name);
+  safe_name.erase(0, safe_name.find_first_not_of('.'));
+  if (safe_name.empty()) safe_name = "Unknown";
+  std::string safe_version = version ? safe_characters(*version) : std::string();
+  const std::string safe_tail = safe_characters(tail);
+  const std::size_t fixed = (version ? 3 : 0) + safe_tail.size();  // " (" + ")" and the tail
+  const std::size_t budget = limit > fixed ? limit - fixed : 0;     // for the name and the version
+  if (safe_name.size() + safe_version.size() > budget) {
+    // The name gives way first, down to its first character; then the version.
+    std::size_t first_character = 1;
+    while (first_character < safe_name.size() &&
+           (static_cast<unsigned char>(safe_name[first_character]) & 0xC0) == 0x80) {
+      ++first_character;
+    }
+    const std::size_t name_room = budget > safe_version.size() ? budget - safe_version.size() : 0;
+    safe_name.resize(std::max(cut_length(safe_name, name_room), first_character));
+    const std::size_t version_room = budget > safe_name.size() ? budget - safe_name.size() : 0;
+    safe_version.resize(cut_length(safe_version, version_room));
+  }
+  std::string file_name = safe_name;
+  if (version) file_name += " (" + safe_version + ")";
+  return file_name + safe_tail;
+}
+
+std::size_t WriteFiles::name_limit(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return 255;
+#else
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+#endif
+}
+
+fs::path WriteFiles::unused_path(Config& config, const PathFor& path_for) {
+  const fs::path path = path_for("");
+  if (config.output_paths.insert(path.string()).second) return path;
+  for (int n = 2;; ++n) {
+    const fs::path candidate = path_for(" (" + std::to_string(n) + ")");
+    if (!config.output_paths.insert(candidate.string()).second) continue;
+    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
+               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
+               Font::be + " instead.",
+           "warning");
+    return candidate;
+  }
 }
 
 fs::path WriteFiles::names_list_path(const fs::path& dat_path) {
@@ -556,6 +636,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   const std::string element_override = options.machine_not_game ? "machine" : "";
   std::string body;
   std::vector<std::string_view> listed;
+  std::deque<std::string> cleaned_names;  // written names that had to be cleaned, held for `listed`
   for (const Entry& entry : entries) {
     if (entry.skipped) continue;
     const DatNode& title = *entry.title;
@@ -584,28 +665,45 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       }
     }
     ++counts.final_count;
-    if (options.list_names) listed.push_back(entry.written_name);
     ++counts.file_count;
+    const std::size_t start = body.size();
     append_title(body, title, element, entry.written_name, cloneof, retro, options.legacy);
-    counts.final_size += title_size(title);
+    std::string_view written_name = entry.written_name;
+    // Text from outside the DAT (local names from metadata, say) may hold what XML cannot.
+    if (Text::find_unclean_xml(std::string_view(body).substr(start)) != std::string_view::npos) {
+      const std::string lines = Text::clean_xml(std::string_view(body).substr(start));
+      body.resize(start);
+      body += lines;
+      written_name = cleaned_names.emplace_back(Text::clean_xml(entry.written_name));
+    }
+    if (options.list_names) listed.push_back(written_name);
+    counts.final_size = saturating_add(counts.final_size, title_size(title));
   }
+  warn_cleaned_titles(std::vector<std::string>(cleaned_names.begin(), cleaned_names.end()), "in the output DAT");
 
   config.stats.final_count = counts.final_count;
   config.stats.clones_count = counts.clones_count;
   config.stats.file_count = counts.file_count;
-  config.stats.original_size += counts.original_size;
-  config.stats.final_size += counts.final_size;
+  config.stats.original_size = saturating_add(config.stats.original_size, counts.original_size);
+  config.stats.final_size = saturating_add(config.stats.final_size, counts.final_size);
 
   NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
                   options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
-  std::string text = prologue_and_header(config, input_dat, timestamp, parts);
+  // The header's texts came through a reader, which cleaned them and said so; cleaning here
+  // only keeps the file well-formed whatever a caller put into the Dat.
+  std::string text = Text::clean_xml(prologue_and_header(config, input_dat, timestamp, parts));
   text += body;
   text += "</datafile>\n";
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
-  const bool replacing_input = options.replace && main_dat_file;
-  fs::path path =
-      unused_path(config, dat_path(config, input_dat, timestamp, parts, dat_file, main_dat_file), replacing_input);
+  fs::path path = dat_file;
+  if (options.replace && main_dat_file) {
+    config.output_paths.insert(path.string());
+  } else {
+    path = unused_path(config, [&](const std::string& counter) {
+      return dat_path(config, input_dat, timestamp, parts, counter);
+    });
+  }
   fs::create_directories(path.parent_path());
 
   if (options.list_names) {
@@ -628,7 +726,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
   try {
     if (to_stdout) {
-      write_text(1, platform_line_ends(std::move(text)));
+      write_standard_output(platform_line_ends(std::move(text)));
     } else {
       check_name_length(path);
       write_file_atomically(path, platform_line_ends(std::move(text)));
@@ -653,8 +751,8 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     kept.final_count += counts.final_count;
     kept.clones_count += counts.clones_count;
     kept.file_count += counts.file_count;
-    kept.original_size += counts.original_size;
-    kept.final_size += counts.final_size;
+    kept.original_size = saturating_add(kept.original_size, counts.original_size);
+    kept.final_size = saturating_add(kept.final_size, counts.final_size);
   };
   if (options.output_region_split) {
     for (const std::string& region : region_order) {

@@ -175,19 +175,24 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
   return text;
 }
 
-fs::path report_path(const Config& config, const Dat& input_dat, const std::string& timestamp) {
+// The report's path; a second report of the same name in one run gets a counter before
+// " report.txt", as a second DAT of the same name gets one before ".dat".
+fs::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp) {
   const UserInput& options = config.user_input;
   const std::string excludes = options.excludes.empty() ? std::string() : " [-" + options.excludes + "]";
-  if (options.test) {
-    return fs::path(options.output_folder_name) / "tests" / "comparison" /
-           WriteFiles::sanitize_file_name(input_dat.name + options.user_options + excludes + " report.txt");
-  }
   fs::path folder = options.output_folder_name;
-  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty())
+  if (options.test) {
+    folder = folder / "tests" / "comparison";
+  } else if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
     folder = config.system_output;
-  return folder / WriteFiles::sanitize_file_name(input_dat.name + " (" + input_dat.version + ") (Pellix " +
-                                                 timestamp + ")" + options.user_options + excludes +
-                                                 " report.txt");
+  }
+  const std::size_t limit = WriteFiles::name_limit(folder);
+  return WriteFiles::unused_path(config, [&](const std::string& counter) {
+    const std::string tail = options.user_options + excludes + counter + " report.txt";
+    if (options.test) return folder / WriteFiles::output_file_name(input_dat.name, std::nullopt, tail, limit);
+    return folder / WriteFiles::output_file_name(input_dat.name, input_dat.version,
+                                                 " (Pellix " + timestamp + ")" + tail, limit);
+  });
 }
 
 void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,

@@ -21,5 +21,8 @@ void user_removes(std::string& report_text, std::string_view removes_type, const
 // index and every non-empty section in fixed order.
 std::string report_text(const ReportData& report, const Removes& removed_titles);
 
-// The report file's path for one input DAT, written with the output DATs stamped `timestamp`.
-std::filesystem::path report_path(const Config& config, const Dat& input_dat, const std::string& timestamp);
+// The report file's path for one input DAT, written with the output DATs stamped `timestamp`,
+// made to fit the file system (WriteFiles::output_file_name). Notes the path as written in this
+// run (Config::output_paths), so that a second report of the same name gets " (2)" before
+// " report.txt" rather than replacing the first.
+std::filesystem::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp);

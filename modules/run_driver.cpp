@@ -6,6 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 
 #include "modules/clone_lists/mias.hpp"
@@ -13,12 +16,16 @@
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
 #include "modules/clone_lists/variants_orchestrator.hpp"
 #include "modules/config/config.hpp"
+#include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/data_files.hpp"
 #include "modules/dat/process_dat.hpp"
+#include "modules/dat/parse_dat.hpp"
 #include "modules/dat/removes.hpp"
+#include "modules/file_io.hpp"
 #include "modules/output.hpp"
 #include "modules/quick_lookup.hpp"
+#include "modules/regex_engine.hpp"
 #include "modules/stats.hpp"
 #include "modules/title_selection/choose_1g1r_orchestrator.hpp"
 #include "modules/title_selection/excludes.hpp"
@@ -163,6 +170,21 @@ ExpandedInput expand_input(const std::string& input) {
   return expanded;
 }
 
+std::string failure_kind(const std::exception& failure) {
+  // Most particular kinds first: a FileError is a system error, a DAT file error a runtime one.
+  if (dynamic_cast<const DatFileError*>(&failure)) return "DAT file error";
+  if (dynamic_cast<const SettingsFileError*>(&failure)) return "Settings file error";
+  if (dynamic_cast<const RegexError*>(&failure)) return "Regular expression error";
+  if (dynamic_cast<const FileError*>(&failure)) return "File error";
+  if (dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) return "File system error";
+  if (dynamic_cast<const std::system_error*>(&failure)) return "System error";
+  if (dynamic_cast<const nlohmann::json::exception*>(&failure)) return "JSON data error";
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return "Out of memory";
+  if (dynamic_cast<const std::logic_error*>(&failure)) return "Internal error";
+  if (dynamic_cast<const std::runtime_error*>(&failure)) return "Error";
+  return "Unexpected failure";
+}
+
 std::string summary_text(const SummaryFacts& facts) {
   const std::string time = fmt::format("{:.2f}", std::round(facts.seconds * 100) / 100);
   const std::string folder_details =
@@ -224,7 +246,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   if (expanded.type != InputType::wildcard && !fs::exists(input, error)) {
     eprint("Can't find the specified input DAT or folder " + Font::b + "\"" + input + "\"." + Font::be,
            PrintOptions{.level = "warning", .indent = 0});
-    exit_run(0, gui_run);
+    exit_run(1, gui_run);
   }
   if (expanded.dat_files.empty()) {
     eprint("No DAT files found. Exiting...", "warning");

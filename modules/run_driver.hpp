@@ -1,6 +1,7 @@
 #pragma once
 // The run driver: one run of the program, from the options to the summary line.
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input);
 // window application built on another program folder runs its tasks on that folder's settings.
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input,
                  const std::filesystem::path& program_folder);
+
+// A plain description of the kind of `failure` ("File error", "DAT file error", "Out of
+// memory" ...), for the reports of failures that no stage handled, on the command line and in
+// the window application alike, in place of the platform's name for its type.
+std::string failure_kind(const std::exception& failure);
 
 // The summary printed after the loop, for the values given (without the leading empty line
 // and colour that eprint adds); the empty text when no summary is due.

@@ -231,3 +231,169 @@ std::string Text::encode(std::u32string_view code_points) {
 }
 
 int Text::digit_value(char32_t code_point) { return u_charDigitValue(static_cast<UChar32>(code_point)); }
+
+namespace {
+
+const std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// What the XML rule of Text::clean_xml does with one character.
+enum class XmlAction { keep, replace, drop, incomplete };
+
+struct XmlStep {
+  XmlAction action;
+  std::size_t length;  // bytes the character (or the ill-formed part) takes
+};
+
+// The XML rule for the character at `i` of `text`. With `more_follows`, a well-formed start of a
+// character that `text` cuts off is `incomplete` rather than ill-formed.
+XmlStep xml_step(std::string_view text, std::size_t i, bool more_follows) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x80) {
+    const bool allowed = byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+    return {allowed ? XmlAction::keep : XmlAction::drop, 1};
+  }
+  // Decoded from a window of at most one character, so any length of text is fine.
+  const std::size_t window = std::min<std::size_t>(4, text.size() - i);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + i);
+  int32_t index = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, index, static_cast<int32_t>(window), c);
+  const auto length = static_cast<std::size_t>(index);
+  if (c < 0) {
+    const bool cut_off = more_follows && i + length == text.size() && length < U8_COUNT_TRAIL_BYTES(byte) + 1u;
+    return {cut_off ? XmlAction::incomplete : XmlAction::replace, length};
+  }
+  if (c == 0xFFFE || c == 0xFFFF) return {XmlAction::drop, length};
+  return {XmlAction::keep, length};
+}
+
+}  // namespace
+
+std::size_t Text::find_unclean_xml(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x80) {
+      ++i;
+      continue;
+    }
+    const XmlStep step = xml_step(text, i, false);
+    if (step.action != XmlAction::keep) return i;
+    i += step.length;
+  }
+  return std::string_view::npos;
+}
+
+std::string Text::clean_xml(std::string_view text) {
+  const std::size_t first = find_unclean_xml(text);
+  if (first == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, first));
+  out.reserve(text.size() + 2);
+  for (std::size_t i = first; i < text.size();) {
+    const XmlStep step = xml_step(text, i, false);
+    if (step.action == XmlAction::keep) out.append(text, i, step.length);
+    if (step.action == XmlAction::replace) out += REPLACEMENT_CHARACTER;
+    i += step.length;
+  }
+  return out;
+}
+
+std::string Text::printable(std::string_view text) {
+  const auto plain = [](unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t'; };
+  if (std::all_of(text.begin(), text.end(), [&](char c) { return plain(static_cast<unsigned char>(c)); })) {
+    return std::string(text);
+  }
+  static const char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (plain(byte)) {
+        out += static_cast<char>(byte);
+      } else {
+        out += "\\x";
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0x0F];
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t c = next_code_point(text, i);
+    if (c == U'\uFFFD' && text.substr(start, i - start) != REPLACEMENT_CHARACTER) {
+      out += REPLACEMENT_CHARACTER;
+    } else if (c >= 0x80 && c <= 0x9F) {
+      out += "\\u00";
+      out += HEX[c >> 4];
+      out += HEX[c & 0x0F];
+    } else {
+      out.append(text, start, i - start);
+    }
+  }
+  return out;
+}
+
+std::string_view XmlStreamCleaner::feed(std::string_view piece, bool last) {
+  std::string_view text = piece;
+  if (!pending_.empty()) {
+    pending_.append(piece);
+    joined_.swap(pending_);
+    pending_.clear();
+    text = joined_;
+  }
+  cleaned_.clear();
+  bool changed = false;
+  std::size_t copied = 0;  // bytes of `text` accounted for in cleaned_
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x80) {
+      ++i;
+      continue;
+    }
+    const XmlStep step = xml_step(text, i, !last);
+    if (step.action == XmlAction::keep) {
+      i += step.length;
+      continue;
+    }
+    if (step.action == XmlAction::incomplete) break;
+    cleaned_.append(text, copied, i - copied);
+    note_change(cleaned_size_ + cleaned_.size());
+    if (step.action == XmlAction::replace) cleaned_ += REPLACEMENT_CHARACTER;
+    changed = true;
+    i += step.length;
+    copied = i;
+  }
+  pending_.assign(text.substr(i));
+  std::string_view out;
+  if (changed) {
+    cleaned_.append(text, copied, i - copied);
+    out = cleaned_;
+  } else {
+    out = text.substr(0, i);
+  }
+  cleaned_size_ += out.size();
+  return out;
+}
+
+void XmlStreamCleaner::note_change(std::size_t offset) {
+  // A replaced byte takes three bytes of the cleaned stream, a dropped one none.
+  if (!changes_.empty() && offset <= changes_.back().second + REPLACEMENT_CHARACTER.size()) {
+    changes_.back().second = offset;
+    return;
+  }
+  changes_.emplace_back(offset, offset);
+}
+
+bool XmlStreamCleaner::take_changes_before(std::size_t offset) {
+  bool found = false;
+  while (!changes_.empty() && changes_.front().first < offset) {
+    found = true;
+    if (changes_.front().second >= offset) {
+      changes_.front().first = offset;
+      break;
+    }
+    changes_.pop_front();
+  }
+  return found;
+}

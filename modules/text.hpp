@@ -1,10 +1,13 @@
 #pragma once
 // Unicode text helpers on UTF-8 strings (ICU): full lower- and upper-casing, the white-space
-// set that stripping uses, and code-point counting and slicing.
+// set that stripping uses, code-point counting and slicing, the characters an XML file may
+// hold, and the form in which outside text is safe to show on a console.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Text {
@@ -46,4 +49,43 @@ class Text {
   static std::string encode(std::u32string_view code_points);
   // The decimal digit value of a code point (any Unicode Nd digit), or -1.
   static int digit_value(char32_t code_point);
+
+  // The one rule for the characters of a DAT file, which the readers and the writer share: a
+  // byte that is not part of well-formed UTF-8 becomes U+FFFD (one for each maximal ill-formed
+  // part, so a Latin-1 "é" byte gives one), and a character that XML 1.0 cannot hold is dropped:
+  // the C0 controls other than tab, line feed and carriage return (NUL among them), U+FFFE and
+  // U+FFFF. UTF-8-encoded surrogates are ill-formed UTF-8. Everything else stays as it is.
+  static std::string clean_xml(std::string_view text);
+  // The offset of the first byte that clean_xml would change, or npos when it changes nothing.
+  static std::size_t find_unclean_xml(std::string_view text);
+  // `text` as it may be shown on a console: the C0 controls but tab, DEL and the C1 controls
+  // become visible escapes ("\x1b", "\u009b"), and bytes that are not UTF-8 become U+FFFD, so
+  // no outside text can move the cursor or change colours.
+  static std::string printable(std::string_view text);
+};
+
+// clean_xml over a byte stream that arrives in pieces: a character split between two pieces is
+// judged whole. It also notes where in the cleaned stream it changed something, so that a
+// reader can tell which part of a document was cleaned.
+class XmlStreamCleaner {
+ public:
+  // The cleaned bytes of `piece`, valid until the next call: `piece` itself when nothing needed
+  // changing. A character cut off at the end of `piece` waits for the next piece; `last` says
+  // that none follows, so such a cut-off character counts as ill-formed.
+  std::string_view feed(std::string_view piece, bool last);
+  // True when a change lies in the cleaned stream before `offset`; forgets those changes.
+  bool take_changes_before(std::size_t offset);
+  // Bytes handed out by feed so far.
+  std::size_t cleaned_size() const { return cleaned_size_; }
+
+ private:
+  void note_change(std::size_t offset);
+
+  std::string pending_;  // the start of a character that the previous piece cut off
+  std::string joined_;   // pending_ and the piece after it
+  std::string cleaned_;
+  std::size_t cleaned_size_ = 0;
+  // Changed stretches of the cleaned stream, [first, last], in order; changes a few bytes
+  // apart share one stretch, so a run of bad bytes costs one entry.
+  std::deque<std::pair<std::size_t, std::size_t>> changes_;
 };

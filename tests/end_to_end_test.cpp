@@ -44,6 +44,13 @@ class Program {
     return run_command(args, dir_ / "work");
   }
 
+  // The same with the shell redirection `redirect` applied to the program alone ("> /dev/full",
+  // ">&-" for a closed standard output).
+  CommandResult run_redirected(const std::string& redirect, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, program_.string()});
+    return run_command(args, dir_ / "work");
+  }
+
   fs::path work() const { return dir_ / "work"; }
 
  private:
@@ -72,7 +79,8 @@ std::vector<fs::path> dat_files(const fs::path& folder) {
 
 std::string xml_unescape(std::string text) {
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#9;", "\t"}, {"&#10;", "\n"},
+           {"&#13;", "\r"}, {"&amp;", "&"}}) {
     std::string out;
     std::size_t start = 0;
     for (std::size_t found; (found = text.find(from, start)) != std::string::npos; start = found + from.size()) {
@@ -173,6 +181,114 @@ TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.err.find("already been processed by Pellix"), std::string::npos) << again.err;
   EXPECT_TRUE(dat_files(dir / "again").empty());
+}
+
+TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string games =
+      "\t<game name=\"Ctl\x01 A (USA)\">\n\t\t<description>Ctl\x01 A</description>\n"
+      "\t\t<rom name=\"a.bin\" size=\"1\" crc=\"00000001\"/>\n\t</game>\n"
+      "\t<game name=\"Caf\xe9 B (France)\">\n\t\t<description>Caf\xe9</description>\n"
+      "\t\t<rom name=\"b\x02.bin\" size=\"1\" crc=\"00000002\"/>\n\t</game>\n"
+      "\t<game name=\"Ref&#9;C (Japan)\">\n\t\t<description>Tab</description>\n"
+      "\t\t<rom name=\"c.bin\" size=\"1\" crc=\"00000003\"/>\n\t</game>\n"
+      "\t<game name=\"Plain D (World)\">\n\t\t<description>Plain</description>\n"
+      "\t\t<rom name=\"d.bin\" size=\"1\" crc=\"00000004\"/>\n\t</game>\n</datafile>\n";
+  const std::string header = "\t\t<name>Test - Round Trip</name>\n\t\t<version>1</version>\n\t</header>\n";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::vector<std::string> extra;
+  };
+  const std::vector<Case> cases = {
+      {"declaration and datafile tag on one line", "<?xml version=\"1.0\"?><datafile>\n\t<header>\n" + header + games,
+       {}},
+      {"datafile tag and header on one line", "<?xml version=\"1.0\"?>\n<datafile><header>\n" + header + games, {}},
+      {"datafile tag over two lines",
+       "<?xml version=\"1.0\"?>\n<datafile\n\tbuild=\"a > b\">\n\t<header>\n" + header + games, {}},
+      {"original header with control characters",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<comment>Bell\x07</comment>\n" + header + games,
+       {"--originalheader"}},
+      {"CLRMamePro",
+       "clrmamepro (\n\tname \"Test - Round Trip\"\n\tversion 1\n)\n\ngame (\n\tname \"Ctl\x01 A (USA)\"\n"
+       "\trom ( name a.bin size 1 crc 00000001 )\n)\n\ngame (\n\tname \"Caf\xe9 B (France)\"\n"
+       "\trom ( name b\x02.bin size 1 crc 00000002 )\n)\n\ngame (\n\tname \"Ref\tC (Japan)\"\n"
+       "\trom ( name c.bin size 1 crc 00000003 )\n)\n\ngame (\n\tname \"Plain D (World)\"\n"
+       "\trom ( name d.bin size 1 crc 00000004 )\n)\n",
+       {}},
+  };
+  const std::vector<std::string> expected = {"Caf" + fffd + " B (France)", "Ctl A (USA)", "Plain D (World)",
+                                             "Ref\tC (Japan)"};
+  TempDir dir;
+  Program program(dir.path());
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path input = dir / ("input-" + std::to_string(index) + ".dat");
+    const fs::path first = dir / ("first-" + std::to_string(index));
+    const fs::path second = dir / ("second-" + std::to_string(index++));
+    test_support::write_file(input, c.contents);
+    std::vector<std::string> args = {input.string(), "-q", "-d", "--output", first.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CommandResult run = program.run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written = dat_files(first);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    const std::string text = read_file(written[0]);
+    if (fs::exists("/usr/bin/xmllint")) {
+      const CommandResult lint =
+          run_command({"/usr/bin/xmllint", "--noout", "--nonet", written[0].string()}, dir.path());
+      EXPECT_EQ(lint.status, 0) << lint.err << text;
+    }
+    EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("<header>", text.find("<header>") + 1), std::string::npos) << text;
+    std::vector<std::string> names = written_titles(text);
+    EXPECT_EQ(names, expected);
+
+    // Read back by the program itself, every title is still there under the same name.
+    const CommandResult again =
+        program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<fs::path> rewritten = dat_files(second);
+    ASSERT_EQ(rewritten.size(), 1u) << again.err;
+    EXPECT_EQ(written_titles(read_file(rewritten[0])), expected);
+    EXPECT_EQ(again.err.find("can't hold"), std::string::npos) << "nothing left to clean: " << again.err;
+  }
+}
+
+TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Case {
+    std::string label;
+    std::string redirect;
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const std::string input = fixture("pocket_logiqx.dat").string();
+  const std::vector<Case> cases = {
+      {"full disk", ">/dev/full", {input, "-q"}, "No space left on device"},
+      {"closed standard output", ">&-", {input, "-q"}, "Bad file descriptor"},
+      {"help on a full disk", ">/dev/full", {"-h"}, "No space left on device"},
+      {"help with standard output closed", ">&-", {"-h"}, "Bad file descriptor"},
+  };
+  TempDir dir;
+  Program program(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandResult result = program.run_redirected(c.redirect, c.args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("Error"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason + ": 'standard output'"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Finished adding"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("'standard output': "), std::string::npos) << "the reason said twice: " << result.err;
+    if (c.args.front() != "-h") {
+      // The failure reaches the top level, which names its kind plainly.
+      EXPECT_NE(result.err.find("File error: " + c.reason), std::string::npos) << result.err;
+    }
+  }
+  // Standard output that works still gives status 0.
+  const CommandResult piped = program.run({input, "-q"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_FALSE(written_titles(piped.out).empty());
 }
 
 TEST(EndToEnd, RealDatsRunThrough) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/test_support.hpp"
 
@@ -101,6 +103,36 @@ TEST(FileIo, ALoopOfLinksIsAnError) {
   EXPECT_TRUE(fs::is_symlink(dir / "a"));
   EXPECT_TRUE(fs::is_symlink(dir / "b"));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(FileIo, ErrorTextsNameTheSystemsReasonOnce) {
+  TempDir dir;
+  write_file(dir / "plain", "a file, not a folder");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string label;
+    fs::path target;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a file in the way of a folder", dir / "plain" / "out.dat", "Not a directory"},
+      {"a missing folder", dir / "missing" / "out.dat", "No such file or directory"},
+      {"a folder in the way of the file", dir / "folder", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      write_file_atomically(c.target, "x");
+      FAIL() << "the write succeeded";
+    } catch (const std::system_error& error) {
+      EXPECT_STREQ(error.what(), (c.reason + ": '" + c.target.string() + "'").c_str());
+      EXPECT_EQ(error.code().message(), c.reason);
+    }
+  }
+  // The same text for any file the system refuses.
+  const FileError error(std::make_error_code(std::errc::read_only_file_system), "/out/list.dat");
+  EXPECT_STREQ(error.what(), "Read-only file system: '/out/list.dat'");
+  EXPECT_EQ(error.code(), std::make_error_code(std::errc::read_only_file_system));
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "<unknown depth=\"" + std::to_string(i) + "\">";
   for (int i = 0; i < 200; ++i) deep += "</unknown>";
+  std::string wide_name;  // three bytes a character, so a cut may fall inside one
+  for (int i = 0; i < 400; ++i) wide_name += "\xe9\xa2\xa8";
   std::string abyss;
   for (int i = 0; i < 100000; ++i) abyss += "<x>";
   std::string too_deep;
@@ -166,9 +168,10 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       {"header name with control characters", logiqx("Sys\x01\x1b[31mtem\x7f", "1\x02", two_games), finished, true},
       {"reserved device names", logiqx("CON", "NUL", logiqx_game("AUX (USA)") + logiqx_game("COM1 (USA)")), finished,
        true},
-      // Too long for one file name: refused with the system's reason, nothing written.
+      // Too long for one file name: the name and version are shortened until it fits.
       {"very long header name and version", logiqx(std::string(4000, 'N'), std::string(3000, 'V'), two_games),
-       "Error: File name too long", false, true},
+       finished, true},
+      {"very long header name of wide characters", logiqx(wide_name, "1", two_games), finished, true},
       {"hostile title names",
        logiqx("Titles", "1",
               logiqx_game("../../etc/passwd (USA)") + logiqx_game("a/b\\c (USA)") + logiqx_game(".. (USA)") +
@@ -275,6 +278,7 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       EXPECT_TRUE(fs::is_regular_file(added)) << path;
       const std::string name = added.filename().string();
       EXPECT_LE(name.size(), 255U);
+      EXPECT_FALSE(name.starts_with(".")) << "a hidden file: " << name;
       EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char ch) {
         return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
       })) << name;
@@ -350,6 +354,39 @@ TEST_F(HostileInputTest, SameNamedTitlesAllReachTheOutputAndTheStatisticsAddUp) 
     std::vector<std::string> names = written_names(test_support::read_file(written[0]));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.written);
+  }
+}
+
+TEST_F(HostileInputTest, HeaderTextReachesTheConsoleWithoutItsControlCharacters) {
+  struct Case {
+    std::string label;
+    std::string raw;    // in the header
+    std::string shown;  // what the console shows of it, after plain()
+  };
+  const std::vector<Case> cases = {
+      {"escape sequence", "Desc\x1b]0;pwned\x07", "Desc]0;pwned"},
+      {"C1 control sequence introducer", "Au\xc2\x9b" "2J", "Au\\u009b2J"},
+      {"delete", "u\x7frl", "u\\x7frl"},
+      {"next line", "1\xc2\x85", "1\\u0085"},
+  };
+  std::string header = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Console</name>\n";
+  header += "\t\t<description>" + cases[0].raw + "</description>\n\t\t<author>" + cases[1].raw +
+            "</author>\n\t\t<url>" + cases[2].raw + "</url>\n\t\t<version>" + cases[3].raw +
+            "</version>\n\t</header>\n" + logiqx_game("Game A (USA)") + "</datafile>\n";
+  const fs::path dir = root_->path() / "console";
+  fs::create_directories(dir);
+  test_support::write_file(dir / "input.dat", header);
+  const test_support::CommandResult run = test_support::run_command(
+      {program_.string(), (dir / "input.dat").string(), "--output", (dir / "out").string()}, program_.parent_path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The program's own colour codes aside, nothing of the header may act on the terminal.
+  for (const std::string raw : {"\x1b]", "\x07", "\xc2\x9b", "\x7f", "\xc2\x85"}) {
+    EXPECT_EQ(run.err.find(raw), std::string::npos) << plain(run.err).substr(0, 2000);
+  }
+  const std::string said = plain(run.err);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said.substr(0, 2000);
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(CheckInputTest, RefusedCombinations) {
 
 TEST_F(CheckInputTest, MissingInputPrintsTheShortUsage) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"-d"}, {"--trace", "Sonic", "x.dat"}}) {
+       std::vector<std::vector<std::string>>{{}, {"-d"}, {"--trace", "Sonic", "x.dat"}, {""}, {"", "-d"}}) {
     const Outcome outcome = run(args);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, WARNING + "• Unless you're updating clone lists, you must specify an input DAT or folder." +

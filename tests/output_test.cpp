@@ -7,13 +7,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console_capture.hpp"
 #include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -396,22 +402,107 @@ TEST(WriteFiles, OutsideNamesStayOneComponentInsideTheFolder) {
   }
   const std::vector<std::string> files = files_in(out.path());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0], "..-..-etc-x-y-z (..) (Pellix 2024-03-09 17-05-42) (1).dat");
+  // The name part loses its leading dots, so the file is not hidden.
+  EXPECT_EQ(files[0], "-..-etc-x-y-z (..) (Pellix 2024-03-09 17-05-42) (1).dat");
   EXPECT_EQ(fs::path(dat.output_filename).parent_path(), out.path());
 }
 
-TEST(WriteFiles, OverlongFileNamesAreAnError) {
-  // Refused with the system's reason rather than shortened; nothing is written, not even the
-  // names list, whose name is longer still.
+TEST(WriteFiles, OutputFileNamesFitAndAreNeverHidden) {
+  const std::string tail = " (Pellix 2024-03-09 17-05-42) (1,234) (-n).dat";
+  const std::string wide = "\xC3\xA9";              // two bytes
+  const std::string wider = "\xE9\xA2\xA8";         // three bytes
+  const std::string widest = "\xF0\x9F\x8E\xAE";  // four bytes
+  const auto repeated = [](const std::string& piece, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) text += piece;
+    return text;
+  };
+  struct Case {
+    std::string label;
+    std::string name;
+    std::optional<std::string> version;
+    std::size_t limit;
+    std::string expected;  // empty: only the checks below
+  };
+  const std::vector<Case> cases = {
+      {"fits as it is", "Nintendo - Game Boy", "20240101", 255, "Nintendo - Game Boy (20240101)" + tail},
+      {"no version part", "Nintendo - Game Boy", std::nullopt, 255, "Nintendo - Game Boy" + tail},
+      {"leading dots go", ".hidden", "1", 255, "hidden (1)" + tail},
+      {"a name of dots only", "..", "..", 255, "Unknown (..)" + tail},
+      {"dots inside stay", "a.b..c", "..", 255, "a.b..c (..)" + tail},
+      {"separators and controls", "a/b\\c\x01" "d\xC2\x9B" "e", "1/2", 255, "a-b-c-d-e (1-2)" + tail},
+      {"long name is cut", std::string(300, 'N'), "1", 255, std::string(255 - 4 - tail.size(), 'N') + " (1)" + tail},
+      {"cut leaves no space at the end", std::string(20, 'N') + std::string(10, ' ') + "M", "1", tail.size() + 4 + 25,
+       std::string(20, 'N') + " (1)" + tail},
+      {"two-byte characters", repeated(wide, 200), "1", 255, ""},
+      {"three-byte characters", repeated(wider, 200), "1", 255, ""},
+      {"four-byte characters", repeated(widest, 100), "1", 255, ""},
+      {"version cut too when the name cannot give enough", std::string(4000, 'N'), std::string(3000, 'V'), 255,
+       "N (" + std::string(255 - 1 - 3 - tail.size(), 'V') + ")" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<std::string_view> version =
+        c.version ? std::optional<std::string_view>(*c.version) : std::nullopt;
+    const std::string name = WriteFiles::output_file_name(c.name, version, tail, c.limit);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(name, c.expected);
+    }
+    EXPECT_LE(name.size(), c.limit);
+    EXPECT_TRUE(name.ends_with(tail)) << name;
+    EXPECT_FALSE(name.starts_with(".")) << name;
+    EXPECT_EQ(Text::find_unclean_xml(name), std::string::npos) << "cut inside a character: " << name;
+  }
+  // Every limit from short to long cuts a wide name at a character boundary.
+  std::string mixed;
+  for (int n = 0; n < 30; ++n) mixed += "a" + wide + wider + widest;
+  for (std::size_t limit = tail.size() + 5; limit < tail.size() + mixed.size() + 5; ++limit) {
+    SCOPED_TRACE(limit);
+    const std::string name = WriteFiles::output_file_name(mixed, "1", tail, limit);
+    EXPECT_LE(name.size(), limit);
+    EXPECT_EQ(Text::find_unclean_xml(name), std::string::npos);
+    EXPECT_GE(name.size() + 4, limit) << "cut by more than one character";
+  }
+}
+
+TEST(WriteFiles, OverlongNamesAreShortenedForTheDatItsNamesListAndACounter) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.test = false;
+  config.user_input.list_names = true;
+  Dat dat = writer_dat();
+  dat.name.clear();
+  for (int n = 0; n < 150; ++n) dat.name += "\xE9\xA2\xA8";  // 450 bytes
+  {
+    ConsoleCapture quiet;
+    for (int run = 0; run < 2; ++run) {
+      WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat,
+                            "2024-03-09 17-05-42");
+    }
+  }
+  const std::vector<std::string> files = files_in(out.path());
+  ASSERT_EQ(files.size(), 4u) << "two DATs and their names lists";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_TRUE(file.starts_with("\xE9\xA2\xA8"));
+    EXPECT_EQ(Text::find_unclean_xml(file), std::string::npos);
+    EXPECT_NE(file.find(" (20240101-000000) (Pellix 2024-03-09 17-05-42) (1)"), std::string::npos);
+  }
+  EXPECT_TRUE(fs::path(dat.output_filename).filename().string().ends_with(" (1) (2).dat")) << dat.output_filename;
+}
+
+TEST(WriteFiles, ANameThatCannotBeShortenedEnoughIsAnError) {
+  // Only the name and version give way; a region name too long for any file name is refused
+  // with the system's reason, and nothing is written, not even the names list.
   TempDir out;
   Config config = writer_config(out.path());
   config.user_input.list_names = true;
   Dat dat = writer_dat();
-  dat.name = std::string(300, 'n');
   ConsoleCapture capture;
-  EXPECT_THROW(
-      WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat, "2024-03-09 17-05-42"),
-      std::system_error);
+  EXPECT_THROW(WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat,
+                                     "2024-03-09 17-05-42", "", " (" + std::string(300, 'R') + ")"),
+               std::system_error);
   EXPECT_NE(flat(without_escapes(capture.text())).find("• Error: File name too long: '"), std::string::npos);
   EXPECT_TRUE(files_in(comparison(out.path(), "")).empty());
 }
@@ -520,5 +611,167 @@ TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
     // Final title count: the main DAT's titles only.
     EXPECT_EQ(config.stats.final_count, legacy ? 2 : 1);
     EXPECT_EQ(dat.output_filename, (folder / "Test - Writer (Removed titles).dat").string());
+  }
+}
+
+TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string label;
+    std::function<void(DatNode&)> spoil;  // puts text that XML cannot hold into one field
+    std::string written_name;             // the name the file and the names list then carry
+  };
+  const std::vector<Case> cases = {
+      {"local name with a C0 control", [](DatNode& t) { t.local_name = "Loc\x01" "al"; }, "Local"},
+      {"local name with a Latin-1 byte", [](DatNode& t) { t.local_name = "Caf\xe9"; }, "Caf" + fffd},
+      {"description with NUL", [](DatNode& t) { t.description = std::string("De\0sc", 5); }, "Description (USA)"},
+      {"attribute with U+FFFF", [](DatNode& t) { t.tag_attribs = {{"id", "7\xef\xbf\xbf"}}; }, "Attribute (USA)"},
+      {"unrecognised child with an escape", [](DatNode& t) { t.unrecognized_children = {"<note>\x1b[1m</note>"}; },
+       "Child (USA)"},
+      {"category with a control", [](DatNode& t) { t.categories = {"Ga\x02mes"}; }, "Category (USA)"},
+      {"ROM name with a control", [](DatNode& t) { t.roms[0].name = "r\x03.bin"; }, "Rom (USA)"},
+  };
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.local_names = true;
+  config.user_input.list_names = true;
+  Dat dat = writer_dat();
+  std::vector<DatNodePtr> titles = {make_title("Clean (USA)", "clean")};
+  const char* const plain_names[] = {"Local (Japan)",  "Latin (Japan)",  "Description (USA)", "Attribute (USA)",
+                                     "Child (USA)",    "Category (USA)", "Rom (USA)"};
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    titles.push_back(make_title(plain_names[n], "group " + std::to_string(n)));
+    cases[n].spoil(*titles.back());
+  }
+  const Written written = write_one(groups_of(titles), config, dat);
+  const fs::path file = comparison(out.path(), "Test - Writer.dat");
+  ASSERT_TRUE(fs::exists(file)) << written.console;
+  EXPECT_TRUE(well_formed(file)) << read_file(file);
+  const std::string text = read_file(file);
+  EXPECT_EQ(Text::find_unclean_xml(text), std::string::npos);
+
+  // Read back, every title is there under the name the file gives it.
+  ConsoleCapture quiet;
+  const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
+  quiet.text();
+  std::set<std::string> names;
+  for (const TitleData& title : read_back) names.insert(title.name);
+  std::set<std::string> expected = {"Clean (USA)"};
+  for (const Case& c : cases) expected.insert(c.written_name);
+  EXPECT_EQ(names, expected);
+
+  const std::string listed = read_file(comparison(out.path(), "Test - Writer names.txt"));
+  const std::string console = test_support::squash(written.console);
+  EXPECT_NE(console.find("These titles in the output DAT held characters that XML files can't hold"),
+            std::string::npos)
+      << console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(listed.find(c.written_name + "\n"), std::string::npos) << listed;
+    EXPECT_NE(console.find("• " + c.written_name), std::string::npos) << console;
+  }
+  EXPECT_EQ(console.find("• Clean (USA)"), std::string::npos) << console;
+}
+
+TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {
+  // A reader turns tab and line feed in an attribute into spaces and drops a carriage return
+  // before a line feed anywhere, so the writer gives them as character references.
+  const std::vector<std::string> names = {"Tab\there (USA)", "Line\nfeed (USA)", "Carriage\r\nreturn (USA)"};
+  TempDir out;
+  Config config = writer_config(out.path());
+  Dat dat = writer_dat();
+  std::vector<DatNodePtr> titles;
+  for (const std::string& name : names) {
+    titles.push_back(make_title(name, name));
+    titles.back()->tag_attribs = {{"note", name}};
+  }
+  write_one(groups_of(titles), config, dat);
+  const fs::path file = comparison(out.path(), "Test - Writer.dat");
+  EXPECT_TRUE(well_formed(file));
+  ConsoleCapture quiet;
+  const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
+  quiet.text();
+  std::map<std::string, const TitleData*> by_name;
+  for (const TitleData& title : read_back) by_name[title.name] = &title;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(by_name.contains(name));
+    EXPECT_EQ(by_name[name]->description, name);
+    EXPECT_EQ(by_name[name]->tag_attribs, (TagAttribs{{"note", name}}));
+  }
+}
+
+TEST(WriteFiles, SizeTotalsNeverWrapRoundOrGoNegative) {
+  constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::string label;
+    std::vector<std::string> sizes;  // one title per size
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"small sizes add up", {"1", "2", "1000"}, 1003},
+      {"two huge ROMs hold at the largest count", {"9000000000000000000", "9000000000000000000"}, LARGEST},
+      {"a negative size is no size", {"-5", "10"}, 10},
+      {"a size beyond 64 bits is no size", {"99999999999999999999", "7"}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    Dat dat = writer_dat();
+    std::vector<DatNodePtr> titles;
+    for (std::size_t n = 0; n < c.sizes.size(); ++n) {
+      titles.push_back(make_title("Title " + std::to_string(n) + " (USA)", "t" + std::to_string(n)));
+      titles.back()->roms[0].size = c.sizes[n];
+    }
+    const Written written = write_one(groups_of(titles), config, dat);
+    EXPECT_EQ(written.counts.original_size, c.total);
+    EXPECT_EQ(written.counts.final_size, c.total);
+    EXPECT_EQ(config.stats.original_size, c.total);
+    // A second file adds to the run's totals without wrapping round either.
+    write_one(groups_of(titles), config, dat, " (Removed titles)");
+    EXPECT_EQ(config.stats.original_size, c.total > LARGEST / 2 ? LARGEST : 2 * c.total);
+    EXPECT_FALSE(friendly_size(config.stats.original_size).starts_with("-"));
+  }
+}
+
+TEST(WriteFiles, RepeatedAttributesAreWrittenOnce) {
+  // A broken DAT read leniently can give a title the same attribute twice, or one of those the
+  // writer writes itself; a repeated attribute would make the file ill-formed.
+  struct Case {
+    std::string label;
+    TagAttribs attributes;
+    bool legacy_clone;
+    std::string start_tag;
+  };
+  const std::vector<Case> cases = {
+      {"none repeated", {{"id", "1"}, {"status", "verified"}}, false,
+       "<game name=\"Title (USA)\" id=\"1\" status=\"verified\">"},
+      {"a repeated id keeps the first", {{"id", "1"}, {"status", "a"}, {"id", "2"}}, false,
+       "<game name=\"Title (USA)\" id=\"1\" status=\"a\">"},
+      {"the writer's own name", {{"name", "Other"}, {"id", "1"}}, false, "<game name=\"Title (USA)\" id=\"1\">"},
+      {"the writer's own cloneof", {{"cloneof", "Other"}}, true,
+       "<game name=\"Title (USA)\" cloneof=\"Parent (USA)\">"},
+      {"many attributes", [] {
+         TagAttribs many;
+         for (int n = 0; n < 40; ++n) many.emplace_back("a" + std::to_string(n % 20), std::to_string(n));
+         return many;
+       }(), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.legacy = c.legacy_clone;
+    Dat dat = writer_dat();
+    DatNodePtr title = make_title("Title (USA)", "title");
+    title->tag_attribs = c.attributes;
+    if (c.legacy_clone) title->cloneof = "Parent (USA)";
+    write_one(groups_of({title}), config, dat);
+    const fs::path file = comparison(out.path(), "Test - Writer.dat");
+    EXPECT_TRUE(well_formed(file)) << read_file(file);
+    if (!c.start_tag.empty()) {
+      EXPECT_NE(read_file(file).find("\t" + c.start_tag + "\n"), std::string::npos) << read_file(file);
+    }
   }
 }

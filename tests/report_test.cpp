@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -151,6 +152,54 @@ TEST(Report, FileNamesInTestModeAndWithTheSystemOutputFolder) {
   }
 }
 
+TEST(Report, EachReportOfARunGetsItsOwnFileThatFits) {
+  struct Case {
+    std::string label;
+    std::string name;
+    bool test_mode;
+    std::vector<std::string> expected;  // the files, in writing order; empty: only the checks below
+  };
+  const std::vector<Case> cases = {
+      {"two DATs of one name and version in one second", "Sys", false,
+       {"Sys (1.0) (Pellix 2024-03-09 17-05-42) report.txt", "Sys (1.0) (Pellix 2024-03-09 17-05-42) (2) report.txt",
+        "Sys (1.0) (Pellix 2024-03-09 17-05-42) (3) report.txt"}},
+      {"the same in test mode", "Sys", true, {"Sys report.txt", "Sys (2) report.txt", "Sys (3) report.txt"}},
+      {"a hidden name", "..Sys", false,
+       {"Sys (1.0) (Pellix 2024-03-09 17-05-42) report.txt", "Sys (1.0) (Pellix 2024-03-09 17-05-42) (2) report.txt",
+        "Sys (1.0) (Pellix 2024-03-09 17-05-42) (3) report.txt"}},
+      {"a name too long for a file name", std::string(400, 'S'), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    Config config;
+    config.user_input.output_folder_name = dir.path().string();
+    config.user_input.test = c.test_mode;
+    Dat dat;
+    dat.name = c.name;
+    dat.version = "1.0";
+    Removes removes;
+    std::vector<std::string> written;
+    for (int run = 0; run < 3; ++run) {
+      selection_test::ConsoleCapture quiet;
+      WriteFiles::write_report(ReportData{}, removes, config, dat, TIMESTAMP);
+    }
+    const fs::path folder = c.test_mode ? dir / "tests" / "comparison" : dir.path();
+    for (const auto& entry : fs::directory_iterator(folder)) written.push_back(entry.path().filename().string());
+    ASSERT_EQ(written.size(), 3u) << "no report replaces another";
+    if (!c.expected.empty()) {
+      std::vector<std::string> expected = c.expected;
+      std::sort(expected.begin(), expected.end());
+      std::sort(written.begin(), written.end());
+      EXPECT_EQ(written, expected);
+    }
+    for (const std::string& name : written) {
+      EXPECT_LE(name.size(), 255u) << name;
+      EXPECT_TRUE(name.ends_with(" report.txt")) << name;
+    }
+  }
+}
+
 TEST(Report, AFileInTheWayIsReportedAndRaised) {
   TempDir dir;
   test_support::write_file(dir / "blocker", "x");
@@ -171,6 +220,8 @@ TEST(Report, AReportThatIsALinkIsWrittenThroughTheLink) {
   Dat dat;
   dat.name = "Sys";
   const fs::path path = report_path(config, dat, TIMESTAMP);
+  // Working the name out took it for this run; the report itself must get the same one.
+  config.output_paths.clear();
   fs::create_directories(path.parent_path());
   fs::create_directories(dir / "kept");
   test_support::write_file(dir / "kept" / "report.txt", "an older report");

@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/config/config.hpp"
+#include "modules/config/read_write_config.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "modules/file_io.hpp"
+#include "modules/regex_engine.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
 #include "modules/utils.hpp"
@@ -210,3 +221,62 @@ TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
   EXPECT_NE(result.err.find("Usage: pellix <input DAT/folder> <options>"), std::string::npos);
   EXPECT_NE(result.err.find("OR to download updated clone lists:"), std::string::npos);
 }
+
+TEST(RunDriverEndToEnd, AnInputThatDoesNotExistEndsWithOne) {
+  struct Case {
+    std::string label;
+    std::string input;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", "missing.dat", 1, "Can't find the specified input DAT or folder"},
+      {"missing folder", "no/such/folder", 1, "Can't find the specified input DAT or folder"},
+      {"empty input", "", 1, "you must specify an input DAT or folder"},
+      // A pattern is not checked for existence: it simply finds nothing.
+      {"wildcard matching nothing", "nothing-*.dat", 0, "No DAT files found"},
+  };
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir / "program");
+  fs::create_directories(dir / "work");
+  // The first run creates the settings files and ends.
+  test_support::run_command({program.string(), "first.dat"}, dir / "work");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const test_support::CommandResult result = test_support::run_command({program.string(), c.input}, dir / "work");
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Processing folder"), std::string::npos) << "the working folder is no input";
+  }
+}
+
+TEST(FailureKind, PlainDescriptionsOfTheKindsOfFailure) {
+  struct Case {
+    std::string expected;
+    std::function<void()> raise;
+  };
+  const std::vector<Case> cases = {
+      {"DAT file error", [] { throw DatFileError("Permission denied: 'x.dat'"); }},
+      {"Settings file error", [] { throw SettingsFileError(SettingsFileError::Kind::syntax, "bad settings"); }},
+      {"Regular expression error", [] { throw RegexError("bad pattern"); }},
+      {"File error", [] { throw FileError(std::make_error_code(std::errc::read_only_file_system), "x.dat"); }},
+      {"File system error",
+       [] { throw fs::filesystem_error("cannot create", "x", std::make_error_code(std::errc::not_a_directory)); }},
+      {"System error", [] { throw std::system_error(std::make_error_code(std::errc::io_error)); }},
+      {"JSON data error", [] { throw nlohmann::json::parse_error::create(101, 1, "unexpected end", nullptr); }},
+      {"Out of memory", [] { throw std::bad_alloc(); }},
+      {"Internal error", [] { throw std::out_of_range("index"); }},
+      {"Error", [] { throw std::runtime_error("boom"); }},
+      {"Unexpected failure", [] { throw std::exception(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    try {
+      c.raise();
+      FAIL() << "nothing was raised";
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(failure_kind(failure), c.expected);
+    }
+  }
+}
+

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(TextTest, LowerIsFullUnicodeLowerCasing) {
   struct Case {
     std::string input, expected;
@@ -95,4 +98,131 @@ TEST(TextTest, FindGivesTheLibrarySearchAnswersOnLongTexts) {
   for (std::size_t at = expected.find("(Disc "); at != std::string::npos; at = expected.find("(Disc ", at + 2))
     expected.replace(at, 6, "[D");
   EXPECT_EQ(Text::replace_all(near_misses, "(Disc ", "[D"), expected);
+}
+
+namespace {
+
+const std::string FFFD = "\xEF\xBF\xBD";
+
+struct XmlCase {
+  std::string label;
+  std::string input;
+  std::string expected;
+};
+
+// Texts a DAT may carry, and what the XML rule makes of them.
+const std::vector<XmlCase>& xml_cases() {
+  static const std::vector<XmlCase> cases = {
+      {"plain title", "Game (USA) (Rev 1)", "Game (USA) (Rev 1)"},
+      {"tab, line feed and carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+      {"C0 control dropped", "Ctl\x01 A (USA)", "Ctl A (USA)"},
+      {"escape sequence loses its escape", "Sys\x1b[31mtem", "Sys[31mtem"},
+      {"NUL dropped", std::string("A\0B", 3), "AB"},
+      {"Latin-1 byte replaced", "Caf\xe9 (France)", "Caf" + FFFD + " (France)"},
+      {"well-formed UTF-8 stays", "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae",
+       "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae"},
+      {"U+FFFE and U+FFFF dropped", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c", "abc"},
+      {"a real U+FFFD stays", "a" + FFFD + "b", "a" + FFFD + "b"},
+      {"other noncharacters stay", "\xef\xb7\x90", "\xef\xb7\x90"},
+      {"DEL and C1 controls are XML characters", "a\x7f" "b\xc2\x9b" "c", "a\x7f" "b\xc2\x9b" "c"},
+      {"encoded surrogate is ill-formed", "x\xed\xa0\x80y", "x" + FFFD + FFFD + FFFD + "y"},
+      {"overlong form is ill-formed", "\xc0\xaf", FFFD + FFFD},
+      {"beyond U+10FFFF is ill-formed", "\xf4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},
+      {"cut-off character at the end", "end\xe2\x82", "end" + FFFD},
+      {"cut-off character in the middle", "a\xe2\x82" "b", "a" + FFFD + "b"},
+      {"lone continuation byte", "\x80", FFFD},
+      {"empty", "", ""},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(TextTest, CleanXmlReplacesIllFormedUtf8AndDropsWhatXmlCannotHold) {
+  for (const XmlCase& c : xml_cases()) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Text::clean_xml(c.input), c.expected);
+    const std::size_t first = Text::find_unclean_xml(c.input);
+    if (c.input == c.expected) {
+      EXPECT_EQ(first, std::string::npos);
+    } else {
+      ASSERT_NE(first, std::string::npos);
+      EXPECT_EQ(c.input.substr(0, first), c.expected.substr(0, first));
+    }
+    // Cleaning twice changes nothing more.
+    EXPECT_EQ(Text::clean_xml(c.expected), c.expected);
+  }
+}
+
+TEST(TextTest, StreamCleanerGivesTheSameTextWhereverThePiecesAreCut) {
+  for (const XmlCase& c : xml_cases()) {
+    SCOPED_TRACE(c.label);
+    const std::string text = "<game name=\"" + c.input + "\">" + c.input + "</game>";
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      SCOPED_TRACE(size);
+      XmlStreamCleaner cleaner;
+      std::string out;
+      for (std::size_t start = 0; start < text.size(); start += size) {
+        out += cleaner.feed(text.substr(start, size), false);
+      }
+      out += cleaner.feed("", true);
+      EXPECT_EQ(out, Text::clean_xml(text));
+      EXPECT_EQ(cleaner.cleaned_size(), out.size());
+      EXPECT_EQ(cleaner.take_changes_before(out.size() + 1), c.input != c.expected);
+      EXPECT_FALSE(cleaner.take_changes_before(out.size() + 1));
+    }
+  }
+}
+
+TEST(TextTest, StreamCleanerTellsWhichStretchOfTheStreamWasCleaned) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> parts;  // consecutive stretches of one stream
+    std::vector<bool> cleaned;       // whether each stretch held something to clean
+  };
+  const std::string two = "<game name=\"Two\x01\"/>";
+  const Case cases[] = {
+      {"only the second", {"<game name=\"One\"/>", two, "<game name=\"Three\"/>"}, {false, true, false}},
+      {"first and last", {"<a>\xe9</a>", "<b>ok</b>", "<c>\x02</c>"}, {true, false, true}},
+      {"a run of bad bytes at the end of a stretch",
+       {"<a>" + std::string(50, '\xff'), "</a>", "<b/>"},
+       {true, false, false}},
+      {"dropped character right at a boundary", {"<a/>", "\x01<b/>", "<c/>"}, {false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string whole;
+    for (const std::string& part : c.parts) whole += part;
+    XmlStreamCleaner cleaner;
+    const std::string out = std::string(cleaner.feed(whole, true));
+    // Stretch ends in the cleaned stream: each part cleaned on its own gives its length.
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < c.parts.size(); ++n) {
+      SCOPED_TRACE(n);
+      end += Text::clean_xml(c.parts[n]).size();
+      EXPECT_EQ(cleaner.take_changes_before(end), c.cleaned[n]);
+    }
+    EXPECT_EQ(end, out.size());
+  }
+}
+
+TEST(TextTest, PrintableEscapesControlsForTheConsole) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"Nintendo - Game Boy", "Nintendo - Game Boy"},
+      {"tab\tstays", "tab\tstays"},
+      {"Sys\x1b[31mtem", "Sys\\x1b[31mtem"},
+      {"line\nbreak\r", "line\\x0abreak\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xc2\x9b" "31m", "csi\\u009b31m"},
+      {"nel\xc2\x85", "nel\\u0085"},
+      {"bad \x9b byte", "bad " + FFFD + " byte"},
+      {"Pok\xc3\xa9mon " + FFFD, "Pok\xc3\xa9mon " + FFFD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Text::printable(c.input), c.expected);
+  }
 }

@@ -15,6 +15,7 @@
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/download.hpp"
+#include "modules/file_io.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/utils.hpp"

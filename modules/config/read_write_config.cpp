@@ -253,10 +253,6 @@ void write_paths(Layout& out, const ConfigFileContents& contents) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::string system_message(int error, const fs::path& path) {
-  return std::string(std::strerror(error)) + ": '" + path.string() + "'";
-}
-
 void print_error(const std::string& label, const std::string& message) {
   eprint("• " + Font::b + label + Font::be + ": " + message + "\n", "error");
 }
@@ -278,11 +274,15 @@ void first_run_notice() {
 // Reading
 
 std::string read_text(const fs::path& path) {
+  const auto failed = [&path] {
+    return FileError(std::error_code(errno != 0 ? errno : EIO, std::generic_category()), path);
+  };
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno, std::generic_category(), system_message(errno, path));
+  if (!in) throw failed();
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) throw std::system_error(errno, std::generic_category(), system_message(errno, path));
+  if (in.bad()) throw failed();
   return buffer.str();
 }
 

@@ -6,6 +6,7 @@
 
 #include "modules/config/read_write_config.hpp"
 #include "modules/input.hpp"
+#include "modules/text.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -202,7 +203,7 @@ void import_system_settings(Config& config, const std::string& search_name) {
   clear_system_fields(config);
   if (search_name.empty()) return;
   if (!is_single_path_component(search_name)) {
-    eprint("• The system name " + Font::b + search_name + Font::be +
+    eprint("• The system name " + Font::b + Text::printable(search_name) + Font::be +
                " can't be used as a file name, so no system settings or data files are read for it.",
            "warning");
     return;

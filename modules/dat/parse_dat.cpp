@@ -345,6 +345,22 @@ XmlDocument header_line_element(std::string_view line) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Text that XML cannot hold
+
+const char* const CLEANED_TEXT =
+    " held characters that XML files can't hold. Bytes that aren't UTF-8 were replaced with \"\xEF\xBF\xBD\", "
+    "and control characters were removed";
+
+// Cleans `text` in place by Text::clean_xml; true when that changed it.
+bool clean_xml_in_place(std::string& text) {
+  if (Text::find_unclean_xml(text) == std::string::npos) return false;
+  text = Text::clean_xml(text);
+  return true;
+}
+
+void warn_cleaned_header() { eprint("• The header of the input DAT" + std::string(CLEANED_TEXT) + ".", "warning"); }
+
+// ---------------------------------------------------------------------------------------------
 // Header fields
 
 std::string* header_field(Dat& dat, std::string_view name) {
@@ -379,11 +395,57 @@ void read_logiqx_header_fields(Dat& dat) {
   }
 }
 
+// `tag`, a datafile start tag as read, when it is well-formed; else the start tag that the
+// lenient parser makes of it, with the attributes it could keep; empty when it makes none.
+std::string well_formed_datafile_tag(const std::string& tag) {
+  init_libxml();
+  const std::string document = tag + "</datafile>";
+  XmlDocument strict(xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (strict) return tag;
+  XmlDocument lenient = define_xml_parser().parse(document);
+  if (!lenient) return {};
+  xmlNode* root = xmlDocGetRootElement(lenient.get());
+  if (std::string_view(as_chars(root->name)) != "datafile") return {};
+  std::string text = serialise(lenient.get(), root, false);
+  // An element without content is written as "<datafile .../>".
+  if (!text.ends_with("/>")) return {};
+  text.replace(text.size() - 2, 2, ">");
+  return text;
+}
+
+// The datafile element's start tag as the file has it: from "<datafile" to its closing ">",
+// across lines and past any ">" inside quotes, without whatever shares its lines (an XML
+// declaration before it, the header after it). Empty when the file has none.
 std::string read_datafile_tag(const fs::path& dat_file) {
+  // A start tag longer than this is no start tag of a DAT.
+  constexpr std::size_t LONGEST_TAG = 64 * 1024;
   TextLines lines(dat_file);
   std::string line;
-  while (lines.next(line))
-    if (line.find("<datafile") != std::string::npos) return Text::strip(line);
+  std::string tag;
+  char quote = 0;
+  while (lines.next(line)) {
+    std::size_t i = 0;
+    if (tag.empty()) {
+      i = line.find("<datafile");
+      if (i == std::string::npos) continue;
+    } else {
+      tag += '\n';
+    }
+    for (; i < line.size(); ++i) {
+      const char c = line[i];
+      tag += c;
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        clean_xml_in_place(tag);
+        return well_formed_datafile_tag(tag);
+      }
+    }
+    if (tag.size() > LONGEST_TAG) break;
+  }
   return {};
 }
 
@@ -394,10 +456,13 @@ void read_clrmamepro_header(const fs::path& dat_file, Dat& dat) {
   std::string line;
   if (!lines.next(line) || !Text::strip(line).starts_with("clrmamepro (")) return;
   Dat read = dat;
+  bool cleaned = false;
   while (lines.next(line)) {
+    cleaned = clean_xml_in_place(line) || cleaned;
     const std::string entry = Text::strip(line);
     if (entry == ")") {
       dat = std::move(read);
+      if (cleaned) warn_cleaned_header();
       return;
     }
     auto take = [&](std::string_view key, std::string& field) {
@@ -464,7 +529,14 @@ struct StreamState {
   std::optional<ReadStop> last_error;  // the parser's last message
   bool entities_refused = false;       // libxml2 found entity references that expand too far
                                        // (the reading stops at once)
+  XmlStreamCleaner cleaner;
+  bool* element_cleaned = nullptr;
 };
+
+// True for a child of the document's root element, such as the header.
+bool is_top_level(const xmlNode* node) {
+  return node->parent && node->parent->parent && node->parent->parent->type == XML_DOCUMENT_NODE;
+}
 
 // The plain cause of a libxml2 message that stops the parser, or empty text for other messages.
 std::string limit_reason(const xmlError& error) {
@@ -557,7 +629,14 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
     xmlStopParser(parser);
     return;
   }
-  if (!node || state->error || !is_reported(node, *state)) return;
+  if (!node || state->error) return;
+  if (!is_reported(node, *state)) {
+    // What was cleaned outside every title (in the header, say) belongs to none of them.
+    if (is_top_level(node)) state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
+    return;
+  }
+  const bool cleaned = state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
+  if (state->element_cleaned) *state->element_cleaned = cleaned;
   try {
     (*state->func)(node);
   } catch (const DatReadError& error) {
@@ -740,6 +819,21 @@ DatReadError::DatReadError(const std::string& reason, long line)
       reason(reason),
       line(line) {}
 
+void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where) {
+  // A DAT of nothing but bad bytes must not bury the console.
+  constexpr std::size_t LISTED = 100;
+  if (titles.empty()) return;
+  eprint("• These titles " + std::string(where) + CLEANED_TEXT + ":\n", "warning");
+  for (std::size_t n = 0; n < titles.size() && n < LISTED; ++n) {
+    eprint("  • " + Text::printable(titles[n]), PrintOptions{.wrap = false, .level = "warning"});
+  }
+  if (titles.size() > LISTED) {
+    eprint("  • ... and " + std::to_string(titles.size() - LISTED) + " more titles",
+           PrintOptions{.wrap = false, .level = "warning"});
+  }
+  eprint(Font::end, PrintOptions{.wrap = false});
+}
+
 std::string replace_quotes(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
       text.find('\n') == std::string_view::npos)
@@ -826,6 +920,7 @@ std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   std::size_t end = offset_after(dat_file, "</header>");
   if (end == std::string::npos) return {};
   std::string text = read_prefix(dat_file, end);
+  if (clean_xml_in_place(text)) warn_cleaned_header();
 
   static const Pattern HEADER_START(R"(\s*?<header)");
   static const Pattern HEADER_END(R"(\n*\s*?</header)");
@@ -933,6 +1028,7 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   StreamState state;
   state.tag_names = &context.tag_names;
   state.func = &func;
+  state.element_cleaned = context.element_cleaned;
   std::error_code size_error;
   const std::uintmax_t file_size = fs::file_size(context.file, size_error);
   state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size_error ? 0 : file_size);
@@ -947,9 +1043,9 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   std::vector<char> buffer(CHUNK_SIZE);
   while (true) {
     std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), context.file);
-    if (count == 0) break;
-    xmlParseChunk(parser.get(), buffer.data(), static_cast<int>(count), 0);
-    if (state.error || state.entities_refused || parser->instate == XML_PARSER_EOF) break;
+    const std::string_view clean = state.cleaner.feed(std::string_view(buffer.data(), count), count == 0);
+    if (!clean.empty()) xmlParseChunk(parser.get(), clean.data(), static_cast<int>(clean.size()), 0);
+    if (count == 0 || state.error || state.entities_refused || parser->instate == XML_PARSER_EOF) break;
   }
   if (!state.error && !state.entities_refused && parser->instate != XML_PARSER_EOF)
     xmlParseChunk(parser.get(), nullptr, 0, 1);
@@ -968,7 +1064,14 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
 
 std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {
   std::vector<TitleData> titles;
-  fast_xml_iter({dat_file, tag_names}, [&](xmlNode* element) { read_logiqx_title(element, titles); });
+  std::vector<std::string> cleaned;
+  bool element_cleaned = false;
+  fast_xml_iter({dat_file, tag_names, &element_cleaned}, [&](xmlNode* element) {
+    const std::size_t before = titles.size();
+    read_logiqx_title(element, titles);
+    if (element_cleaned && titles.size() > before) cleaned.push_back(titles.back().name);
+  });
+  warn_cleaned_titles(cleaned, "in the input DAT");
   return titles;
 }
 
@@ -994,21 +1097,29 @@ std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat
   // kinds (such as resources) are passed over; a title block that starts inside one ends it.
   std::vector<std::string> block;
   bool title_block = false;
+  bool block_cleaned = false;
+  std::vector<std::string> cleaned;
   while (lines.next(line)) {
+    const bool line_cleaned = clean_xml_in_place(line);
     std::string trimmed = Text::strip(line);
     if (trimmed.empty()) continue;
     if (block.empty() || (!title_block && opens_title_block(trimmed))) {
       block.clear();
       title_block = opens_title_block(trimmed);
+      block_cleaned = line_cleaned;
       if (!title_block && trimmed == ")") continue;
       block.push_back(std::move(trimmed));
       continue;
     }
+    block_cleaned = block_cleaned || line_cleaned;
     block.push_back(std::move(trimmed));
     if (block.back() == ")") {
+      const std::size_t before = titles.size();
       if (title_block) read_clrmamepro_block(block, input_dat.clrmamepro_category, titles);
+      if (block_cleaned && titles.size() > before) cleaned.push_back(titles.back().name);
       block.clear();
     }
   }
+  warn_cleaned_titles(cleaned, "in the input DAT");
   return titles;
 }

@@ -37,14 +37,15 @@ class DatReadError : public std::runtime_error {
 };
 
 // Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
-// when the file is neither a CLRMamePro nor a usable Logiqx DAT. `gui_input` (the window
-// application's options, or null) only silences the format message. Raises DatFileError.
+// when the file is neither a CLRMamePro nor a usable Logiqx DAT. Text that XML cannot hold is
+// cleaned (Text::clean_xml), with a warning. `gui_input` (the window application's options, or
+// null) only silences the format message. Raises DatFileError.
 Dat get_dat_header(const std::filesystem::path& dat_file, Dat input_dat, const Config& config,
                    const UserInput* gui_input = nullptr);
 
 // The lines inside a Logiqx DAT's <header> element, each with its indentation and one line feed
-// (the last without); empty when the file is not a Logiqx DAT or has no header. Raises
-// DatFileError.
+// (the last without), cleaned by Text::clean_xml; empty when the file is not a Logiqx DAT or has
+// no header. Raises DatFileError.
 std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file);
 
 // The system search name for a DAT name and its header's URL, homepage, comment and author:
@@ -53,6 +54,11 @@ std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file
 std::string format_system_name(std::string_view original_name, const Config& config,
                                std::string_view url = "", std::string_view homepage = "",
                                std::string_view comment = "", std::string_view author = "");
+
+// Prints the warning that the readers' or the writer's cleaning of text that XML cannot hold
+// (Text::clean_xml) changed the titles named in `titles` (nothing when it is empty); `where` ends
+// its first sentence ("in the input DAT", "in the output DAT").
+void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where);
 
 // Removes one pair of surrounding double quotes: a text that begins and ends with '"' gives what
 // lies between them; any other text is returned unchanged.
@@ -94,26 +100,31 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
 struct XmlStreamContext {
   std::filesystem::path file;
   std::vector<std::string> tag_names;
+  // When set, tells `func` before each call whether the element's bytes had to be cleaned.
+  bool* element_cleaned = nullptr;
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,
 // no network, no entity substitution, no DTD or external entity loading, no default
-// attributes, UTF-8 whatever the document declares) and calls `func` with each reported element
-// as soon as its end tag is read. Afterwards the element is cleared and everything the document
-// holds before it and before each of its ancestors is freed, so memory stays bounded by one
-// element and the path above it. Raises DatFileError; raises DatReadError when the parser stops
-// before the document's root element has ended, or when entity references expand beyond
+// attributes, UTF-8 whatever the document declares; the bytes pass through Text::clean_xml
+// first, so no title is lost to a character XML cannot hold) and calls `func` with each reported
+// element as soon as its end tag is read. Afterwards the element is cleared and everything the
+// document holds before it and before each of its ancestors is freed, so memory stays bounded by
+// one element and the path above it. Raises DatFileError; raises DatReadError when the parser
+// stops before the document's root element has ended, or when entity references expand beyond
 // libxml2's limits or beyond the budget of attribute values (1,000,000 bytes plus five times
 // the file's size over the whole file). An exception from `func` stops the parse and passes on.
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);
 
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a
-// name and a digest are dropped. Raises DatFileError and DatReadError.
+// name and a digest are dropped. Text that XML cannot hold is cleaned (Text::clean_xml) and a
+// warning lists the titles it was in. Raises DatFileError and DatReadError.
 std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
                                          const std::vector<std::string>& tag_names);
 
 // The titles of a CLRMamePro DAT, in file order; each gets input_dat.clrmamepro_category as its
-// category when that is not empty. Blocks without a name or a file are dropped. Raises
+// category when that is not empty. Blocks without a name or a file are dropped. Text that XML
+// cannot hold is cleaned (Text::clean_xml) and a warning lists the titles it was in. Raises
 // DatFileError.
 std::vector<TitleData> get_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat);

@@ -83,13 +83,14 @@ void check_user_expressions(Config& config) {
 
 namespace {
 
+// The header's texts come from outside: their control characters are shown, not obeyed.
 void print_dat_details(const Dat& dat) {
   eprint();
   eprint(Font::b + "DAT DETAILS" + Font::be, PrintOptions{.section = true});
-  eprint("Description:  " + dat.description, PrintOptions{.wrap = false, .section = true});
-  eprint("Author/s:     " + dat.author, PrintOptions{.indent = 14, .section = true});
-  eprint("URL:          " + dat.url, PrintOptions{.section = true});
-  eprint("Version:      " + dat.version + "\n", PrintOptions{.section = true});
+  eprint("Description:  " + Text::printable(dat.description), PrintOptions{.wrap = false, .section = true});
+  eprint("Author/s:     " + Text::printable(dat.author), PrintOptions{.indent = 14, .section = true});
+  eprint("URL:          " + Text::printable(dat.url), PrintOptions{.section = true});
+  eprint("Version:      " + Text::printable(dat.version) + "\n", PrintOptions{.section = true});
 }
 
 // Builds the title records, in the pool or in this thread, in the order of `titles`.

@@ -3,7 +3,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "modules/constants.hpp"
@@ -11,9 +10,6 @@
 #include "modules/utils.hpp"
 
 namespace {
-
-// The name of the dynamic type of a failure, as readable as the platform makes it.
-std::string failure_kind(const std::exception& failure) { return typeid(failure).name(); }
 
 bool dev_marker_present() {
   std::error_code error;

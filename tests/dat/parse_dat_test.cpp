@@ -11,6 +11,7 @@
 
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
+#include "console_capture.hpp"
 #include "modules/text.hpp"
 #include "test_support.hpp"
 
@@ -234,6 +235,37 @@ TEST(LogiqxHeader, DatafileTagDefaultsWhenTheFileHasNone) {
                                       "\t</header>\n</root>\n");
   EXPECT_EQ(read_header(dir / "no_datafile.dat").datafile_tag, "<datafile>");
   EXPECT_EQ(read_header(fixture("header_processed.dat")).datafile_tag, "<datafile>");
+}
+
+TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
+  struct Case {
+    std::string label;
+    std::string before_header;  // what stands before the header's lines
+    std::string expected;
+  };
+  const std::string ns = "<datafile xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  const std::vector<Case> cases = {
+      {"alone on its line", "<?xml version=\"1.0\"?>\n" + ns + "\n\t<header>\n", ns},
+      {"after the XML declaration", "<?xml version=\"1.0\"?><datafile>\n\t<header>\n", "<datafile>"},
+      {"before the header", "<?xml version=\"1.0\"?>\n<datafile><header>\n", "<datafile>"},
+      {"declaration, tag and header on one line", "<?xml version=\"1.0\"?>" + ns + "<header>\n", ns},
+      {"attributes over several lines", "<?xml version=\"1.0\"?>\n<datafile\n\tbuild=\"a > b\">\n\t<header>\n",
+       "<datafile\n\tbuild=\"a > b\">"},
+      {"an ill-formed tag is rebuilt by the lenient parser",
+       "<?xml version=\"1.0\"?>\n<datafile build=\"R&D\" id=\"7\">\n\t<header>\n", "<datafile build=\"R\" id=\"7\">"},
+      {"control character in an attribute", "<?xml version=\"1.0\"?>\n<datafile build=\"a\x01" "b\">\n\t<header>\n",
+       "<datafile build=\"ab\">"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "tag.dat", c.before_header + "\t\t<name>N</name>\n\t</header>\n\t<game name=\"A (USA)\">"
+                                                  "<rom name=\"a\" crc=\"1\"/></game>\n</datafile>\n");
+    const Dat dat = read_header(dir / "tag.dat");
+    EXPECT_FALSE(dat.end);
+    EXPECT_EQ(dat.name, "N");
+    EXPECT_EQ(dat.datafile_tag, c.expected);
+  }
 }
 
 // --- CLRMamePro header ---------------------------------------------------------------------
@@ -719,6 +751,125 @@ TEST(ClrMameProTitles, BlocksFilesAndEdgeCases) {
   EXPECT_EQ(harbor.files[1].sha256, "CD34");
   EXPECT_EQ(harbor.files[2].crc, "") << "a value must be followed by white space";
   EXPECT_EQ(harbor.files[2].size, "1");
+}
+
+// --- text that XML cannot hold ------------------------------------------------------------
+
+struct BadTextCase {
+  std::string label;
+  std::string raw;      // as the DAT file has it
+  std::string cleaned;  // as the reader gives it
+};
+
+const std::string FFFD = "\xEF\xBF\xBD";
+
+const std::vector<BadTextCase>& bad_text_cases() {
+  static const std::vector<BadTextCase> cases = {
+      {"C0 control", "Ctl\x01 A (USA)", "Ctl A (USA)"},
+      {"escape sequence", "Esc\x1b[31m B (USA)", "Esc[31m B (USA)"},
+      {"Latin-1 byte", "Caf\xe9 C (France)", "Caf" + FFFD + " C (France)"},
+      {"U+FFFF", "Non\xef\xbf\xbf D (USA)", "Non D (USA)"},
+      {"encoded surrogate", "Sur\xed\xa0\x80 E (USA)", "Sur" + FFFD + FFFD + FFFD + " E (USA)"},
+  };
+  return cases;
+}
+
+TEST(CleanedText, EveryTitleIsReadCleanedAndListedInAWarning) {
+  std::string logiqx = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n"
+                       "\t<game name=\"Clean (USA)\"><rom name=\"c.bin\" crc=\"1\"/></game>\n";
+  std::string clrmamepro = "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Clean (USA)\"\n"
+                           "\trom ( name \"c.bin\" crc 1 )\n)\n";
+  for (const BadTextCase& c : bad_text_cases()) {
+    logiqx += "\t<game name=\"" + c.raw + "\" id=\"" + c.raw + "\">\n\t\t<description>" + c.raw +
+              "</description>\n\t\t<rom name=\"" + c.raw + ".bin\" crc=\"2\"/>\n\t</game>\n";
+    clrmamepro += "game (\n\tname \"" + c.raw + "\"\n\tdescription \"" + c.raw + "\"\n\trom ( name \"" + c.raw +
+                  ".bin\" crc 2 )\n)\n";
+  }
+  // Only a file and an unrecognised child of this one hold something to clean.
+  logiqx += "\t<game name=\"Inner (USA)\"><note>a\x02</note><rom name=\"i\x03.bin\" crc=\"3\"/></game>\n"
+            "</datafile>\n";
+  clrmamepro += "game (\n\tname \"Inner (USA)\"\n\trom ( name \"i\x03.bin\" crc 3 )\n)\n";
+
+  TempDir dir;
+  write_file(dir / "logiqx.dat", logiqx);
+  write_file(dir / "clrmamepro.dat", clrmamepro);
+  for (const bool is_logiqx : {true, false}) {
+    SCOPED_TRACE(is_logiqx ? "Logiqx" : "CLRMamePro");
+    test_support::PlainConsoleCapture capture;
+    const std::vector<TitleData> titles = is_logiqx ? get_logiqx_titles(dir / "logiqx.dat", TITLE_TAGS)
+                                                    : get_clrmamepro_titles(dir / "clrmamepro.dat", Dat{});
+    const std::string console = test_support::squash(capture.text());
+
+    std::vector<std::string> expected = {"Clean (USA)"};
+    for (const BadTextCase& c : bad_text_cases()) expected.push_back(c.cleaned);
+    expected.push_back("Inner (USA)");
+    EXPECT_EQ(names_of(titles), expected) << "no title is lost";
+    for (std::size_t n = 0; n < bad_text_cases().size() && n + 1 < titles.size(); ++n) {
+      const BadTextCase& c = bad_text_cases()[n];
+      SCOPED_TRACE(c.label);
+      const TitleData& title = titles[n + 1];
+      EXPECT_EQ(title.description, c.cleaned);
+      ASSERT_EQ(title.files.size(), 1u);
+      EXPECT_EQ(title.files[0].name, c.cleaned + ".bin");
+      if (is_logiqx) {
+        EXPECT_EQ(title.tag_attribs, (TagAttribs{{"id", c.cleaned}}));
+      }
+      EXPECT_NE(console.find("• " + c.cleaned), std::string::npos) << console;
+    }
+    EXPECT_EQ(titles.back().files.at(0).name, "i.bin");
+    if (is_logiqx) {
+      EXPECT_EQ(titles.back().unrecognized_children, (std::vector<std::string>{"<note>a</note>"}));
+    }
+    EXPECT_NE(console.find("These titles in the input DAT held characters that XML files can't hold"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("• Inner (USA)"), std::string::npos) << console;
+    EXPECT_EQ(console.find("• Clean (USA)"), std::string::npos) << "a clean title is not listed: " << console;
+  }
+}
+
+TEST(CleanedText, CleanDatsGiveNoWarning) {
+  for (const std::string& name : {std::string("titles_logiqx.dat"), std::string("titles_clrmamepro.dat")}) {
+    SCOPED_TRACE(name);
+    test_support::PlainConsoleCapture capture;
+    (void)read_header(fixture(name));
+    if (name == "titles_logiqx.dat") {
+      (void)get_logiqx_titles(fixture(name), TITLE_TAGS);
+    } else {
+      (void)get_clrmamepro_titles(fixture(name), Dat{});
+    }
+    EXPECT_EQ(capture.text().find("can't hold"), std::string::npos);
+  }
+}
+
+TEST(CleanedText, HeaderFieldsAndLinesAreCleanedWithAWarning) {
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string name;
+    std::string author;
+  };
+  const std::vector<Case> cases = {
+      {"Logiqx",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Sys\x01tem</name>\n\t\t<author>Caf\xe9</author>\n"
+       "\t</header>\n\t<game name=\"A (USA)\"><rom name=\"a\" crc=\"1\"/></game>\n</datafile>\n",
+       "System", "Caf" + FFFD},
+      {"CLRMamePro", "clrmamepro (\n\tname \"Sys\x01tem\"\n\tauthor \"Caf\xe9\"\n)\n", "System", "Caf" + FFFD},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "header.dat", c.contents);
+    test_support::PlainConsoleCapture capture;
+    const Dat dat = get_dat_header(dir / "header.dat", Dat{}, header_config());
+    const std::string console = test_support::squash(capture.text());
+    EXPECT_EQ(dat.name, c.name);
+    EXPECT_EQ(dat.author, c.author);
+    for (const std::string& line : dat.original_header) EXPECT_EQ(Text::find_unclean_xml(line), std::string::npos);
+    EXPECT_NE(console.find("The header of the input DAT held characters that XML files can't hold"),
+              std::string::npos)
+        << console;
+  }
 }
 
 TEST(ClrMameProTitles, CategoryOnlyFromTheHeader) {

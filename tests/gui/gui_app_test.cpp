@@ -32,12 +32,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <system_error>
 #include <vector>
 
 #include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/file_io.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_dat_list.hpp"
 #include "modules/gui/gui_init.hpp"
@@ -560,6 +562,38 @@ class GuiAppTest : public QObject {
     }
     QCOMPARE(spy.count(), 3);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Pellix"));
+  }
+
+  // A failed task's report names the kind of failure plainly, never by the platform's type name.
+  void failed_task_names_its_failure_plainly() {
+    struct Case {
+      std::function<void()> raise;
+      std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw std::system_error(std::make_error_code(std::errc::read_only_file_system)); }, "System error"},
+        {[] { throw FileError(std::make_error_code(std::errc::read_only_file_system), "/out/x.dat"); }, "File error"},
+        {[] { throw DatFileError("Permission denied: 'x.dat'"); }, "DAT file error"},
+        {[] { throw std::runtime_error("boom"); }, "Error"},
+    };
+    for (const Case& c : cases) {
+      QTemporaryDir dir;
+      const std::string log = dir.filePath(QStringLiteral("err.txt")).toStdString();
+      const int saved = ::dup(2);
+      const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, 2);
+      ::close(err);
+      Signals task_signals;
+      RunThread task(QStringLiteral("Pellix"), UserInput{}, &task_signals, [&c](const UserInput&) { c.raise(); });
+      task.run();
+      ::dup2(saved, 2);
+      ::close(saved);
+      std::ifstream in(log);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      QVERIFY2(said.find("Failure: " + c.kind + "\n") != std::string::npos, said.c_str());
+      QVERIFY2(said.find("St12") == std::string::npos && said.find("12DatFileError") == std::string::npos,
+               said.c_str());
+    }
   }
 
   // An invalid trace is refused before anything is queued: controls stay enabled.
