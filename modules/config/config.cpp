@@ -18,6 +18,7 @@
 #include "modules/file_io.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
+#include "modules/text.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -289,6 +290,13 @@ ProgramDataCheck check_program_data(const ordered_json& data) {
     check.errors.push_back("the region names of " + quoted(REGION_ORDER_KEY) +
                            " key don't make a valid expression: " + error.what());
   }
+  if (data.contains(DAT_FILE_TAGS_KEY)) {
+    try {
+      Pattern tag_pattern(Config::dat_file_tag_pattern_text(data[DAT_FILE_TAGS_KEY].get<std::vector<std::string>>()));
+    } catch (const std::exception& error) {
+      check.errors.push_back(quoted(DAT_FILE_TAGS_KEY) + " key doesn't make a valid expression: " + error.what());
+    }
+  }
   if (!check.errors.empty()) check.regex.reset();
   return check;
 }
@@ -319,6 +327,10 @@ std::string Config::language_alternation(const OrderedPairs& languages) {
     result += parts[i];
   }
   return result;
+}
+
+std::string Config::dat_file_tag_pattern_text(const std::vector<std::string>& dat_file_tags) {
+  return " \\((" + Text::join(dat_file_tags, "|") + ")\\)";
 }
 
 std::string Config::region_pattern_text(const std::vector<std::string>& region_order) {

@@ -187,6 +187,8 @@ struct Config {
   static std::string language_alternation(const OrderedPairs& languages);
   // The region-tag pattern text built from a region order (not escaped; "Export" appended).
   static std::string region_pattern_text(const std::vector<std::string>& region_order);
+  // The pattern text that finds one of the DAT-file tags (" (Parent-Clone)", say) in a DAT's name.
+  static std::string dat_file_tag_pattern_text(const std::vector<std::string>& dat_file_tags);
   // A code pattern cut before its first character that is not a letter, digit, "_" or "-".
   static std::string cut_language_code(const std::string& code_pattern);
 };

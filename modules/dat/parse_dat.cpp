@@ -500,7 +500,7 @@ std::shared_ptr<const Pattern> dat_file_tag_pattern(const std::vector<std::strin
   static std::mutex mutex;
   static std::string cached_expression;
   static std::shared_ptr<const Pattern> cached;
-  std::string expression = " \\((" + Text::join(tags, "|") + ")\\)";
+  std::string expression = Config::dat_file_tag_pattern_text(tags);
   std::lock_guard lock(mutex);
   if (!cached || cached_expression != expression) {
     cached = std::make_shared<const Pattern>(expression);

@@ -352,6 +352,8 @@ std::vector<BrokenProgramData> broken_program_data() {
       {"a region name that is no expression",
        with("defaultRegionOrder", ordered_json::parse(R"({"US(A": {"impliedLanguage": ""}})")), false,
        "the region names of the \"defaultRegionOrder\" key don't make a valid expression"},
+      {"a DAT-file tag that is no expression", with("datFileTags", ordered_json::array({"Parent-Clone", "Re(tool"})),
+       false, "the \"datFileTags\" key doesn't make a valid expression"},
   };
 }
 
