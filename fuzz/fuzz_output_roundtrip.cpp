@@ -90,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!well_formed(written)) std::abort();
 
     std::set<std::string> read_back;
-    for (const TitleData& title : get_logiqx_titles(written, {"game", "machine"})) read_back.insert(title.name);
+    try {
+      for (const TitleData& title : get_logiqx_titles(written, {"game", "machine"})) read_back.insert(title.name);
+    } catch (const DatReadError&) {
+      // What Pellix wrote must always read to its end.
+      std::abort();
+    }
     if (read_back != expected) std::abort();
   } catch (const DatFileError&) {
+  } catch (const DatReadError&) {
   } catch (const ExitStatus&) {
   } catch (const ExitPellix&) {
   }
