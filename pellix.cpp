@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   hold_closed_standard_streams();
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
-    return 0;
+    return 1;
   }
   try {
     pellix_main(argc, argv, nullptr);

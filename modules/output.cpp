@@ -268,21 +268,35 @@ struct Entry {
 std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Config& config, const Dat& dat,
                                 OutputCounts& counts) {
   const UserInput& options = config.user_input;
+  const auto uses_local_name = [&options](const DatNode& title) {
+    return options.local_names && !title.local_name.empty();
+  };
+  const auto skipped = [&options](const DatNode& title) { return options.no_mia && has_mia_rom(title); };
+  // Every name as it stands, so that a Dupe number never gives a title a name another one holds.
+  std::unordered_set<std::string> taken;
+  for (const DatNode* title : titles) {
+    if (skipped(*title)) continue;
+    taken.emplace(uses_local_name(*title) ? title->local_name
+                                          : dat.numbered ? title->numbered_name : title->full_name);
+  }
   std::vector<Entry> entries;
   entries.reserve(titles.size());
   std::unordered_map<std::string, int> local_name_counts;
   for (DatNode* title : titles) {
     counts.original_size = saturating_add(counts.original_size, title_size(*title));
-    if (options.no_mia && has_mia_rom(*title)) {
+    if (skipped(*title)) {
       entries.push_back({title, std::string_view(), true});
       continue;
     }
     std::string_view written = dat.numbered ? title->numbered_name : title->full_name;
-    if (options.local_names && !title->local_name.empty()) {
+    if (uses_local_name(*title)) {
       auto [found, first] = local_name_counts.try_emplace(title->local_name, 0);
       if (!first) {
-        const int number = ++found->second;
-        const std::string renamed = title->local_name + " (Dupe " + std::to_string(number) + ")";
+        std::string renamed;
+        do {
+          renamed = title->local_name + " (Dupe " + std::to_string(++found->second) + ")";
+        } while (taken.count(renamed) > 0);
+        taken.insert(renamed);
         if (options.verbose) {
           warn(
               "• The following title's local name is already in the output DAT and must be renamed. Its clone "

@@ -251,6 +251,45 @@ TEST(WriteFiles, LegacyClonesWithLocalNames) {
   EXPECT_NE(console.find("local name is the same as its parent"), std::string::npos);
 }
 
+TEST(WriteFiles, DupeNumbersOfLocalNamesNeverTakeANameInUse) {
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> titles;  // full name, local name
+    std::vector<std::string> written;                         // sorted
+  };
+  const std::vector<Case> cases = {
+      {"plain repeats", {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi"}},
+       {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
+      {"another title's local name holds the first number",
+       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi (Dupe 1)"}}, {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
+      {"a title without a local name holds the first number",
+       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"Hi (Dupe 1)", ""}}, {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.local_names = true;
+    Dat dat = writer_dat();
+    std::vector<DatNodePtr> titles;
+    for (const auto& [full_name, local_name] : c.titles) {
+      DatNodePtr title = make_title(full_name, Text::lower(full_name), "Japan");
+      title->local_name = local_name;
+      titles.push_back(title);
+    }
+    const Written written = write_one(groups_of(titles), config, dat);
+    const std::string text = read_file(dat.output_filename);
+    std::vector<std::string> names;
+    const std::string start = "<game name=\"";
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+      const std::size_t from = at + start.size();
+      names.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.written) << written.console;
+  }
+}
+
 TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
   struct Case {
     std::string label;
