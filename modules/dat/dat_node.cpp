@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "modules/config/config.hpp"
+#include "modules/config/system_settings.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
@@ -15,22 +16,6 @@
 namespace {
 
 std::atomic<uint64_t> sequence_counter{1};
-
-// A system order counts only when it holds the override marker with "true"; it is then used
-// without the marker, built in `storage`. Otherwise the user's global order is used as it is.
-const std::vector<std::string>& effective_order(const SettingsEntries& system_order,
-                                                const std::vector<std::string>& user_order,
-                                                std::vector<std::string>& storage) {
-  const bool overrides = std::any_of(system_order.begin(), system_order.end(), [](const SettingsEntry& entry) {
-    return entry.is_map && entry.key == "override" && entry.value == "true";
-  });
-  if (!overrides) return user_order;
-  storage.clear();
-  storage.reserve(system_order.size());
-  for (const SettingsEntry& entry : system_order)
-    if (!entry.is_map) storage.push_back(entry.value);
-  return storage;
-}
 
 // Language code patterns come from the program data and the settings, not from the title, so
 // each is compiled once per thread and reused for every title.
@@ -114,7 +99,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // Regions.
   std::vector<std::string> region_storage;
   const std::vector<std::string>& region_order =
-      effective_order(config.system_region_order_user, config.region_order_user, region_storage);
+      effective_list(config.system_region_order_user, config.region_order_user, region_storage);
   regions_str = TitleTools::regions(full_name, config, "get");
   for (const std::string& region : config.region_order_default)
     if (regions_str.find(region) != std::string::npos) regions.push_back(region);
@@ -183,7 +168,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
     std::vector<std::string> localization_storage;
     const std::vector<std::string>& localization_order =
-        effective_order(config.system_localization_order_user, config.localization_order_user, localization_storage);
+        effective_list(config.system_localization_order_user, config.localization_order_user, localization_storage);
     std::string region_language;
     if (auto filter = config.languages_filter.find(primary_region);
         filter != config.languages_filter.end() && !filter->second.empty())
@@ -233,7 +218,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // one of them is there, the best place of any of its languages in the language order.
   std::vector<std::string> language_storage;
   const std::vector<std::string>& language_order =
-      effective_order(config.system_language_order_user, config.language_order_user, language_storage);
+      effective_list(config.system_language_order_user, config.language_order_user, language_storage);
   for (std::size_t i = 0; i < region_order.size(); ++i) {
     if (!contains_text(regions, region_order[i])) continue;
     region_priority = static_cast<int>(i);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/config/system_settings.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/title_selection/choose_date.hpp"
@@ -51,11 +52,6 @@ PatternPtr cached_pattern(const std::string& expression) {
   }
   compiled.emplace(expression, pattern);
   return pattern;
-}
-
-// A system list's entries when it carries the override marker set to "true", else the user's.
-std::vector<std::string> effective_order(const SettingsEntries& system, const std::vector<std::string>& user) {
-  return TieBreak::has_true_marker(system) ? TieBreak::non_marker_entries(system) : user;
 }
 
 bool is_usa_europe_japan(std::string_view region) { return region == "USA" || region == "Europe" || region == "Japan"; }
@@ -130,12 +126,12 @@ struct Selection {
   Selection(const Config& config_in, bool is_compilations_in)
       : config(config_in), regex(*config_in.regex), options(config_in.user_input), is_compilations(is_compilations_in) {
     if (!config.languages_filter.empty()) {
-      language_order = effective_order(config.system_language_order_user, config.language_order_user);
+      language_order = effective_list(config.system_language_order_user, config.language_order_user);
     } else {
       language_order = config.region_order_languages_user;
     }
-    region_order = effective_order(config.system_region_order_user, config.region_order_user);
-    video_order = effective_order(config.system_video_order_user, config.video_order_user);
+    region_order = effective_list(config.system_region_order_user, config.region_order_user);
+    video_order = effective_list(config.system_video_order_user, config.video_order_user);
   }
 
   void trace(std::string_view code, const TitleSet& titles) const {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "modules/constants.hpp"
 #include "modules/text.hpp"
 
 bool TieBreak::has_member(const TitleSet& title_set, const DatNode& title) {
@@ -33,20 +32,6 @@ std::string TieBreak::joined_languages(const DatNode& title, std::string_view se
     joined += title.languages[i];
   }
   return joined;
-}
-
-bool TieBreak::has_true_marker(const SettingsEntries& entries) {
-  return std::any_of(entries.begin(), entries.end(), [](const SettingsEntry& entry) {
-    return entry.is_map && entry.key == OVERRIDE_KEY && entry.value == "true";
-  });
-}
-
-std::vector<std::string> TieBreak::non_marker_entries(const SettingsEntries& entries) {
-  std::vector<std::string> texts;
-  texts.reserve(entries.size());
-  for (const SettingsEntry& entry : entries)
-    if (!entry.is_map) texts.push_back(entry.value);
-  return texts;
 }
 
 bool TieBreak::found_in(const std::string& expression, std::string_view text) {

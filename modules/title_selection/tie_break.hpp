@@ -75,11 +75,6 @@ class TieBreak {
   // The title's languages joined by `separator`.
   static std::string joined_languages(const DatNode& title, std::string_view separator);
 
-  // True when a system settings list holds the override marker with the value "true".
-  static bool has_true_marker(const SettingsEntries& entries);
-  // The text entries of a system settings list, in order (the override markers left out).
-  static std::vector<std::string> non_marker_entries(const SettingsEntries& entries);
-
   // Puts back into `title_set` every title of `before` (the set as it stood before a step) that
   // has left it and is equivalent to no title still in it.
   static void restore_emptied_games(TitleSet& title_set, const std::vector<DatNodePtr>& before);
