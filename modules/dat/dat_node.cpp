@@ -7,7 +7,7 @@
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/dat/dat.hpp"
-#include "modules/regex_engine.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/text.hpp"
 #include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
@@ -16,23 +16,6 @@
 namespace {
 
 std::atomic<uint64_t> sequence_counter{1};
-
-// Language code patterns come from the program data and the settings, not from the title, so
-// each is compiled once per thread and reused for every title.
-const Pattern* code_pattern(const std::string& code) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Pattern>> compiled;
-  auto found = compiled.find(code);
-  if (found == compiled.end()) {
-    std::unique_ptr<Pattern> pattern;
-    try {
-      pattern = std::make_unique<Pattern>(code);
-    } catch (const RegexError&) {
-      // A faulty code pattern matches no language rather than stopping the DAT.
-    }
-    found = compiled.emplace(code, std::move(pattern)).first;
-  }
-  return found->second.get();
-}
 
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -223,7 +206,8 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     if (!contains_text(regions, region_order[i])) continue;
     region_priority = static_cast<int>(i);
     for (std::size_t j = 0; j < language_order.size(); ++j) {
-      const Pattern* pattern = code_pattern(language_order[j]);
+      // Code patterns come from the program data, not from the title: compiled once for all titles.
+      const Pattern* pattern = RegexCache::program_data().get(language_order[j]);
       if (pattern == nullptr) continue;
       if (std::any_of(languages.begin(), languages.end(),
                       [pattern](const std::string& language) { return pattern->contains(language); })) {

@@ -1,28 +1,13 @@
 #include "modules/title_selection/tie_break.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
+#include "modules/regex_cache.hpp"
 #include "modules/text.hpp"
 
 bool TieBreak::has_member(const TitleSet& title_set, const DatNode& title) {
   return title_set.find(&title) != title_set.end();
-}
-
-const Pattern* TieBreak::cached_pattern(const std::string& expression) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Pattern>> compiled;
-  auto found = compiled.find(expression);
-  if (found == compiled.end()) {
-    std::unique_ptr<Pattern> pattern;
-    try {
-      pattern = std::make_unique<Pattern>(expression);
-    } catch (const RegexError&) {
-      // A faulty order entry is found in no title rather than stopping the run.
-    }
-    found = compiled.emplace(expression, std::move(pattern)).first;
-  }
-  return found->second.get();
 }
 
 std::string TieBreak::joined_languages(const DatNode& title, std::string_view separator) {
@@ -35,7 +20,7 @@ std::string TieBreak::joined_languages(const DatNode& title, std::string_view se
 }
 
 bool TieBreak::found_in(const std::string& expression, std::string_view text) {
-  const Pattern* pattern = cached_pattern(expression);
+  const Pattern* pattern = RegexCache::program_data().get(expression);
   return pattern != nullptr && pattern->contains(text);
 }
 

@@ -66,10 +66,8 @@ class TieBreak {
   // True when `title` is in `title_set` (by identity).
   static bool has_member(const TitleSet& title_set, const DatNode& title);
 
-  // The compiled form of the case-sensitive expression `expression`, compiled once per thread
-  // and text; null when the expression is invalid (such an entry is then found nowhere).
-  static const Pattern* cached_pattern(const std::string& expression);
-  // True when the expression `expression` is found in `text` (an invalid one is found nowhere).
+  // True when the program-data expression `expression` (a language code pattern) is found in
+  // `text`; it is compiled once (RegexCache::program_data), and an invalid one is found nowhere.
   static bool found_in(const std::string& expression, std::string_view text);
 
   // The title's languages joined by `separator`.

@@ -160,7 +160,6 @@ TEST(TieBreakHelpers, OrdersAndPadding) {
 
   EXPECT_TRUE(TieBreak::found_in("Zh(?:-Hans|-Hant)?", "En,Zh-Hant"));
   EXPECT_FALSE(TieBreak::found_in("Zh(", "Zh("));  // an invalid entry is found nowhere
-  EXPECT_EQ(TieBreak::cached_pattern("En"), TieBreak::cached_pattern("En"));
 }
 
 }  // namespace
