@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/file_io.hpp"
@@ -82,21 +83,6 @@ const std::string TEST_DATE = "2023-06-17 00-00-00";
 const std::string REMOVED_TITLES = " (Removed titles)";
 
 std::string dtd_address() { return CLONE_LIST_METADATA_DOWNLOAD_LOCATION + "/datafile.dtd"; }
-
-// True when `entries` holds the single-entry map `key: "true"`.
-bool entry_true(const SettingsEntries& entries, const std::string& key) {
-  for (const SettingsEntry& entry : entries)
-    if (entry.is_map && entry.key == key && entry.value == "true") return true;
-  return false;
-}
-
-std::vector<std::string> effective_region_order(const Config& config) {
-  if (!entry_true(config.system_region_order_user, OVERRIDE_KEY)) return config.region_order_user;
-  std::vector<std::string> order;
-  for (const SettingsEntry& entry : config.system_region_order_user)
-    if (!entry.is_map) order.push_back(entry.value);
-  return order;
-}
 
 // A ROM size as a whole number of bytes; nothing for an empty, negative or non-decimal size.
 std::optional<std::int64_t> rom_size(const std::string& size) {
@@ -197,7 +183,7 @@ struct NameParts {
 };
 
 fs::path output_folder(const Config& config) {
-  if (entry_true(config.system_user_path_settings, OVERRIDE_KEY) && !config.system_output.empty()) {
+  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
     return config.system_output;
   }
   return config.user_input.output_folder_name;
@@ -488,7 +474,7 @@ std::string platform_line_ends(std::string text) {
 
 // The prefix and suffix of the names list: the system's with an overriding options section.
 std::pair<std::string, std::string> list_affixes(const Config& config) {
-  if (entry_true(config.system_exclusions_options, OVERRIDE_OPTIONS_KEY)) {
+  if (has_override_marker(config.system_exclusions_options, OVERRIDE_OPTIONS_KEY)) {
     return {config.system_user_prefix, config.system_user_suffix};
   }
   return {config.user_prefix, config.user_suffix};
@@ -757,7 +743,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,
                         Config& config, Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
   const std::string timestamp = format_datetime(get_datetime());
-  const std::vector<std::string> region_order = effective_region_order(config);
+  const std::vector<std::string> region_order =
+      effective_list(config.system_region_order_user, config.region_order_user);
   const UserInput& options = config.user_input;
 
   OutputCounts kept;

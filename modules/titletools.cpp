@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "modules/config/config.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
 
@@ -29,17 +30,9 @@ std::shared_ptr<TitlePatternCache> make_title_pattern_cache() { return std::make
 
 namespace {
 
-PatternPtr compile_or_null(const std::string& expression) {
-  try {
-    return std::make_shared<const Pattern>(expression);
-  } catch (const RegexError&) {
-    // A faulty program-data expression matches nothing rather than ending every title's analysis.
-    return nullptr;
-  }
-}
-
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
+  RegexCache& expressions = RegexCache::program_data();
   lists->tags_ignore = config.tags_ignore;
   lists->version_ignore = config.version_ignore;
   lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
@@ -48,10 +41,11 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     using Kind = CompiledTitleLists::RuleKind;
     const Kind kind = rule.kind == "regex" ? Kind::regex : rule.kind == "string" ? Kind::string : Kind::other;
     lists->tags_ignore_kinds.push_back(kind);
-    lists->tags_ignore_patterns.push_back(kind == Kind::regex ? compile_or_null(rule.text) : nullptr);
+    lists->tags_ignore_patterns.push_back(kind == Kind::regex ? expressions.get_shared(rule.text) : nullptr);
   }
   for (const std::string& expression : config.version_ignore) {
-    if (PatternPtr pattern = compile_or_null(expression)) lists->version_ignore_patterns.push_back(std::move(pattern));
+    if (PatternPtr pattern = expressions.get_shared(expression))
+      lists->version_ignore_patterns.push_back(std::move(pattern));
   }
   return lists;
 }

@@ -228,19 +228,6 @@ TitleSet VariantTitleFinder::find(const std::string& search_term, NameType name_
   return found;
 }
 
-const Pattern* ClonePatternCache::get(const std::string& expression, std::string_view origin) {
-  auto found = patterns_.find(expression);
-  if (found != patterns_.end()) return found->second.get();
-  std::shared_ptr<const Pattern> pattern;
-  if (Pattern::is_valid(expression)) {
-    pattern = std::make_shared<const Pattern>(expression);
-  } else {
-    std::vector<std::string> list{expression};
-    regex_test(list, origin, "clone list");
-  }
-  return patterns_.emplace(expression, std::move(pattern)).first->second.get();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Filter conditions
 
@@ -270,7 +257,7 @@ RegionOrderCheck check_region_order(CloneListJson& region_order, const std::vect
 }
 
 bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, const Config& config,
-                             const std::string& search_term, ClonePatternCache& patterns) {
+                             const std::string& search_term, RegexCache& patterns) {
   if (!conditions.is_object()) return false;
   bool holds = true;
 
@@ -320,7 +307,7 @@ bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, co
       warn_wrong_condition("matchString", search_term, config);
       return false;
     }
-    const Pattern* pattern = patterns.get(match_string->get<std::string>(), "filters");
+    const Pattern* pattern = patterns.get(match_string->get<std::string>());
     if (pattern == nullptr) return false;
     if (holds) {
       const std::optional<RegexMatch> match = pattern->search(title.full_name);

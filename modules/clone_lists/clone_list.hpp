@@ -16,6 +16,7 @@
 
 #include "modules/dat/dat_node.hpp"
 #include "modules/quick_lookup.hpp"
+#include "modules/regex_cache.hpp"
 
 class Pattern;
 struct Config;
@@ -92,16 +93,9 @@ class VariantTitleFinder {
   mutable std::vector<std::pair<std::string, const TitleSet*>> lower_full_names_;
 };
 
-// Clone-list expressions compiled once per text. An invalid one is reported once, with the
-// warning of the clone-list expression check, and then stays null. Not thread-safe.
-class ClonePatternCache {
- public:
-  // The compiled case-sensitive expression, or null when it is invalid.
-  const Pattern* get(const std::string& expression, std::string_view origin = "variants filters");
-
- private:
-  std::unordered_map<std::string, std::shared_ptr<const Pattern>> patterns_;
-};
+// Where a RegexCache of clone-list filter expressions (the matchString conditions) says an invalid
+// one stands: its warning then reads as the clone-list expression check's for the filters object.
+inline const std::string CLONE_LIST_FILTERS_ORIGIN = "the clone list's filters object";
 
 // What a regionOrder condition comes to.
 enum class RegionOrderCheck { holds, fails, missing_higher, missing_lower, both_all_other_regions };
@@ -123,4 +117,4 @@ RegionOrderCheck check_region_order(CloneListJson& region_order, const std::vect
 // hold; so does a condition of the wrong type (warned in verbose mode) or an invalid matchString
 // (warned once by `patterns`). Conditions that are not an object do not hold.
 bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, const Config& config,
-                             const std::string& search_term, ClonePatternCache& patterns);
+                             const std::string& search_term, RegexCache& patterns);

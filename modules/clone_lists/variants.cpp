@@ -96,7 +96,7 @@ bool conditions_warn(const CloneListJson& conditions, ArrayRun& run) {
   }
   if (const CloneListJson* match_string = CloneListData::member(conditions, "matchString")) {
     if (!match_string->is_string()) return verbose;
-    if (run.session.patterns.get(match_string->get<std::string>(), "filters") == nullptr) return true;
+    if (run.session.patterns.get(match_string->get<std::string>()) == nullptr) return true;
   }
   return false;
 }

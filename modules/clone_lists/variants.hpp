@@ -32,7 +32,7 @@ struct VariantsSession {
   explicit VariantsSession(const QuickLookup& quick_lookup) : finder(quick_lookup) {}
 
   VariantTitleFinder finder;
-  ClonePatternCache patterns;
+  RegexCache patterns{CLONE_LIST_FILTERS_ORIGIN};
   bool printed = false;
 };
 

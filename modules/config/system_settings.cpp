@@ -24,8 +24,6 @@ constexpr bool UserInput::*RESET_OPTIONS[] = {
     &UserInput::warningpause,        &UserInput::single_cpu,
 };
 
-bool is_override_entry(const SettingsEntry& entry) { return entry.is_map && entry.key == OVERRIDE_KEY; }
-
 bool has_text_entry(const SettingsEntries& entries, const std::string& text) {
   return std::any_of(entries.begin(), entries.end(),
                      [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == text; });
@@ -72,9 +70,9 @@ void clear_system_fields(Config& config) {
 
 // The languages implied by the system region order when it overrides, else by the user's.
 std::vector<std::string> implied_languages(const Config& config) {
-  const std::vector<std::string> regions = has_override_marker(config.system_region_order_user)
-                                               ? entry_texts(config.system_region_order_user)
-                                               : config.region_order_user;
+  std::vector<std::string> storage;
+  const std::vector<std::string>& regions =
+      effective_list(config.system_region_order_user, config.region_order_user, storage);
   std::vector<std::string> languages;
   for (const std::string& region : regions) {
     auto filter = config.languages_filter.find(region);
@@ -165,16 +163,36 @@ std::string get_config_value(const SettingsEntries& config_object, const std::st
   return default_text;
 }
 
-bool has_override_marker(const SettingsEntries& entries, const std::string& key) {
+bool has_marker_value(const SettingsEntries& entries, std::string_view value, const std::string& key) {
   return std::any_of(entries.begin(), entries.end(),
-                     [&](const SettingsEntry& entry) { return entry.is_map && entry.key == key && entry.value == "true"; });
+                     [&](const SettingsEntry& entry) { return entry.is_map && entry.key == key && entry.value == value; });
 }
+
+bool has_override_marker(const SettingsEntries& entries, const std::string& key) {
+  return has_marker_value(entries, "true", key);
+}
+
+bool is_override_entry(const SettingsEntry& entry) { return entry.is_map && entry.key == OVERRIDE_KEY; }
 
 std::vector<std::string> entry_texts(const SettingsEntries& entries) {
   std::vector<std::string> texts;
+  texts.reserve(entries.size());
   for (const SettingsEntry& entry : entries)
     if (!entry.is_map) texts.push_back(entry.value);
   return texts;
+}
+
+const std::vector<std::string>& effective_list(const SettingsEntries& system_list,
+                                               const std::vector<std::string>& user_list,
+                                               std::vector<std::string>& storage) {
+  if (!has_override_marker(system_list)) return user_list;
+  storage = entry_texts(system_list);
+  return storage;
+}
+
+std::vector<std::string> effective_list(const SettingsEntries& system_list, const std::vector<std::string>& user_list) {
+  std::vector<std::string> storage;
+  return effective_list(system_list, user_list, storage);
 }
 
 bool has_option_word(const SettingsEntries& entries, std::string_view word) {

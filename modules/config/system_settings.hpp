@@ -67,11 +67,29 @@ inline constexpr std::array<OptionWord, 20> OPTION_WORDS = {{
 std::string get_config_value(const SettingsEntries& config_object, const std::string& key,
                              const std::string& default_value, bool is_path = true);
 
-// True when `entries` holds the single-entry map `key` with exactly the text "true".
+// True when `entries` holds the single-entry map `key` with exactly the text `value` (the letter
+// case counts).
+bool has_marker_value(const SettingsEntries& entries, std::string_view value, const std::string& key = OVERRIDE_KEY);
+
+// True when the override marker `key` of a system settings section counts: `entries` holds the
+// single-entry map `key` with exactly the text "true" ("True", "false" or any other text does not).
 bool has_override_marker(const SettingsEntries& entries, const std::string& key = OVERRIDE_KEY);
+
+// True when `entry` is an override marker of a list section (the map `override`, whatever its text).
+bool is_override_entry(const SettingsEntry& entry);
 
 // The plain text entries of a section, in order (map entries such as markers dropped).
 std::vector<std::string> entry_texts(const SettingsEntries& entries);
+
+// The list that counts where a system settings list may stand in for the user's: the plain
+// entries of `system_list` when it holds the override marker "true" (has_override_marker), else
+// `user_list`. The result refers to `user_list` or to `storage`, which receives the plain entries
+// only when they are used, so that a list without the marker costs no copy.
+const std::vector<std::string>& effective_list(const SettingsEntries& system_list,
+                                               const std::vector<std::string>& user_list,
+                                               std::vector<std::string>& storage);
+// The same list as a copy.
+std::vector<std::string> effective_list(const SettingsEntries& system_list, const std::vector<std::string>& user_list);
 
 // True when a plain entry of `entries` is exactly `word` (an option word counts only whole).
 bool has_option_word(const SettingsEntries& entries, std::string_view word);

@@ -5,8 +5,9 @@
 #include <stdexcept>
 
 #include "modules/config/config.hpp"
+#include "modules/config/system_settings.hpp"
 #include "modules/dat/dat.hpp"
-#include "modules/regex_engine.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/text.hpp"
 #include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
@@ -15,39 +16,6 @@
 namespace {
 
 std::atomic<uint64_t> sequence_counter{1};
-
-// A system order counts only when it holds the override marker with "true"; it is then used
-// without the marker, built in `storage`. Otherwise the user's global order is used as it is.
-const std::vector<std::string>& effective_order(const SettingsEntries& system_order,
-                                                const std::vector<std::string>& user_order,
-                                                std::vector<std::string>& storage) {
-  const bool overrides = std::any_of(system_order.begin(), system_order.end(), [](const SettingsEntry& entry) {
-    return entry.is_map && entry.key == "override" && entry.value == "true";
-  });
-  if (!overrides) return user_order;
-  storage.clear();
-  storage.reserve(system_order.size());
-  for (const SettingsEntry& entry : system_order)
-    if (!entry.is_map) storage.push_back(entry.value);
-  return storage;
-}
-
-// Language code patterns come from the program data and the settings, not from the title, so
-// each is compiled once per thread and reused for every title.
-const Pattern* code_pattern(const std::string& code) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Pattern>> compiled;
-  auto found = compiled.find(code);
-  if (found == compiled.end()) {
-    std::unique_ptr<Pattern> pattern;
-    try {
-      pattern = std::make_unique<Pattern>(code);
-    } catch (const RegexError&) {
-      // A faulty code pattern matches no language rather than stopping the DAT.
-    }
-    found = compiled.emplace(code, std::move(pattern)).first;
-  }
-  return found->second.get();
-}
 
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -114,7 +82,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // Regions.
   std::vector<std::string> region_storage;
   const std::vector<std::string>& region_order =
-      effective_order(config.system_region_order_user, config.region_order_user, region_storage);
+      effective_list(config.system_region_order_user, config.region_order_user, region_storage);
   regions_str = TitleTools::regions(full_name, config, "get");
   for (const std::string& region : config.region_order_default)
     if (regions_str.find(region) != std::string::npos) regions.push_back(region);
@@ -183,7 +151,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
     std::vector<std::string> localization_storage;
     const std::vector<std::string>& localization_order =
-        effective_order(config.system_localization_order_user, config.localization_order_user, localization_storage);
+        effective_list(config.system_localization_order_user, config.localization_order_user, localization_storage);
     std::string region_language;
     if (auto filter = config.languages_filter.find(primary_region);
         filter != config.languages_filter.end() && !filter->second.empty())
@@ -233,12 +201,13 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // one of them is there, the best place of any of its languages in the language order.
   std::vector<std::string> language_storage;
   const std::vector<std::string>& language_order =
-      effective_order(config.system_language_order_user, config.language_order_user, language_storage);
+      effective_list(config.system_language_order_user, config.language_order_user, language_storage);
   for (std::size_t i = 0; i < region_order.size(); ++i) {
     if (!contains_text(regions, region_order[i])) continue;
     region_priority = static_cast<int>(i);
     for (std::size_t j = 0; j < language_order.size(); ++j) {
-      const Pattern* pattern = code_pattern(language_order[j]);
+      // Code patterns come from the program data, not from the title: compiled once for all titles.
+      const Pattern* pattern = RegexCache::program_data().get(language_order[j]);
       if (pattern == nullptr) continue;
       if (std::any_of(languages.begin(), languages.end(),
                       [pattern](const std::string& language) { return pattern->contains(language); })) {

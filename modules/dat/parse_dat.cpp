@@ -21,6 +21,7 @@
 
 #include "modules/config/config.hpp"
 #include "modules/input.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/titletools.hpp"
@@ -495,20 +496,6 @@ void finish_header(Dat& dat, const Config& config) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// The compiled DAT-file tag pattern for one list of tags, kept while the list stays the same.
-std::shared_ptr<const Pattern> dat_file_tag_pattern(const std::vector<std::string>& tags) {
-  static std::mutex mutex;
-  static std::string cached_expression;
-  static std::shared_ptr<const Pattern> cached;
-  std::string expression = Config::dat_file_tag_pattern_text(tags);
-  std::lock_guard lock(mutex);
-  if (!cached || cached_expression != expression) {
-    cached = std::make_shared<const Pattern>(expression);
-    cached_expression = std::move(expression);
-  }
-  return cached;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Streaming Logiqx reader
 
@@ -972,7 +959,10 @@ Dat get_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config
 
 std::string format_system_name(std::string_view original_name, const Config& config, std::string_view url,
                                std::string_view homepage, std::string_view comment, std::string_view author) {
-  std::string name = dat_file_tag_pattern(config.dat_file_tags)->remove(original_name);
+  // The settings object refuses program data whose DAT-file tags make no valid expression, so
+  // the pattern is there; a hand-made settings object without it keeps the name whole.
+  const Pattern* tags = RegexCache::program_data().get(Config::dat_file_tag_pattern_text(config.dat_file_tags));
+  std::string name = tags != nullptr ? tags->remove(original_name) : std::string(original_name);
 
   if (contains(url, "no-intro")) {
     name += " (No-Intro)";

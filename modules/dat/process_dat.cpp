@@ -73,7 +73,7 @@ void check_user_expressions(Config& config) {
     // The override markers go first, then the entries that survived the test.
     SettingsEntries markers, others;
     for (SettingsEntry& entry : config.system_filter) {
-      (entry.is_map && entry.key == OVERRIDE_KEY ? markers : others).push_back(std::move(entry));
+      (is_override_entry(entry) ? markers : others).push_back(std::move(entry));
     }
     test_system_list(others, "system post filter");
     markers.insert(markers.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));

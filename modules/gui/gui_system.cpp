@@ -59,7 +59,7 @@ QString entry_lines(const SettingsEntries& entries) {
   for (const SettingsEntry& entry : entries) {
     if (!entry.is_map) {
       lines.push_back(QString::fromStdString(entry.value));
-    } else if (entry.key != OVERRIDE_KEY) {
+    } else if (!is_override_entry(entry)) {
       lines.push_back(QString::fromStdString(entry.key + ": " + entry.value));
     }
   }

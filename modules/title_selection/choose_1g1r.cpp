@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "modules/config/system_settings.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/title_selection/choose_date.hpp"
@@ -36,27 +38,6 @@ constexpr std::string_view VERSION_KINDS[] = {"version", "revision", "firmware",
                                               "proto",   "sega",     "playstation", "nec",  "benesse"};
 
 using Titles = std::vector<DatNodePtr>;
-
-// The compiled form of a case-sensitive expression from the program data or the settings,
-// compiled once per thread and text; null when the expression is invalid, so that such an
-// entry is found nowhere instead of stopping the run.
-PatternPtr cached_pattern(const std::string& expression) {
-  thread_local std::unordered_map<std::string, PatternPtr> compiled;
-  auto found = compiled.find(expression);
-  if (found != compiled.end()) return found->second;
-  PatternPtr pattern;
-  try {
-    pattern = std::make_shared<const Pattern>(expression);
-  } catch (const RegexError&) {
-  }
-  compiled.emplace(expression, pattern);
-  return pattern;
-}
-
-// A system list's entries when it carries the override marker set to "true", else the user's.
-std::vector<std::string> effective_order(const SettingsEntries& system, const std::vector<std::string>& user) {
-  return TieBreak::has_true_marker(system) ? TieBreak::non_marker_entries(system) : user;
-}
 
 bool is_usa_europe_japan(std::string_view region) { return region == "USA" || region == "Europe" || region == "Japan"; }
 
@@ -130,12 +111,12 @@ struct Selection {
   Selection(const Config& config_in, bool is_compilations_in)
       : config(config_in), regex(*config_in.regex), options(config_in.user_input), is_compilations(is_compilations_in) {
     if (!config.languages_filter.empty()) {
-      language_order = effective_order(config.system_language_order_user, config.language_order_user);
+      language_order = effective_list(config.system_language_order_user, config.language_order_user);
     } else {
       language_order = config.region_order_languages_user;
     }
-    region_order = effective_order(config.system_region_order_user, config.region_order_user);
-    video_order = effective_order(config.system_video_order_user, config.video_order_user);
+    region_order = effective_list(config.system_region_order_user, config.region_order_user);
+    video_order = effective_list(config.system_video_order_user, config.video_order_user);
   }
 
   void trace(std::string_view code, const TitleSet& titles) const {
@@ -147,7 +128,8 @@ struct Selection {
 // searched in the full name, a "string" entry as a whole tag, any other kind not at all.
 void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool keep_with) {
   if (rule.kind == "regex") {
-    if (const PatternPtr pattern = cached_pattern(rule.text)) choose_string(*pattern, titles, report, keep_with);
+    if (const Pattern* pattern = RegexCache::program_data().get(rule.text))
+      choose_string(*pattern, titles, report, keep_with);
   } else if (rule.kind == "string") {
     choose_string(std::string_view(rule.text), titles, report, keep_with);
   }
@@ -206,7 +188,7 @@ ShortNameTopLanguage top_language(const Titles& titles, const Selection& selecti
   for (const DatNodePtr& title : best_candidates) {
     const std::string joined = TieBreak::joined_languages(*title, "");
     for (const std::string& entry : selection.language_order) {
-      const PatternPtr pattern = cached_pattern(entry);
+      const Pattern* pattern = RegexCache::program_data().get(entry);
       if (pattern && pattern->contains(joined)) {
         triple.top_language = entry;
         return triple;
@@ -298,6 +280,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
 // with its brackets escaped, a "regex" entry as it is; other kinds give none.
 PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
   PatternTuple patterns;
+  RegexCache& expressions = RegexCache::program_data();
   for (const TagRule& rule : rules) {
     if (rule.kind == "string") {
       std::string escaped;
@@ -306,9 +289,9 @@ PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
         if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
         escaped += c;
       }
-      if (PatternPtr pattern = cached_pattern(escaped)) patterns.push_back(std::move(pattern));
+      if (PatternPtr pattern = expressions.get_shared(escaped)) patterns.push_back(std::move(pattern));
     } else if (rule.kind == "regex") {
-      if (PatternPtr pattern = cached_pattern(rule.text)) patterns.push_back(std::move(pattern));
+      if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
     }
   }
   return patterns;

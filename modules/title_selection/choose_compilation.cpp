@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/config/system_settings.hpp"
 #include "modules/text.hpp"
 #include "modules/title_selection/choose_1g1r.hpp"
 #include "modules/title_selection/choose_good.hpp"
@@ -100,11 +101,7 @@ bool contained_in(const DatNode& smaller, const DatNode& larger) {
 struct Stage {
   Stage(Config& config_in, bool numbered)
       : config(config_in), options(config_in.user_input), is_numbered(numbered) {
-    if (TieBreak::has_true_marker(config.system_region_order_user)) {
-      region_order = TieBreak::non_marker_entries(config.system_region_order_user);
-    } else {
-      region_order = config.region_order_user;
-    }
+    region_order = effective_list(config.system_region_order_user, config.region_order_user);
   }
 
   Config& config;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "modules/config/system_settings.hpp"
 #include "modules/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
@@ -36,18 +37,18 @@ Strings implied_languages(const Config& config, const Strings& regions) {
 
 LanguageOrders language_orders(const Config& config) {
   LanguageOrders orders;
-  const bool system_regions = TieBreak::has_true_marker(config.system_region_order_user);
+  const bool system_regions = has_override_marker(config.system_region_order_user);
   if (config.languages_filter.empty()) {
     // No main order without the program data's language table.
-  } else if (TieBreak::has_true_marker(config.system_language_order_user)) {
-    orders.main = TieBreak::non_marker_entries(config.system_language_order_user);
+  } else if (has_override_marker(config.system_language_order_user)) {
+    orders.main = entry_texts(config.system_language_order_user);
   } else if (!config.system_language_order_user.empty() && system_regions) {
-    orders.main = implied_languages(config, TieBreak::non_marker_entries(config.system_region_order_user));
+    orders.main = implied_languages(config, entry_texts(config.system_region_order_user));
   } else {
     orders.main = config.language_order_user;
   }
   orders.fallback = system_regions
-                        ? implied_languages(config, TieBreak::non_marker_entries(config.system_region_order_user))
+                        ? implied_languages(config, entry_texts(config.system_region_order_user))
                         : config.region_order_languages_user;
   for (const auto& [region, codes] : config.languages_implied) {
     if (codes.empty()) continue;

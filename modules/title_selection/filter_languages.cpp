@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 
 #include "modules/config/system_settings.hpp"
-#include "modules/regex_engine.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
 #include "modules/utils.hpp"
@@ -16,23 +15,19 @@ void append_missing(std::vector<std::string>& order, const std::string& code) {
   if (std::find(order.begin(), order.end(), code) == order.end()) order.push_back(code);
 }
 
-// The order's code patterns, compiled once for the whole stage; one that does not compile
-// finds no language.
-std::vector<std::unique_ptr<Pattern>> compile_order(const std::vector<std::string>& order) {
-  std::vector<std::unique_ptr<Pattern>> patterns;
+// The order's code patterns (program-data expressions); one that does not compile finds no
+// language.
+std::vector<const Pattern*> order_patterns(const std::vector<std::string>& order) {
+  std::vector<const Pattern*> patterns;
   patterns.reserve(order.size());
-  for (const std::string& code : order) {
-    try {
-      patterns.push_back(std::make_unique<Pattern>(code));
-    } catch (const RegexError&) {
-    }
-  }
+  for (const std::string& code : order)
+    if (const Pattern* pattern = RegexCache::program_data().get(code)) patterns.push_back(pattern);
   return patterns;
 }
 
-bool has_wanted_language(const DatNode& title, const std::vector<std::unique_ptr<Pattern>>& patterns) {
+bool has_wanted_language(const DatNode& title, const std::vector<const Pattern*>& patterns) {
   if (title.languages.empty()) return true;
-  return std::any_of(patterns.begin(), patterns.end(), [&](const std::unique_ptr<Pattern>& pattern) {
+  return std::any_of(patterns.begin(), patterns.end(), [&](const Pattern* pattern) {
     return std::any_of(title.languages.begin(), title.languages.end(),
                        [&](const std::string& code) { return pattern->contains(code); });
   });
@@ -61,7 +56,7 @@ TitleGroups filter_languages(TitleGroups processed_titles, Config& config, Remov
   }
 
   const std::vector<std::string> order = effective_language_order(config);
-  const std::vector<std::unique_ptr<Pattern>> patterns = compile_order(order);
+  const std::vector<const Pattern*> patterns = order_patterns(order);
 
   for (auto group = processed_titles.begin(); group != processed_titles.end();) {
     TitleSet& titles = group->second;

@@ -8,8 +8,7 @@
 #include "modules/utils.hpp"
 
 std::vector<std::string> effective_region_order(const Config& config) {
-  if (has_override_marker(config.system_region_order_user)) return entry_texts(config.system_region_order_user);
-  return config.region_order_user;
+  return effective_list(config.system_region_order_user, config.region_order_user);
 }
 
 TitleGroups filter_regions(TitleGroups processed_titles, Config& config, Removes& removed_titles) {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "modules/config/system_settings.hpp"
-#include "modules/constants.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
@@ -19,13 +18,6 @@ constexpr std::string_view COMPILATION_DISCARDS = "pellix_compilations_discards"
 
 bool is_bracketed(std::string_view match_string) {
   return match_string.size() >= 2 && match_string.front() == '<' && match_string.back() == '>';
-}
-
-// True when a settings section holds the override marker with exactly `value`.
-bool has_marker_value(const SettingsEntries& entries, std::string_view value) {
-  return std::any_of(entries.begin(), entries.end(), [&](const SettingsEntry& entry) {
-    return entry.is_map && entry.key == OVERRIDE_KEY && entry.value == value;
-  });
 }
 
 // One post-filter list as it applies in this run.

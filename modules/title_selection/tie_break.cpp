@@ -1,29 +1,13 @@
 #include "modules/title_selection/tie_break.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
-#include "modules/constants.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/text.hpp"
 
 bool TieBreak::has_member(const TitleSet& title_set, const DatNode& title) {
   return title_set.find(&title) != title_set.end();
-}
-
-const Pattern* TieBreak::cached_pattern(const std::string& expression) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Pattern>> compiled;
-  auto found = compiled.find(expression);
-  if (found == compiled.end()) {
-    std::unique_ptr<Pattern> pattern;
-    try {
-      pattern = std::make_unique<Pattern>(expression);
-    } catch (const RegexError&) {
-      // A faulty order entry is found in no title rather than stopping the run.
-    }
-    found = compiled.emplace(expression, std::move(pattern)).first;
-  }
-  return found->second.get();
 }
 
 std::string TieBreak::joined_languages(const DatNode& title, std::string_view separator) {
@@ -35,22 +19,8 @@ std::string TieBreak::joined_languages(const DatNode& title, std::string_view se
   return joined;
 }
 
-bool TieBreak::has_true_marker(const SettingsEntries& entries) {
-  return std::any_of(entries.begin(), entries.end(), [](const SettingsEntry& entry) {
-    return entry.is_map && entry.key == OVERRIDE_KEY && entry.value == "true";
-  });
-}
-
-std::vector<std::string> TieBreak::non_marker_entries(const SettingsEntries& entries) {
-  std::vector<std::string> texts;
-  texts.reserve(entries.size());
-  for (const SettingsEntry& entry : entries)
-    if (!entry.is_map) texts.push_back(entry.value);
-  return texts;
-}
-
 bool TieBreak::found_in(const std::string& expression, std::string_view text) {
-  const Pattern* pattern = cached_pattern(expression);
+  const Pattern* pattern = RegexCache::program_data().get(expression);
   return pattern != nullptr && pattern->contains(text);
 }
 

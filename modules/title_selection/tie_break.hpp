@@ -66,19 +66,12 @@ class TieBreak {
   // True when `title` is in `title_set` (by identity).
   static bool has_member(const TitleSet& title_set, const DatNode& title);
 
-  // The compiled form of the case-sensitive expression `expression`, compiled once per thread
-  // and text; null when the expression is invalid (such an entry is then found nowhere).
-  static const Pattern* cached_pattern(const std::string& expression);
-  // True when the expression `expression` is found in `text` (an invalid one is found nowhere).
+  // True when the program-data expression `expression` (a language code pattern) is found in
+  // `text`; it is compiled once (RegexCache::program_data), and an invalid one is found nowhere.
   static bool found_in(const std::string& expression, std::string_view text);
 
   // The title's languages joined by `separator`.
   static std::string joined_languages(const DatNode& title, std::string_view separator);
-
-  // True when a system settings list holds the override marker with the value "true".
-  static bool has_true_marker(const SettingsEntries& entries);
-  // The text entries of a system settings list, in order (the override markers left out).
-  static std::vector<std::string> non_marker_entries(const SettingsEntries& entries);
 
   // Puts back into `title_set` every title of `before` (the set as it stood before a step) that
   // has left it and is equivalent to no title still in it.

@@ -218,7 +218,7 @@ class VariantConditionsTest : public testing::Test {
     return variant_conditions_hold(json, *found, config, "Star Racer", patterns);
   }
   Config config;
-  ClonePatternCache patterns;
+  RegexCache patterns{CLONE_LIST_FILTERS_ORIGIN};
   DatNodePtr found;
 };
 

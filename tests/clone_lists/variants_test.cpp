@@ -544,6 +544,11 @@ TEST(CloneListVariants, MalformedEntriesWarnInTheirModesAndAreSkipped) {
        R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [
           {"conditions": {"matchString": "(USA"}, "results": {"priority": 2}}]}]}])",
        "is invalid and will be skipped: • (USA", false},
+      // Invalid as written, though valid without its slash: the condition uses it as written.
+      {"invalid matchString after a slash",
+       R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [
+          {"conditions": {"matchString": "/(*UCP)Wolf"}, "results": {"priority": 2}}]}]}])",
+       "• The following regex in the clone list's filters object is invalid and will be skipped: • /(*UCP)Wolf", false},
   };
   for (const Case& c : cases) {
     for (const bool verbose : {false, true}) {

@@ -104,6 +104,67 @@ TEST(SystemSettingsValues, MarkersCountOnlyWithTheTextTrue) {
             (std::vector<std::string>{"Japan", "USA"}));
 }
 
+TEST(SystemSettingsValues, SystemListStandsInOnlyWithTheMarkerTrue) {
+  struct Case {
+    std::string name;
+    SettingsEntries system_list;
+    bool counts;                // the system list stands in for the user's
+    bool turned_off;            // it holds the marker "false"
+    std::vector<std::string> plain_entries;
+  };
+  const std::vector<Case> cases = {
+      {"empty system list", {}, false, false, {}},
+      {"no marker", {text("Japan"), text("USA")}, false, false, {"Japan", "USA"}},
+      {"marker true", {MARKER_TRUE, text("Ja"), text("En")}, true, false, {"Ja", "En"}},
+      {"marker true after the entries", {text("Japan"), MARKER_TRUE}, true, false, {"Japan"}},
+      {"marker true and nothing else", {MARKER_TRUE}, true, false, {}},
+      {"marker false", {MARKER_FALSE, text("Ja")}, false, true, {"Ja"}},
+      {"marker True", {SettingsEntry::map("override", "True"), text("Japan")}, false, false, {"Japan"}},
+      {"marker yes", {SettingsEntry::map("override", "yes"), text("Japan")}, false, false, {"Japan"}},
+      {"the word true as a plain entry", {text("true"), text("Japan")}, false, false, {"true", "Japan"}},
+      {"another section's marker", {SettingsEntry::map("override options", "true"), text("Japan")}, false, false,
+       {"Japan"}},
+      {"other map entries are no entries", {MARKER_TRUE, text("Japan"), SettingsEntry::map("x", "y"), text("USA")},
+       true, false, {"Japan", "USA"}},
+      {"markers false and true", {MARKER_FALSE, MARKER_TRUE, text("Europe")}, true, true, {"Europe"}},
+  };
+  const std::vector<std::vector<std::string>> user_lists = {{}, {"USA", "Europe"}};
+  for (const std::vector<std::string>& user_list : user_lists) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " / user list of " + std::to_string(user_list.size()));
+      EXPECT_EQ(has_override_marker(c.system_list), c.counts);
+      EXPECT_EQ(has_marker_value(c.system_list, "false"), c.turned_off);
+      EXPECT_EQ(entry_texts(c.system_list), c.plain_entries);
+      const std::vector<std::string>& expected = c.counts ? c.plain_entries : user_list;
+      EXPECT_EQ(effective_list(c.system_list, user_list), expected);
+      std::vector<std::string> storage;
+      const std::vector<std::string>& list = effective_list(c.system_list, user_list, storage);
+      EXPECT_EQ(list, expected);
+      // Without the marker the user's list itself is the answer: nothing is copied.
+      EXPECT_EQ(&list == &user_list, !c.counts);
+    }
+  }
+}
+
+TEST(SystemSettingsValues, OverrideEntriesAreTheMapsNamedOverride) {
+  struct Case {
+    SettingsEntry entry;
+    bool is_marker;
+  };
+  const std::vector<Case> cases = {
+      {MARKER_TRUE, true},
+      {MARKER_FALSE, true},
+      {SettingsEntry::map("override", "True"), true},  // set aside as a marker, though it does not count
+      {SettingsEntry::map("override options", "true"), false},
+      {SettingsEntry::map("Override", "true"), false},
+      {text("override"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.key + ": " + c.entry.value);
+    EXPECT_EQ(is_override_entry(c.entry), c.is_marker);
+  }
+}
+
 TEST(SystemSettingsValues, SinglePathComponents) {
   for (const std::string name : {"Sony - PlayStation (Redump)", "Acme - Vector..Box", "Nintendo - Game Boy"})
     EXPECT_TRUE(is_single_path_component(name)) << name;

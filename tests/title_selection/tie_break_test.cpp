@@ -154,20 +154,12 @@ TEST(TieBreakSnapshotPass, LargeSetsGiveTheSameWalkAsTheFullOne) {
   EXPECT_EQ(names_of(set), names_of(expected_set));
 }
 
-TEST(TieBreakHelpers, MarkersOrdersAndPadding) {
-  const SettingsEntries system_order = {SettingsEntry::map("override", "true"), SettingsEntry::text("Ja"),
-                                        SettingsEntry::text("En")};
-  EXPECT_TRUE(TieBreak::has_true_marker(system_order));
-  EXPECT_FALSE(TieBreak::has_true_marker({SettingsEntry::map("override", "false"), SettingsEntry::text("Ja")}));
-  EXPECT_FALSE(TieBreak::has_true_marker({SettingsEntry::text("true")}));
-  EXPECT_EQ(TieBreak::non_marker_entries(system_order), (Strings{"Ja", "En"}));
-
+TEST(TieBreakHelpers, OrdersAndPadding) {
   EXPECT_EQ(TieBreak::pad_right("(Fr,Ü)", 8), "(Fr,Ü)  ");  // padded by code points
   EXPECT_EQ(TieBreak::pad_right("(En,Fr,De)", 4), "(En,Fr,De)");
 
   EXPECT_TRUE(TieBreak::found_in("Zh(?:-Hans|-Hant)?", "En,Zh-Hant"));
   EXPECT_FALSE(TieBreak::found_in("Zh(", "Zh("));  // an invalid entry is found nowhere
-  EXPECT_EQ(TieBreak::cached_pattern("En"), TieBreak::cached_pattern("En"));
 }
 
 }  // namespace
