@@ -48,46 +48,15 @@ struct ParsedArguments {
   }
 };
 
-struct ExclusionLetter {
-  char letter;
-  std::string_view help;
-  bool UserInput::*field;
-};
-
-const std::vector<ExclusionLetter>& exclusion_letters() {
-  static const std::vector<ExclusionLetter> letters = {
-      {'a', "Applications", &UserInput::no_applications},
-      {'A', "Audio (might include game soundtracks)", &UserInput::no_audio},
-      {'b', "Bad dumps", &UserInput::no_bad_dumps},
-      {'B', "BIOS and other chips", &UserInput::no_bios},
-      {'c', "Coverdiscs (discs on the front of magazines)", &UserInput::no_coverdiscs},
-      {'d', "Demos, kiosks, and samples", &UserInput::no_demos},
-      {'D', "Add-ons (expansion packs, additional material)", &UserInput::no_add_ons},
-      {'e', "Educational titles", &UserInput::no_educational},
-      {'f', "Aftermarket titles", &UserInput::no_aftermarket},
-      {'g', "Games", &UserInput::no_games},
-      {'k', "Titles with MIA ROMs", &UserInput::no_mia},
-      {'m', "Manuals", &UserInput::no_manuals},
-      {'M', "Multimedia titles (might include games)", &UserInput::no_multimedia},
-      {'o', "Bonus discs", &UserInput::no_bonus_discs},
-      {'p', "Pirate titles", &UserInput::no_pirate},
-      {'P', "Preproduction titles (alphas, betas, prototypes)", &UserInput::no_preproduction},
-      {'r', "Promotional titles", &UserInput::no_promotional},
-      {'u', "Unlicensed (unl) titles", &UserInput::no_unlicensed},
-      {'v', "Video", &UserInput::no_video},
-  };
-  return letters;
-}
-
 std::string exclude_help() {
   std::string help =
       "R|Add the following single letter filters after the\n"
       "exclude option to exclude different title types:\n"
       "\n";
-  for (const ExclusionLetter& entry : exclusion_letters()) {
-    help += entry.letter;
+  for (const TitleKind& kind : title_kinds_by_letter()) {
+    help += kind.letter;
     help += '\t';
-    help += entry.help;
+    help += kind.label;
     help += '\n';
   }
   help.pop_back();
@@ -454,17 +423,10 @@ class ArgumentParser {
 
 std::string quoted_bold(std::string_view path) { return "\"" + Font::b + std::string(path) + Font::be + "\""; }
 
-// Orders option letters by their lower-case form, a lower-case letter before its capital.
-bool letter_order(const std::string& left, const std::string& right) {
-  const std::string left_lower = Text::lower(left), right_lower = Text::lower(right);
-  if (left_lower != right_lower) return left_lower < right_lower;
-  const bool left_is_lower = left == left_lower, right_is_lower = right == right_lower;
-  if (left_is_lower != right_is_lower) return left_is_lower;
-  return left < right;
-}
-
 std::string sorted_joined(std::vector<std::string> pieces) {
-  std::sort(pieces.begin(), pieces.end(), letter_order);
+  std::sort(pieces.begin(), pieces.end(), [](const std::string& left, const std::string& right) {
+    return letter_order(left, right);
+  });
   pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
   return Text::join(pieces, "");
 }
@@ -493,6 +455,25 @@ std::string runtime_version() {
 }
 
 }  // namespace
+
+bool letter_order(std::string_view left, std::string_view right) {
+  const std::string left_lower = Text::lower(left), right_lower = Text::lower(right);
+  if (left_lower != right_lower) return left_lower < right_lower;
+  const bool left_is_lower = left == left_lower, right_is_lower = right == right_lower;
+  if (left_is_lower != right_is_lower) return left_is_lower;
+  return left < right;
+}
+
+const std::array<TitleKind, 19>& title_kinds_by_letter() {
+  static const std::array<TitleKind, 19> kinds = [] {
+    std::array<TitleKind, 19> sorted = TITLE_KINDS;
+    std::sort(sorted.begin(), sorted.end(), [](const TitleKind& left, const TitleKind& right) {
+      return letter_order(std::string_view(&left.letter, 1), std::string_view(&right.letter, 1));
+    });
+    return sorted;
+  }();
+  return kinds;
+}
 
 void UserInput::apply_rules() {
   if (no_mia) label_mia = true;
@@ -639,10 +620,11 @@ UserInput check_input(const std::vector<std::string>& args) {
   }
 
   UserInput input;
-  input.verbose = parsed.has("warnings");
-  input.warningpause = parsed.has("warningpause");
+  // Every option that the settings files keep as a word is also the command line's option.
+  for (const RunOption& run_option : RUN_OPTIONS) input.*run_option.field = parsed.has(run_option.word);
+  input.filter_languages = parsed.has("l");
+  input.local_names = parsed.has("n");
   input.test = parsed.has("test");
-  input.legacy = parsed.has("legacy");
 
   std::error_code error;
   input.dev_mode = fs::is_regular_file(".dev", error) && !parsed.has("q");
@@ -683,12 +665,14 @@ UserInput check_input(const std::vector<std::string>& args) {
   const std::string mia = validate_user_file(parsed.value("mia"), "MIA file");
   const std::string ra = validate_user_file(parsed.value("ra"), "RetroAchievements file");
 
+  // The legacy letter counts for a forced legacy output too.
   std::vector<std::string> option_letters;
-  for (std::string_view letter : {"c", "d", "l", "n", "o", "r", "y", "z"}) {
-    if (parsed.has(letter)) option_letters.emplace_back(letter);
+  for (const RunOption& run_option : RUN_OPTIONS) {
+    if (run_option.letter != '\0' && input.*run_option.field) option_letters.emplace_back(1, run_option.letter);
   }
+  if (input.filter_languages) option_letters.emplace_back("l");
+  if (input.local_names) option_letters.emplace_back("n");
   if (!ra.empty()) option_letters.emplace_back("ra");
-  if (input.legacy) option_letters.emplace_back("x");
   const std::string letters = sorted_joined(option_letters);
   input.user_options = letters.empty() ? std::string() : " (-" + letters + ")";
 
@@ -697,8 +681,8 @@ UserInput check_input(const std::vector<std::string>& args) {
     std::vector<std::string> characters;
     for (char32_t character : first_word) {
       characters.push_back(Text::encode(std::u32string(1, character)));
-      for (const ExclusionLetter& entry : exclusion_letters()) {
-        if (static_cast<char32_t>(entry.letter) == character) input.*entry.field = true;
+      for (const TitleKind& kind : TITLE_KINDS) {
+        if (static_cast<char32_t>(kind.letter) == character) input.*kind.field = true;
       }
     }
     input.excludes = sorted_joined(characters);
@@ -728,32 +712,12 @@ UserInput check_input(const std::vector<std::string>& args) {
 
   input.input_file_name = absolute_path(input_path);
   input.update = parsed.has("update");
-  input.no_1g1r = parsed.has("d");
-  input.filter_languages = parsed.has("l");
-  input.oldest = parsed.has("o");
-  input.retroachievements = parsed.has("c");
-  input.local_names = parsed.has("n");
-  input.region_bias = parsed.has("r");
-  input.demote_unl = parsed.has("y");
-  input.modern = parsed.has("z");
   input.clone_list = absolute_path(clone_list);
   input.metadata = absolute_path(metadata);
   input.mia = absolute_path(mia);
   input.ra = absolute_path(ra);
-  input.no_overrides = parsed.has("nooverrides");
-  input.list_names = parsed.has("listnames");
-  input.report = parsed.has("report");
-  input.machine_not_game = parsed.has("machine");
-  input.label_mia = parsed.has("labelmia");
-  input.label_retro = parsed.has("labelretro");
-  input.original_header = parsed.has("originalheader");
   input.output_folder_name = absolute_path(output);
   input.user_output_folder = output_given;
-  input.output_region_split = parsed.has("regionsplit");
-  input.output_remove_dat = parsed.has("removesdat");
-  input.replace = parsed.has("replace");
-  input.reprocess_dat = parsed.has("reprocess");
-  input.single_cpu = parsed.has("singlecpu");
   input.gui_run = false;
   input.apply_rules();
   return input;

@@ -8,6 +8,7 @@
 
 #include "modules/config/system_settings.hpp"
 #include "modules/file_io.hpp"
+#include "modules/input.hpp"
 #include "modules/output.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
@@ -16,54 +17,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One removal section of the report: its heading, its Removes set, and either the category word
-// (for "These titles were removed because the user excluded <word> titles.") or a whole sentence.
+// One removal section of the report that no title kind has: its heading, its Removes set and
+// its sentence.
 struct RemovalSection {
   const char* heading;
   TitleSet Removes::*set;
-  const char* word;
   const char* sentence;
 };
 
-// The removal sections in report order: global excludes come before system excludes here.
-const std::vector<RemovalSection>& removal_sections() {
-  static const std::vector<RemovalSection> sections = {
-      {"ADD-ON REMOVES", &Removes::add_ons_removes, "add-on", nullptr},
-      {"AFTERMARKET REMOVES", &Removes::aftermarket_removes, "aftermarket", nullptr},
-      {"APPLICATION REMOVES", &Removes::applications_removes, "application", nullptr},
-      {"AUDIO REMOVES", &Removes::audio_removes, "audio", nullptr},
-      {"BAD DUMP REMOVES", &Removes::bad_dumps_removes, "bad dump", nullptr},
-      {"BIOS AND OTHER CHIP REMOVES", &Removes::bios_removes, "BIOS and other chip", nullptr},
-      {"BONUS DISC REMOVES", &Removes::bonus_discs_removes, "bonus disc", nullptr},
-      {"COVERDISC REMOVES", &Removes::coverdiscs_removes, "coverdisc", nullptr},
-      {"DEMO, KIOSK, AND SAMPLE REMOVES", &Removes::demos_removes, "demo, kiosk, and sample", nullptr},
-      {"EDUCATIONAL REMOVES", &Removes::educational_removes, "educational", nullptr},
-      {"GAME REMOVES", &Removes::games_removes, "game", nullptr},
-      {"MANUAL REMOVES", &Removes::manuals_removes, "manual", nullptr},
-      {"MIA REMOVES", &Removes::mia_removes, "mia", nullptr},
-      {"MULTIMEDIA REMOVES", &Removes::multimedia_removes, "multimedia", nullptr},
-      {"PIRATE REMOVES", &Removes::pirate_removes, "pirate", nullptr},
-      {"PREPRODUCTION REMOVES", &Removes::preproduction_removes, "preproduction", nullptr},
-      {"PROMOTIONAL REMOVES", &Removes::promotional_removes, "promotional", nullptr},
-      {"UNLICENSED REMOVES", &Removes::unlicensed_removes, "unlicensed", nullptr},
-      {"VIDEO REMOVES", &Removes::video_removes, "video", nullptr},
-      {"CLONE LIST REMOVES", &Removes::clone_list_ignores, nullptr,
-       "These titles were force removed because they were set to be ignored in the clone list."},
-      {"LANGUAGE REMOVES", &Removes::language_removes, nullptr,
-       "These titles were removed because the user excluded one or more languages."},
-      {"REGION REMOVES", &Removes::region_removes, nullptr,
-       "These titles were removed because the user excluded one or more regions."},
-      {"GLOBAL EXCLUDES", &Removes::global_excludes, nullptr,
-       "These titles were removed because they matched the user's global excludes."},
-      {"SYSTEM EXCLUDES", &Removes::system_excludes, nullptr,
-       "These titles were removed because they matched the user's system excludes."},
-      {"GLOBAL POST FILTER REMOVES", &Removes::global_filter_removes, nullptr,
-       "These titles were removed because they matched the user's global post filters."},
-      {"SYSTEM POST FILTER REMOVES", &Removes::system_filter_removes, nullptr,
-       "These titles were removed because they matched the user's system post filters."},
-  };
-  return sections;
+// The removal sections after those of the title kinds, in report order: global excludes come
+// before system excludes here.
+constexpr RemovalSection OTHER_REMOVAL_SECTIONS[] = {
+    {"CLONE LIST REMOVES", &Removes::clone_list_ignores,
+     "These titles were force removed because they were set to be ignored in the clone list."},
+    {"LANGUAGE REMOVES", &Removes::language_removes,
+     "These titles were removed because the user excluded one or more languages."},
+    {"REGION REMOVES", &Removes::region_removes,
+     "These titles were removed because the user excluded one or more regions."},
+    {"GLOBAL EXCLUDES", &Removes::global_excludes,
+     "These titles were removed because they matched the user's global excludes."},
+    {"SYSTEM EXCLUDES", &Removes::system_excludes,
+     "These titles were removed because they matched the user's system excludes."},
+    {"GLOBAL POST FILTER REMOVES", &Removes::global_filter_removes,
+     "These titles were removed because they matched the user's global post filters."},
+    {"SYSTEM POST FILTER REMOVES", &Removes::system_filter_removes,
+     "These titles were removed because they matched the user's system post filters."},
+};
+
+// The Removes set of a title kind, named after its category.
+const TitleSet& kind_removes(const Removes& removed_titles, const TitleKind& kind) {
+  return removed_titles.at(Removes::category_field_name(kind.category));
 }
+
+// The heading of a title kind's section: its word in upper case, then " REMOVES".
+std::string kind_heading(std::string_view word) { return Text::upper(word) + " REMOVES"; }
 
 const std::string& name_of(const DatNode& title, bool numbered) {
   return numbered ? title.numbered_name : title.full_name;
@@ -128,7 +115,7 @@ ReportData get_report_data(const TitleGroups& processed_titles, const Config&, c
 
 void user_removes(std::string& report_text, std::string_view removes_type, const TitleSet& removes_list) {
   const std::string type(removes_type);
-  removal_section(report_text, Text::upper(type) + " REMOVES",
+  removal_section(report_text, kind_heading(type),
                   "These titles were removed because the user excluded " + type + " titles.", removes_list);
 }
 
@@ -138,16 +125,17 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
       "and which have been removed with a `-`. If the `-` is indented, then the\n"
       "title was removed because it was a clone of the previous title with a `+`.\n";
 
-  const auto& sections = removal_sections();
-  const bool any_removes = std::any_of(sections.begin(), sections.end(), [&](const RemovalSection& section) {
-    return !(removed_titles.*section.set).empty();
-  });
-  if (report.title_names_with_clones.empty() && report.titles_without_clones.empty() && !any_removes) return text;
+  if (report.title_names_with_clones.empty() && report.titles_without_clones.empty() &&
+      removed_titles.membership_count() == 0) {
+    return text;
+  }
 
   text += "\nSECTIONS\n========\nSearch for these section names to jump to that part of the file.\n\n";
   if (!report.title_names_with_clones.empty()) text += "* TITLES WITH CLONES\n";
   if (!report.titles_without_clones.empty()) text += "* TITLES WITHOUT CLONES\n";
-  for (const RemovalSection& section : sections)
+  for (const TitleKind& kind : TITLE_KINDS)
+    if (!kind_removes(removed_titles, kind).empty()) text += "* " + kind_heading(kind.report_word) + "\n";
+  for (const RemovalSection& section : OTHER_REMOVAL_SECTIONS)
     if (!(removed_titles.*section.set).empty()) text += std::string("* ") + section.heading + "\n";
   text += "\n";
 
@@ -164,13 +152,9 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
     text += "\n";
     for (const std::string& name : report.titles_without_clones) text += "+ " + name + "\n";
   }
-  for (const RemovalSection& section : sections) {
-    const TitleSet& titles = removed_titles.*section.set;
-    if (section.word != nullptr) {
-      user_removes(text, section.word, titles);
-    } else {
-      removal_section(text, section.heading, section.sentence, titles);
-    }
+  for (const TitleKind& kind : TITLE_KINDS) user_removes(text, kind.report_word, kind_removes(removed_titles, kind));
+  for (const RemovalSection& section : OTHER_REMOVAL_SECTIONS) {
+    removal_section(text, section.heading, section.sentence, removed_titles.*section.set);
   }
   return text;
 }

@@ -126,18 +126,6 @@ TitleGroups run_stages(TitleGroups processed_titles, const QuickLookup& quick_lo
 
 }  // namespace
 
-const char* input_type_text(InputType type) {
-  switch (type) {
-    case InputType::folder:
-      return "folder";
-    case InputType::wildcard:
-      return "wildcard";
-    case InputType::file:
-      break;
-  }
-  return "file";
-}
-
 QuickLookupParts quick_lookup_parts(const Config& config, const CloneList& clone_list) {
   const UserInput& options = config.user_input;
   QuickLookupParts parts;
@@ -265,7 +253,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     }
     Removes removed_titles;
     final_count = 0;
-    DatLoadResult loaded = process_dat(dat_file, input_type_text(expanded.type), gui_input, config);
+    DatLoadResult loaded = process_dat(dat_file, expanded.type, gui_input, config);
     if (loaded.dat.end) continue;
 
     TitleGroups processed_titles = std::move(loaded.processed_titles);

@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "modules/dat/process_dat.hpp"
 #include "modules/input.hpp"
 #include "modules/quick_lookup.hpp"
 
 struct CloneList;
 struct Config;
-
-// How the input was named: one DAT file, every DAT of a folder, or a wildcard pattern.
-enum class InputType { file, folder, wildcard };
-
-// The text of an input type as the stages print and compare it: "file", "folder", "wildcard".
-const char* input_type_text(InputType type);
 
 // The DAT files of one run and how they were named.
 struct ExpandedInput {

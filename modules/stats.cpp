@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -9,71 +11,58 @@
 
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
+#include "modules/input.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 
 namespace {
 
-// The removal counter of each set of Removes, in field order.
-std::vector<std::pair<TitleSet Removes::*, std::int64_t Stats::*>> removal_counters() {
-  return {
-      {&Removes::add_ons_removes, &Stats::addons_count},
-      {&Removes::aftermarket_removes, &Stats::aftermarket_count},
-      {&Removes::applications_removes, &Stats::applications_count},
-      {&Removes::audio_removes, &Stats::audio_count},
-      {&Removes::bad_dumps_removes, &Stats::bad_dumps_count},
-      {&Removes::bios_removes, &Stats::bios_count},
-      {&Removes::bonus_discs_removes, &Stats::bonus_discs_count},
-      {&Removes::coverdiscs_removes, &Stats::coverdiscs_count},
-      {&Removes::demos_removes, &Stats::demos_count},
-      {&Removes::educational_removes, &Stats::educational_count},
-      {&Removes::games_removes, &Stats::games_count},
-      {&Removes::manuals_removes, &Stats::manuals_count},
-      {&Removes::mia_removes, &Stats::mia_count},
-      {&Removes::multimedia_removes, &Stats::multimedia_count},
-      {&Removes::pirate_removes, &Stats::pirate_count},
-      {&Removes::preproduction_removes, &Stats::preproduction_count},
-      {&Removes::promotional_removes, &Stats::promotional_count},
-      {&Removes::unlicensed_removes, &Stats::unlicensed_count},
-      {&Removes::video_removes, &Stats::video_count},
-      {&Removes::clone_list_ignores, &Stats::ignores_count},
-      {&Removes::language_removes, &Stats::languages_count},
-      {&Removes::region_removes, &Stats::regions_count},
-      {&Removes::system_excludes, &Stats::system_exclude_count},
-      {&Removes::global_excludes, &Stats::global_exclude_count},
-      {&Removes::global_filter_removes, &Stats::global_filter_count},
-      {&Removes::system_filter_removes, &Stats::system_filter_count},
-  };
-}
-
-// The exclusion switches with their lines, in the order the block prints them.
-struct ExclusionLine {
-  bool UserInput::*option;
-  const char* text;
+// The removal counter of each Removes set, by the set's field name.
+struct RemovalCounter {
+  std::string_view removes;
   std::int64_t Stats::*count;
 };
 
-const ExclusionLine EXCLUSION_LINES[] = {
-    {&UserInput::no_add_ons, "-  Add-on titles removed: ", &Stats::addons_count},
-    {&UserInput::no_aftermarket, "-  Aftermarket titles removed: ", &Stats::aftermarket_count},
-    {&UserInput::no_applications, "-  Applications removed: ", &Stats::applications_count},
-    {&UserInput::no_audio, "-  Audio titles removed: ", &Stats::audio_count},
-    {&UserInput::no_bad_dumps, "-  Bad dumps removed: ", &Stats::bad_dumps_count},
-    {&UserInput::no_bios, "-  BIOSes and other chips removed: ", &Stats::bios_count},
-    {&UserInput::no_bonus_discs, "-  Bonus discs removed: ", &Stats::bonus_discs_count},
-    {&UserInput::no_coverdiscs, "-  Coverdiscs removed: ", &Stats::coverdiscs_count},
-    {&UserInput::no_demos, "-  Demos removed: ", &Stats::demos_count},
-    {&UserInput::no_educational, "-  Educational titles removed: ", &Stats::educational_count},
-    {&UserInput::no_games, "-  Games removed: ", &Stats::games_count},
-    {&UserInput::no_manuals, "-  Manuals removed: ", &Stats::manuals_count},
-    {&UserInput::no_mia, "-  MIA titles removed: ", &Stats::mia_count},
-    {&UserInput::no_multimedia, "-  Multimedia titles removed: ", &Stats::multimedia_count},
-    {&UserInput::no_pirate, "-  Pirate titles removed: ", &Stats::pirate_count},
-    {&UserInput::no_preproduction, "-  Preproduction titles removed: ", &Stats::preproduction_count},
-    {&UserInput::no_promotional, "-  Promotional titles removed: ", &Stats::promotional_count},
-    {&UserInput::no_unlicensed, "-  Unlicensed titles removed: ", &Stats::unlicensed_count},
-    {&UserInput::no_video, "-  Video titles removed: ", &Stats::video_count},
+constexpr RemovalCounter REMOVAL_COUNTERS[] = {
+    {"add_ons_removes", &Stats::addons_count},
+    {"aftermarket_removes", &Stats::aftermarket_count},
+    {"applications_removes", &Stats::applications_count},
+    {"audio_removes", &Stats::audio_count},
+    {"bad_dumps_removes", &Stats::bad_dumps_count},
+    {"bios_removes", &Stats::bios_count},
+    {"bonus_discs_removes", &Stats::bonus_discs_count},
+    {"coverdiscs_removes", &Stats::coverdiscs_count},
+    {"demos_removes", &Stats::demos_count},
+    {"educational_removes", &Stats::educational_count},
+    {"games_removes", &Stats::games_count},
+    {"manuals_removes", &Stats::manuals_count},
+    {"mia_removes", &Stats::mia_count},
+    {"multimedia_removes", &Stats::multimedia_count},
+    {"pirate_removes", &Stats::pirate_count},
+    {"preproduction_removes", &Stats::preproduction_count},
+    {"promotional_removes", &Stats::promotional_count},
+    {"unlicensed_removes", &Stats::unlicensed_count},
+    {"video_removes", &Stats::video_count},
+    {"clone_list_ignores", &Stats::ignores_count},
+    {"language_removes", &Stats::languages_count},
+    {"region_removes", &Stats::regions_count},
+    {"system_excludes", &Stats::system_exclude_count},
+    {"global_excludes", &Stats::global_exclude_count},
+    {"global_filter_removes", &Stats::global_filter_count},
+    {"system_filter_removes", &Stats::system_filter_count},
 };
+
+// The counter of the Removes set called `removes`; every set has one.
+std::int64_t Stats::*removal_counter(std::string_view removes) {
+  for (const RemovalCounter& counter : REMOVAL_COUNTERS)
+    if (counter.removes == removes) return counter.count;
+  throw std::logic_error("Stats has no counter for " + std::string(removes));
+}
+
+// The counter of a title kind, whose Removes set is named after its category.
+std::int64_t Stats::*kind_counter(const TitleKind& kind) {
+  return removal_counter(Removes::category_field_name(kind.category));
+}
 
 // Removal kinds printed only when they removed something.
 const std::pair<const char*, std::int64_t Stats::*> OTHER_REMOVAL_LINES[] = {
@@ -98,8 +87,8 @@ void print_block(const Stats& stats, const UserInput& options) {
   if (stats.duplicate_titles_count != 0) {
     print_line("-  Duplicate titles found in DAT file and removed: " + thousands_text(stats.duplicate_titles_count));
   }
-  for (const ExclusionLine& line : EXCLUSION_LINES) {
-    if (options.*line.option) print_line(line.text + thousands_text(stats.*line.count));
+  for (const TitleKind& kind : TITLE_KINDS) {
+    if (options.*kind.field) print_line(std::string(kind.stats_line) + thousands_text(stats.*kind_counter(kind)));
   }
   for (const auto& [text, count] : OTHER_REMOVAL_LINES) {
     if (stats.*count != 0) print_line(text + thousands_text(stats.*count));
@@ -130,8 +119,7 @@ void print_block(const Stats& stats, const UserInput& options) {
 // Development mode: checks that every input title is either written or counted as removed.
 void self_check(const Stats& stats, const UserInput& options) {
   std::int64_t delta = stats.original_count;
-  for (const ExclusionLine& line : EXCLUSION_LINES) delta -= stats.*line.count;
-  for (const auto& [text, count] : OTHER_REMOVAL_LINES) delta -= stats.*count;
+  for (const RemovalCounter& counter : REMOVAL_COUNTERS) delta -= stats.*counter.count;
   delta -= stats.duplicate_titles_count;
   if (!options.legacy) delta -= stats.clones_count;
   if (delta != stats.final_count) {
@@ -187,14 +175,14 @@ std::string friendly_size(std::int64_t size_bytes) {
 
 void settle_removal_counts(Removes& removed_titles, Stats& stats) {
   std::unordered_set<std::string> seen;
-  for (const auto& [set_field, count_field] : removal_counters()) {
-    TitleSet& titles = removed_titles.*set_field;
+  for (auto& [name, set] : removed_titles.all()) {
+    TitleSet& titles = *set;
     std::vector<const DatNode*> repeats;
     for (const DatNodePtr& title : titles) {
       if (!seen.insert(title->full_name).second) repeats.push_back(title.get());
     }
     for (const DatNode* repeat : repeats) titles.erase(titles.find(repeat));
-    stats.*count_field = static_cast<std::int64_t>(titles.size());
+    stats.*removal_counter(name) = static_cast<std::int64_t>(titles.size());
   }
 }
 

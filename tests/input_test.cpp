@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
+#include "modules/config/config.hpp"
+#include "modules/dat/removes.hpp"
+#include "modules/report.hpp"
+#include "modules/stats.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
 #include "test_support.hpp"
@@ -431,6 +436,150 @@ TEST(UserInputRules, ForcedFields) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(window.apply_rules(), ExitPellix);
   testing::internal::GetCapturedStderr();
+}
+
+// Each title kind as the Parts list it, checked at every place that uses it: its letter on the
+// command line and the help screen, its Removes set, its statistics line and its report section.
+TEST_F(CheckInputTest, EachTitleKindIsOneLetterOneSetOneStatisticsLineAndOneReportSection) {
+  struct Case {
+    char letter;
+    bool UserInput::*field;
+    std::string help;
+    std::string removes;
+    std::string stats_line;
+    std::string report_heading;
+  };
+  const Case cases[] = {
+      {'a', &UserInput::no_applications, "Applications", "applications_removes", "-  Applications removed: ",
+       "APPLICATION REMOVES"},
+      {'A', &UserInput::no_audio, "Audio (might include game soundtracks)", "audio_removes",
+       "-  Audio titles removed: ", "AUDIO REMOVES"},
+      {'b', &UserInput::no_bad_dumps, "Bad dumps", "bad_dumps_removes", "-  Bad dumps removed: ", "BAD DUMP REMOVES"},
+      {'B', &UserInput::no_bios, "BIOS and other chips", "bios_removes", "-  BIOSes and other chips removed: ",
+       "BIOS AND OTHER CHIP REMOVES"},
+      {'c', &UserInput::no_coverdiscs, "Coverdiscs (discs on the front of magazines)", "coverdiscs_removes",
+       "-  Coverdiscs removed: ", "COVERDISC REMOVES"},
+      {'d', &UserInput::no_demos, "Demos, kiosks, and samples", "demos_removes", "-  Demos removed: ",
+       "DEMO, KIOSK, AND SAMPLE REMOVES"},
+      {'D', &UserInput::no_add_ons, "Add-ons (expansion packs, additional material)", "add_ons_removes",
+       "-  Add-on titles removed: ", "ADD-ON REMOVES"},
+      {'e', &UserInput::no_educational, "Educational titles", "educational_removes",
+       "-  Educational titles removed: ", "EDUCATIONAL REMOVES"},
+      {'f', &UserInput::no_aftermarket, "Aftermarket titles", "aftermarket_removes",
+       "-  Aftermarket titles removed: ", "AFTERMARKET REMOVES"},
+      {'g', &UserInput::no_games, "Games", "games_removes", "-  Games removed: ", "GAME REMOVES"},
+      {'k', &UserInput::no_mia, "Titles with MIA ROMs", "mia_removes", "-  MIA titles removed: ", "MIA REMOVES"},
+      {'m', &UserInput::no_manuals, "Manuals", "manuals_removes", "-  Manuals removed: ", "MANUAL REMOVES"},
+      {'M', &UserInput::no_multimedia, "Multimedia titles (might include games)", "multimedia_removes",
+       "-  Multimedia titles removed: ", "MULTIMEDIA REMOVES"},
+      {'o', &UserInput::no_bonus_discs, "Bonus discs", "bonus_discs_removes", "-  Bonus discs removed: ",
+       "BONUS DISC REMOVES"},
+      {'p', &UserInput::no_pirate, "Pirate titles", "pirate_removes", "-  Pirate titles removed: ", "PIRATE REMOVES"},
+      {'P', &UserInput::no_preproduction, "Preproduction titles (alphas, betas, prototypes)", "preproduction_removes",
+       "-  Preproduction titles removed: ", "PREPRODUCTION REMOVES"},
+      {'r', &UserInput::no_promotional, "Promotional titles", "promotional_removes",
+       "-  Promotional titles removed: ", "PROMOTIONAL REMOVES"},
+      {'u', &UserInput::no_unlicensed, "Unlicensed (unl) titles", "unlicensed_removes",
+       "-  Unlicensed titles removed: ", "UNLICENSED REMOVES"},
+      {'v', &UserInput::no_video, "Video", "video_removes", "-  Video titles removed: ", "VIDEO REMOVES"},
+  };
+  ASSERT_EQ(std::size(cases), TITLE_KINDS.size());
+  const std::string help = help_text("pellix");
+  std::string letters;
+  for (const TitleKind& kind : title_kinds_by_letter()) letters += kind.letter;
+  EXPECT_EQ(letters, "aAbBcdDefgkmMopPruv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter));
+    const auto kind = std::find_if(TITLE_KINDS.begin(), TITLE_KINDS.end(),
+                                   [&](const TitleKind& entry) { return entry.letter == c.letter; });
+    ASSERT_NE(kind, TITLE_KINDS.end());
+    EXPECT_EQ(kind->field, c.field);
+    EXPECT_NE(help.find(std::string(1, c.letter) + "\t" + c.help + "\n"), std::string::npos);
+
+    const UserInput input = accepted({"x.dat", "--exclude", std::string(1, c.letter)});
+    for (const TitleKind& other : TITLE_KINDS) EXPECT_EQ(input.*other.field, other.letter == c.letter);
+
+    Removes removes;
+    TitleSet* set = removes.category(kind->category);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set, removes.find(c.removes));
+    DatNodePtr title = make_dat_node();
+    title->full_name = "Sample (USA)";
+    set->insert(title);
+    const std::string report = report_text(ReportData{}, removes);
+    EXPECT_NE(report.find("* " + c.report_heading + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n" + c.report_heading + "\n"), std::string::npos) << report;
+
+    Config config;
+    config.user_input.*c.field = true;
+    test_support::ConsoleCapture capture;
+    report_stats(removes, config);
+    const std::string stats = test_support::without_escapes(capture.text());
+    EXPECT_NE(stats.find("\n" + c.stats_line + "1\n"), std::string::npos) << stats;
+  }
+}
+
+// Each run option as the Parts list it: the command line's option of the same word sets its
+// switch and adds its letter, if any, to the option letters of output file names.
+TEST_F(CheckInputTest, EachRunOptionIsOneWordOneSwitchAndOneLetter) {
+  struct Case {
+    std::string word;
+    std::string argument;
+    bool UserInput::*field;
+    std::string user_options;
+  };
+  const Case cases[] = {
+      {"c", "-c", &UserInput::retroachievements, " (-c)"},
+      {"d", "-d", &UserInput::no_1g1r, " (-d)"},
+      {"labelmia", "--labelmia", &UserInput::label_mia, ""},
+      {"labelretro", "--labelretro", &UserInput::label_retro, ""},
+      {"legacy", "--legacy", &UserInput::legacy, " (-x)"},
+      {"listnames", "--listnames", &UserInput::list_names, ""},
+      {"machine", "--machine", &UserInput::machine_not_game, ""},
+      {"nooverrides", "--nooverrides", &UserInput::no_overrides, ""},
+      {"o", "-o", &UserInput::oldest, " (-o)"},
+      {"originalheader", "--originalheader", &UserInput::original_header, ""},
+      {"r", "-r", &UserInput::region_bias, " (-r)"},
+      {"regionsplit", "--regionsplit", &UserInput::output_region_split, ""},
+      {"removesdat", "--removesdat", &UserInput::output_remove_dat, ""},
+      {"replace", "--replace", &UserInput::replace, ""},
+      {"report", "--report", &UserInput::report, ""},
+      {"reprocess", "--reprocess", &UserInput::reprocess_dat, ""},
+      {"singlecpu", "--singlecpu", &UserInput::single_cpu, ""},
+      {"warningpause", "--warningpause", &UserInput::warningpause, ""},
+      {"warnings", "--warnings", &UserInput::verbose, ""},
+      {"y", "-y", &UserInput::demote_unl, " (-y)"},
+      {"z", "-z", &UserInput::modern, " (-z)"},
+  };
+  ASSERT_EQ(std::size(cases), RUN_OPTIONS.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const auto option = std::find_if(RUN_OPTIONS.begin(), RUN_OPTIONS.end(),
+                                     [&](const RunOption& entry) { return entry.word == c.word; });
+    ASSERT_NE(option, RUN_OPTIONS.end());
+    EXPECT_EQ(option->field, c.field);
+    EXPECT_EQ(option->with_paths, c.word == "replace");
+    const UserInput input = accepted({"x.dat", c.argument});
+    EXPECT_TRUE(input.*c.field);
+    EXPECT_EQ(input.user_options, c.user_options);
+  }
+}
+
+TEST(LetterOrder, LowerCaseFormFirstThenTheLowerCaseLetter) {
+  struct Case {
+    std::string left;
+    std::string right;
+    bool before;
+  };
+  const Case cases[] = {
+      {"a", "A", true},  {"A", "a", false}, {"A", "b", true},  {"b", "A", false}, {"d", "D", true},
+      {"D", "e", true},  {"M", "m", false}, {"a", "a", false}, {"r", "ra", true}, {"ra", "x", true},
+      {"q", "P", false}, {"é", "É", true},  {"f", "É", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left + " " + c.right);
+    EXPECT_EQ(letter_order(c.left, c.right), c.before);
+  }
 }
 
 TEST(BareUsage, DescriptionAndUsage) {

@@ -72,6 +72,51 @@ TEST(Stats, EachFullNameCountsOnceInTheFirstSetThatHoldsIt) {
   EXPECT_TRUE(removes.bios_removes.contains(bios_and_region));
 }
 
+TEST(Stats, EachRemovesSetCountsIntoItsOwnCounter) {
+  struct Case {
+    std::string removes;
+    std::int64_t Stats::*count;
+  };
+  const Case cases[] = {
+      {"add_ons_removes", &Stats::addons_count},
+      {"aftermarket_removes", &Stats::aftermarket_count},
+      {"applications_removes", &Stats::applications_count},
+      {"audio_removes", &Stats::audio_count},
+      {"bad_dumps_removes", &Stats::bad_dumps_count},
+      {"bios_removes", &Stats::bios_count},
+      {"bonus_discs_removes", &Stats::bonus_discs_count},
+      {"coverdiscs_removes", &Stats::coverdiscs_count},
+      {"demos_removes", &Stats::demos_count},
+      {"educational_removes", &Stats::educational_count},
+      {"games_removes", &Stats::games_count},
+      {"manuals_removes", &Stats::manuals_count},
+      {"mia_removes", &Stats::mia_count},
+      {"multimedia_removes", &Stats::multimedia_count},
+      {"pirate_removes", &Stats::pirate_count},
+      {"preproduction_removes", &Stats::preproduction_count},
+      {"promotional_removes", &Stats::promotional_count},
+      {"unlicensed_removes", &Stats::unlicensed_count},
+      {"video_removes", &Stats::video_count},
+      {"clone_list_ignores", &Stats::ignores_count},
+      {"language_removes", &Stats::languages_count},
+      {"region_removes", &Stats::regions_count},
+      {"system_excludes", &Stats::system_exclude_count},
+      {"global_excludes", &Stats::global_exclude_count},
+      {"global_filter_removes", &Stats::global_filter_count},
+      {"system_filter_removes", &Stats::system_filter_count},
+  };
+  ASSERT_EQ(std::size(cases), Removes::FIELD_COUNT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removes);
+    Removes removes;
+    removes.at(c.removes).insert(title("One (USA)"));
+    removes.at(c.removes).insert(title("Two (USA)"));
+    Stats stats;
+    settle_removal_counts(removes, stats);
+    for (const Case& other : cases) EXPECT_EQ(stats.*other.count, other.removes == c.removes ? 2 : 0) << other.removes;
+  }
+}
+
 TEST(Stats, PrintedBlock) {
   struct Case {
     std::string label;

@@ -13,17 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The switches that an overriding options section turns off before it sets its own.
-constexpr bool UserInput::*RESET_OPTIONS[] = {
-    &UserInput::demote_unl,          &UserInput::legacy,          &UserInput::list_names,
-    &UserInput::report,              &UserInput::machine_not_game, &UserInput::label_mia,
-    &UserInput::label_retro,         &UserInput::oldest,          &UserInput::retroachievements,
-    &UserInput::original_header,     &UserInput::modern,          &UserInput::no_1g1r,
-    &UserInput::no_overrides,        &UserInput::output_region_split, &UserInput::output_remove_dat,
-    &UserInput::reprocess_dat,       &UserInput::region_bias,     &UserInput::verbose,
-    &UserInput::warningpause,        &UserInput::single_cpu,
-};
-
 bool has_text_entry(const SettingsEntries& entries, const std::string& text) {
   return std::any_of(entries.begin(), entries.end(),
                      [&](const SettingsEntry& entry) { return !entry.is_map && entry.value == text; });
@@ -117,30 +106,32 @@ SettingsEntries system_localization_order(const SettingsEntries& section, const 
 }
 
 void override_exclusions(const SettingsEntries& section, UserInput& input) {
-  for (const ExclusionLetter& letter : EXCLUSION_LETTERS) input.*letter.field = false;
+  for (const TitleKind& kind : TITLE_KINDS) input.*kind.field = false;
   std::string letters;
   for (const SettingsEntry& entry : section) {
     if (!entry.is_map || entry.key != "exclude") continue;
-    for (const ExclusionLetter& letter : EXCLUSION_LETTERS) {
-      if (entry.value.find(letter.letter) == std::string::npos) continue;
-      input.*letter.field = true;
-      if (letters.find(letter.letter) == std::string::npos) letters += letter.letter;
+    for (const TitleKind& kind : title_kinds_by_letter()) {
+      if (entry.value.find(kind.letter) == std::string::npos) continue;
+      input.*kind.field = true;
+      if (letters.find(kind.letter) == std::string::npos) letters += kind.letter;
     }
   }
   input.excludes = letters;
 }
 
 void override_options(const SettingsEntries& section, UserInput& input) {
-  for (bool UserInput::*field : RESET_OPTIONS) input.*field = false;
+  for (const RunOption& run_option : RUN_OPTIONS) {
+    if (!run_option.with_paths) input.*run_option.field = false;
+  }
   input.compilations.clear();
   input.trace.clear();
   std::string letters;
   for (const SettingsEntry& entry : section) {
     if (entry.is_map) continue;
-    for (const OptionWord& option : OPTION_WORDS) {
-      if (entry.value != option.word) continue;
-      input.*option.field = true;
-      if (option.letter != '\0') letters += option.letter;
+    for (const RunOption& run_option : RUN_OPTIONS) {
+      if (run_option.with_paths || entry.value != run_option.word) continue;
+      input.*run_option.field = true;
+      if (run_option.letter != '\0') letters += run_option.letter;
     }
   }
   input.compilations = get_config_value(section, "compilations", "", false);

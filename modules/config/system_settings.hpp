@@ -2,62 +2,12 @@
 // Importing a system's settings file (config/systems/<system>.yaml) into the run's settings and
 // options, and reading values and override markers of settings sections.
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
-
-// One exclusion letter of an `exclude` entry and the switch it sets.
-struct ExclusionLetter {
-  char letter;
-  bool UserInput::*field;
-};
-
-// The exclusion letters, in the order in which they are tested (the command line's letters).
-inline constexpr std::array<ExclusionLetter, 19> EXCLUSION_LETTERS = {{
-    {'a', &UserInput::no_applications}, {'A', &UserInput::no_audio},       {'b', &UserInput::no_bad_dumps},
-    {'B', &UserInput::no_bios},         {'c', &UserInput::no_coverdiscs},  {'d', &UserInput::no_demos},
-    {'D', &UserInput::no_add_ons},      {'e', &UserInput::no_educational}, {'f', &UserInput::no_aftermarket},
-    {'g', &UserInput::no_games},        {'k', &UserInput::no_mia},         {'m', &UserInput::no_manuals},
-    {'M', &UserInput::no_multimedia},   {'o', &UserInput::no_bonus_discs}, {'p', &UserInput::no_pirate},
-    {'P', &UserInput::no_preproduction}, {'r', &UserInput::no_promotional}, {'u', &UserInput::no_unlicensed},
-    {'v', &UserInput::no_video},
-}};
-
-// One option word of the "exclusions and options" section, the switch it sets and the letter
-// it adds to the option letters of output file names ('\0' for none).
-struct OptionWord {
-  std::string_view word;
-  bool UserInput::*field;
-  char letter;
-};
-
-// The option words of the "exclusions and options" section.
-inline constexpr std::array<OptionWord, 20> OPTION_WORDS = {{
-    {"c", &UserInput::retroachievements, 'c'},
-    {"d", &UserInput::no_1g1r, 'd'},
-    {"legacy", &UserInput::legacy, 'x'},
-    {"listnames", &UserInput::list_names, '\0'},
-    {"report", &UserInput::report, '\0'},
-    {"machine", &UserInput::machine_not_game, '\0'},
-    {"labelmia", &UserInput::label_mia, '\0'},
-    {"labelretro", &UserInput::label_retro, '\0'},
-    {"o", &UserInput::oldest, 'o'},
-    {"originalheader", &UserInput::original_header, '\0'},
-    {"nooverrides", &UserInput::no_overrides, '\0'},
-    {"r", &UserInput::region_bias, 'r'},
-    {"regionsplit", &UserInput::output_region_split, '\0'},
-    {"removesdat", &UserInput::output_remove_dat, '\0'},
-    {"reprocess", &UserInput::reprocess_dat, '\0'},
-    {"singlecpu", &UserInput::single_cpu, '\0'},
-    {"warningpause", &UserInput::warningpause, '\0'},
-    {"warnings", &UserInput::verbose, '\0'},
-    {"y", &UserInput::demote_unl, 'y'},
-    {"z", &UserInput::modern, 'z'},
-}};
 
 // The value of `key` in a settings section: the first single-entry map that has it.
 // With `is_path`: its value, or "" when that equals the absolute, resolved `default_value`;

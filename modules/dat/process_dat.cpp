@@ -28,8 +28,8 @@ const char* const PROCESSING_TITLE = "• Processing DAT file";
 enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1, unreadable = 1 };
 
 // Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
-DatLoadResult stop_loading(Stop stop, const std::string& input_type, const UserInput* gui_input) {
-  if (input_type == "file") exit_run(static_cast<int>(stop), gui_input != nullptr);
+DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui_input) {
+  if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr);
   DatLoadResult skipped;
   skipped.dat.end = true;
   return skipped;
@@ -295,9 +295,8 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
   return groups;
 }
 
-DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_type, const UserInput* gui_input,
-                          Config& config) {
-  const std::string skipping = input_type == "file" ? "" : " Skipping file...";
+DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const UserInput* gui_input, Config& config) {
+  const std::string skipping = input_type == InputType::file ? "" : " Skipping file...";
   std::error_code ignored;
   const fs::path absolute = fs::absolute(dat_file, ignored);
   eprint("• Reading DAT file: " + Font::b + "\"" + absolute.string() + "\"" + Font::be);
@@ -308,11 +307,11 @@ DatLoadResult process_dat(const fs::path& dat_file, const std::string& input_typ
     result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
   } catch (const DatFileError& error) {
     eprint(error_text(error.what()) + "." + skipping, "error");
-    if (input_type == "file") throw;
+    if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const std::system_error& error) {
     eprint(error_text(error.what()) + "." + skipping, "error");
-    if (input_type == "file") throw;
+    if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   }
   Dat& dat = result.dat;

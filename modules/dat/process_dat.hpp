@@ -23,11 +23,15 @@ struct DatLoadResult {
   TitleGroups processed_titles;
 };
 
-// Loads `dat_file` ("file", "folder" or "wildcard" in `input_type`) into title groups. An
-// unusable DAT ends the run for a single file and is skipped otherwise; `gui_input`, when not
-// null, makes every stop raise ExitPellix. A file that cannot be read raises for a single file.
-DatLoadResult process_dat(const std::filesystem::path& dat_file, const std::string& input_type,
-                          const UserInput* gui_input, Config& config);
+// How the run's input named its DAT files: one DAT file, every DAT of a folder, or a wildcard
+// pattern.
+enum class InputType { file, folder, wildcard };
+
+// Loads `dat_file`, named by an input of `input_type`, into title groups. An unusable DAT ends
+// the run for a single file and is skipped otherwise; `gui_input`, when not null, makes every
+// stop raise ExitPellix. A file that cannot be read raises for a single file.
+DatLoadResult process_dat(const std::filesystem::path& dat_file, InputType input_type, const UserInput* gui_input,
+                          Config& config);
 
 // Drops the invalid regular expressions ("/" entries) of the user's exclude and include
 // overrides (unless overrides are off) and of the global and system post filters, with a warning

@@ -169,6 +169,10 @@ const std::string& compilations_explanation(int index) {
   }
 }
 
+bool restored_apart(const RunOption& option) {
+  return option.with_paths || option.word == "d" || option.word == "legacy" || option.word == "regionsplit";
+}
+
 QCheckBox* scope_checkbox(QWidget* window, bool system_scope, std::string_view item) {
   const QString name = QStringLiteral("checkBox") + scope_word(system_scope) +
                        QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
@@ -181,18 +185,18 @@ QCheckBox* exclusion_checkbox(QWidget* window, bool system_scope, std::string_vi
 
 std::string exclusion_letters(QWidget* window, bool system_scope) {
   std::string letters;
-  for (const ExclusionBox& box : EXCLUSION_BOXES) {
-    QCheckBox* checkbox = exclusion_checkbox(window, system_scope, box.item);
-    if (checkbox && checkbox->isChecked()) letters += box.letter;
+  for (const TitleKind& kind : title_kinds_by_letter()) {
+    QCheckBox* checkbox = exclusion_checkbox(window, system_scope, kind.item);
+    if (checkbox && checkbox->isChecked()) letters += kind.letter;
   }
   return letters;
 }
 
 std::vector<std::string> option_entries(QWidget* window, bool system_scope) {
   std::vector<std::string> entries;
-  for (const OptionBox& box : OPTION_BOXES) {
-    QCheckBox* checkbox = scope_checkbox(window, system_scope, box.item);
-    if (checkbox && checkbox->isChecked()) entries.emplace_back(box.word);
+  for (const RunOption& option : RUN_OPTIONS) {
+    QCheckBox* checkbox = scope_checkbox(window, system_scope, option.item);
+    if (checkbox && checkbox->isChecked()) entries.emplace_back(option.word);
   }
   const QString scope = scope_word(system_scope);
   if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("comboBox%1ChooseCompilationsMode").arg(scope))) {
@@ -212,15 +216,15 @@ std::vector<std::string> option_entries(QWidget* window, bool system_scope) {
 }
 
 void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntries& entries) {
-  for (const OptionBox& box : OPTION_BOXES) {
-    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, box.item); checkbox && has_option_word(entries, box.word)) {
+  for (const RunOption& option : RUN_OPTIONS) {
+    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, option.item); checkbox && has_option_word(entries, option.word)) {
       checkbox->setChecked(true);
     }
   }
   if (const std::string* letters = first_entry_value(entries, "exclude", true)) {
-    for (const ExclusionBox& box : EXCLUSION_BOXES) {
-      QCheckBox* checkbox = exclusion_checkbox(window, system_scope, box.item);
-      if (checkbox && letters->find(box.letter) != std::string::npos) checkbox->setChecked(true);
+    for (const TitleKind& kind : title_kinds_by_letter()) {
+      QCheckBox* checkbox = exclusion_checkbox(window, system_scope, kind.item);
+      if (checkbox && letters->find(kind.letter) != std::string::npos) checkbox->setChecked(true);
     }
   }
   if (QCheckBox* all = exclusion_checkbox(window, system_scope, "UnlicensedAll")) {
@@ -251,10 +255,10 @@ void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntr
 
 std::string option_letters(MainWindow* main_window, bool local_names) {
   std::string letters;
-  for (const OptionBox& box : OPTION_BOXES) {
-    if (box.letter == '\0') continue;
-    QCheckBox* checkbox = scope_checkbox(main_window, false, box.item);
-    if (checkbox && checkbox->isChecked()) letters += box.letter;
+  for (const RunOption& option : RUN_OPTIONS) {
+    if (option.letter == '\0') continue;
+    QCheckBox* checkbox = scope_checkbox(main_window, false, option.item);
+    if (checkbox && checkbox->isChecked()) letters += option.letter;
   }
   if (local_names) letters += 'n';
   std::sort(letters.begin(), letters.end());
@@ -274,13 +278,13 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
 
   UserInput request;
   request.update = update_clone_list;
-  for (const ExclusionBox& box : EXCLUSION_BOXES) {
-    QCheckBox* checkbox = exclusion_checkbox(main_window, false, box.item);
-    request.*box.field = checkbox && checkbox->isChecked();
+  for (const TitleKind& kind : title_kinds_by_letter()) {
+    QCheckBox* checkbox = exclusion_checkbox(main_window, false, kind.item);
+    request.*kind.field = checkbox && checkbox->isChecked();
   }
-  for (const OptionBox& box : OPTION_BOXES) {
-    QCheckBox* checkbox = scope_checkbox(main_window, false, box.item);
-    request.*box.field = checkbox && checkbox->isChecked();
+  for (const RunOption& option : RUN_OPTIONS) {
+    QCheckBox* checkbox = scope_checkbox(main_window, false, option.item);
+    request.*option.field = checkbox && checkbox->isChecked();
   }
   const int index = ui.comboBoxGlobalChooseCompilationsMode->currentIndex();
   if (index > 0 && index < static_cast<int>(COMPILATIONS_LETTERS.size())) {

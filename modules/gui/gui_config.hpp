@@ -1,8 +1,8 @@
 #pragma once
 
 // Saving the window's settings into config/user-config.yaml and the shown system's settings
-// file, the table of option words and exclusion letters that ties each check box to its word,
-// and the run requests built from the Global widgets.
+// file (each check box tied to its word or letter through the run options and title kinds of
+// the input unit), and the run requests built from the Global widgets.
 // Everything here runs on the GUI thread.
 
 #include <QCheckBox>
@@ -19,60 +19,10 @@
 
 class QWidget;
 
-// One exclusion check box (`checkBox<S>Exclude<item>`), its letter and its run field.
-struct ExclusionBox {
-  std::string_view item;
-  char letter;
-  bool UserInput::*field;
-};
-
-// The 19 exclusion boxes in the order their letters are written (by lower-case form).
-inline constexpr std::array<ExclusionBox, 19> EXCLUSION_BOXES = {{
-    {"Applications", 'a', &UserInput::no_applications},   {"Audio", 'A', &UserInput::no_audio},
-    {"BadDumps", 'b', &UserInput::no_bad_dumps},          {"BIOS", 'B', &UserInput::no_bios},
-    {"Coverdiscs", 'c', &UserInput::no_coverdiscs},       {"Demos", 'd', &UserInput::no_demos},
-    {"AddOns", 'D', &UserInput::no_add_ons},              {"Educational", 'e', &UserInput::no_educational},
-    {"Aftermarket", 'f', &UserInput::no_aftermarket},     {"Games", 'g', &UserInput::no_games},
-    {"MIA", 'k', &UserInput::no_mia},                     {"Manuals", 'm', &UserInput::no_manuals},
-    {"Multimedia", 'M', &UserInput::no_multimedia},       {"BonusDiscs", 'o', &UserInput::no_bonus_discs},
-    {"Pirate", 'p', &UserInput::no_pirate},               {"Preproduction", 'P', &UserInput::no_preproduction},
-    {"Promotional", 'r', &UserInput::no_promotional},     {"Unlicensed", 'u', &UserInput::no_unlicensed},
-    {"Video", 'v', &UserInput::no_video},
-}};
-
-// One option check box (`checkBox<S><item>`), its settings word, its run field and the letter
-// it adds to output file names ('\0' for none).
-struct OptionBox {
-  std::string_view item;
-  std::string_view word;
-  bool UserInput::*field;
-  char letter;
-};
-
-// The 21 option boxes in the order their words are written.
-inline constexpr std::array<OptionBox, 21> OPTION_BOXES = {{
-    {"OptionsPreferRetro", "c", &UserInput::retroachievements, 'c'},
-    {"OptionsDisable1G1R", "d", &UserInput::no_1g1r, 'd'},
-    {"OptionsMIA", "labelmia", &UserInput::label_mia, '\0'},
-    {"OptionsRetroAchievements", "labelretro", &UserInput::label_retro, '\0'},
-    {"OptionsLegacy", "legacy", &UserInput::legacy, 'x'},
-    {"Options1G1RNames", "listnames", &UserInput::list_names, '\0'},
-    {"OptionsUseMachine", "machine", &UserInput::machine_not_game, '\0'},
-    {"OptionsDisableOverrides", "nooverrides", &UserInput::no_overrides, '\0'},
-    {"OptionsPreferOldest", "o", &UserInput::oldest, 'o'},
-    {"OptionsOriginalHeader", "originalheader", &UserInput::original_header, '\0'},
-    {"OptionsPreferRegions", "r", &UserInput::region_bias, 'r'},
-    {"OptionsSplitRegions", "regionsplit", &UserInput::output_region_split, '\0'},
-    {"OptionsRemovesDat", "removesdat", &UserInput::output_remove_dat, '\0'},
-    {"ReplaceInputDats", "replace", &UserInput::replace, '\0'},
-    {"OptionsKeepRemove", "report", &UserInput::report, '\0'},
-    {"OptionsAlreadyProcessed", "reprocess", &UserInput::reprocess_dat, '\0'},
-    {"OptionsDisableMultiCPU", "singlecpu", &UserInput::single_cpu, '\0'},
-    {"OptionsPauseWarnings", "warningpause", &UserInput::warningpause, '\0'},
-    {"OptionsReportWarnings", "warnings", &UserInput::verbose, '\0'},
-    {"OptionsDemoteUnlicensed", "y", &UserInput::demote_unl, 'y'},
-    {"OptionsModernPlatforms", "z", &UserInput::modern, 'z'},
-}};
+// True for the option words that restoring a tab's boxes takes apart from the others: "replace",
+// whose box stands on the Paths page, and "d", "legacy" and "regionsplit", whose boxes exclude
+// each other and are taken last, in this order, so that their rules decide.
+bool restored_apart(const RunOption& option);
 
 // The compilations letters by combo index (index 0 has none).
 inline const std::array<std::string, 4> COMPILATIONS_LETTERS = {"", "i", "k", "o"};

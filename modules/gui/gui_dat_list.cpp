@@ -238,20 +238,27 @@ void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Conf
 }
 
 void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                    MainWindow* main_window, const QString& input_type, bool recursive) {
+                    MainWindow* main_window, ListInput input_type, bool recursive) {
   QStringList candidates;
-  if (input_type == QLatin1String("files")) {
-    candidates = QFileDialog::getOpenFileNames(main_window, QString(), QString(), QStringLiteral("DAT files (*.dat)"));
-  } else if (input_type == QLatin1String("folder")) {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr);
-    if (folder.isEmpty()) return;
-    candidates = dat_files_in_folder(folder, recursive);
-  } else if (input_type == QLatin1String("dropped")) {
-    if (auto* drop_list = qobject_cast<CustomListDropFiles*>(list_widget)) candidates = drop_list->dropped_files;
-  } else if (input_type == QLatin1String("quick")) {
-    if (main_window && names_a_path(main_window->quick_import_folder)) {
-      candidates = dat_files_in_folder(QString::fromStdString(main_window->quick_import_folder), true);
+  switch (input_type) {
+    case ListInput::FILES:
+      candidates =
+          QFileDialog::getOpenFileNames(main_window, QString(), QString(), QStringLiteral("DAT files (*.dat)"));
+      break;
+    case ListInput::FOLDER: {
+      const QString folder = QFileDialog::getExistingDirectory(nullptr);
+      if (folder.isEmpty()) return;
+      candidates = dat_files_in_folder(folder, recursive);
+      break;
     }
+    case ListInput::DROPPED:
+      if (auto* drop_list = qobject_cast<CustomListDropFiles*>(list_widget)) candidates = drop_list->dropped_files;
+      break;
+    case ListInput::QUICK:
+      if (main_window && names_a_path(main_window->quick_import_folder)) {
+        candidates = dat_files_in_folder(QString::fromStdString(main_window->quick_import_folder), true);
+      }
+      break;
   }
   add_dat_files(list_widget, dat_details, config, main_window, candidates);
 }

@@ -33,14 +33,17 @@ std::string get_system_name(const std::filesystem::path& dat_file_path, const Co
 // all its subfolders, in a fixed order: each folder's files by name before its subfolders.
 QStringList dat_files_in_folder(const QString& folder, bool recursive);
 
-// Adds DAT files to the list and to `dat_details`. `input_type` is "files" (a file chooser),
-// "folder" (a folder chooser; with `recursive` its subfolders too), "dropped" (the list's
-// dropped_files) or "quick" (the quick import folder and its subfolders). A name already
-// listed is skipped; a file whose system name cannot be read is reported on the console and
-// skipped, the others are still added. Then the placeholder item and the Go button follow.
+// Where add_list_items takes its files from: a file chooser, a folder chooser, the DAT list's
+// last drop, or the quick import folder.
+enum class ListInput { FILES, FOLDER, DROPPED, QUICK };
+
+// Adds DAT files to the list and to `dat_details`, from the source `input_type` names (with
+// FOLDER and `recursive`, the chosen folder's subfolders too; QUICK always walks the quick
+// import folder's subfolders). A name already listed is skipped; a file whose system name
+// cannot be read is reported on the console and skipped, the others are still added. Then the
+// placeholder item and the Go button follow.
 void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                    MainWindow* main_window, const QString& input_type = QStringLiteral("files"),
-                    bool recursive = false);
+                    MainWindow* main_window, ListInput input_type = ListInput::FILES, bool recursive = false);
 
 // The same with the candidate files given, in order (the step after the chooser or walk).
 void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config,

@@ -111,9 +111,6 @@ void restore_folders(MainWindow* window, const Config& config) {
   }
 }
 
-// The three option words with incompatibility rules, taken after the others in this order.
-constexpr std::string_view RULED_WORDS[] = {"d", "legacy", "regionsplit"};
-
 void restore_options(MainWindow* window, const SettingsEntries& settings) {
   Ui_MainWindow& ui = window->ui;
   if (has_option_word(settings, "replace")) {
@@ -121,10 +118,9 @@ void restore_options(MainWindow* window, const SettingsEntries& settings) {
     disable_incompatible_element(ui.checkBoxGlobalReplaceInputDats,
                                  {ui.buttonGlobalChooseOutput, ui.labelGlobalSelectOutput, ui.labelGlobalOutputFolder});
   }
-  for (const OptionBox& box : OPTION_BOXES) {
-    if (box.word == "replace" || std::find(std::begin(RULED_WORDS), std::end(RULED_WORDS), box.word) != std::end(RULED_WORDS))
-      continue;
-    if (has_option_word(settings, box.word)) scope_checkbox(window, false, box.item)->setChecked(true);
+  for (const RunOption& option : RUN_OPTIONS) {
+    if (restored_apart(option)) continue;
+    if (has_option_word(settings, option.word)) scope_checkbox(window, false, option.item)->setChecked(true);
   }
 
   QCheckBox* disable_1g1r = ui.checkBoxGlobalOptionsDisable1G1R;
@@ -162,8 +158,8 @@ void restore_compilations(Ui_MainWindow& ui, const SettingsEntries& settings) {
 void restore_exclusions(MainWindow* window, const SettingsEntries& settings) {
   const std::string* letters = first_entry_value(settings, "exclude", true);
   if (!letters) return;
-  for (const ExclusionBox& box : EXCLUSION_BOXES) {
-    if (letters->find(box.letter) != std::string::npos) exclusion_checkbox(window, false, box.item)->setChecked(true);
+  for (const TitleKind& kind : title_kinds_by_letter()) {
+    if (letters->find(kind.letter) != std::string::npos) exclusion_checkbox(window, false, kind.item)->setChecked(true);
   }
   Ui_MainWindow& ui = window->ui;
   unlicensed_all(ui.checkBoxGlobalExcludeUnlicensedAll,

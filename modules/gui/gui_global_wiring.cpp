@@ -143,11 +143,11 @@ void wire_dat_list(MainWindow* window, DatDetails& dat_details, Config& config) 
   Ui_MainWindow& ui = window->ui;
   QListWidget* list = ui.listWidgetOpenFiles;
   on_click(ui.buttonAddDats, window,
-           [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, QStringLiteral("files")); });
+           [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, ListInput::FILES); });
   on_click(ui.buttonAddFolder, window,
-           [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, QStringLiteral("folder")); });
+           [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, ListInput::FOLDER); });
   on_click(ui.buttonAddFolderRecursive, window, [=, &dat_details, &config] {
-    add_list_items(list, dat_details, config, window, QStringLiteral("folder"), true);
+    add_list_items(list, dat_details, config, window, ListInput::FOLDER, true);
   });
   on_click(ui.buttonQuickImport, window, [=, &dat_details, &config] { quick_import_folder(dat_details, config, window); });
   on_click(ui.buttonDeleteDats, window,
@@ -155,7 +155,7 @@ void wire_dat_list(MainWindow* window, DatDetails& dat_details, Config& config) 
   on_click(ui.buttonClearDats, window,
            [=, &dat_details] { remove_list_items(list, dat_details, window->ui.labelSystemSettings, window, true); });
   QObject::connect(ui.listWidgetOpenFiles, &CustomList::dropped, window, [=, &dat_details, &config] {
-    add_list_items(list, dat_details, config, window, QStringLiteral("dropped"));
+    add_list_items(list, dat_details, config, window, ListInput::DROPPED);
   });
 }
 
@@ -215,7 +215,7 @@ void CloneListNameToolWindow(MainWindow* main_window) {
 void quick_import_folder(DatDetails& dat_details, Config& config, MainWindow* main_window) {
   // "." is what a cancelled chooser leaves: no folder, so the button asks for one.
   if (names_a_path(main_window->quick_import_folder)) {
-    add_list_items(main_window->ui.listWidgetOpenFiles, dat_details, config, main_window, QStringLiteral("quick"),
+    add_list_items(main_window->ui.listWidgetOpenFiles, dat_details, config, main_window, ListInput::QUICK,
                    true);
     return;
   }

@@ -338,10 +338,9 @@ void SystemTab::show_exclusions_and_options() {
   system_enable(ui.checkBoxSystemOverrideOptions, override_group(ui.checkBoxSystemOverrideOptions));
 
   // The three words whose boxes exclude each other come last, so their rules decide.
-  for (const OptionBox& box : OPTION_BOXES) {
-    if (box.word == "replace" || box.word == "d" || box.word == "legacy" || box.word == "regionsplit") continue;
-    if (!has_option_word(entries, box.word)) continue;
-    if (QCheckBox* checkbox = scope_checkbox(window_, true, box.item)) checkbox->setChecked(true);
+  for (const RunOption& option : RUN_OPTIONS) {
+    if (restored_apart(option) || !has_option_word(entries, option.word)) continue;
+    if (QCheckBox* checkbox = scope_checkbox(window_, true, option.item)) checkbox->setChecked(true);
   }
   QCheckBox* disable_1g1r = ui.checkBoxSystemOptionsDisable1G1R;
   QCheckBox* legacy = ui.checkBoxSystemOptionsLegacy;
@@ -360,9 +359,9 @@ void SystemTab::show_exclusions_and_options() {
   }
 
   if (const std::string* letters = first_entry_value(entries, "exclude", true)) {
-    for (const ExclusionBox& box : EXCLUSION_BOXES) {
-      if (letters->find(box.letter) == std::string::npos) continue;
-      if (QCheckBox* checkbox = exclusion_checkbox(window_, true, box.item)) checkbox->setChecked(true);
+    for (const TitleKind& kind : title_kinds_by_letter()) {
+      if (letters->find(kind.letter) == std::string::npos) continue;
+      if (QCheckBox* checkbox = exclusion_checkbox(window_, true, kind.item)) checkbox->setChecked(true);
     }
   }
   unlicensed_all();

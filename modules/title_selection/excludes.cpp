@@ -4,9 +4,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "modules/input.hpp"
 #include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
@@ -74,8 +76,9 @@ struct Excluded {
 
 ExclusionPlan plan_exclusions(const Config& config, Removes& removed_titles) {
   ExclusionPlan plan;
-  for (const ExclusionKind& kind : EXCLUSION_KINDS) {
-    if (!(config.user_input.*kind.option)) continue;
+  for (const TitleKind& kind : TITLE_KINDS) {
+    // The MIA kind tests neither: its titles go after the others, by their MIA mark.
+    if (!(config.user_input.*kind.field) || (!kind.tests_category && kind.pattern_name.empty())) continue;
     TitleSet* removes = removed_titles.category(kind.category);
     if (kind.tests_category) plan.categories.push_back({kind.category, Text::lower(kind.category), removes});
     if (!kind.pattern_name.empty() && config.regex) {

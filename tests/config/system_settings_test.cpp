@@ -270,9 +270,9 @@ TEST_F(SystemSettingsTest, ExclusionLettersReplaceEveryExclusionSwitch) {
   input.no_bios = true;
   input.excludes = "Bf";
   import({{"exclusions and options", "- override exclusions: true\n- override options: false\n- exclude: Dd\n"}});
-  for (const ExclusionLetter& letter : EXCLUSION_LETTERS) {
-    SCOPED_TRACE(std::string(1, letter.letter));
-    EXPECT_EQ(input.*letter.field, letter.letter == 'd' || letter.letter == 'D');
+  for (const TitleKind& kind : TITLE_KINDS) {
+    SCOPED_TRACE(std::string(1, kind.letter));
+    EXPECT_EQ(input.*kind.field, kind.letter == 'd' || kind.letter == 'D');
   }
   EXPECT_EQ(input.excludes, "dD");  // in the table's order
 

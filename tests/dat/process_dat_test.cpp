@@ -68,7 +68,7 @@ struct Loaded {
   std::int64_t duplicates = 0;
 };
 
-Loaded load(const fs::path& dat, int threads, const std::string& input_type = "file",
+Loaded load(const fs::path& dat, int threads, InputType input_type = InputType::file,
             const std::function<void(Config&)>& adjust = {}) {
   test_support::TempDir dir;
   Config config = loading_config(dir.path(), threads);
@@ -170,7 +170,7 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
   struct Case {
     std::string label;
     std::string file;
-    std::string input_type;
+    InputType input_type;
     bool gui;
     Outcome outcome;
     int status;
@@ -179,26 +179,26 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
   const std::string processed =
       "• Skipping file as it's already been processed by Pellix. You can allow this with the --reprocess flag";
   const Case cases[] = {
-      {"processed, file", "processed.dat", "file", false, Outcome::exit_status, 0, processed},
-      {"processed, window", "processed.dat", "file", true, Outcome::exit_pellix, 0, processed},
-      {"processed, folder", "processed.dat", "folder", false, Outcome::skipped, 0, processed},
-      {"text file, file", "not_a_dat.txt", "file", false, Outcome::exit_status, 1, "\" isn't a compatible DAT file. "},
-      {"text file, wildcard", "not_a_dat.txt", "wildcard", false, Outcome::skipped, 0,
+      {"processed, file", "processed.dat", InputType::file, false, Outcome::exit_status, 0, processed},
+      {"processed, window", "processed.dat", InputType::file, true, Outcome::exit_pellix, 0, processed},
+      {"processed, folder", "processed.dat", InputType::folder, false, Outcome::skipped, 0, processed},
+      {"text file, file", "not_a_dat.txt", InputType::file, false, Outcome::exit_status, 1, "\" isn't a compatible DAT file. "},
+      {"text file, wildcard", "not_a_dat.txt", InputType::wildcard, false, Outcome::skipped, 0,
        "\" isn't a compatible DAT file. Skipping file..."},
-      {"no titles, file", "no_titles.dat", "file", false, Outcome::exit_status, 1,
+      {"no titles, file", "no_titles.dat", InputType::file, false, Outcome::exit_status, 1,
        ". No valid titles in input DAT file. Titles must have at least a size or one digest. "},
-      {"no titles, folder", "no_titles.dat", "folder", false, Outcome::skipped, 0,
+      {"no titles, folder", "no_titles.dat", InputType::folder, false, Outcome::skipped, 0,
        "Titles must have at least a size or one digest. Skipping file..."},
-      {"read in part, file", "too_deep.dat", "file", false, Outcome::exit_status, 1,
+      {"read in part, file", "too_deep.dat", InputType::file, false, Outcome::exit_status, 1,
        "• Error: \"" + fixture("too_deep.dat").string() +
            "\". The DAT file can't be read to its end: reading stopped at line 13, where elements are nested more "
            "than 256 levels deep. "},
-      {"read in part, window", "too_deep.dat", "file", true, Outcome::exit_pellix, 0,
+      {"read in part, window", "too_deep.dat", InputType::file, true, Outcome::exit_pellix, 0,
        "can't be read to its end: reading stopped at line 13"},
-      {"read in part, folder", "too_deep.dat", "folder", false, Outcome::skipped, 0,
+      {"read in part, folder", "too_deep.dat", InputType::folder, false, Outcome::skipped, 0,
        "where elements are nested more than 256 levels deep. Skipping file..."},
-      {"missing, folder", "missing.dat", "folder", false, Outcome::skipped, 0, "• Error: "},
-      {"missing, file", "missing.dat", "file", false, Outcome::raised, 0, "• Error: "},
+      {"missing, folder", "missing.dat", InputType::folder, false, Outcome::skipped, 0, "• Error: "},
+      {"missing, file", "missing.dat", InputType::file, false, Outcome::raised, 0, "• Error: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -229,13 +229,13 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
     // The processed message never carries the skipping suffix.
     // Only the errors of a folder or wildcard run say that the file is skipped.
     const bool says_skipping = console.find("Skipping file...") != std::string::npos;
-    EXPECT_EQ(says_skipping, c.input_type != "file" && c.message != processed);
+    EXPECT_EQ(says_skipping, c.input_type != InputType::file && c.message != processed);
   }
 }
 
 TEST(ProcessDat, ReprocessingLoadsAProcessedDat) {
   Loaded loaded =
-      load(fixture("processed.dat"), 1, "file", [](Config& config) { config.user_input.reprocess_dat = true; });
+      load(fixture("processed.dat"), 1, InputType::file, [](Config& config) { config.user_input.reprocess_dat = true; });
   ASSERT_FALSE(loaded.result.dat.end);
   EXPECT_EQ(all_names(loaded.result.processed_titles), std::vector<std::string>{"India Jump (USA)"});
 }
@@ -276,7 +276,7 @@ TEST(ProcessDat, InvalidUserExpressionsAreDropped) {
 }
 
 TEST(ProcessDat, LoadingChecksTheUserExpressions) {
-  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1, "file", [](Config& config) {
+  Loaded loaded = load(fixture("duplicates_clrmamepro.dat"), 1, InputType::file, [](Config& config) {
     config.global_include = {"/(unclosed", "/fine"};
   });
   EXPECT_NE(flat(loaded.console).find("• The following global include regexes are invalid and will be skipped:"),

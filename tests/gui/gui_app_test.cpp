@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <system_error>
 #include <vector>
@@ -669,8 +671,8 @@ class GuiAppTest : public QObject {
   // The saved words read back into the same controls.
   void option_entries_read_back() {
     Window w;
-    for (const OptionBox& box : OPTION_BOXES) scope_checkbox(w.window.get(), true, box.item)->setChecked(true);
-    for (const ExclusionBox& box : EXCLUSION_BOXES) exclusion_checkbox(w.window.get(), true, box.item)->setChecked(true);
+    for (const RunOption& option : RUN_OPTIONS) scope_checkbox(w.window.get(), true, option.item)->setChecked(true);
+    for (const TitleKind& kind : title_kinds_by_letter()) exclusion_checkbox(w.window.get(), true, kind.item)->setChecked(true);
     w.ui().comboBoxSystemChooseCompilationsMode->setCurrentIndex(1);
     w.ui().checkBoxSystemOptionsTrace->setChecked(true);
     w.ui().lineEditSystemOptionsTrace->setText(QStringLiteral("x"));
@@ -692,6 +694,22 @@ class GuiAppTest : public QObject {
     apply_option_entries(fresh.window.get(), true, read);
     QCOMPARE(option_entries(fresh.window.get(), true), entries);
     QCOMPARE(fresh.ui().checkBoxSystemExcludeUnlicensedAll->checkState(), Qt::Checked);
+  }
+
+  // The option words that restoring a tab takes apart from the others.
+  void option_words_restored_apart() {
+    struct Case {
+      std::string_view word;
+      bool apart;
+    };
+    const Case cases[] = {{"replace", true}, {"d", true},  {"legacy", true},     {"regionsplit", true},
+                          {"c", false},      {"o", false}, {"removesdat", false}, {"report", false}};
+    for (const Case& c : cases) {
+      const auto option = std::find_if(RUN_OPTIONS.begin(), RUN_OPTIONS.end(),
+                                       [&](const RunOption& entry) { return entry.word == c.word; });
+      QVERIFY2(option != RUN_OPTIONS.end(), c.word.data());
+      QVERIFY2(restored_apart(*option) == c.apart, c.word.data());
+    }
   }
 
   // The Go rule and its tooltips.

@@ -582,7 +582,7 @@ class GuiGlobalTest : public QObject {
     ui.buttonGlobalSelectAllExclude->click();
     session.open();
     std::string every_letter;
-    for (const ExclusionBox& box : EXCLUSION_BOXES) every_letter += box.letter;
+    for (const TitleKind& kind : title_kinds_by_letter()) every_letter += kind.letter;
     QCOMPARE(exclusion_letters(session.window.get(), false), every_letter);
     QCOMPARE(box_state(session.ui().checkBoxGlobalExcludeUnlicensedAll), QStringLiteral("+"));
   }

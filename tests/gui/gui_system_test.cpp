@@ -245,10 +245,10 @@ class GuiSystemTest : public QObject {
       ui.listWidgetSystemVideoStandards->clear();
       for (const std::string& standard : video) ui.listWidgetSystemVideoStandards->addItem(QString::fromStdString(standard));
 
-      for (const ExclusionBox& box : EXCLUSION_BOXES) exclusion_checkbox(w.window.get(), true, box.item)->click();
-      for (const OptionBox& box : OPTION_BOXES) {
-        QCheckBox* checkbox = scope_checkbox(w.window.get(), true, box.item);
-        if (box.word != "legacy" && !checkbox->isChecked()) checkbox->click();
+      for (const TitleKind& kind : title_kinds_by_letter()) exclusion_checkbox(w.window.get(), true, kind.item)->click();
+      for (const RunOption& option : RUN_OPTIONS) {
+        QCheckBox* checkbox = scope_checkbox(w.window.get(), true, option.item);
+        if (option.word != "legacy" && !checkbox->isChecked()) checkbox->click();
       }
       ui.checkBoxSystemOptionsTrace->click();
       ui.comboBoxSystemChooseCompilationsMode->setCurrentIndex(2);

@@ -331,7 +331,7 @@ TEST(Choose1g1rOrchestrator, RealDatSameParentsWithOneThreadOrEight) {
   {
     selection_test::ConsoleCapture quiet;
     config.emplace(UserInput{}, dir.path(), true);
-    loaded = process_dat(dat, "file", nullptr, *config).processed_titles;
+    loaded = process_dat(dat, InputType::file, nullptr, *config).processed_titles;
   }
   ASSERT_GT(loaded.size(), 1000u);
   const TitleGroups serial = run(*config, copy_groups(loaded), true);
@@ -445,7 +445,7 @@ TEST(Choose1g1rOrchestrator, RealDatsGiveEveryGameOneParentAndNoCloneOfAClone) {
     {
       selection_test::ConsoleCapture quiet;
       config.emplace(options, dir / (c.world_europe_english ? "english" : "shipped"), true);
-      loaded = process_dat(dat, "file", nullptr, *config).processed_titles;
+      loaded = process_dat(dat, InputType::file, nullptr, *config).processed_titles;
       Removes removed;
       loaded = filter_regions(std::move(loaded), *config, removed);
     }
