@@ -20,7 +20,7 @@
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
-# ${TMPDIR:-/tmp}/pellix-bench, about 500 MB with the 500k DATs), PELLIX_BENCH_SEED (default
+# ${TMPDIR:-/tmp}/pellix-bench, about 430 MB with the 500k DATs), PELLIX_BENCH_SEED (default
 # 20261215), PELLIX_BENCH_NO_BUILD=1 (use the programs already built in PELLIX_BUILD_DIR/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
