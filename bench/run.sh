@@ -1,31 +1,57 @@
 #!/usr/bin/env bash
-# Benchmarks the whole pellix run, DAT in to DAT out, on the real DATs in ../shared/data/dats
-# (when present) and on generated DATs of 10k, 100k and 500k titles in both formats. For each
-# input it prints the title count, the file size, pellix's wall time and peak memory, the time of
-# `xmllint --stream --noout` on the same titles (the Logiqx twin for CLRMamePro inputs), and the
-# ratio of the two.
+# Benchmarks the whole pellix run, DAT in to DAT out, and prints each speed and memory target
+# with its measured figure and "met" or "not met".
 #
-#   bash bench/run.sh [--sizes "10000 100000 500000"] [--no-real] [--no-generated]
+# Inputs: the real DATs in ../shared/data/dats (when present), the sample DAT in samples/ (the
+# start-up), and generated DATs of 10k, 14k and 500k titles in both formats (fixed seed). Each
+# input is timed against `xmllint --stream --noout` on the same titles (the Logiqx twin for a
+# CLRMamePro input) by bench/pair_time.cpp: the two commands run in turn, A B A B, and the ratio
+# is taken pair by pair, median over the rounds, so that a drift of the machine's speed cancels.
+# The 500k inputs are timed in rounds of three, pellix on 500k, xmllint on 500k and pellix on
+# 10k, which gives their row and the 500k-to-10k ratio from the same rounds. Peak memory is GNU
+# time's maximum resident set of one more run, which also checks that the run made a DAT.
+#
+#   bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes "N ..."] [--no-real]
+#
+#   --quick      leave out the 500k DATs (and so the 500k-to-10k target)
+#   --runs N     rounds for each input (default 10); --big-runs N for the 500k ones (default 5)
+#   --sizes      more generated sizes to show in the table (no target reads them)
+#   --no-real    leave out the real DATs
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
-# ${TMPDIR:-/tmp}/pellix-bench), PELLIX_BENCH_SEED (default 20261215), PELLIX_BENCH_NO_BUILD=1
-# (use the programs already built in PELLIX_BUILD_DIR/bin).
+# ${TMPDIR:-/tmp}/pellix-bench, about 430 MB with the 500k DATs), PELLIX_BENCH_SEED (default
+# 20261215), PELLIX_BENCH_NO_BUILD=1 (use the programs already built in PELLIX_BUILD_DIR/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-sizes="10000 100000 500000"
+runs=10
+big_runs=5
+big=1
 real=1
-generated=1
+extra_sizes=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sizes) sizes="$2"; shift 2 ;;
+    --quick) big=0; shift ;;
+    --runs) runs="$2"; shift 2 ;;
+    --big-runs) big_runs="$2"; shift 2 ;;
+    --sizes) extra_sizes="$2"; shift 2 ;;
     --no-real) real=0; shift ;;
-    --no-generated) generated=0; shift ;;
-    *) echo "usage: bash bench/run.sh [--sizes \"N ...\"] [--no-real] [--no-generated]" >&2; exit 2 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes \"N ...\"] [--no-real]" >&2; exit 2 ;;
   esac
 done
+
+# The targets.
+WALL_AIM=3
+CPU_AIM=8
+STARTUP_AIM_MS=15
+MEMORY_AIM=8
+MEMORY_FROM_BYTES=$((3 * 1048576))
+SCALE_AIM=50
+SCALE_SMALL=10000
+SCALE_BIG=500000
+RUN_SIZE=14000
 
 for tool in /usr/bin/time xmllint cmake; do
   if ! command -v "$tool" >/dev/null; then
@@ -47,8 +73,9 @@ elif [ ! -f "$build_dir/build.ninja" ]; then
   fi
 fi
 if [ "${PELLIX_BENCH_NO_BUILD:-0}" != 1 ]; then
-  cmake --build "$build_dir" --target pellix pellix_gen_dat >/dev/null
+  cmake --build "$build_dir" --target pellix pellix_gen_dat pellix_pair_time >/dev/null
 fi
+pair_time="$build_dir/bin/pellix_pair_time"
 mkdir -p "$bench_dir"
 
 # A program folder of its own: the binary, its program data, and the settings file that a
@@ -65,6 +92,12 @@ if [ ! -f "$program/config/user-config.yaml" ]; then
   exit 1
 fi
 
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+cpu_model=$(grep -m 1 '^model name' /proc/cpuinfo | sed 's/^[^:]*: *//' || true)
+echo "machine: $(nproc) processors, ${cpu_model:-unknown CPU}; load average $(load) at the start"
+echo "rounds: $runs for each input, $big_runs for the ${SCALE_BIG} ones; pellix with default options"
+echo
+
 is_logiqx() { head -c 512 "$1" | tr -d ' \t\r\n' | grep -q '^<'; }
 
 count_titles() {
@@ -73,60 +106,178 @@ count_titles() {
   fi
 }
 
-# Seconds and peak resident kilobytes of one command, as "seconds kilobytes status".
-measure() {
-  local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" </dev/null >"$work/log" 2>&1 || status=$?
-  echo "$(tail -n 1 "$work/time" | awk '{print $1, $2}') $status"
-}
-
-printf '%-44s %-6s %9s %8s %9s %9s %8s %9s %7s\n' \
-  input format titles MB pellix_s peak_MB mem/size xmllint_s ratio
-row() {  # row LABEL DAT [LOGIQX_TWIN]
-  local label=$1 dat=$2 twin=${3:-} format=clrmamepro
-  is_logiqx "$dat" && format=logiqx && twin=$dat
-  local titles bytes mb
-  titles=$(count_titles "$dat")
-  bytes=$(stat -c %s "$dat")
-  mb=$(awk -v b="$bytes" 'BEGIN{printf "%.1f", b/1048576}')
+# Peak resident kilobytes of one pellix run on DAT, or "failed" with the log on standard error.
+peak_kb() {
+  local dat=$1 status=0
   rm -rf "$work/out" && mkdir -p "$work/out"
-  read -r seconds kilobytes status < <(cd "$program" && measure ./pellix "$dat" --output "$work/out")
+  (cd "$program" && /usr/bin/time -f "%M" -o "$work/time" ./pellix "$dat" --output "$work/out" \
+    </dev/null >"$work/log" 2>&1) || status=$?
   if [ "$status" != 0 ] || [ -z "$(ls -A "$work/out")" ]; then
     echo "pellix failed on $dat (status $status):" >&2
     tail -n 20 "$work/log" >&2
-    seconds="failed"
+    echo failed
+    return
   fi
-  local peak_mb mem_ratio xml_seconds="-" ratio="-"
-  peak_mb=$(awk -v k="$kilobytes" 'BEGIN{printf "%.0f", k/1024}')
-  mem_ratio=$(awk -v k="$kilobytes" -v b="$bytes" 'BEGIN{printf "%.1fx", k*1024/b}')
-  if [ -n "$twin" ] && [ -f "$twin" ]; then
-    read -r xml_seconds _ _ < <(measure xmllint --stream --noout "$twin")
-    ratio=$(awk -v p="$seconds" -v x="$xml_seconds" 'BEGIN{if (x > 0 && p + 0 == p) printf "%.1fx", p/x; else print "-"}')
-  fi
-  printf '%-44s %-6s %9s %8s %9s %9s %8s %9s %7s\n' \
-    "${label:0:44}" "${format:0:6}" "$titles" "$mb" "$seconds" "$peak_mb" "$mem_ratio" "$xml_seconds" "$ratio"
+  tail -n 1 "$work/time"
 }
+
+# Rounds of pellix on DAT against the commands after it (each a quoted word list), printing
+# pellix_pair_time's lines; stops the benchmark when a run fails.
+paired() {
+  local rounds=$1 dat=$2
+  shift 2
+  local args=(-- ./pellix "$dat" --output "$work/out")
+  local other
+  for other in "$@"; do
+    local words
+    eval "words=($other)"  # the callers quote each word with printf %q
+    args+=(--vs "${words[@]}")
+  done
+  : >"$work/pair.log"
+  mkdir -p "$work/out"
+  if ! (cd "$program" && "$pair_time" --runs "$rounds" --log "$work/pair.log" --clear "$work/out" "${args[@]}"); then
+    echo "a timed run failed on $dat:" >&2
+    tail -n 20 "$work/pair.log" >&2
+    exit 1
+  fi
+}
+
+# Field FIELD (1-based) of the line of pellix_pair_time's output that starts with PREFIX.
+field() { awk -v p="$1" -v f="$2" 'index($0, p " ") == 1 { print $f; exit }'; }
+
+# The targets, each kept as "ORDER|line" so that they print grouped by kind.
+TARGET_FORMAT='%-26s %-40s %9s %9s  %s'
+declare -a targets=()
+target() {  # target KIND INPUT MEASURED_TEXT AIM_TEXT MET(0|1)
+  local result="not met" order
+  [ "$5" = 1 ] && result="met"
+  case "$1" in
+    "whole run, wall") order=1 ;; "whole run, CPU") order=2 ;; start-up*) order=3 ;; peak*) order=4 ;; *) order=5 ;;
+  esac
+  targets+=("$order|$(printf "$TARGET_FORMAT" "$1" "${2:0:40}" "$3" "$4" "$result")")
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
+
+printf '%-40s %-6s %7s %6s %8s %9s %7s %11s %6s %7s %8s\n' \
+  input format titles MB pellix_s xmllint_s wall_x wall_x_range cpu_x peak_MB mem/size
+
+# table_row LABEL DAT TIMES PEAK_KB: prints one row from pellix_pair_time's lines (TIMES) and
+# records the memory target for a DAT above the size where it applies.
+table_row() {
+  local label=$1 dat=$2 times=$3 kilobytes=$4 format=clrmamepro
+  is_logiqx "$dat" && format=logiqx
+  local titles bytes
+  titles=$(count_titles "$dat")
+  bytes=$(stat -c %s "$dat")
+  local mb pellix_s xml_s wall_x range cpu_x peak_mb mem_x
+  mb=$(awk -v b="$bytes" 'BEGIN { printf "%.2f", b / 1048576 }')
+  pellix_s=$(field "command 1" 4 <<<"$times")
+  xml_s=$(field "command 2" 4 <<<"$times")
+  wall_x=$(field "ratio 2" 4 <<<"$times")
+  range="$(field "ratio 2" 5 <<<"$times")-$(field "ratio 2" 6 <<<"$times")"
+  cpu_x=$(field "ratio 2" 8 <<<"$times")
+  peak_mb="-" mem_x="-"
+  if [ "$kilobytes" != failed ]; then
+    peak_mb=$(awk -v k="$kilobytes" 'BEGIN { printf "%.0f", k / 1024 }')
+    mem_x=$(awk -v k="$kilobytes" -v b="$bytes" 'BEGIN { printf "%.1f", k * 1024 / b }')
+  fi
+  printf '%-40s %-6s %7s %6s %8.3f %9.3f %6.1fx %11s %5.1fx %7s %7sx\n' \
+    "${label:0:40}" "${format:0:6}" "$titles" "$mb" "$pellix_s" "$xml_s" "$wall_x" \
+    "$(awk -v r="$range" 'BEGIN { split(r, p, "-"); printf "%.1f-%.1f", p[1], p[2] }')" "$cpu_x" "$peak_mb" "$mem_x"
+  if [ "$bytes" -gt "$MEMORY_FROM_BYTES" ]; then
+    if [ "$kilobytes" = failed ]; then
+      target "peak memory / DAT size" "$label" "failed" "<= ${MEMORY_AIM}x" 0
+    else
+      target "peak memory / DAT size" "$label" "${mem_x}x" "<= ${MEMORY_AIM}x" "$(at_most "$mem_x" "$MEMORY_AIM")"
+    fi
+  fi
+}
+
+# whole_run LABEL DAT TWIN: a table row and the whole-run targets of one input.
+whole_run() {
+  local label=$1 dat=$2 twin=$3 times kilobytes
+  kilobytes=$(peak_kb "$dat")
+  times=$(paired "$runs" "$dat" "xmllint --stream --noout $(printf %q "$twin")")
+  table_row "$label" "$dat" "$times" "$kilobytes"
+  local wall_x cpu_x
+  wall_x=$(field "ratio 2" 4 <<<"$times")
+  cpu_x=$(field "ratio 2" 8 <<<"$times")
+  target "whole run, wall" "$label" "$(printf '%.1fx' "$wall_x")" "<= ${WALL_AIM}x" "$(at_most "$wall_x" "$WALL_AIM")"
+  target "whole run, CPU" "$label" "$(printf '%.1fx' "$cpu_x")" "<= ${CPU_AIM}x" "$(at_most "$cpu_x" "$CPU_AIM")"
+}
+
+# generated SIZE: the CLRMamePro DAT of SIZE titles and its Logiqx twin, made when missing.
+generated() {
+  local dat="$bench_dir/Synthetic $1 seed $seed.dat"
+  local twin="$bench_dir/Synthetic $1 seed $seed (Logiqx).dat"
+  if [ ! -f "$dat" ] || [ ! -f "$twin" ]; then
+    "$build_dir/bin/pellix_gen_dat" --titles "$1" --seed "$seed" --format both --output "$dat"
+  fi
+}
+generated_dat() { echo "$bench_dir/Synthetic $1 seed $seed.dat"; }
+generated_twin() { echo "$bench_dir/Synthetic $1 seed $seed (Logiqx).dat"; }
+
+# The start-up: the sample DAT, its wall time in milliseconds against the aim.
+sample="$root/samples/Sample - Handheld Console.dat"
+times=$(paired "$runs" "$sample" "xmllint --stream --noout $(printf %q "$sample")")
+table_row "$(basename "$sample")" "$sample" "$times" "$(peak_kb "$sample")"
+startup_ms=$(awk -v s="$(field "command 1" 4 <<<"$times")" 'BEGIN { printf "%.1f", s * 1000 }')
+target "start-up, wall" "$(basename "$sample")" "$startup_ms ms" "<= $STARTUP_AIM_MS ms" "$(at_most "$startup_ms" "$STARTUP_AIM_MS")"
 
 real_dir="$root/../shared/data/dats"
 if [ "$real" = 1 ] && [ -d "$real_dir" ]; then
   for dat in "$real_dir"/*.dat; do
     [ -f "$dat" ] || continue
     name=$(basename "$dat")
-    case "$name" in *" (Logiqx).dat") row "$name" "$dat"; continue ;; esac
-    row "$name" "$dat" "${dat%.dat} (Logiqx).dat"
+    case "$name" in
+      *" (Logiqx).dat") whole_run "$name" "$dat" "$dat" ;;
+      *) whole_run "$name" "$dat" "${dat%.dat} (Logiqx).dat" ;;
+    esac
   done
 elif [ "$real" = 1 ]; then
   echo "(no real DATs: $real_dir is absent)"
 fi
 
-if [ "$generated" = 1 ]; then
-  for size in $sizes; do
-    dat="$bench_dir/Synthetic $size seed $seed.dat"
-    twin="$bench_dir/Synthetic $size seed $seed (Logiqx).dat"
-    if [ ! -f "$dat" ] || [ ! -f "$twin" ]; then
-      "$build_dir/bin/pellix_gen_dat" --titles "$size" --seed "$seed" --format both --output "$dat"
-    fi
-    row "generated $size (Logiqx)" "$twin"
-    row "generated $size (CLRMamePro)" "$dat" "$twin"
+generated "$RUN_SIZE"
+whole_run "generated $RUN_SIZE (Logiqx)" "$(generated_twin "$RUN_SIZE")" "$(generated_twin "$RUN_SIZE")"
+whole_run "generated $RUN_SIZE (CLRMamePro)" "$(generated_dat "$RUN_SIZE")" "$(generated_twin "$RUN_SIZE")"
+
+generated "$SCALE_SMALL"
+for size in $SCALE_SMALL $extra_sizes; do
+  generated "$size"
+  for form in twin dat; do
+    dat=$("generated_$form" "$size")
+    label="generated $size (Logiqx)"
+    [ "$form" = dat ] && label="generated $size (CLRMamePro)"
+    times=$(paired "$runs" "$dat" "xmllint --stream --noout $(printf %q "$(generated_twin "$size")")")
+    table_row "$label" "$dat" "$times" "$(peak_kb "$dat")"
+  done
+done
+
+if [ "$big" = 1 ]; then
+  generated "$SCALE_BIG"
+  for form in twin dat; do
+    dat=$("generated_$form" "$SCALE_BIG")
+    small=$("generated_$form" "$SCALE_SMALL")
+    label="generated $SCALE_BIG (Logiqx)" kind="generated (Logiqx)"
+    [ "$form" = dat ] && label="generated $SCALE_BIG (CLRMamePro)" kind="generated (CLRMamePro)"
+    times=$(paired "$big_runs" "$dat" "xmllint --stream --noout $(printf %q "$(generated_twin "$SCALE_BIG")")" \
+      "./pellix $(printf %q "$small") --output $(printf %q "$work/out")")
+    table_row "$label" "$dat" "$times" "$(peak_kb "$dat")"
+    scale_x=$(field "ratio 3" 4 <<<"$times")
+    target "$((SCALE_BIG / 1000))k time / $((SCALE_SMALL / 1000))k time" "$kind" "$(printf '%.1fx' "$scale_x")" \
+      "<= ${SCALE_AIM}x" "$(at_most "$scale_x" "$SCALE_AIM")"
   done
 fi
+
+echo
+echo "Whole run: wall and CPU time over those of xmllint --stream --noout on the same titles, median"
+echo "of the ratios of paired runs. Start-up: median wall time. Peak memory: GNU time's maximum"
+echo "resident set over the DAT's size, for DATs above $((MEMORY_FROM_BYTES / 1048576)) MB."
+echo
+printf "$TARGET_FORMAT\n" target input measured aim result
+printf '%s\n' "${targets[@]}" | sort -s -t '|' -k 1,1n | cut -d '|' -f 2-
+met=0
+for line in "${targets[@]}"; do [[ "$line" == *"  met" ]] && met=$((met + 1)); done
+echo
+echo "$met of ${#targets[@]} targets met; load average $(load) at the end"
