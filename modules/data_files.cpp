@@ -77,7 +77,8 @@ std::string member_error(const ordered_json& data, const char* key, bool (ordere
   return std::string("its \"") + key + "\" member isn't " + kind;
 }
 
-bool is_regular_file(const std::string& path) {
+// True when `path` is not empty and names a regular file (a file that cannot be looked at is none).
+bool names_regular_file(const std::string& path) {
   std::error_code error;
   return !path.empty() && fs::is_regular_file(path, error);
 }
@@ -226,7 +227,7 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
   const DataFileKind kind = kind_for_words(file_type);
   const std::string_view download_folder = kind_fields(kind).download_folder;
   while (true) {
-    if (!is_regular_file(data_file)) return ordered_json::object();
+    if (!names_regular_file(data_file)) return ordered_json::object();
     const std::string bytes = read_bytes(data_file);
     ordered_json data = ordered_json::parse(bytes, nullptr, false);
     if (!data.is_discarded()) return data.is_object() ? data : ordered_json::object();
@@ -276,7 +277,7 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
     const DataFileLocation ra_file = find_data_file(DataFileKind::retroachievements, input_dat.search_name, config);
     retroachievements =
         array_elements(load_data(ra_file.path, "RetroAchievements file", config), "retroachievements");
-    if (is_regular_file(ra_file.chd_path)) {
+    if (names_regular_file(ra_file.chd_path)) {
       std::vector<ordered_json> chd = array_elements(
           load_data(ra_file.chd_path, "RetroAchievements CHD file", config), "retroachievements");
       retroachievements.insert(retroachievements.end(), std::make_move_iterator(chd.begin()),

@@ -19,12 +19,10 @@
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/file_io.hpp"
+#include "modules/output_names.hpp"
+#include "modules/report.hpp"
 #include "modules/text.hpp"
 #include "modules/utils.hpp"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -169,7 +167,7 @@ std::string error_message(const std::string& message) {
 
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (path.filename().string().size() <= WriteFiles::name_limit(folder)) return;
+  if (path.filename().string().size() <= OutputNames::name_limit(folder)) return;
   throw FileError(std::make_error_code(std::errc::filename_too_long), path);
 }
 
@@ -200,42 +198,17 @@ fs::path dat_path(const Config& config, const Dat& dat, const std::string& times
   const std::size_t room = options.list_names ? NAMES_LIST_GROWTH : 0;
   if (options.test) {
     const fs::path folder = fs::path(options.output_folder_name) / "tests" / "comparison";
-    return folder / WriteFiles::output_file_name(
+    return folder / OutputNames::output_file_name(
                         dat.name, std::nullopt,
                         parts.region + parts.removes + parts.options + parts.excludes + counter + ".dat",
-                        WriteFiles::name_limit(folder) - room);
+                        OutputNames::name_limit(folder) - room);
   }
   const fs::path folder = output_folder(config);
-  return folder / WriteFiles::output_file_name(dat.name, dat.version,
-                                               " (Pellix " + timestamp + ")" + parts.region + parts.removes + " (" +
-                                                   parts.count + ")" + parts.options + parts.excludes + counter +
-                                                   ".dat",
-                                               WriteFiles::name_limit(folder) - room);
-}
-
-// `text` with path separators and control characters (C0, DEL and C1) replaced by "-".
-std::string safe_characters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t n = 0; n < text.size(); ++n) {
-    const char c = text[n];
-    const auto byte = static_cast<unsigned char>(c);
-    // U+0080 to U+009F are controls too, and a console may obey them when the name is shown.
-    const bool c1_control = byte == 0xC2 && n + 1 < text.size() && static_cast<unsigned char>(text[n + 1]) >= 0x80 &&
-                            static_cast<unsigned char>(text[n + 1]) <= 0x9F;
-    if (c1_control) ++n;
-    out += c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F || c1_control ? '-' : c;
-  }
-  return out;
-}
-
-// The length of `text` cut to at most `size` bytes, at a character boundary and without the
-// spaces the cut leaves at its end.
-std::size_t cut_length(std::string_view text, std::size_t size) {
-  if (size >= text.size()) return text.size();
-  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-  while (size > 0 && text[size - 1] == ' ') --size;
-  return size;
+  return folder / OutputNames::output_file_name(dat.name, dat.version,
+                                                " (Pellix " + timestamp + ")" + parts.region + parts.removes + " (" +
+                                                    parts.count + ")" + parts.options + parts.excludes + counter +
+                                                    ".dat",
+                                                OutputNames::name_limit(folder) - room);
 }
 
 void warn(const std::string& heading, const std::string& detail, const UserInput& options) {
@@ -546,64 +519,21 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
   return line;
 }
 
-std::string WriteFiles::sanitize_file_name(std::string_view name) {
-  std::string out = safe_characters(name);
-  if (out == "." || out == "..") out = "-";
-  return out;
-}
-
-std::string WriteFiles::output_file_name(std::string_view name, std::optional<std::string_view> version,
-                                         std::string_view tail, std::size_t limit) {
-  std::string safe_name = safe_characters(name);
-  safe_name.erase(0, safe_name.find_first_not_of('.'));
-  if (safe_name.empty()) safe_name = "Unknown";
-  std::string safe_version = version ? safe_characters(*version) : std::string();
-  const std::string safe_tail = safe_characters(tail);
-  const std::size_t fixed = (version ? 3 : 0) + safe_tail.size();  // " (" + ")" and the tail
-  const std::size_t budget = limit > fixed ? limit - fixed : 0;     // for the name and the version
-  if (safe_name.size() + safe_version.size() > budget) {
-    // The name gives way first, down to its first character; then the version.
-    std::size_t first_character = 1;
-    while (first_character < safe_name.size() &&
-           (static_cast<unsigned char>(safe_name[first_character]) & 0xC0) == 0x80) {
-      ++first_character;
-    }
-    const std::size_t name_room = budget > safe_version.size() ? budget - safe_version.size() : 0;
-    safe_name.resize(std::max(cut_length(safe_name, name_room), first_character));
-    const std::size_t version_room = budget > safe_name.size() ? budget - safe_name.size() : 0;
-    safe_version.resize(cut_length(safe_version, version_room));
+void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
+                              const Dat& input_dat, const std::string& timestamp) {
+  eprint("• Creating report file... ");
+  const std::string text = platform_line_ends(report_text(report, removed_titles));
+  const fs::path path = report_path(config, input_dat, timestamp);
+  try {
+    // The report goes beside the output DATs, but no DAT may have been written there (every
+    // DAT went to standard output, or none was written), so the folder is made when missing.
+    if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
+    write_file_atomically(path, text);
+  } catch (const std::system_error& error) {
+    eprint(error_message(error.what()), "error");
+    throw;
   }
-  std::string file_name = safe_name;
-  if (version) file_name += " (" + safe_version + ")";
-  return file_name + safe_tail;
-}
-
-std::size_t WriteFiles::name_limit(const fs::path& folder) {
-#ifdef _WIN32
-  (void)folder;
-  return 255;
-#else
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-#endif
-}
-
-fs::path WriteFiles::unused_path(Config& config, const PathFor& path_for) {
-  const fs::path path = path_for("");
-  if (config.output_paths.insert(path.string()).second) return path;
-  for (int n = 2;; ++n) {
-    const fs::path candidate = path_for(" (" + std::to_string(n) + ")");
-    if (!config.output_paths.insert(candidate.string()).second) continue;
-    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
-               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
-               Font::be + " instead.",
-           "warning");
-    return candidate;
-  }
-}
-
-fs::path WriteFiles::names_list_path(const fs::path& dat_path) {
-  return dat_path.parent_path() / (dat_path.stem().string() + " names.txt");
+  eprint("• Creating report file... done.", PrintOptions{.overwrite = true});
 }
 
 OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
@@ -700,14 +630,14 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   if (options.replace && main_dat_file) {
     config.output_paths.insert(path.string());
   } else {
-    path = unused_path(config, [&](const std::string& counter) {
+    path = OutputNames::unused_path(config, [&](const std::string& counter) {
       return dat_path(config, input_dat, timestamp, parts, counter);
     });
   }
   fs::create_directories(path.parent_path());
 
   if (options.list_names) {
-    const fs::path list_path = names_list_path(path);
+    const fs::path list_path = OutputNames::names_list_path(path);
     try {
       check_name_length(list_path);
       const auto [prefix, suffix] = list_affixes(config);

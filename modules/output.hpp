@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +47,6 @@ class WriteFiles {
 
   // Writes the report file of one input DAT from the report pair and the removed titles, beside
   // the output DATs (the folder is made when missing). Prints and raises file errors.
-  // Defined in report.cpp.
   static void write_report(const ReportData& report, Removes& removed_titles, Config& config, const Dat& input_dat,
                            const std::string& timestamp);
 
@@ -61,24 +58,4 @@ class WriteFiles {
   // upper-case digits, unreserved characters and "/" kept) when the prefix begins with
   // "http://", "https://" or "ftp://".
   static std::string list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name);
-  // `name` made safe as one file name: path separators and control characters become "-".
-  static std::string sanitize_file_name(std::string_view name);
-  // The name of one output file of a DAT: `name`, then " (" + `version` + ")" unless `version`
-  // is absent, then `tail`, with path separators and control characters replaced by "-" (as
-  // sanitize_file_name does). The name loses its leading dots, so that no output file is hidden
-  // ("Unknown" when nothing is left). When the whole is longer than `limit` bytes, the name and,
-  // when that is not enough, the version are cut at a character boundary until it fits; the tail
-  // (time stamp, counts, options, extension) stays whole, so only a tail longer than `limit`
-  // gives a name that does not fit.
-  static std::string output_file_name(std::string_view name, std::optional<std::string_view> version,
-                                      std::string_view tail, std::size_t limit);
-  // The longest file name, in bytes, that the file system of `folder` accepts (255 when it
-  // cannot be asked).
-  static std::size_t name_limit(const std::filesystem::path& folder);
-  // path_for("") when this run has written no file at that path yet, else path_for(" (2)"),
-  // path_for(" (3)") ... the first one not yet written, with a warning. Notes the path as written.
-  using PathFor = std::function<std::filesystem::path(const std::string& counter)>;
-  static std::filesystem::path unused_path(Config& config, const PathFor& path_for);
-  // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
-  static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
 };

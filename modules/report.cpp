@@ -1,17 +1,15 @@
 #include "modules/report.hpp"
 
 #include <algorithm>
-#include <system_error>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "modules/config/system_settings.hpp"
-#include "modules/file_io.hpp"
 #include "modules/input.hpp"
-#include "modules/output.hpp"
+#include "modules/output_names.hpp"
 #include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 
@@ -77,14 +75,6 @@ void removal_section(std::string& text, std::string_view heading, std::string_vi
   if (titles.empty()) return;
   heading_lines(text, heading);
   removal_lines(text, sentence, titles);
-}
-
-std::string platform_line_ends(std::string text) {
-#ifdef _WIN32
-  return Text::replace_all(text, "\n", "\r\n");
-#else
-  return text;
-#endif
 }
 
 }  // namespace
@@ -170,28 +160,11 @@ fs::path report_path(Config& config, const Dat& input_dat, const std::string& ti
   } else if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
     folder = config.system_output;
   }
-  const std::size_t limit = WriteFiles::name_limit(folder);
-  return WriteFiles::unused_path(config, [&](const std::string& counter) {
+  const std::size_t limit = OutputNames::name_limit(folder);
+  return OutputNames::unused_path(config, [&](const std::string& counter) {
     const std::string tail = options.user_options + excludes + counter + " report.txt";
-    if (options.test) return folder / WriteFiles::output_file_name(input_dat.name, std::nullopt, tail, limit);
-    return folder / WriteFiles::output_file_name(input_dat.name, input_dat.version,
-                                                 " (Pellix " + timestamp + ")" + tail, limit);
+    if (options.test) return folder / OutputNames::output_file_name(input_dat.name, std::nullopt, tail, limit);
+    return folder / OutputNames::output_file_name(input_dat.name, input_dat.version,
+                                                  " (Pellix " + timestamp + ")" + tail, limit);
   });
-}
-
-void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
-                              const Dat& input_dat, const std::string& timestamp) {
-  eprint("• Creating report file... ");
-  const std::string text = platform_line_ends(report_text(report, removed_titles));
-  const fs::path path = report_path(config, input_dat, timestamp);
-  try {
-    // The report goes beside the output DATs, but no DAT may have been written there (every
-    // DAT went to standard output, or none was written), so the folder is made when missing.
-    if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
-    write_file_atomically(path, text);
-  } catch (const std::system_error& error) {
-    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
-    throw;
-  }
-  eprint("• Creating report file... done.", PrintOptions{.overwrite = true});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The report file: its text from the report pair and the removed titles, and its path. The
-// snapshot (get_report_data) is declared in stats.hpp, writing the file (WriteFiles::write_report)
-// in output.hpp.
+// snapshot (get_report_data) is declared in stats.hpp; WriteFiles::write_report (output.hpp)
+// writes the file from these.
 
 #include <filesystem>
 #include <string>
@@ -22,7 +22,7 @@ void user_removes(std::string& report_text, std::string_view removes_type, const
 std::string report_text(const ReportData& report, const Removes& removed_titles);
 
 // The report file's path for one input DAT, written with the output DATs stamped `timestamp`,
-// made to fit the file system (WriteFiles::output_file_name). Notes the path as written in this
+// made to fit the file system (OutputNames::output_file_name). Notes the path as written in this
 // run (Config::output_paths), so that a second report of the same name gets " (2)" before
 // " report.txt" rather than replacing the first.
 std::filesystem::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp);

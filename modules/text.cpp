@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -328,6 +329,140 @@ std::string Text::printable(std::string_view text) {
       out += HEX[c & 0x0F];
     } else {
       out.append(text, start, i - start);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct NamedReference {
+  std::string_view name;
+  std::string_view value;  // UTF-8
+};
+
+// The named character references of the HTML standard, sorted bytewise by name. A name that ends
+// without ";" is a legacy form that is recognised without its semicolon.
+constexpr NamedReference NAMED_REFERENCES[] = {
+#include "modules/html_entities.inc"
+};
+
+constexpr bool by_name(const NamedReference& a, const NamedReference& b) { return a.name < b.name; }
+static_assert(std::is_sorted(std::begin(NAMED_REFERENCES), std::end(NAMED_REFERENCES), by_name),
+              "the reference table must be sorted by name for the binary search");
+
+// The longest name in the table, semicolon included.
+constexpr std::size_t LONGEST_NAME =
+    std::max_element(std::begin(NAMED_REFERENCES), std::end(NAMED_REFERENCES),
+                     [](const NamedReference& a, const NamedReference& b) { return a.name.size() < b.name.size(); })
+        ->name.size();
+
+// Numeric references to 128-159 name the characters that the Windows-1252 code page puts there;
+// 0 stands for a position that code page leaves empty (the number is then taken as it is).
+constexpr char32_t WINDOWS_1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+const NamedReference* find_named(std::string_view name) {
+  const auto* end = std::end(NAMED_REFERENCES);
+  const auto* found = std::lower_bound(std::begin(NAMED_REFERENCES), end, name,
+                                       [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
+  return (found != end && found->name == name) ? found : nullptr;
+}
+
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+int ascii_digit_value(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+char32_t numeric_character(char32_t number, bool too_large) {
+  if (too_large || number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) {
+    return 0xFFFD;
+  }
+  if (number >= 0x80 && number <= 0x9F && WINDOWS_1252_HIGH[number - 0x80] != 0) {
+    return WINDOWS_1252_HIGH[number - 0x80];
+  }
+  return number;
+}
+
+// Decodes the numeric reference whose "#" is at `hash`; returns the offset after it, or npos when
+// no digit follows (the ampersand is then plain text).
+std::size_t decode_numeric(std::string_view text, std::size_t hash, std::string& out) {
+  std::size_t at = hash + 1;
+  int base = 10;
+  if (at < text.size() && (text[at] == 'x' || text[at] == 'X')) {
+    base = 16;
+    ++at;
+  }
+  const std::size_t digits_start = at;
+  char32_t number = 0;
+  bool too_large = false;
+  for (; at < text.size(); ++at) {
+    const int digit = ascii_digit_value(text[at], base);
+    if (digit < 0) break;
+    number = number * base + static_cast<char32_t>(digit);
+    // Past the last code point the value no longer matters; stop it from wrapping around.
+    if (number > 0x10FFFF) {
+      too_large = true;
+      number = 0x110000;
+    }
+  }
+  if (at == digits_start) return std::string_view::npos;
+  if (at < text.size() && text[at] == ';') ++at;
+  out += Text::encode(std::u32string(1, numeric_character(number, too_large)));
+  return at;
+}
+
+// Decodes the named reference that starts at `name_start`; returns the offset after it, or npos
+// when no name of the table starts there.
+std::size_t decode_named(std::string_view text, std::size_t name_start, std::string& out) {
+  std::size_t run_end = name_start;
+  while (run_end < text.size() && run_end - name_start < LONGEST_NAME && is_ascii_alnum(text[run_end])) ++run_end;
+  const std::string_view run = text.substr(name_start, run_end - name_start);
+  if (run.empty()) return std::string_view::npos;
+  // Every name that ends with a semicolon is matched whole; shorter matches can only be the
+  // legacy names without one, so the longest such prefix wins.
+  if (run_end < text.size() && text[run_end] == ';') {
+    if (const NamedReference* found = find_named(text.substr(name_start, run.size() + 1))) {
+      out += found->value;
+      return run_end + 1;
+    }
+  }
+  for (std::size_t length = run.size(); length >= 2; --length) {
+    if (const NamedReference* found = find_named(run.substr(0, length))) {
+      out += found->value;
+      return name_start + length;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string Text::html_unescape(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '&') {
+      out += text[at++];
+      continue;
+    }
+    std::size_t next = std::string_view::npos;
+    if (at + 1 < text.size()) {
+      next = text[at + 1] == '#' ? decode_numeric(text, at + 1, out) : decode_named(text, at + 1, out);
+    }
+    if (next == std::string_view::npos) {
+      out += '&';
+      ++at;
+    } else {
+      at = next;
     }
   }
   return out;

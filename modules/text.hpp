@@ -1,7 +1,8 @@
 #pragma once
 // Unicode text helpers on UTF-8 strings (ICU): full lower- and upper-casing, the white-space
 // set that stripping uses, code-point counting and slicing, the characters an XML file may
-// hold, and the form in which outside text is safe to show on a console.
+// hold, the form in which outside text is safe to show on a console, and the decoding of HTML
+// character references.
 
 #include <cstddef>
 #include <deque>
@@ -62,6 +63,14 @@ class Text {
   // become visible escapes ("\x1b", "\u009b"), and bytes that are not UTF-8 become U+FFFD, so
   // no outside text can move the cursor or change colours.
   static std::string printable(std::string_view text);
+
+  // `text` with every HTML character reference replaced by the character it stands for, as an
+  // HTML parser reads text content: named references ("&amp;", and the legacy names that may go
+  // without their semicolon, such as "&amp"), decimal ("&#38;") and hexadecimal ("&#x26;")
+  // references with or without the closing semicolon. A numeric reference to 0, to a surrogate or
+  // beyond U+10FFFF gives U+FFFD; 128 to 159 give the characters of the Windows-1252 code page. An
+  // ampersand that starts no known reference stays as it is, and so does every other byte.
+  static std::string html_unescape(std::string_view text);
 };
 
 // clean_xml over a byte stream that arrives in pieces: a character split between two pieces is

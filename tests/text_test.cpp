@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support.hpp"
 
 TEST(TextTest, LowerIsFullUnicodeLowerCasing) {
   struct Case {
@@ -225,4 +228,72 @@ TEST(TextTest, PrintableEscapesControlsForTheConsole) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(Text::printable(c.input), c.expected);
   }
+}
+
+TEST(TextTest, HtmlUnescapeDecodesCharacterReferences) {
+  struct Case {
+    std::string text;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"Tom &amp Jerry", "Tom & Jerry"},  // legacy name, no semicolon
+      {"&AMP;&lt;&GT;&quot;", "&<>\""},
+      {"Pok&eacute;mon", "Pok\u00e9mon"},
+      {"&notit;", "\u00acit;"},  // longest legacy prefix
+      {"&notin;", "\u2209"},
+      {"&CounterClockwiseContourIntegral;", "\u2233"},
+      {"&NotNestedGreaterGreater;", "\u2aa2\u0338"},
+      {"&#233;&#xE9;&#XE9", "\u00e9\u00e9\u00e9"},
+      {"&#128;&#x99;&#x81;", "\u20ac\u2122\u0081"},
+      {"&#0;&#xD800;&#x110000;&#99999999999999999999;", "\ufffd\ufffd\ufffd\ufffd"},
+      {"&#x1F600;", "\U0001F600"},
+      {"&unknown; & &; &# &#x; &#;", "&unknown; & &; &# &#x; &#;"},
+      {"AT&T", "AT&T"},
+      {"trailing &", "trailing &"},
+      {"&amp;amp;", "&amp;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Text::html_unescape(c.text), c.decoded);
+  }
+}
+
+TEST(TextTest, HtmlUnescapeLeavesEveryOtherByteAsItIs) {
+  struct Case {
+    std::string text;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"\u98a8&amp;\u98a8", "\u98a8&\u98a8"},
+      {"&\u00e9acute;", "&\u00e9acute;"},        // a name is ASCII letters and digits only
+      {"&eacute\u00e9", "\u00e9\u00e9"},         // a legacy name ends where the letters do
+      {"\xE9 &amp; \xFF\xC3", "\xE9 & \xFF\xC3"},  // bytes that are not UTF-8 stay
+      {std::string("a\0&lt;b", 7), std::string("a\0<b", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decoded);
+    EXPECT_EQ(Text::html_unescape(c.text), c.decoded);
+  }
+}
+
+// The compiled table against the list it is generated from: every name of the list, alone,
+// decodes to its code points.
+TEST(TextTest, HtmlUnescapeKnowsEveryNameOfTheStandardsList) {
+  std::istringstream list(test_support::read_file(test_support::source_dir() / "scripts" / "html-entities.txt"));
+  std::size_t names = 0;
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line.starts_with("#")) continue;
+    std::istringstream fields(line);
+    std::string name;
+    std::string code_point;
+    std::u32string value;
+    fields >> name;
+    while (fields >> code_point) value += static_cast<char32_t>(std::stoul(code_point.substr(2), nullptr, 16));
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Text::html_unescape("&" + name), Text::encode(value));
+    ++names;
+  }
+  EXPECT_GT(names, 0u);
 }

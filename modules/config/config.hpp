@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "modules/constants.hpp"
-#include "modules/input.hpp"
 #include "modules/ordered_map.hpp"
-#include "modules/stats.hpp"
+#include "modules/stats_record.hpp"
+#include "modules/user_input.hpp"
 
 class Regex;
 struct TitlePatternCache;

@@ -13,9 +13,9 @@
 
 #include "modules/constants.hpp"
 #include "modules/gui/gui_dark_mode.hpp"
-#include "modules/gui/gui_html.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
+#include "modules/text.hpp"
 #include "modules/titletools.hpp"
 
 namespace {
@@ -214,7 +214,7 @@ std::vector<std::string> TitleToolWindow::name_tags(const std::string& name) {
 }
 
 void TitleToolWindow::update_names() {
-  const std::string name = html_unescape(ui.lineEditEnterName->text()).toStdString();
+  const std::string name = Text::html_unescape(ui.lineEditEnterName->text().toStdString());
   const std::vector<std::string> tags = name_tags(name);
   ui.lineEditShortName->setText(
       QString::fromStdString(TitleTools::get_short_name(name, tags, config)));

@@ -19,7 +19,6 @@
 
 #include "gui_test_registry.hpp"
 #include "modules/gui/gui_dark_mode.hpp"
-#include "modules/gui/gui_html.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "tests/title_test_config.hpp"
@@ -475,36 +474,6 @@ class GuiWindowsTest : public QObject {
   }
 
   // ---- Title tool ----
-
-  void html_character_references() {
-    struct Case {
-      const char* text;
-      QString decoded;
-    };
-    const std::vector<Case> cases = {
-        {"Tom &amp; Jerry", QStringLiteral("Tom & Jerry")},
-        {"Tom &amp Jerry", QStringLiteral("Tom & Jerry")},  // legacy name, no semicolon
-        {"&AMP;&lt;&GT;&quot;", QStringLiteral("&<>\"")},
-        {"Pok&eacute;mon", QString::fromUtf8("Pok\u00e9mon")},
-        {"&notit;", QString::fromUtf8("\u00acit;")},  // longest legacy prefix
-        {"&notin;", QString::fromUtf8("\u2209")},
-        {"&CounterClockwiseContourIntegral;", QString::fromUtf8("\u2233")},
-        {"&NotNestedGreaterGreater;", QString::fromUtf8("\u2aa2\u0338")},
-        {"&#233;&#xE9;&#XE9", QString::fromUtf8("\u00e9\u00e9\u00e9")},
-        {"&#128;&#x99;&#x81;", QString::fromUtf8("\u20ac\u2122\u0081")},
-        {"&#0;&#xD800;&#x110000;&#99999999999999999999;",
-         QString::fromUtf8("\ufffd\ufffd\ufffd\ufffd")},
-        {"&#x1F600;", QString::fromUtf8("\U0001F600")},
-        {"&unknown; & &; &# &#x; &#;", QStringLiteral("&unknown; & &; &# &#x; &#;")},
-        {"AT&T", QStringLiteral("AT&T")},
-        {"trailing &", QStringLiteral("trailing &")},
-        {"&amp;amp;", QStringLiteral("&amp;")},
-    };
-    for (const Case& c : cases) {
-      const QString decoded = html_unescape(QString::fromUtf8(c.text));
-      QVERIFY2(decoded == c.decoded, qPrintable(QStringLiteral("%1 -> %2").arg(c.text, decoded)));
-    }
-  }
 
   void title_tags() {
     struct Case {
