@@ -18,6 +18,27 @@ macro(pellix_add_core_library target root)
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC
     PkgConfig::PCRE2 LibXml2::LibXml2 ICU::uc ICU::i18n nlohmann_json::nlohmann_json
-    yaml-cpp fmt::fmt CURL::libcurl OpenSSL::Crypto Threads::Threads)
-  target_compile_definitions(${target} PUBLIC PCRE2_CODE_UNIT_WIDTH=8)
+    yaml-cpp fmt::fmt Threads::Threads ${CMAKE_DL_LIBS})
+  # libcurl and libcrypto are opened on first use (modules/lazy_libraries.cpp): only their
+  # headers are needed here, and the names under which the loader finds them.
+  target_include_directories(${target} PUBLIC ${CURL_INCLUDE_DIRS} ${OPENSSL_INCLUDE_DIR})
+  pellix_soname(PELLIX_CURL_SONAME "${CURL_LIBRARIES}" libcurl.so.4)
+  pellix_soname(PELLIX_CRYPTO_SONAME "${OPENSSL_CRYPTO_LIBRARY}" libcrypto.so.3)
+  target_compile_definitions(${target} PUBLIC PCRE2_CODE_UNIT_WIDTH=8
+    PELLIX_CURL_SONAME="${PELLIX_CURL_SONAME}" PELLIX_CRYPTO_SONAME="${PELLIX_CRYPTO_SONAME}")
 endmacro()
+
+# Sets `out` to the SONAME recorded in the shared library `library` (the name the loader looks
+# for), or to `fallback` when it cannot be read.
+function(pellix_soname out library fallback)
+  set(soname "${fallback}")
+  find_program(PELLIX_OBJDUMP NAMES objdump)
+  list(GET library 0 first)
+  if(PELLIX_OBJDUMP AND EXISTS "${first}")
+    execute_process(COMMAND "${PELLIX_OBJDUMP}" -p "${first}" OUTPUT_VARIABLE dump ERROR_QUIET)
+    if(dump MATCHES "SONAME[ \t]+([^ \t\r\n]+)")
+      set(soname "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${soname}" PARENT_SCOPE)
+endfunction()

@@ -1,7 +1,5 @@
 #include "modules/download.hpp"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "modules/file_io.hpp"
+#include "modules/lazy_libraries.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -21,7 +20,8 @@ constexpr int MAX_RETRIES = 5;
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("curl_global_init failed");
+    if (LazyLibraries::curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      throw std::runtime_error("curl_global_init failed");
   });
 }
 
@@ -57,36 +57,37 @@ size_t collect_status_line(char* data, size_t size, size_t count, void* target) 
 
 Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
   Attempt attempt;
-  CURL* curl = curl_easy_init();
+  const CurlFunctions& api = LazyLibraries::curl();
+  CURL* curl = api.easy_init();
   if (curl == nullptr) {
     attempt.code = CURLE_FAILED_INIT;
-    attempt.error_text = curl_easy_strerror(CURLE_FAILED_INIT);
+    attempt.error_text = api.easy_strerror(CURLE_FAILED_INIT);
     return attempt;
   }
   char error_buffer[CURL_ERROR_SIZE] = {};
   std::string reason;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, DOWNLOAD_USER_AGENT.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, policy.max_redirects);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, policy.low_speed_limit);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy.low_speed_time.count()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_status_line);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reason);
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, DOWNLOAD_USER_AGENT.c_str());
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, policy.max_redirects);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, policy.low_speed_limit);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy.low_speed_time.count()));
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy.connect_timeout.count()));
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_status_line);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, &reason);
 
-  attempt.code = curl_easy_perform(curl);
+  attempt.code = api.easy_perform(curl);
   if (attempt.code == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.http_status);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.http_status);
     // Redirects with a place to go have been followed, so any other answer is final: a 3xx
     // without a Location, a 304 or a 204 brings no file, and neither does an empty 200.
     const bool success = attempt.http_status >= 200 && attempt.http_status < 300;
@@ -99,9 +100,9 @@ Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
       if (attempt.http_status == 0) attempt.http_status = -1;
     }
   } else {
-    attempt.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(attempt.code);
+    attempt.error_text = error_buffer[0] != '\0' ? error_buffer : api.easy_strerror(attempt.code);
   }
-  curl_easy_cleanup(curl);
+  api.easy_cleanup(curl);
   return attempt;
 }
 

@@ -1,7 +1,6 @@
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/input.hpp"
+#include "modules/lazy_libraries.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -109,11 +109,16 @@ std::string lower_case(std::string text) {
   return text;
 }
 
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+// Frees a digest context through the loaded library.
+struct DigestContextFree {
+  void operator()(EVP_MD_CTX* context) const { LazyLibraries::crypto().md_ctx_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
 DigestContext sha256_context() {
-  DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+  const CryptoFunctions& api = LazyLibraries::crypto();
+  DigestContext context(api.md_ctx_new());
+  if (!context || api.digest_init_ex(context.get(), api.sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is not available");
   return context;
 }
@@ -121,7 +126,7 @@ DigestContext sha256_context() {
 std::string hex_digest(EVP_MD_CTX* context) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_DigestFinal_ex(context, digest, &length);
+  LazyLibraries::crypto().digest_final_ex(context, digest, &length);
   static const char* HEX = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < length; ++i) {
@@ -150,7 +155,7 @@ bool is_safe_file_name(const std::string& name) {
 std::string sha256_file(const fs::path& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_errno("cannot open file", path);
-  DigestContext context(nullptr, EVP_MD_CTX_free);
+  DigestContext context;
   try {
     context = sha256_context();
   } catch (...) {
@@ -168,7 +173,7 @@ std::string sha256_file(const fs::path& path) {
       throw_errno("cannot read file", path);
     }
     if (n == 0) break;
-    EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(n));
+    LazyLibraries::crypto().digest_update(context.get(), buffer, static_cast<std::size_t>(n));
   }
   close(fd);
   return hex_digest(context.get());
@@ -176,7 +181,7 @@ std::string sha256_file(const fs::path& path) {
 
 std::string sha256_text(std::string_view bytes) {
   DigestContext context = sha256_context();
-  EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
+  LazyLibraries::crypto().digest_update(context.get(), bytes.data(), bytes.size());
   return hex_digest(context.get());
 }
 
