@@ -3,15 +3,13 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 constexpr uint32_t COMPILE_OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
 
 pcre2_code* compile(std::string_view expression, bool ignore_case, std::string* error) {
   int error_code = 0;
@@ -295,13 +293,32 @@ std::string RegexMatch::group(std::string_view subject, std::size_t n) const {
   return std::string(subject.substr(groups[n].start, groups[n].end - groups[n].start));
 }
 
-Pattern::Pattern(std::string_view expression, bool ignore_case)
-    : expression_(expression), ignore_case_(ignore_case) {
-  std::string error;
-  pcre2_code* code = compile(expression, ignore_case, &error);
-  if (code == nullptr) throw RegexError(error);
-  // JIT is an optimisation only: when it is not available the interpreter runs the same pattern.
-  jit_ = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+// The compiled forms of one expression. `code` is published once compiled, with `group_count`
+// written before it; `machine_code` is a copy of it compiled to machine code, published once made.
+// A copy is compiled rather than `code` itself, which other threads may be running meanwhile.
+struct Pattern::Engine {
+  std::once_flag compile_once;
+  std::atomic<pcre2_code*> code{nullptr};
+  std::atomic<pcre2_code*> machine_code{nullptr};
+  std::atomic<std::uint32_t> searches{0};
+  std::size_t group_count = 0;
+
+  ~Engine() {
+    pcre2_code_free(code.load());
+    pcre2_code_free(machine_code.load());
+  }
+};
+
+Pattern::Pattern(std::string_view expression, bool ignore_case) : Pattern(expression, ignore_case, DeferredTag{}) {
+  code();
+}
+
+Pattern Pattern::deferred(std::string_view expression, bool ignore_case) {
+  return Pattern(expression, ignore_case, DeferredTag{});
+}
+
+Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
+    : expression_(expression), ignore_case_(ignore_case), engine_(std::make_shared<Engine>()) {
   RequiredTexts required = required_texts(expression);
   // When every branch begins with its text, the engine's own first-character scan does the same
   // work: a search of ours would only come on top.
@@ -319,14 +336,27 @@ Pattern::Pattern(std::string_view expression, bool ignore_case)
   // A one-character text (usually "(") is in nearly every subject: searching for it saves nothing.
   if (std::any_of(required_.begin(), required_.end(), [](const RequiredText& text) { return text.text.size() < 2; }))
     required_.clear();
-  uint32_t captures = 0;
-  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
-  group_count_ = captures;
-  code_ = std::shared_ptr<pcre2_code>(code, CodeDeleter{});
+}
+
+const pcre2_code* Pattern::code(std::string_view text) const {
+  Engine& engine = *engine_;
+  if (const pcre2_code* compiled = engine.code.load(std::memory_order_acquire)) return compiled;
+  // A failed compile leaves the flag unset, so each later use raises the same error.
+  std::call_once(engine.compile_once, [this, &engine, text] {
+    std::string error;
+    pcre2_code* compiled = compile(text, ignore_case_, &error);
+    if (compiled == nullptr) throw RegexError(error);
+    uint32_t captures = 0;
+    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
+    engine.group_count = captures;
+    engine.code.store(compiled, std::memory_order_release);
+  });
+  return engine.code.load(std::memory_order_acquire);
 }
 
 Pattern Pattern::compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case) {
-  Pattern pattern(equivalent, ignore_case);
+  Pattern pattern(equivalent, ignore_case, DeferredTag{});
+  pattern.code(equivalent);
   pattern.expression_ = std::string(expression);
   // The required texts read from `equivalent` hold for `expression` too: both find the same matches.
   return pattern;
@@ -339,22 +369,70 @@ bool Pattern::is_valid(std::string_view expression, bool ignore_case) {
   return true;
 }
 
+std::size_t Pattern::group_count() const {
+  code();
+  return engine_->group_count;
+}
+
+bool Pattern::compiled() const { return engine_->code.load(std::memory_order_acquire) != nullptr; }
+
+bool Pattern::uses_machine_code() const { return engine_->machine_code.load(std::memory_order_acquire) != nullptr; }
+
 namespace {
 
-// One match attempt; the result code of the engine, the spans left in `data`. Unanchored
-// searches of a pattern compiled to machine code go straight to it: the general entry point
-// would only add checks that cannot fail here (the offset is checked by the caller, invalid
-// UTF-8 is allowed at compile time) before making the same call. Anchoring options given at
-// match time are not supported by the machine code, so those calls take the general entry point.
-int match_code(const pcre2_code* code, bool jit, std::string_view subject, std::size_t offset, unsigned options,
-               pcre2_match_data* data) {
-  // An empty view may have no data pointer; the engine is always handed a valid one.
-  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data() != nullptr ? subject.data() : "");
-  if (jit && options == 0) return pcre2_jit_match(code, text, subject.size(), offset, 0, data, nullptr);
-  return pcre2_match(code, text, subject.size(), offset, options, data, nullptr);
+// The machine code for `code`, published in `machine_code`; null when the engine cannot make it
+// (then the interpreter goes on running the pattern).
+// An empty view may have no data pointer; the engine is always handed a valid one.
+PCRE2_SPTR subject_text(std::string_view subject) {
+  return reinterpret_cast<PCRE2_SPTR>(subject.data() != nullptr ? subject.data() : "");
+}
+
+const pcre2_code* make_machine_code(const pcre2_code* code, std::atomic<pcre2_code*>& machine_code) {
+  pcre2_code* copy = pcre2_code_copy(code);
+  if (copy == nullptr) return nullptr;
+  if (pcre2_jit_compile(copy, PCRE2_JIT_COMPLETE) != 0) {
+    pcre2_code_free(copy);
+    return nullptr;
+  }
+  machine_code.store(copy, std::memory_order_release);
+  return copy;
 }
 
 }  // namespace
+
+// Unanchored searches on machine code go straight to it: the general entry point would only add
+// checks that cannot fail here (the offset is checked by the caller, invalid UTF-8 is allowed at
+// compile time) before making the same call. Anchoring options given at match time are not
+// supported by the machine code, so those calls always take the interpreter.
+// Kept small and inline, so that the searches call the machine code directly; the rest is in
+// first_searches().
+inline int Pattern::engine_match(std::string_view subject, std::size_t offset, unsigned options) const {
+  const Engine& engine = *engine_;
+  const pcre2_code* machine = options == 0 ? engine.machine_code.load(std::memory_order_acquire) : nullptr;
+  if (machine != nullptr) {
+    // The group count was set before the machine code was made.
+    const int rc = pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0,
+                                   scratch.get(engine.group_count + 1), nullptr);
+    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
+  }
+  return first_searches(subject, offset, options, machine != nullptr);
+}
+
+int Pattern::first_searches(std::string_view subject, std::size_t offset, unsigned options,
+                            bool machine_failed) const {
+  const pcre2_code* interpreted = code();
+  Engine& engine = *engine_;
+  pcre2_match_data* data = scratch.get(engine.group_count + 1);
+  // Exactly one thread counts the search that reaches the threshold, and makes the code.
+  if (options == 0 && !machine_failed && engine.searches.load(std::memory_order_relaxed) < JIT_AFTER &&
+      engine.searches.fetch_add(1, std::memory_order_relaxed) + 1 == JIT_AFTER) {
+    if (const pcre2_code* machine = make_machine_code(interpreted, engine.machine_code)) {
+      const int rc = pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0, data, nullptr);
+      if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
+    }
+  }
+  return pcre2_match(interpreted, subject_text(subject), subject.size(), offset, options, data, nullptr);
+}
 
 bool Pattern::may_match(std::string_view subject, std::size_t offset) const {
   if (required_.empty()) return true;
@@ -372,13 +450,13 @@ std::optional<RegexMatch> Pattern::run(std::string_view subject, std::size_t off
 }
 
 std::optional<RegexMatch> Pattern::execute(std::string_view subject, std::size_t offset, unsigned options) const {
-  pcre2_match_data* data = scratch.get(group_count_ + 1);
-  int rc = match_code(code_.get(), jit_, subject, offset, options, data);
+  const int rc = engine_match(subject, offset, options);
   if (rc <= 0) return std::nullopt;  // no match, or a matching error such as the match limit
-  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  const std::size_t groups = engine_->group_count;
+  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.get(groups + 1));
   RegexMatch result;
-  result.groups.resize(group_count_ + 1);
-  for (std::size_t i = 0; i <= group_count_ && i < static_cast<std::size_t>(rc); ++i) {
+  result.groups.resize(groups + 1);
+  for (std::size_t i = 0; i <= groups && i < static_cast<std::size_t>(rc); ++i) {
     if (ovector[2 * i] == PCRE2_UNSET) continue;
     result.groups[i] = {ovector[2 * i], ovector[2 * i + 1]};
   }
@@ -391,7 +469,7 @@ std::optional<RegexMatch> Pattern::search(std::string_view subject, std::size_t 
 
 bool Pattern::contains(std::string_view subject) const {
   if (!may_match(subject, 0)) return false;
-  return match_code(code_.get(), jit_, subject, 0, 0, scratch.get(group_count_ + 1)) > 0;
+  return engine_match(subject, 0, 0) > 0;
 }
 
 std::optional<RegexMatch> Pattern::match(std::string_view subject) const {

@@ -4,8 +4,15 @@
 // One object is compiled once and may be used from any number of threads at the same time:
 // match data lives in a per-thread scratch buffer. A search finds the leftmost match; a
 // match-limit or other run-time matching error counts as no match.
+//
+// The interpreter runs a pattern first; once it has run JIT_AFTER unanchored searches, it is
+// compiled to machine code, which every thread then uses. Most patterns of a small run are used
+// a few times only, and making machine code costs as much as hundreds of interpreted searches.
+// Where the machine code cannot give an answer (it has a smaller stack), the interpreter's
+// answer stands, so a result never depends on which of the two ran.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +48,10 @@ class Pattern {
   // Compiles `expression`; raises RegexError when it is invalid.
   explicit Pattern(std::string_view expression, bool ignore_case = false);
 
+  // A pattern compiled on its first use, by whichever thread uses it first: for the program's
+  // own fixed expressions, which the tests compile. An invalid one raises RegexError at each use.
+  static Pattern deferred(std::string_view expression, bool ignore_case = false);
+
   // Compiles `equivalent` but reports `expression` as its text: for a long expression with a
   // shorter form that finds exactly the same matches with the same groups.
   static Pattern compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case = false);
@@ -69,10 +80,29 @@ class Pattern {
   // The expression as written.
   const std::string& expression() const { return expression_; }
   bool ignore_case() const { return ignore_case_; }
-  // Number of capturing groups.
-  std::size_t group_count() const { return group_count_; }
+  // Number of capturing groups (compiles a deferred pattern).
+  std::size_t group_count() const;
+
+  // True once the expression is compiled.
+  bool compiled() const;
+  // True once unanchored searches run on machine code.
+  bool uses_machine_code() const;
+  // The number of unanchored searches after which a pattern is compiled to machine code.
+  static constexpr std::uint32_t JIT_AFTER = 64;
 
  private:
+  struct Engine;
+  struct DeferredTag {};
+  Pattern(std::string_view expression, bool ignore_case, DeferredTag);
+
+  // The interpreter's code, compiled from `text` by the first caller.
+  const pcre2_real_code_8* code(std::string_view text) const;
+  const pcre2_real_code_8* code() const { return code(expression_); }
+  // One engine call into the per-thread match data; the engine's result code.
+  int engine_match(std::string_view subject, std::size_t offset, unsigned options) const;
+  // The same call before the machine code is made (or when it gave no answer): the interpreter,
+  // counting the searches towards the threshold.
+  int first_searches(std::string_view subject, std::size_t offset, unsigned options, bool machine_failed) const;
   // One engine call from byte `offset` (at most the subject's size), after the cheap search.
   std::optional<RegexMatch> run(std::string_view subject, std::size_t offset, unsigned options) const;
   // The same engine call without the cheap search.
@@ -83,10 +113,6 @@ class Pattern {
 
   std::string expression_;
   bool ignore_case_ = false;
-  std::size_t group_count_ = 0;
-  // True when the expression was compiled to machine code, which unanchored searches then call
-  // directly (the general entry point only adds checks that these calls never need).
-  bool jit_ = false;
   // A text of which every match holds at least one (read from the expression; lower case for a
   // caseless pattern), searched for by its least common character `anchor`.
   struct RequiredText {
@@ -99,5 +125,6 @@ class Pattern {
   // A caseless pattern whose required texts hold "k" or "s", which also match the non-ASCII
   // Kelvin sign and long s: the cheap search then only decides for ASCII subjects.
   bool required_ascii_only_ = false;
-  std::shared_ptr<pcre2_real_code_8> code_;
+  // The compiled forms, shared by copies.
+  std::shared_ptr<Engine> engine_;
 };

@@ -4,8 +4,9 @@
 
 namespace {
 
+// The table's fixed expressions are compiled on first use: a run uses only some of them.
 PatternPtr compile(std::string_view expression, bool ignore_case = false) {
-  return std::make_shared<const Pattern>(expression, ignore_case);
+  return std::make_shared<const Pattern>(Pattern::deferred(expression, ignore_case));
 }
 
 constexpr bool ICASE = true;
@@ -217,7 +218,8 @@ Regex::Regex(const std::string& languages_alternation) {
     return R"re(\((()re" + std::string(alternation) + R"re()(,\s?)?)*\))re";
   };
   const std::string compact = compact_language_alternation(languages_alternation);
-  languages = compact.empty() ? compile(language_pattern(languages_alternation))
+  // Compiled at once: the alternation comes from the program data and may be invalid.
+  languages = compact.empty() ? std::make_shared<const Pattern>(language_pattern(languages_alternation))
                               : std::make_shared<const Pattern>(Pattern::compiled_as(
                                     language_pattern(languages_alternation), language_pattern(compact)));
 

@@ -3,7 +3,8 @@
 // codes, preproduction markers, video standards, dates, categories, editions and languages.
 //
 // Built once per Config and read-only afterwards (Config adds `region_order_default` right after
-// construction). Every pattern is one shared compiled object; a tuple holds the very same
+// construction). Every pattern is one shared object, compiled on its first use (the language
+// pattern, which the program data makes, at construction); a tuple holds the very same
 // objects as the named fields, so a caller walking a tuple can tell which member it is looking
 // at by comparing pointers (`member == regex.beta`). Copies of a table share the compiled
 // objects, and a Pattern may be used from any number of threads at once.
@@ -26,9 +27,9 @@ using RegexEntry = std::variant<std::monostate, PatternPtr, const PatternTuple*>
 
 class Regex {
  public:
-  // Compiles every pattern; `languages` is the language alternation (code patterns, their
-  // "\+"-joined pairs and "En\+En\+En", joined by "|"). Raises RegexError when the alternation
-  // makes the language pattern invalid.
+  // Makes every pattern, compiling the language pattern; `languages` is the language alternation
+  // (code patterns, their "\+"-joined pairs and "En\+En\+En", joined by "|"). Raises RegexError
+  // when the alternation makes the language pattern invalid.
   explicit Regex(const std::string& languages);
 
   // The field called `name` ("beta", "versions", "pal_60hz", ...), or monostate.

@@ -1,5 +1,7 @@
 #include "modules/regex_engine.hpp"
 
+#include <pcre2.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -46,7 +48,9 @@ TEST(PatternTest, InvalidExpressionsAndInvalidUtf8) {
 }
 
 TEST(PatternTest, SharedAcrossThreads) {
-  Pattern p(R"(\(v(\d+)\.(\d+)\))");
+  // A deferred pattern: the threads race to compile it and, past the threshold, to switch to
+  // machine code, while the others go on searching.
+  Pattern p = Pattern::deferred(R"(\(v(\d+)\.(\d+)\))");
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 8; ++t) {
@@ -60,6 +64,53 @@ TEST(PatternTest, SharedAcrossThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(p.compiled());
+}
+
+TEST(PatternTest, DeferredPatternCompilesOnFirstUse) {
+  Pattern p = Pattern::deferred(R"(\((Rev) (\d+)\))");
+  EXPECT_FALSE(p.compiled());
+  Pattern copy = p;
+  EXPECT_EQ(p.group_count(), 2u);
+  EXPECT_TRUE(copy.compiled());  // copies share the compiled code
+  std::string name = "Game (Rev 2)";
+  EXPECT_EQ(copy.search(name)->group(name, 2), "2");
+  // An invalid deferred expression is refused at each use, never matched as nothing.
+  Pattern bad = Pattern::deferred("abc(");
+  EXPECT_THROW(bad.contains("abc"), RegexError);
+  EXPECT_THROW(bad.search("abc"), RegexError);
+  EXPECT_FALSE(bad.compiled());
+}
+
+TEST(PatternTest, MachineCodeFindsWhatTheInterpreterFinds) {
+  struct Case {
+    std::string subject;
+    std::optional<std::string> group;
+  };
+  const std::vector<Case> cases = {
+      {"Game (USA) (v1.02)", "1.02"}, {"Game (Europe)", std::nullopt}, {"", std::nullopt}, {"(v9.9)", "9.9"},
+      {"Jeu \xff (v2.0) (v3.0)", "2.0"}};
+  Pattern p(R"(\(v([\d.]+)\))");
+  auto check_all = [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.subject);
+      auto m = p.search(c.subject);
+      ASSERT_EQ(m.has_value(), c.group.has_value());
+      if (m) {
+        EXPECT_EQ(m->group(c.subject, 1), *c.group);
+      }
+      EXPECT_EQ(p.contains(c.subject), c.group.has_value());
+    }
+  };
+  check_all();
+  for (std::uint32_t i = 0; i < Pattern::JIT_AFTER; ++i) p.contains("Game (v1.0)");
+  uint32_t jit_available = 0;
+  pcre2_config(PCRE2_CONFIG_JIT, &jit_available);
+  EXPECT_EQ(p.uses_machine_code(), jit_available == 1);
+  check_all();
+  // Anchored calls keep to the interpreter, with the same answers.
+  EXPECT_FALSE(p.match("Game (v1.0)").has_value());
+  EXPECT_TRUE(p.match("(v1.0) Game").has_value());
 }
 
 // Patterns whose matches need a piece of plain text skip the engine when the subject lacks it;

@@ -63,13 +63,18 @@ TEST(RegexTableTest, CompilesWholeTableWithProgramDataLanguages) {
       EXPECT_EQ(std::get<PatternPtr>(entry), nullptr);
       continue;
     }
+    // The fixed expressions compile on first use: make each one compile here.
     if (const auto* pattern = std::get_if<PatternPtr>(&entry)) {
-      EXPECT_NE(*pattern, nullptr);
+      ASSERT_NE(*pattern, nullptr);
+      EXPECT_NO_THROW((*pattern)->group_count());
     } else {
       const PatternTuple* members = std::get<const PatternTuple*>(entry);
       ASSERT_NE(members, nullptr);
       EXPECT_FALSE(members->empty());
-      for (const auto& member : *members) EXPECT_NE(member, nullptr);
+      for (const auto& member : *members) {
+        ASSERT_NE(member, nullptr);
+        EXPECT_NO_THROW(member->group_count());
+      }
     }
   }
   std::string tag = "(" + codes.front() + "," + codes.back() + ")";
