@@ -43,6 +43,10 @@ class InterruptiblePool {
   // only a small share of the items while the others take the rest.
   static std::size_t balanced_chunk_size(std::size_t item_count, std::size_t workers);
   static constexpr std::size_t CHUNKS_PER_WORKER = 8;
+  // The workers worth starting for a stage of `item_count` items on `cpu_count` processors: one
+  // per `min_items` items (at least 1 item), at least 1 worker and at most `cpu_count` (3,000
+  // items on 8 processors by 256 give 8; 300 give 1, and the stage runs in the calling thread).
+  static std::size_t workers_for(std::size_t item_count, int cpu_count, std::size_t min_items);
 
   // Applies `func` to every item and returns the results in the order of the items. Items go
   // out in chunks of `chunksize` (0: chunk_size(items, workers)); each chunk runs on a fresh copy

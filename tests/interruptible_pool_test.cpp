@@ -156,3 +156,22 @@ TEST(InterruptiblePool, SharedRecordsNeedDeepCopiesByTheCaller) {
 }
 
 }  // namespace
+
+TEST(InterruptiblePool, WorkersForAStageFollowTheItemCount) {
+  struct Case {
+    std::size_t items;
+    int cpu_count;
+    std::size_t min_items;
+    std::size_t workers;
+  };
+  const Case cases[] = {
+      {0, 8, 256, 1},    {43, 8, 256, 1},     {255, 8, 256, 1}, {511, 8, 256, 1},  {512, 8, 256, 2},
+      {3000, 8, 256, 8}, {100000, 8, 256, 8}, {3000, 1, 256, 1}, {3000, 0, 256, 1}, {3000, -4, 256, 1},
+      {1000000, 64, 256, 64}, {3, 8, 1, 3}, {3, 8, 0, 3}, {0, 8, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.items) + " items, " + std::to_string(c.cpu_count) + " processors, by " +
+                 std::to_string(c.min_items));
+    EXPECT_EQ(InterruptiblePool::workers_for(c.items, c.cpu_count, c.min_items), c.workers);
+  }
+}

@@ -107,6 +107,10 @@ struct Config {
   std::string clone_list_metadata_download_location;
   std::string program_download_location;
   int cpu_count = 1;
+  // A pooled stage starts one worker per this many items at most, so a small DAT runs in the
+  // calling thread (starting threads and copying the settings would cost more); tests lower it
+  // to run the pool on small inputs.
+  std::size_t min_items_per_worker = 256;
 
   // --- program data (config/internal-config.json) ---
   std::vector<std::string> dat_file_tags;

@@ -99,7 +99,8 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   const bool single_cpu = config.user_input.single_cpu;
   const std::size_t count = titles.size();
   std::vector<DatNodePtr> records;
-  if (single_cpu) {
+  const std::size_t workers = InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
+  if (single_cpu || workers == 1) {
     eprint(std::string(PROCESSING_TITLE) + "...");
     records.reserve(count);
     for (TitleData& title : titles)
@@ -115,7 +116,6 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
     return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title));
   };
 
-  const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
   InterruptiblePool pool(workers, false);
   std::optional<ProgressBar> bar;
   if (ProgressBar::stderr_is_terminal()) {

@@ -73,10 +73,13 @@ void renumber_in_order(TitleSet& titles) {
 // in place; on the pool each group's records are replaced by deep copies that the choice was
 // made on, and the results come back in input order whatever the thread count.
 void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
-  if (config.user_input.single_cpu) {
+  const std::size_t workers =
+      InterruptiblePool::workers_for(processed_titles.size(), config.cpu_count, config.min_items_per_worker);
+  if (config.user_input.single_cpu || workers == 1) {
     for (auto& [key, titles] : processed_titles) {
       PotentialParents unused;
       choose_1g1r(config, is_numbered, unused, false, false, titles);
+      if (bar != nullptr) bar->advance();
     }
     return;
   }
@@ -84,7 +87,6 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
   std::vector<TitleSet> items;
   items.reserve(processed_titles.size());
   for (auto& [key, titles] : processed_titles) items.push_back(std::move(titles));
-  const std::size_t workers = static_cast<std::size_t>(std::max(1, config.cpu_count));
   const InterruptiblePool pool(workers, false);
   // The workers read one shared copy of the settings; choose_1g1r does not change them. Each
   // worker copies its groups' records itself, one group at a time in the group's order, so a

@@ -39,6 +39,7 @@ Config loading_config(const fs::path& dir, int threads) {
   config.path_mia = dir / "mias";
   config.path_ra = dir / "retroachievements";
   config.cpu_count = threads;
+  config.min_items_per_worker = 1;  // the pool even for the fixtures' few titles
   config.user_input.single_cpu = threads == 1;
   config.region_order_user = config.region_order_default;
   return config;

@@ -73,6 +73,7 @@ std::string parent_of(const TitleGroups& groups, const std::string& key, const s
 TitleGroups run(Config config, TitleGroups groups, bool single_cpu, int workers = 1) {
   config.user_input.single_cpu = single_cpu;
   config.cpu_count = workers;
+  config.min_items_per_worker = 1;  // the pool even for a few groups
   selection_test::ConsoleCapture quiet;
   return choose_1g1r_orchestrator(std::move(groups), QuickLookup{}, config, false);
 }
@@ -280,6 +281,7 @@ TEST(Choose1g1rOrchestrator, PrintsTheStartAndDoneLines) {
   for (bool single_cpu : {true, false}) {
     config.user_input.single_cpu = single_cpu;
     config.cpu_count = 2;
+    config.min_items_per_worker = 1;
     selection_test::ConsoleCapture console;
     choose_1g1r_orchestrator(make_groups(config, {{"game", {{"Game (USA)"}, {"Game (Japan)"}}}}), QuickLookup{}, config,
                              false);
