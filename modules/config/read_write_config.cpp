@@ -688,7 +688,8 @@ void generate_config(const ConfigFileContents& contents) {
 
 SettingsDocument read_config(SettingsSchema schema, const fs::path& config_file, const Config& config) {
   try {
-    SettingsDocument loose = loose_document(parse_file(config_file));
+    YAML::Node root = parse_file(config_file);
+    SettingsDocument loose = loose_document(root);
     const SettingsValue* version = loose.find(CONFIG_VERSION_KEY);
     bool upgrade = version == nullptr;
     if (version != nullptr) {
@@ -699,8 +700,12 @@ SettingsDocument read_config(SettingsSchema schema, const fs::path& config_file,
         throw SettingsFileError(SettingsFileError::Kind::system, error.what());
       }
     }
-    if (upgrade) patch_config(schema, loose, config_file, config);
-    return validate(schema, parse_file(config_file));
+    // Read again only when the upgrade rewrote the file.
+    if (upgrade) {
+      patch_config(schema, loose, config_file, config);
+      root = parse_file(config_file);
+    }
+    return validate(schema, root);
   } catch (const SettingsFileError& error) {
     if (error.kind == SettingsFileError::Kind::validation) print_error("YAML validation error", error.what());
     throw;
