@@ -62,7 +62,11 @@ std::vector<std::string> name_tags(std::string_view full_name) {
 
 }  // namespace
 
-DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node) {
+DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node)
+    : DatNode(config, input_dat, metadata, std::move(node), *TitleTools::compiled_lists(config)) {}
+
+DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
+                 const CompiledTitleLists& lists) {
   const Regex& regex = *config.regex;
   tag_name = std::move(node.tag_name);
 
@@ -140,12 +144,11 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   }
 
   // Short, region-free and group names.
-  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
-  short_name = TitleTools::get_short_name(full_name, tags, config, *lists);
+  short_name = TitleTools::get_short_name(full_name, tags, config, lists);
   short_name_original = short_name;
   region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
   region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
-  group_name = TitleTools::get_group_name(full_name, config, *lists);
+  group_name = TitleTools::get_group_name(full_name, config, lists);
 
   // Local name.
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
@@ -218,7 +221,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     break;
   }
 
-  normalized_version = TitleTools::get_normalized_version(full_name, config, *lists);
+  normalized_version = TitleTools::get_normalized_version(full_name, config, lists);
 }
 
 bool BySequence::operator()(const DatNodePtr& a, const DatNodePtr& b) const { return a->sequence < b->sequence; }

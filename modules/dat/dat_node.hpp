@@ -22,6 +22,7 @@
 #include "modules/ordered_map.hpp"
 #include "modules/regex_table.hpp"
 
+struct CompiledTitleLists;
 struct Config;
 struct Dat;
 struct DatNode;
@@ -132,6 +133,10 @@ struct DatNode {
   // Builds the record of the raw title `node` from the run's settings, the DAT header (only
   // `numbered` is read) and the system's metadata. The raw title's files become `roms`.
   DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node);
+  // The same with the Config's compiled program-data expressions fetched by the caller
+  // (TitleTools::compiled_lists), for a caller that builds many records from one Config.
+  DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
+          const CompiledTitleLists& lists);
 
   // Moving keeps the record's identity (its sequence number).
   DatNode(DatNode&&) noexcept = default;
