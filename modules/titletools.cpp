@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "modules/config/config.hpp"
@@ -10,8 +15,19 @@
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
 
+// A test of one tag-shaped rule against one tag: a pattern that must match the whole tag, or
+// the literal text that the tag must equal.
+struct TagTest {
+  const Pattern* pattern = nullptr;
+  std::string literal;
+};
+
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.
+//
+// Rules of which every match is one whole tag, a "(" and the next ")" with no parenthesis
+// between, are "tag-shaped": whether one matches a name follows from the name's tags alone.
+// Each gets a slot, a bit in the masks of which rules a tag matches (see TagRuleFilter).
 struct CompiledTitleLists {
   enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;
@@ -19,6 +35,17 @@ struct CompiledTitleLists {
   std::vector<RuleKind> tags_ignore_kinds;          // the kind of each rule, read once
   std::vector<PatternPtr> tags_ignore_patterns;     // null for "string" rules and invalid expressions
   std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
+  std::uint64_t id = 0;                             // unique among all compiled lists of the run
+  PatternTuple removal_sequence;                    // the table's patterns that remove_tags removes, in order
+  std::vector<int> tags_ignore_slots;               // per rule of tags_ignore: its slot, or -1
+  std::vector<int> removal_slots;                   // per pattern of removal_sequence: its slot, or -1
+  std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
+
+  // The slot of the pattern at place `index` of the removal sequence, or -1 when `pattern` is not
+  // the one compiled there.
+  int removal_slot(std::size_t index, const PatternPtr& pattern) const {
+    return index < removal_sequence.size() && removal_sequence[index] == pattern ? removal_slots[index] : -1;
+  }
 };
 
 struct TitlePatternCache {
@@ -30,22 +57,148 @@ std::shared_ptr<TitlePatternCache> make_title_pattern_cache() { return std::make
 
 namespace {
 
+std::atomic<std::uint64_t> lists_counter{0};
+
+// The patterns that remove_tags removes after the ignored tags, in their order.
+PatternTuple tag_removal_sequence(const Regex& regex) {
+  PatternTuple sequence;
+  for (const PatternTuple* tuple : {&regex.dates, &regex.mpal, &regex.ntsc, &regex.pal_60hz, &regex.pal,
+                                    &regex.preproduction, &regex.secam, &regex.unl_group, &regex.versions})
+    sequence.insert(sequence.end(), tuple->begin(), tuple->end());
+  for (const PatternPtr* pattern : {&regex.multimedia, &regex.oem, &regex.rerelease, &regex.review})
+    sequence.push_back(*pattern);
+  return sequence;
+}
+
+bool is_parenthesis(char c) { return c == '(' || c == ')'; }
+
+// Reads the character class that starts at `e[i]` ("["); true when it cannot match a parenthesis.
+// `i` is left just past its "]". Only plain members, ranges and the escapes of letters "wdsWDS"
+// or of punctuation are read; anything else gives false.
+bool class_avoids_parentheses(std::string_view e, std::size_t& i) {
+  ++i;
+  const bool negated = i < e.size() && e[i] == '^';
+  if (negated) ++i;
+  bool open_listed = false, close_listed = false;
+  bool first = true;
+  while (i < e.size() && (e[i] != ']' || first)) {
+    first = false;
+    char low = e[i];
+    if (low == '[') return false;  // POSIX classes and nested sets are not read
+    if (low == '\\') {
+      if (i + 1 >= e.size()) return false;
+      const char escaped = e[i + 1];
+      i += 2;
+      if (std::string_view("wdsWDS").find(escaped) != std::string_view::npos) {
+        // \W, \D and \S hold the parentheses: only a negated class is safe with them.
+        if (!negated && std::string_view("WDS").find(escaped) != std::string_view::npos) return false;
+        continue;
+      }
+      if (std::isalnum(static_cast<unsigned char>(escaped))) return false;
+      low = escaped;
+    } else {
+      ++i;
+    }
+    char high = low;
+    if (i + 1 < e.size() && e[i] == '-' && e[i + 1] != ']') {
+      high = e[i + 1];
+      if (high == '\\' || high == '[') return false;
+      i += 2;
+    }
+    if (negated) {
+      if (low == high) {
+        open_listed = open_listed || low == '(';
+        close_listed = close_listed || low == ')';
+      }
+    } else if (low <= ')' && high >= '(') {
+      return false;
+    }
+  }
+  if (i >= e.size()) return false;
+  ++i;
+  return !negated || (open_listed && close_listed);
+}
+
+// True when every match of `expression` is a "(", then text without "(" or ")", then ")": it is
+// "\(", then items none of which can match a parenthesis, then "\)", with no alternation outside
+// groups, no quantifier on either end, and nothing that looks outside the match (look-arounds,
+// anchors, word boundaries, back references). Whatever this reading does not follow gives false,
+// which only means that the rule is always run as a pattern.
+bool is_tag_shaped(std::string_view e) {
+  if (e.size() < 4 || !e.starts_with("\\(") || !e.ends_with("\\)")) return false;
+  if (std::any_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return false;
+  const std::size_t end = e.size() - 2;
+  std::size_t i = 2;
+  if (i < end && std::string_view("*+?{").find(e[i]) != std::string_view::npos) return false;
+  int depth = 0;
+  while (i < end) {
+    const char c = e[i];
+    if (c == '\\') {
+      if (i + 1 >= end) return false;
+      const char escaped = e[i + 1];
+      if (is_parenthesis(escaped)) return false;
+      if (std::isalnum(static_cast<unsigned char>(escaped)) && std::string_view("wds").find(escaped) == std::string_view::npos)
+        return false;
+      i += 2;
+    } else if (c == '[') {
+      if (!class_avoids_parentheses(e.substr(0, end), i)) return false;
+    } else if (c == '(') {
+      if (i + 1 < end && (e[i + 1] == '*' || (e[i + 1] == '?' && (i + 2 >= end || e[i + 2] != ':')))) return false;
+      i += e[i + 1] == '?' ? 3 : 1;
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+      ++i;
+    } else if (c == '.' || c == '^' || c == '$' || (c == '|' && depth == 0)) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return depth == 0;
+}
+
+// True when `text` is "(" and ")" around text without parentheses.
+bool is_literal_tag(std::string_view text) {
+  return text.size() >= 2 && text.front() == '(' && text.back() == ')' &&
+         std::none_of(text.begin() + 1, text.end() - 1, is_parenthesis);
+}
+
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
   RegexCache& expressions = RegexCache::program_data();
+  lists->id = lists_counter.fetch_add(1, std::memory_order_relaxed) + 1;
   lists->tags_ignore = config.tags_ignore;
   lists->version_ignore = config.version_ignore;
   lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
   lists->tags_ignore_kinds.reserve(config.tags_ignore.size());
+  auto add_slot = [&lists](TagTest test) {
+    lists->slot_tests.push_back(std::move(test));
+    return static_cast<int>(lists->slot_tests.size() - 1);
+  };
   for (const TagRule& rule : config.tags_ignore) {
     using Kind = CompiledTitleLists::RuleKind;
     const Kind kind = rule.kind == "regex" ? Kind::regex : rule.kind == "string" ? Kind::string : Kind::other;
     lists->tags_ignore_kinds.push_back(kind);
     lists->tags_ignore_patterns.push_back(kind == Kind::regex ? expressions.get_shared(rule.text) : nullptr);
+    const PatternPtr& pattern = lists->tags_ignore_patterns.back();
+    int slot = -1;
+    if (pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
+    if (kind == Kind::string && is_literal_tag(rule.text)) slot = add_slot({nullptr, rule.text});
+    lists->tags_ignore_slots.push_back(slot);
   }
   for (const std::string& expression : config.version_ignore) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
+  }
+  if (config.regex) lists->removal_sequence = tag_removal_sequence(*config.regex);
+  for (std::size_t i = 0; i < lists->removal_sequence.size(); ++i) {
+    const PatternPtr& pattern = lists->removal_sequence[i];
+    int slot = -1;
+    for (std::size_t j = 0; j < i && slot < 0; ++j)  // a pattern met twice keeps its slot
+      if (lists->removal_sequence[j] == pattern) slot = lists->removal_slots[j];
+    if (slot < 0 && pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
+    lists->removal_slots.push_back(slot);
   }
   return lists;
 }
@@ -63,6 +216,86 @@ std::shared_ptr<const CompiledTitleLists> TitleTools::compiled_lists(const Confi
   if (!lists_current(cache->current.get(), config)) cache->current = compile_lists(config);
   return cache->current;
 }
+
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The slot masks of the tags this thread has met, for one compiled lists object at a time.
+struct TagMemo {
+  // Bounds the memory of a DAT whose names carry many distinct tags (serial numbers and the like).
+  static constexpr std::size_t LIMIT = 4096;
+  std::uint64_t lists_id = 0;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> offsets;  // tag -> first word
+  std::vector<std::uint64_t> words;
+};
+
+thread_local TagMemo tag_memo;
+
+// Answers, for one text that changes as rules are removed from it, which tag-shaped rules can
+// match it: those whose slot is set in the mask of one of its tags.
+class TagRuleFilter {
+ public:
+  explicit TagRuleFilter(const CompiledTitleLists& lists)
+      : lists_(lists), word_count_((lists.slot_tests.size() + 63) / 64) {}
+
+  // False only when the rule of `slot` (no slot: -1) cannot match `text`.
+  bool may_match(int slot, std::string_view text) {
+    if (slot < 0) return true;
+    // Removing, stripping and collapsing only ever shorten the text: a text of the size last
+    // seen is the text last seen.
+    if (text.size() != seen_size_) refresh(text);
+    return (mask_[static_cast<std::size_t>(slot) / 64] >> (static_cast<std::size_t>(slot) % 64)) & 1U;
+  }
+
+ private:
+  void refresh(std::string_view text) {
+    seen_size_ = text.size();
+    mask_.assign(word_count_, 0);
+    TagMemo& memo = tag_memo;
+    if (memo.lists_id != lists_.id || memo.offsets.size() >= TagMemo::LIMIT) {
+      memo.lists_id = lists_.id;
+      memo.offsets.clear();
+      memo.words.clear();
+    }
+    // The tags are the innermost "(...)" pieces: a "(" with no parenthesis before the next ")".
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!is_parenthesis(text[i])) continue;
+      if (text[i] == '(') {
+        open = i;
+      } else if (open != std::string_view::npos) {
+        const std::size_t offset = tag_offset(memo, text.substr(open, i + 1 - open));
+        for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= memo.words[offset + w];
+        open = std::string_view::npos;
+      }
+    }
+  }
+
+  std::size_t tag_offset(TagMemo& memo, std::string_view tag) const {
+    if (auto found = memo.offsets.find(tag); found != memo.offsets.end()) return found->second;
+    const std::size_t offset = memo.words.size();
+    memo.words.resize(offset + word_count_, 0);
+    for (std::size_t slot = 0; slot < lists_.slot_tests.size(); ++slot) {
+      const TagTest& test = lists_.slot_tests[slot];
+      // The tag holds no other tag, so a tag-shaped pattern found in it spans the whole of it.
+      if (test.pattern != nullptr ? test.pattern->contains(tag) : tag == test.literal)
+        memo.words[offset + slot / 64] |= std::uint64_t{1} << (slot % 64);
+    }
+    memo.offsets.emplace(std::string(tag), offset);
+    return offset;
+  }
+
+  const CompiledTitleLists& lists_;
+  const std::size_t word_count_;
+  std::size_t seen_size_ = std::string_view::npos;
+  std::vector<std::uint64_t> mask_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -187,15 +420,18 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   using Kind = CompiledTitleLists::RuleKind;
   const Regex& regex = *config.regex;
   std::string result(name);
+  // Skips the rules that cannot match; every other step is taken as if each rule were run.
+  TagRuleFilter filter(lists);
 
   for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
     const TagRule& rule = lists.tags_ignore[i];
+    const int slot = lists.tags_ignore_slots[i];
     if (lists.tags_ignore_kinds[i] == Kind::regex) {
       if (!lists.tags_ignore_patterns[i]) continue;
-      remove_in_place(*lists.tags_ignore_patterns[i], result);
+      if (filter.may_match(slot, result)) remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
     } else if (lists.tags_ignore_kinds[i] == Kind::string) {
-      if (!contains_text(result, rule.text)) continue;
+      if (!filter.may_match(slot, result) || !contains_text(result, rule.text)) continue;
       erase_all(result, rule.text);
       collapse_in_place(result);
       strip_in_place(result);
@@ -206,9 +442,10 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // by step exactly as many times as there are patterns. A pass over text that is unchanged
   // since a pass that left no two adjacent spaces would change nothing, so it is skipped.
   bool may_hold_double_space = true;
+  std::size_t index = 0;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
-    const bool removed = remove_in_place(*pattern, result);
+    const bool removed = filter.may_match(lists.removal_slot(index++, pattern), result) && remove_in_place(*pattern, result);
     const bool stripped = strip_in_place(result);
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
