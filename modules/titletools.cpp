@@ -22,6 +22,17 @@ struct TagTest {
   std::string literal;
 };
 
+// Patterns of the table in a fixed order, with the slot of each tag-shaped one (-1 for the others).
+struct SlotTable {
+  PatternTuple patterns;
+  std::vector<int> slots;
+
+  // The slot of the pattern at place `index`, or -1 when `pattern` is not the one compiled there.
+  int slot(std::size_t index, const PatternPtr& pattern) const {
+    return index < patterns.size() && patterns[index] == pattern ? slots[index] : -1;
+  }
+};
+
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.
 //
@@ -36,16 +47,10 @@ struct CompiledTitleLists {
   std::vector<PatternPtr> tags_ignore_patterns;     // null for "string" rules and invalid expressions
   std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
   std::uint64_t id = 0;                             // unique among all compiled lists of the run
-  PatternTuple removal_sequence;                    // the table's patterns that remove_tags removes, in order
   std::vector<int> tags_ignore_slots;               // per rule of tags_ignore: its slot, or -1
-  std::vector<int> removal_slots;                   // per pattern of removal_sequence: its slot, or -1
+  SlotTable removal_sequence;                       // the table's patterns that remove_tags removes, in order
+  SlotTable versions;                               // the table's version patterns, in order
   std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
-
-  // The slot of the pattern at place `index` of the removal sequence, or -1 when `pattern` is not
-  // the one compiled there.
-  int removal_slot(std::size_t index, const PatternPtr& pattern) const {
-    return index < removal_sequence.size() && removal_sequence[index] == pattern ? removal_slots[index] : -1;
-  }
 };
 
 struct TitlePatternCache {
@@ -176,6 +181,21 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->slot_tests.push_back(std::move(test));
     return static_cast<int>(lists->slot_tests.size() - 1);
   };
+  std::unordered_map<const Pattern*, int> pattern_slots;  // a pattern met twice keeps its slot
+  auto slot_table = [&](PatternTuple patterns) {
+    SlotTable table;
+    for (const PatternPtr& pattern : patterns) {
+      int slot = -1;
+      if (pattern) {
+        auto [place, added] = pattern_slots.try_emplace(pattern.get(), -1);
+        if (added && is_tag_shaped(pattern->expression())) place->second = add_slot({pattern.get(), {}});
+        slot = place->second;
+      }
+      table.slots.push_back(slot);
+    }
+    table.patterns = std::move(patterns);
+    return table;
+  };
   for (const TagRule& rule : config.tags_ignore) {
     using Kind = CompiledTitleLists::RuleKind;
     const Kind kind = rule.kind == "regex" ? Kind::regex : rule.kind == "string" ? Kind::string : Kind::other;
@@ -191,14 +211,9 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
   }
-  if (config.regex) lists->removal_sequence = tag_removal_sequence(*config.regex);
-  for (std::size_t i = 0; i < lists->removal_sequence.size(); ++i) {
-    const PatternPtr& pattern = lists->removal_sequence[i];
-    int slot = -1;
-    for (std::size_t j = 0; j < i && slot < 0; ++j)  // a pattern met twice keeps its slot
-      if (lists->removal_sequence[j] == pattern) slot = lists->removal_slots[j];
-    if (slot < 0 && pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
-    lists->removal_slots.push_back(slot);
+  if (config.regex) {
+    lists->removal_sequence = slot_table(tag_removal_sequence(*config.regex));
+    lists->versions = slot_table(config.regex->versions);
   }
   return lists;
 }
@@ -242,11 +257,14 @@ class TagRuleFilter {
   explicit TagRuleFilter(const CompiledTitleLists& lists)
       : lists_(lists), word_count_((lists.slot_tests.size() + 63) / 64) {}
 
+  // Makes the next question read the text's tags again: for a change that may keep its size.
+  void forget() { seen_size_ = std::string_view::npos; }
+
   // False only when the rule of `slot` (no slot: -1) cannot match `text`.
   bool may_match(int slot, std::string_view text) {
     if (slot < 0) return true;
     // Removing, stripping and collapsing only ever shorten the text: a text of the size last
-    // seen is the text last seen.
+    // seen is the text last seen (a caller changing it in other ways calls forget()).
     if (text.size() != seen_size_) refresh(text);
     return (mask_[static_cast<std::size_t>(slot) / 64] >> (static_cast<std::size_t>(slot) % 64)) & 1U;
   }
@@ -445,7 +463,7 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   std::size_t index = 0;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
-    const bool removed = filter.may_match(lists.removal_slot(index++, pattern), result) && remove_in_place(*pattern, result);
+    const bool removed = filter.may_match(lists.removal_sequence.slot(index++, pattern), result) && remove_in_place(*pattern, result);
     const bool stripped = strip_in_place(result);
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
@@ -676,15 +694,20 @@ std::string greatest_text(const std::vector<std::string>& texts) {
   return best;
 }
 
-// Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag.
-std::string rewrite_word_versions(std::string text) {
+// Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag; true when any
+// form was rewritten.
+bool rewrite_word_versions(std::string& text) {
   static const Pattern WORD_VERSION(R"( Version ((\d\.?)+))");
   static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
   static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
-  if (WORD_VERSION.contains(text)) text = WORD_VERSION.sub(text, R"( (v\1))");
-  if (BARE_VERSION.contains(text)) text = BARE_VERSION.sub(text, R"( (\1))");
-  if (BETA_VERSION.contains(text)) text = BETA_VERSION.sub(text, R"( (\1) (Beta))");
-  return text;
+  bool changed = false;
+  for (const auto& [pattern, replacement] : {std::pair{&WORD_VERSION, R"( (v\1))"}, std::pair{&BARE_VERSION, R"( (\1))"},
+                                             std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
+    if (!pattern->contains(text)) continue;
+    text = pattern->sub(text, replacement);
+    changed = true;
+  }
+  return changed;
 }
 
 // The kind-specific first step on the version text of one pattern.
@@ -750,6 +773,7 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
 
   NormalizedVersion result;
   std::string working(title_full_name);
+  TagRuleFilter filter(lists);
   bool rewritten = false;
   bool dreamcast_found = false;
   bool fmtowns_found = false;
@@ -762,10 +786,11 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
     // The three rewrites leave a rewritten text unchanged, so applying them once, at the first
     // pattern that asks for them, gives the same working copy as applying them before each search.
     if (index >= 3 && !ignore_title && !rewritten) {
-      working = rewrite_word_versions(std::move(working));
+      if (rewrite_word_versions(working)) filter.forget();
       rewritten = true;
     }
 
+    if (!filter.may_match(lists.versions.slot(index, pattern), working)) continue;
     std::optional<RegexMatch> match = pattern->search(working);
     if (!match) continue;
     std::string value = match->group(working);
