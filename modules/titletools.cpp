@@ -50,6 +50,7 @@ struct CompiledTitleLists {
   std::vector<int> tags_ignore_slots;               // per rule of tags_ignore: its slot, or -1
   SlotTable removal_sequence;                       // the table's patterns that remove_tags removes, in order
   SlotTable versions;                               // the table's version patterns, in order
+  std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
   std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
 };
 
@@ -63,6 +64,16 @@ std::shared_ptr<TitlePatternCache> make_title_pattern_cache() { return std::make
 namespace {
 
 std::atomic<std::uint64_t> lists_counter{0};
+
+// The patterns that give a title record its categories from its name.
+PatternTuple category_patterns(const Regex& regex) {
+  PatternTuple patterns;
+  for (const PatternTuple* tuple : {&regex.addons, &regex.demos, &regex.preproduction, &regex.video})
+    patterns.insert(patterns.end(), tuple->begin(), tuple->end());
+  for (const PatternPtr* pattern : {&regex.programs, &regex.audio, &regex.bios, &regex.multimedia})
+    patterns.push_back(*pattern);
+  return patterns;
+}
 
 // The patterns that remove_tags removes after the ignored tags, in their order.
 PatternTuple tag_removal_sequence(const Regex& regex) {
@@ -181,7 +192,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->slot_tests.push_back(std::move(test));
     return static_cast<int>(lists->slot_tests.size() - 1);
   };
-  std::unordered_map<const Pattern*, int> pattern_slots;  // a pattern met twice keeps its slot
+  std::unordered_map<const Pattern*, int>& pattern_slots = lists->pattern_slots;  // a pattern met twice keeps its slot
   auto slot_table = [&](PatternTuple patterns) {
     SlotTable table;
     for (const PatternPtr& pattern : patterns) {
@@ -214,6 +225,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   if (config.regex) {
     lists->removal_sequence = slot_table(tag_removal_sequence(*config.regex));
     lists->versions = slot_table(config.regex->versions);
+    slot_table(category_patterns(*config.regex));
   }
   return lists;
 }
@@ -266,7 +278,17 @@ class TagRuleFilter {
     // Removing, stripping and collapsing only ever shorten the text: a text of the size last
     // seen is the text last seen (a caller changing it in other ways calls forget()).
     if (text.size() != seen_size_) refresh(text);
-    return (mask_[static_cast<std::size_t>(slot) / 64] >> (static_cast<std::size_t>(slot) % 64)) & 1U;
+    return slot_set(mask_, slot);
+  }
+
+  // The slots that the tags of `text` match, one bit each.
+  std::vector<std::uint64_t> mask(std::string_view text) {
+    refresh(text);
+    return std::move(mask_);
+  }
+
+  static bool slot_set(const std::vector<std::uint64_t>& mask, int slot) {
+    return (mask[static_cast<std::size_t>(slot) / 64] >> (static_cast<std::size_t>(slot) % 64)) & 1U;
   }
 
  private:
@@ -400,6 +422,19 @@ std::size_t previous_code_point(std::string_view text, std::size_t offset) {
 }
 
 }  // namespace
+
+bool TagMatches::may_contain(const PatternPtr& pattern) const {
+  if (lists_ == nullptr) return true;
+  const auto found = lists_->pattern_slots.find(pattern.get());
+  return found == lists_->pattern_slots.end() || found->second < 0 || TagRuleFilter::slot_set(mask_, found->second);
+}
+
+TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLists& lists) {
+  TagMatches matches;
+  matches.lists_ = &lists;
+  matches.mask_ = TagRuleFilter(lists).mask(name);
+  return matches;
+}
 
 std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config,
                                                    bool is_header_detail) {

@@ -23,6 +23,7 @@
 #include "modules/regex_table.hpp"
 
 struct CompiledTitleLists;
+class TagMatches;
 struct Config;
 struct Dat;
 struct DatNode;
@@ -169,12 +170,15 @@ struct DatNode {
 inline DatNodePtr make_dat_node() { return std::make_shared<DatNode>(); }
 
 // Appends `category` to `categories` when any of `patterns` is found in `full_name` and the
-// category is not in the list yet; returns the list.
+// category is not in the list yet; returns the list. Patterns that `matches` (when given, made
+// from `full_name`) rules out are not run.
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternTuple& patterns, std::string_view category);
+                                          const PatternTuple& patterns, std::string_view category,
+                                          const TagMatches* matches = nullptr);
 // The same with a single pattern (a null pattern finds nothing).
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternPtr& pattern, std::string_view category);
+                                          const PatternPtr& pattern, std::string_view category,
+                                          const TagMatches* matches = nullptr);
 
 // Completes one key of every file of `roms`: adds it with empty text when missing, lower-cases
 // the digests and the header, and sets `mia` to "yes" when `full_name` contains "[MIA]".

@@ -356,6 +356,11 @@ TEST(DatNodeBuild, CategoriesAndDemoFlag) {
       {"Game (USA) (Demo)", {"Games"}, {"Games", "Demos"}, true},
       {"Tool (USA) (Program)", {}, {"Applications"}, false},
       {"Pack (USA) (Addon)", {"Add-Ons"}, {"Add-Ons"}, false},
+      // Patterns found in a tag inside another, over several tags, or outside any tag.
+      {"Game (Bonus (Demo)) (USA)", {}, {"Demos"}, true},
+      {"Game (E3 (2005) Video) (USA)", {}, {"Video"}, false},
+      {"Game (USA) (Trailer)", {}, {"Video"}, false},
+      {"Game Taikenban (Japan)", {}, {"Demos"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
