@@ -153,8 +153,8 @@ bool is_tag_shaped(std::string_view e) {
       if (i + 1 >= end) return false;
       const char escaped = e[i + 1];
       if (is_parenthesis(escaped)) return false;
-      if (std::isalnum(static_cast<unsigned char>(escaped)) && std::string_view("wds").find(escaped) == std::string_view::npos)
-        return false;
+      const bool class_escape = std::string_view("wds").find(escaped) != std::string_view::npos;
+      if (std::isalnum(static_cast<unsigned char>(escaped)) && !class_escape) return false;
       i += 2;
     } else if (c == '[') {
       if (!class_avoids_parentheses(e.substr(0, end), i)) return false;
@@ -262,8 +262,8 @@ struct TagMemo {
 
 thread_local TagMemo tag_memo;
 
-// Answers, for one text that changes as rules are removed from it, which tag-shaped rules can
-// match it: those whose slot is set in the mask of one of its tags.
+// Answers, for one text that may change between questions, which tag-shaped rules can match it:
+// those whose slot is set in the mask of one of its tags.
 class TagRuleFilter {
  public:
   explicit TagRuleFilter(const CompiledTitleLists& lists)
@@ -498,7 +498,8 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   std::size_t index = 0;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
-    const bool removed = filter.may_match(lists.removal_sequence.slot(index++, pattern), result) && remove_in_place(*pattern, result);
+    const int slot = lists.removal_sequence.slot(index++, pattern);
+    const bool removed = filter.may_match(slot, result) && remove_in_place(*pattern, result);
     const bool stripped = strip_in_place(result);
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
@@ -736,7 +737,8 @@ bool rewrite_word_versions(std::string& text) {
   static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
   static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
   bool changed = false;
-  for (const auto& [pattern, replacement] : {std::pair{&WORD_VERSION, R"( (v\1))"}, std::pair{&BARE_VERSION, R"( (\1))"},
+  for (const auto& [pattern, replacement] : {std::pair{&WORD_VERSION, R"( (v\1))"},
+                                             std::pair{&BARE_VERSION, R"( (\1))"},
                                              std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
     if (!pattern->contains(text)) continue;
     text = pattern->sub(text, replacement);

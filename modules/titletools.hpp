@@ -6,6 +6,7 @@
 // Every operation is free of state and only reads the Config (its pattern table, which must be
 // set, and program-data lists), so it may run on any number of threads at once. Expressions that depend on the
 // program data are compiled once per list contents and kept in Config::title_pattern_cache.
+// Each thread remembers which rules every tag it has met matches; that memo only saves work.
 
 #include <cstdint>
 #include <memory>
