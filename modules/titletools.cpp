@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "modules/config/config.hpp"
@@ -10,8 +15,30 @@
 #include "modules/regex_table.hpp"
 #include "modules/text.hpp"
 
+// A test of one tag-shaped rule against one tag: a pattern that must match the whole tag, or
+// the literal text that the tag must equal.
+struct TagTest {
+  const Pattern* pattern = nullptr;
+  std::string literal;
+};
+
+// Patterns of the table in a fixed order, with the slot of each tag-shaped one (-1 for the others).
+struct SlotTable {
+  PatternTuple patterns;
+  std::vector<int> slots;
+
+  // The slot of the pattern at place `index`, or -1 when `pattern` is not the one compiled there.
+  int slot(std::size_t index, const PatternPtr& pattern) const {
+    return index < patterns.size() && patterns[index] == pattern ? slots[index] : -1;
+  }
+};
+
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.
+//
+// Rules of which every match is one whole tag, a "(" and the next ")" with no parenthesis
+// between, are "tag-shaped": whether one matches a name follows from the name's tags alone.
+// Each gets a slot, a bit in the masks of which rules a tag matches (see TagRuleFilter).
 struct CompiledTitleLists {
   enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;
@@ -19,6 +46,12 @@ struct CompiledTitleLists {
   std::vector<RuleKind> tags_ignore_kinds;          // the kind of each rule, read once
   std::vector<PatternPtr> tags_ignore_patterns;     // null for "string" rules and invalid expressions
   std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
+  std::uint64_t id = 0;                             // unique among all compiled lists of the run
+  std::vector<int> tags_ignore_slots;               // per rule of tags_ignore: its slot, or -1
+  SlotTable removal_sequence;                       // the table's patterns that remove_tags removes, in order
+  SlotTable versions;                               // the table's version patterns, in order
+  std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
+  std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
 };
 
 struct TitlePatternCache {
@@ -30,22 +63,169 @@ std::shared_ptr<TitlePatternCache> make_title_pattern_cache() { return std::make
 
 namespace {
 
+std::atomic<std::uint64_t> lists_counter{0};
+
+// The patterns that give a title record its categories from its name.
+PatternTuple category_patterns(const Regex& regex) {
+  PatternTuple patterns;
+  for (const PatternTuple* tuple : {&regex.addons, &regex.demos, &regex.preproduction, &regex.video})
+    patterns.insert(patterns.end(), tuple->begin(), tuple->end());
+  for (const PatternPtr* pattern : {&regex.programs, &regex.audio, &regex.bios, &regex.multimedia})
+    patterns.push_back(*pattern);
+  return patterns;
+}
+
+// The patterns that remove_tags removes after the ignored tags, in their order.
+PatternTuple tag_removal_sequence(const Regex& regex) {
+  PatternTuple sequence;
+  for (const PatternTuple* tuple : {&regex.dates, &regex.mpal, &regex.ntsc, &regex.pal_60hz, &regex.pal,
+                                    &regex.preproduction, &regex.secam, &regex.unl_group, &regex.versions})
+    sequence.insert(sequence.end(), tuple->begin(), tuple->end());
+  for (const PatternPtr* pattern : {&regex.multimedia, &regex.oem, &regex.rerelease, &regex.review})
+    sequence.push_back(*pattern);
+  return sequence;
+}
+
+bool is_parenthesis(char c) { return c == '(' || c == ')'; }
+
+// Reads the character class that starts at `e[i]` ("["); true when it cannot match a parenthesis.
+// `i` is left just past its "]". Only plain members, ranges and the escapes of letters "wdsWDS"
+// or of punctuation are read; anything else gives false.
+bool class_avoids_parentheses(std::string_view e, std::size_t& i) {
+  ++i;
+  const bool negated = i < e.size() && e[i] == '^';
+  if (negated) ++i;
+  bool open_listed = false, close_listed = false;
+  bool first = true;
+  while (i < e.size() && (e[i] != ']' || first)) {
+    first = false;
+    char low = e[i];
+    if (low == '[') return false;  // POSIX classes and nested sets are not read
+    if (low == '\\') {
+      if (i + 1 >= e.size()) return false;
+      const char escaped = e[i + 1];
+      i += 2;
+      if (std::string_view("wdsWDS").find(escaped) != std::string_view::npos) {
+        // \W, \D and \S hold the parentheses: only a negated class is safe with them.
+        if (!negated && std::string_view("WDS").find(escaped) != std::string_view::npos) return false;
+        continue;
+      }
+      if (std::isalnum(static_cast<unsigned char>(escaped))) return false;
+      low = escaped;
+    } else {
+      ++i;
+    }
+    char high = low;
+    if (i + 1 < e.size() && e[i] == '-' && e[i + 1] != ']') {
+      high = e[i + 1];
+      if (high == '\\' || high == '[') return false;
+      i += 2;
+    }
+    if (negated) {
+      if (low == high) {
+        open_listed = open_listed || low == '(';
+        close_listed = close_listed || low == ')';
+      }
+    } else if (low <= ')' && high >= '(') {
+      return false;
+    }
+  }
+  if (i >= e.size()) return false;
+  ++i;
+  return !negated || (open_listed && close_listed);
+}
+
+// True when every match of `expression` is a "(", then text without "(" or ")", then ")": it is
+// "\(", then items none of which can match a parenthesis, then "\)", with no alternation outside
+// groups, no quantifier on either end, and nothing that looks outside the match (look-arounds,
+// anchors, word boundaries, back references). Whatever this reading does not follow gives false,
+// which only means that the rule is always run as a pattern.
+bool is_tag_shaped(std::string_view e) {
+  if (e.size() < 4 || !e.starts_with("\\(") || !e.ends_with("\\)")) return false;
+  if (std::any_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return false;
+  const std::size_t end = e.size() - 2;
+  std::size_t i = 2;
+  if (i < end && std::string_view("*+?{").find(e[i]) != std::string_view::npos) return false;
+  int depth = 0;
+  while (i < end) {
+    const char c = e[i];
+    if (c == '\\') {
+      if (i + 1 >= end) return false;
+      const char escaped = e[i + 1];
+      if (is_parenthesis(escaped)) return false;
+      const bool class_escape = std::string_view("wds").find(escaped) != std::string_view::npos;
+      if (std::isalnum(static_cast<unsigned char>(escaped)) && !class_escape) return false;
+      i += 2;
+    } else if (c == '[') {
+      if (!class_avoids_parentheses(e.substr(0, end), i)) return false;
+    } else if (c == '(') {
+      if (i + 1 < end && (e[i + 1] == '*' || (e[i + 1] == '?' && (i + 2 >= end || e[i + 2] != ':')))) return false;
+      i += e[i + 1] == '?' ? 3 : 1;
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+      ++i;
+    } else if (c == '.' || c == '^' || c == '$' || (c == '|' && depth == 0)) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return depth == 0;
+}
+
+// True when `text` is "(" and ")" around text without parentheses.
+bool is_literal_tag(std::string_view text) {
+  return text.size() >= 2 && text.front() == '(' && text.back() == ')' &&
+         std::none_of(text.begin() + 1, text.end() - 1, is_parenthesis);
+}
+
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
   RegexCache& expressions = RegexCache::program_data();
+  lists->id = lists_counter.fetch_add(1, std::memory_order_relaxed) + 1;
   lists->tags_ignore = config.tags_ignore;
   lists->version_ignore = config.version_ignore;
   lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
   lists->tags_ignore_kinds.reserve(config.tags_ignore.size());
+  auto add_slot = [&lists](TagTest test) {
+    lists->slot_tests.push_back(std::move(test));
+    return static_cast<int>(lists->slot_tests.size() - 1);
+  };
+  std::unordered_map<const Pattern*, int>& pattern_slots = lists->pattern_slots;  // a pattern met twice keeps its slot
+  auto slot_table = [&](PatternTuple patterns) {
+    SlotTable table;
+    for (const PatternPtr& pattern : patterns) {
+      int slot = -1;
+      if (pattern) {
+        auto [place, added] = pattern_slots.try_emplace(pattern.get(), -1);
+        if (added && is_tag_shaped(pattern->expression())) place->second = add_slot({pattern.get(), {}});
+        slot = place->second;
+      }
+      table.slots.push_back(slot);
+    }
+    table.patterns = std::move(patterns);
+    return table;
+  };
   for (const TagRule& rule : config.tags_ignore) {
     using Kind = CompiledTitleLists::RuleKind;
     const Kind kind = rule.kind == "regex" ? Kind::regex : rule.kind == "string" ? Kind::string : Kind::other;
     lists->tags_ignore_kinds.push_back(kind);
     lists->tags_ignore_patterns.push_back(kind == Kind::regex ? expressions.get_shared(rule.text) : nullptr);
+    const PatternPtr& pattern = lists->tags_ignore_patterns.back();
+    int slot = -1;
+    if (pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
+    if (kind == Kind::string && is_literal_tag(rule.text)) slot = add_slot({nullptr, rule.text});
+    lists->tags_ignore_slots.push_back(slot);
   }
   for (const std::string& expression : config.version_ignore) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
+  }
+  if (config.regex) {
+    lists->removal_sequence = slot_table(tag_removal_sequence(*config.regex));
+    lists->versions = slot_table(config.regex->versions);
+    slot_table(category_patterns(*config.regex));
   }
   return lists;
 }
@@ -63,6 +243,99 @@ std::shared_ptr<const CompiledTitleLists> TitleTools::compiled_lists(const Confi
   if (!lists_current(cache->current.get(), config)) cache->current = compile_lists(config);
   return cache->current;
 }
+
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The slot masks of the tags this thread has met, for one compiled lists object at a time.
+struct TagMemo {
+  // Bounds the memory of a DAT whose names carry many distinct tags (serial numbers and the like).
+  static constexpr std::size_t LIMIT = 4096;
+  std::uint64_t lists_id = 0;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> offsets;  // tag -> first word
+  std::vector<std::uint64_t> words;
+};
+
+thread_local TagMemo tag_memo;
+
+// Answers, for one text that may change between questions, which tag-shaped rules can match it:
+// those whose slot is set in the mask of one of its tags.
+class TagRuleFilter {
+ public:
+  explicit TagRuleFilter(const CompiledTitleLists& lists)
+      : lists_(lists), word_count_((lists.slot_tests.size() + 63) / 64) {}
+
+  // Makes the next question read the text's tags again: for a change that may keep its size.
+  void forget() { seen_size_ = std::string_view::npos; }
+
+  // False only when the rule of `slot` (no slot: -1) cannot match `text`.
+  bool may_match(int slot, std::string_view text) {
+    if (slot < 0) return true;
+    // Removing, stripping and collapsing only ever shorten the text: a text of the size last
+    // seen is the text last seen (a caller changing it in other ways calls forget()).
+    if (text.size() != seen_size_) refresh(text);
+    return slot_set(mask_, slot);
+  }
+
+  // The slots that the tags of `text` match, one bit each.
+  std::vector<std::uint64_t> mask(std::string_view text) {
+    refresh(text);
+    return std::move(mask_);
+  }
+
+  static bool slot_set(const std::vector<std::uint64_t>& mask, int slot) {
+    return (mask[static_cast<std::size_t>(slot) / 64] >> (static_cast<std::size_t>(slot) % 64)) & 1U;
+  }
+
+ private:
+  void refresh(std::string_view text) {
+    seen_size_ = text.size();
+    mask_.assign(word_count_, 0);
+    TagMemo& memo = tag_memo;
+    if (memo.lists_id != lists_.id || memo.offsets.size() >= TagMemo::LIMIT) {
+      memo.lists_id = lists_.id;
+      memo.offsets.clear();
+      memo.words.clear();
+    }
+    // The tags are the innermost "(...)" pieces: a "(" with no parenthesis before the next ")".
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!is_parenthesis(text[i])) continue;
+      if (text[i] == '(') {
+        open = i;
+      } else if (open != std::string_view::npos) {
+        const std::size_t offset = tag_offset(memo, text.substr(open, i + 1 - open));
+        for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= memo.words[offset + w];
+        open = std::string_view::npos;
+      }
+    }
+  }
+
+  std::size_t tag_offset(TagMemo& memo, std::string_view tag) const {
+    if (auto found = memo.offsets.find(tag); found != memo.offsets.end()) return found->second;
+    const std::size_t offset = memo.words.size();
+    memo.words.resize(offset + word_count_, 0);
+    for (std::size_t slot = 0; slot < lists_.slot_tests.size(); ++slot) {
+      const TagTest& test = lists_.slot_tests[slot];
+      // The tag holds no other tag, so a tag-shaped pattern found in it spans the whole of it.
+      if (test.pattern != nullptr ? test.pattern->contains(tag) : tag == test.literal)
+        memo.words[offset + slot / 64] |= std::uint64_t{1} << (slot % 64);
+    }
+    memo.offsets.emplace(std::string(tag), offset);
+    return offset;
+  }
+
+  const CompiledTitleLists& lists_;
+  const std::size_t word_count_;
+  std::size_t seen_size_ = std::string_view::npos;
+  std::vector<std::uint64_t> mask_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -150,6 +423,19 @@ std::size_t previous_code_point(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
+bool TagMatches::may_contain(const PatternPtr& pattern) const {
+  if (lists_ == nullptr) return true;
+  const auto found = lists_->pattern_slots.find(pattern.get());
+  return found == lists_->pattern_slots.end() || found->second < 0 || TagRuleFilter::slot_set(mask_, found->second);
+}
+
+TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLists& lists) {
+  TagMatches matches;
+  matches.lists_ = &lists;
+  matches.mask_ = TagRuleFilter(lists).mask(name);
+  return matches;
+}
+
 std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config,
                                                    bool is_header_detail) {
   static const Pattern COLON_BEFORE_SPACE(R"((\S):\s)");
@@ -187,15 +473,18 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   using Kind = CompiledTitleLists::RuleKind;
   const Regex& regex = *config.regex;
   std::string result(name);
+  // Skips the rules that cannot match; every other step is taken as if each rule were run.
+  TagRuleFilter filter(lists);
 
   for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
     const TagRule& rule = lists.tags_ignore[i];
+    const int slot = lists.tags_ignore_slots[i];
     if (lists.tags_ignore_kinds[i] == Kind::regex) {
       if (!lists.tags_ignore_patterns[i]) continue;
-      remove_in_place(*lists.tags_ignore_patterns[i], result);
+      if (filter.may_match(slot, result)) remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
     } else if (lists.tags_ignore_kinds[i] == Kind::string) {
-      if (!contains_text(result, rule.text)) continue;
+      if (!filter.may_match(slot, result) || !contains_text(result, rule.text)) continue;
       erase_all(result, rule.text);
       collapse_in_place(result);
       strip_in_place(result);
@@ -206,9 +495,11 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // by step exactly as many times as there are patterns. A pass over text that is unchanged
   // since a pass that left no two adjacent spaces would change nothing, so it is skipped.
   bool may_hold_double_space = true;
+  std::size_t index = 0;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
-    const bool removed = remove_in_place(*pattern, result);
+    const int slot = lists.removal_sequence.slot(index++, pattern);
+    const bool removed = filter.may_match(slot, result) && remove_in_place(*pattern, result);
     const bool stripped = strip_in_place(result);
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
@@ -439,15 +730,21 @@ std::string greatest_text(const std::vector<std::string>& texts) {
   return best;
 }
 
-// Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag.
-std::string rewrite_word_versions(std::string text) {
+// Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag; true when any
+// form was rewritten.
+bool rewrite_word_versions(std::string& text) {
   static const Pattern WORD_VERSION(R"( Version ((\d\.?)+))");
   static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
   static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
-  if (WORD_VERSION.contains(text)) text = WORD_VERSION.sub(text, R"( (v\1))");
-  if (BARE_VERSION.contains(text)) text = BARE_VERSION.sub(text, R"( (\1))");
-  if (BETA_VERSION.contains(text)) text = BETA_VERSION.sub(text, R"( (\1) (Beta))");
-  return text;
+  bool changed = false;
+  for (const auto& [pattern, replacement] : {std::pair{&WORD_VERSION, R"( (v\1))"},
+                                             std::pair{&BARE_VERSION, R"( (\1))"},
+                                             std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
+    if (!pattern->contains(text)) continue;
+    text = pattern->sub(text, replacement);
+    changed = true;
+  }
+  return changed;
 }
 
 // The kind-specific first step on the version text of one pattern.
@@ -513,6 +810,7 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
 
   NormalizedVersion result;
   std::string working(title_full_name);
+  TagRuleFilter filter(lists);
   bool rewritten = false;
   bool dreamcast_found = false;
   bool fmtowns_found = false;
@@ -525,10 +823,11 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
     // The three rewrites leave a rewritten text unchanged, so applying them once, at the first
     // pattern that asks for them, gives the same working copy as applying them before each search.
     if (index >= 3 && !ignore_title && !rewritten) {
-      working = rewrite_word_versions(std::move(working));
+      if (rewrite_word_versions(working)) filter.forget();
       rewritten = true;
     }
 
+    if (!filter.may_match(lists.versions.slot(index, pattern), working)) continue;
     std::optional<RegexMatch> match = pattern->search(working);
     if (!match) continue;
     std::string value = match->group(working);

@@ -6,6 +6,7 @@
 // Every operation is free of state and only reads the Config (its pattern table, which must be
 // set, and program-data lists), so it may run on any number of threads at once. Expressions that depend on the
 // program data are compiled once per list contents and kept in Config::title_pattern_cache.
+// Each thread remembers which rules every tag it has met matches; that memo only saves work.
 
 #include <cstdint>
 #include <memory>
@@ -19,12 +20,29 @@ struct Config;
 // The compiled program-data expressions (ignored tags, version exceptions) of one Config.
 struct CompiledTitleLists;
 
+// Which patterns of the table can be found in one name, as far as its tags tell: a pattern of
+// which every match is one whole tag, "(" to the next ")" with no parenthesis between, is ruled
+// out when none of the name's tags matches it. Valid while the lists it was made from live.
+class TagMatches {
+ public:
+  // False only when `pattern` cannot be found in the name.
+  bool may_contain(const PatternPtr& pattern) const;
+
+ private:
+  friend class TitleTools;
+  const CompiledTitleLists* lists_ = nullptr;
+  std::vector<std::uint64_t> mask_;
+};
+
 class TitleTools {
  public:
   // The compiled program-data expressions for the Config's current lists (compiled at most once
   // per list contents). A caller that analyses one name in several ways fetches them once and
   // passes them to the overloads below, which then skip the check that the lists are current.
   static std::shared_ptr<const CompiledTitleLists> compiled_lists(const Config& config);
+
+  // Which of the table's patterns the tags of `name` leave possible (see TagMatches).
+  static TagMatches tag_matches(std::string_view name, const CompiledTitleLists& lists);
 
   // The name with characters that file names may not hold replaced: ": " becomes " - ", other
   // ":" and "<>|?*" become "-", '"' becomes "'"; "\" and "/" become "-" only in a header detail.

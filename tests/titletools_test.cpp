@@ -172,6 +172,53 @@ TEST(TitleToolsTest, ShortNames) {
   }
 }
 
+TEST(TitleToolsTest, IgnoredTagsAreRemovedInRuleOrder) {
+  // Each rule sees the name as the rules before it left it: a removal can join text that a later
+  // rule then matches, or take away what it would have matched. Rules whose matches need not be
+  // one whole tag (a match running over parentheses, around a tag, or looking outside itself)
+  // are found wherever they match.
+  struct Case {
+    std::string label;
+    std::vector<TagRule> rules;
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a pattern's removal makes a text tag",
+       {{R"(\(Box\))", "regex"}, {"(Limited Edition)", "string"}},
+       "Game (Limited(Box) Edition) (USA)",
+       "Game (USA)"},
+      {"a text tag's removal makes a pattern's tag",
+       {{"(Disc)", "string"}, {R"(\(Gentei Set\))", "regex"}},
+       "Game (Gentei(Disc) Set)",
+       "Game"},
+      {"an earlier rule takes away what a later one would match",
+       {{R"( \(Collector)", "regex"}, {"(Collector Edition)", "string"}},
+       "Game (Collector Edition)",
+       "Game Edition)"},
+      {"a text tag's removal makes a preproduction tag",
+       {{"(Zoo)", "string"}},
+       "Game (Be(Zoo)ta) (USA)",
+       "Game (USA)"},
+      {"a match over several tags", {{R"(\(Rev.*\))", "regex"}}, "Game (Rev (1) A) (USA)", "Game"},
+      {"a class open to an opening parenthesis", {{R"(\(Big [^)]*\))", "regex"}}, "Game (Big (x)", "Game"},
+      {"a range over the parentheses", {{R"(\([ -~]+ Pack\))", "regex"}}, "Game (Big (x) Pack)", "Game"},
+      {"a class of non-word characters", {{R"(\(Bonus\W+\))", "regex"}}, "Game (Bonus) )", "Game"},
+      {"escaped parentheses inside", {{R"(\(A \(B\)\))", "regex"}}, "Game (A (B)) (USA)", "Game (USA)"},
+      {"an alternative outside the tag", {{R"(\(Demo Disc\)|Trial)", "regex"}}, "Game Trial (USA)", "Game (USA)"},
+      {"an optional opening parenthesis", {{R"(\(?Promo\))", "regex"}}, "Game Promo)", "Game"},
+      {"a look beyond the match", {{R"(\(Set\)(?= \(USA\)))", "regex"}}, "Game (Set) (USA)", "Game (USA)"},
+      {"a text rule that is not one tag", {{"Bonus) (", "string"}}, "Game (Bonus) (USA)", "Game (USA)"},
+      {"every occurrence of a text tag", {{"(Hits)", "string"}}, "Game (Hits) (USA) (Hits)", "Game (USA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config rules = config();
+    rules.tags_ignore = c.rules;
+    EXPECT_EQ(TitleTools::remove_tags(c.name, rules), c.expected);
+  }
+}
+
 TEST(TitleToolsTest, GroupNames) {
   struct Case {
     std::string name;

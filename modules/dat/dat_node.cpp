@@ -62,7 +62,11 @@ std::vector<std::string> name_tags(std::string_view full_name) {
 
 }  // namespace
 
-DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node) {
+DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node)
+    : DatNode(config, input_dat, metadata, std::move(node), *TitleTools::compiled_lists(config)) {}
+
+DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
+                 const CompiledTitleLists& lists) {
   const Regex& regex = *config.regex;
   tag_name = std::move(node.tag_name);
 
@@ -140,12 +144,11 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   }
 
   // Short, region-free and group names.
-  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
-  short_name = TitleTools::get_short_name(full_name, tags, config, *lists);
+  short_name = TitleTools::get_short_name(full_name, tags, config, lists);
   short_name_original = short_name;
   region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
   region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
-  group_name = TitleTools::get_group_name(full_name, config, *lists);
+  group_name = TitleTools::get_group_name(full_name, config, lists);
 
   // Local name.
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
@@ -179,14 +182,15 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     const std::string& taken = category == "Console" ? std::string("BIOS") : category;
     if (!contains_text(categories, taken)) categories.push_back(taken);
   }
-  category_assign(full_name, categories, regex.addons, "Add-Ons");
-  category_assign(full_name, categories, regex.programs, "Applications");
-  category_assign(full_name, categories, regex.audio, "Audio");
-  category_assign(full_name, categories, regex.bios, "BIOS");
-  category_assign(full_name, categories, regex.demos, "Demos");
-  category_assign(full_name, categories, regex.multimedia, "Multimedia");
-  category_assign(full_name, categories, regex.preproduction, "Preproduction");
-  category_assign(full_name, categories, regex.video, "Video");
+  const TagMatches matches = TitleTools::tag_matches(full_name, lists);
+  category_assign(full_name, categories, regex.addons, "Add-Ons", &matches);
+  category_assign(full_name, categories, regex.programs, "Applications", &matches);
+  category_assign(full_name, categories, regex.audio, "Audio", &matches);
+  category_assign(full_name, categories, regex.bios, "BIOS", &matches);
+  category_assign(full_name, categories, regex.demos, "Demos", &matches);
+  category_assign(full_name, categories, regex.multimedia, "Multimedia", &matches);
+  category_assign(full_name, categories, regex.preproduction, "Preproduction", &matches);
+  category_assign(full_name, categories, regex.video, "Video", &matches);
   if (contains_ascii_ignore_case(full_name, "[bios]")) {
     if (!contains_text(categories, "BIOS")) categories.push_back("BIOS");
   } else if (categories.empty()) {
@@ -218,7 +222,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     break;
   }
 
-  normalized_version = TitleTools::get_normalized_version(full_name, config, *lists);
+  normalized_version = TitleTools::get_normalized_version(full_name, config, lists);
 }
 
 bool BySequence::operator()(const DatNodePtr& a, const DatNodePtr& b) const { return a->sequence < b->sequence; }
@@ -257,10 +261,11 @@ std::vector<FileDetails>& process_roms(std::vector<FileDetails>& roms, std::stri
 }
 
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternTuple& patterns, std::string_view category) {
+                                          const PatternTuple& patterns, std::string_view category,
+                                          const TagMatches* matches) {
   if (has_category(categories, category)) return categories;
   for (const auto& pattern : patterns) {
-    if (pattern && pattern->contains(full_name)) {
+    if (pattern && (matches == nullptr || matches->may_contain(pattern)) && pattern->contains(full_name)) {
       categories.emplace_back(category);
       break;
     }
@@ -269,8 +274,10 @@ std::vector<std::string>& category_assign(std::string_view full_name, std::vecto
 }
 
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternPtr& pattern, std::string_view category) {
-  if (!has_category(categories, category) && pattern && pattern->contains(full_name))
+                                          const PatternPtr& pattern, std::string_view category,
+                                          const TagMatches* matches) {
+  if (!has_category(categories, category) && pattern && (matches == nullptr || matches->may_contain(pattern)) &&
+      pattern->contains(full_name))
     categories.emplace_back(category);
   return categories;
 }

@@ -22,6 +22,8 @@
 #include "modules/ordered_map.hpp"
 #include "modules/regex_table.hpp"
 
+struct CompiledTitleLists;
+class TagMatches;
 struct Config;
 struct Dat;
 struct DatNode;
@@ -132,6 +134,10 @@ struct DatNode {
   // Builds the record of the raw title `node` from the run's settings, the DAT header (only
   // `numbered` is read) and the system's metadata. The raw title's files become `roms`.
   DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node);
+  // The same with the Config's compiled program-data expressions fetched by the caller
+  // (TitleTools::compiled_lists), for a caller that builds many records from one Config.
+  DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
+          const CompiledTitleLists& lists);
 
   // Moving keeps the record's identity (its sequence number).
   DatNode(DatNode&&) noexcept = default;
@@ -164,12 +170,15 @@ struct DatNode {
 inline DatNodePtr make_dat_node() { return std::make_shared<DatNode>(); }
 
 // Appends `category` to `categories` when any of `patterns` is found in `full_name` and the
-// category is not in the list yet; returns the list.
+// category is not in the list yet; returns the list. Patterns that `matches` (when given, made
+// from `full_name`) rules out are not run.
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternTuple& patterns, std::string_view category);
+                                          const PatternTuple& patterns, std::string_view category,
+                                          const TagMatches* matches = nullptr);
 // The same with a single pattern (a null pattern finds nothing).
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
-                                          const PatternPtr& pattern, std::string_view category);
+                                          const PatternPtr& pattern, std::string_view category,
+                                          const TagMatches* matches = nullptr);
 
 // Completes one key of every file of `roms`: adds it with empty text when missing, lower-cases
 // the digests and the header, and sets `mia` to "yes" when `full_name` contains "[MIA]".

@@ -16,6 +16,7 @@
 #include "modules/regex_engine.hpp"
 #include "modules/stats.hpp"
 #include "modules/text.hpp"
+#include "modules/titletools.hpp"
 #include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
@@ -99,12 +100,14 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   const bool single_cpu = config.user_input.single_cpu;
   const std::size_t count = titles.size();
   std::vector<DatNodePtr> records;
+  // Fetched once for the whole DAT: looking them up per title takes a lock that every worker shares.
+  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
   const std::size_t workers = InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
   if (single_cpu || workers == 1) {
     eprint(std::string(PROCESSING_TITLE) + "...");
     records.reserve(count);
     for (TitleData& title : titles)
-      records.push_back(std::make_shared<DatNode>(config, dat, metadata, std::move(title)));
+      records.push_back(std::make_shared<DatNode>(config, dat, metadata, std::move(title), *lists));
     return records;
   }
 
@@ -112,8 +115,8 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   auto shared_config = std::make_shared<const Config>(config);
   auto shared_dat = std::make_shared<const Dat>(dat);
   auto shared_metadata = std::make_shared<const MetadataMap>(std::move(metadata));
-  const auto build = [shared_config, shared_dat, shared_metadata](TitleData&& title) {
-    return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title));
+  const auto build = [shared_config, shared_dat, shared_metadata, lists](TitleData&& title) {
+    return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title), *lists);
   };
 
   InterruptiblePool pool(workers, false);

@@ -13,6 +13,7 @@
 #include "modules/dat/dat.hpp"
 #include "modules/dat/title_data.hpp"
 #include "modules/regex_engine.hpp"
+#include "modules/titletools.hpp"
 #include "modules/utils.hpp"
 #include "title_test_config.hpp"
 
@@ -355,6 +356,11 @@ TEST(DatNodeBuild, CategoriesAndDemoFlag) {
       {"Game (USA) (Demo)", {"Games"}, {"Games", "Demos"}, true},
       {"Tool (USA) (Program)", {}, {"Applications"}, false},
       {"Pack (USA) (Addon)", {"Add-Ons"}, {"Add-Ons"}, false},
+      // Patterns found in a tag inside another, over several tags, or outside any tag.
+      {"Game (Bonus (Demo)) (USA)", {}, {"Demos"}, true},
+      {"Game (E3 (2005) Video) (USA)", {}, {"Video"}, false},
+      {"Game (USA) (Trailer)", {}, {"Video"}, false},
+      {"Game Taikenban (Japan)", {}, {"Demos"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,6 +403,25 @@ TEST(DatNodeBuild, LongNamesAreAnalysedLikeShortOnes) {
     EXPECT_EQ(node.regions, c.regions);
     EXPECT_EQ(node.short_name, c.short_name);
     EXPECT_EQ(node.group_name, c.group_name);
+  }
+}
+
+TEST(DatNodeBuild, ListsFetchedOnceGiveTheSameRecords) {
+  // A caller building many records fetches the compiled program-data lists once; every derived
+  // name and the version must be those that the records fetching them themselves get.
+  const Config config = make_config();
+  const auto lists = TitleTools::compiled_lists(config);
+  const std::string names[] = {"Title (USA) (Virtual Console) (Rev 1)", "Tetris Version 2 Arcade (Japan) (Beta)",
+                               "Title (Europe) (En,Fr) (Limited Edition) (v1.02)", "Title [b] (USA) (Evercade)"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const DatNode own = build(config, raw(name));
+    const DatNode given(config, Dat{}, {}, raw(name), *lists);
+    EXPECT_EQ(given.short_name, own.short_name);
+    EXPECT_EQ(given.group_name, own.group_name);
+    EXPECT_EQ(given.region_free_name, own.region_free_name);
+    EXPECT_EQ(given.normalized_version, own.normalized_version);
+    EXPECT_EQ(given.categories, own.categories);
   }
 }
 
