@@ -217,7 +217,7 @@ TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
   auto result = test_support::run_command({test_support::pellix_binary().string()}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.out.empty());
-  EXPECT_NE(result.err.find("Pellix 2.4.9"), std::string::npos);
+  EXPECT_NE(result.err.find("Pellix " PELLIX_PROJECT_VERSION), std::string::npos);
   EXPECT_NE(result.err.find("Usage: pellix <input DAT/folder> <options>"), std::string::npos);
   EXPECT_NE(result.err.find("OR to download updated clone lists:"), std::string::npos);
 }
