@@ -9,8 +9,8 @@
 #include <system_error>
 #include <thread>
 
-#include "modules/file_io.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/file_io.hpp"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <utility>
 
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/regex_cache.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
 
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.

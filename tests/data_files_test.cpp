@@ -15,8 +15,8 @@
 
 #include "clone_lists/clone_list_test_support.hpp"
 #include "http_test_server.hpp"
+#include "modules/base/console.hpp"
 #include "modules/config/config.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

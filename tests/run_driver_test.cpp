@@ -11,15 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/file_io.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 using test_support::TempDir;

@@ -16,10 +16,10 @@
 #include <system_error>
 #include <thread>
 
+#include "modules/base/console.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/input.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/clone_lists/local_names.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

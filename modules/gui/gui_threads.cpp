@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "modules/base/console.hpp"
 #include "modules/constants.hpp"
 #include "modules/run_driver.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

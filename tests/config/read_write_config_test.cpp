@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

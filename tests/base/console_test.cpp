@@ -1,4 +1,4 @@
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 namespace {
 

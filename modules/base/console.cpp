@@ -1,4 +1,4 @@
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "modules/console_platform.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
+#include "modules/base/console_platform.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 
 #include <algorithm>
 #include <functional>

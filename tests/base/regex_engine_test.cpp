@@ -1,4 +1,4 @@
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 #include <gtest/gtest.h>
 
