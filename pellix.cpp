@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/run_driver.hpp"
 

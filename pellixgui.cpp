@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_init.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/data_files.hpp"
 #include "modules/dat/dat.hpp"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "fuzz/fuzz_support.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/parse_dat.hpp"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"

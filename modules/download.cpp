@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "modules/base/console.hpp"
+#include "modules/base/date_time.hpp"
 #include "modules/base/file_io.hpp"
 
 namespace fs = std::filesystem;

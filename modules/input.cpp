@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 
 namespace fs = std::filesystem;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modules/base/console.hpp"
+#include "modules/base/date_time.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/mias.hpp"

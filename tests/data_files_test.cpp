@@ -16,6 +16,7 @@
 #include "clone_lists/clone_list_test_support.hpp"
 #include "http_test_server.hpp"
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"

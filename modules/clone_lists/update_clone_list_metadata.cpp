@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/input.hpp"

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/clone_lists/local_names.hpp"
 #include "modules/trace_tools.hpp"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"

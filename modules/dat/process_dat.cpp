@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"

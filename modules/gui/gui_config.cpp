@@ -13,6 +13,7 @@
 #include <set>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/config/system_settings.hpp"

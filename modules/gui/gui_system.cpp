@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"

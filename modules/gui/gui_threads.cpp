@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/constants.hpp"
 #include "modules/run_driver.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"

@@ -12,6 +12,7 @@
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/data_files.hpp"

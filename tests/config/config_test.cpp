@@ -17,6 +17,7 @@
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/regex_table.hpp"

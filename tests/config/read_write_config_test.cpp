@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"

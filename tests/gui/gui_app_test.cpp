@@ -39,7 +39,7 @@
 
 #include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
-#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
