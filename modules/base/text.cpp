@@ -344,7 +344,7 @@ struct NamedReference {
 // The named character references of the HTML standard, sorted bytewise by name. A name that ends
 // without ";" is a legacy form that is recognised without its semicolon.
 constexpr NamedReference NAMED_REFERENCES[] = {
-#include "modules/html_entities.inc"
+#include "modules/base/html_entities.inc"
 };
 
 constexpr bool by_name(const NamedReference& a, const NamedReference& b) { return a.name < b.name; }
