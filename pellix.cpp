@@ -7,9 +7,10 @@
 #include <string>
 #include <system_error>
 
-#include "modules/file_io.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/run_driver.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_init.hpp"
 #include "modules/gui/gui_threads.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

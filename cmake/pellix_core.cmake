@@ -1,6 +1,18 @@
+# The program's version as project() in the top CMakeLists.txt of `root` gives it, for a project
+# of its own (the fuzz targets) that builds the core without being that project.
+function(pellix_read_version root out_var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${root}/CMakeLists.txt)
+  file(STRINGS ${root}/CMakeLists.txt project_line REGEX "^project\\(pellix VERSION ")
+  if(NOT project_line MATCHES "VERSION ([0-9]+(\\.[0-9]+)*)")
+    message(FATAL_ERROR "No project(pellix VERSION ...) line in ${root}/CMakeLists.txt")
+  endif()
+  set(${out_var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 # The core library: every unit under modules/ except the window application's, with the
-# packages it uses. A macro, so the packages' imported targets belong to the calling folder.
-macro(pellix_add_core_library target root)
+# packages it uses, and the version header written from modules/version.hpp.in with `version`.
+# A macro, so the packages' imported targets belong to the calling folder.
+macro(pellix_add_core_library target root version)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
   find_package(LibXml2 REQUIRED)
@@ -15,7 +27,9 @@ macro(pellix_add_core_library target root)
   file(GLOB_RECURSE PELLIX_CORE_SOURCES CONFIGURE_DEPENDS ${root}/modules/*.cpp)
   list(FILTER PELLIX_CORE_SOURCES EXCLUDE REGEX "/modules/gui/")
   add_library(${target} STATIC ${PELLIX_CORE_SOURCES})
-  target_include_directories(${target} PUBLIC ${root})
+  set(PELLIX_VERSION ${version})
+  configure_file(${root}/modules/version.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/modules/version.hpp @ONLY)
+  target_include_directories(${target} PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC
     PkgConfig::PCRE2 LibXml2::LibXml2 ICU::uc ICU::i18n nlohmann_json::nlohmann_json
     yaml-cpp fmt::fmt Threads::Threads ${CMAKE_DL_LIBS})

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/data_files.hpp"
 #include "modules/dat/dat.hpp"
-#include "modules/utils.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::quiet_process();

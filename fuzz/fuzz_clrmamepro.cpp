@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/utils.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::quiet_process();

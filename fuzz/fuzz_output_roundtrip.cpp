@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/output.hpp"
 #include "modules/quick_lookup.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/read_write_config.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

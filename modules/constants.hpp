@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// The program's own version.
-inline const std::string PROGRAM_VERSION = "2.4.9";
+#include "modules/version.hpp"
+
+// The program's own version: the project version of the build.
+inline const std::string PROGRAM_VERSION = PROJECT_VERSION_TEXT;
 
 // Default base address of the clone lists, metadata, MIA and RetroAchievements files and of the
 // program data; the program data's "cloneListMetadataUrl" replaces it.

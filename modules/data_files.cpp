@@ -9,12 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/download.hpp"
-#include "modules/file_io.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;

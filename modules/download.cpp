@@ -7,9 +7,10 @@
 #include <system_error>
 #include <thread>
 
-#include "modules/file_io.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/date_time.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/lazy_libraries.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "modules/file_io.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 
 namespace fs = std::filesystem;
 

@@ -15,14 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/date_time.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/file_io.hpp"
 #include "modules/output_names.hpp"
 #include "modules/report.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

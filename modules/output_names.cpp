@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "modules/base/console.hpp"
 #include "modules/config/config.hpp"
-#include "modules/utils.hpp"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <utility>
 
-#include "modules/console_platform.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/console_platform.hpp"
+#include "modules/base/text.hpp"
 
 #ifdef _WIN32
 #include <tlhelp32.h>

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 class RegexCache {
  public:

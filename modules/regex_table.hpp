@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 using PatternPtr = std::shared_ptr<const Pattern>;
 using PatternTuple = std::vector<PatternPtr>;

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/input.hpp"
 #include "modules/output_names.hpp"
-#include "modules/text.hpp"
 
 namespace fs = std::filesystem;
 

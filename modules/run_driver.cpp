@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/mias.hpp"
 #include "modules/clone_lists/retroachievements.hpp"
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
@@ -22,10 +26,8 @@
 #include "modules/dat/process_dat.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/removes.hpp"
-#include "modules/file_io.hpp"
 #include "modules/output.hpp"
 #include "modules/quick_lookup.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/stats.hpp"
 #include "modules/title_selection/choose_1g1r_orchestrator.hpp"
 #include "modules/title_selection/excludes.hpp"
@@ -33,7 +35,6 @@
 #include "modules/title_selection/filter_regions.hpp"
 #include "modules/title_selection/includes.hpp"
 #include "modules/title_selection/overrides_post_filters.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/input.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

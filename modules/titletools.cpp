@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/regex_cache.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
 
 // A test of one tag-shaped rule against one tag: a pattern that must match the whole tag, or
 // the literal text that the tag must equal.

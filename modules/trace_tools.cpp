@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Makes modules/html_entities.inc, the table of HTML named character references that
+"""Makes modules/base/html_entities.inc, the table of HTML named character references that
 Text::html_unescape reads, from scripts/html-entities.txt (the list of the HTML standard).
 
 Usage: python3 scripts/gen-html-entities.py [OUTPUT]
 
-OUTPUT defaults to modules/html_entities.inc in the source tree. Each row of the table is
+OUTPUT defaults to modules/base/html_entities.inc in the source tree. Each row of the table is
 {name, value}: the name as written after "&", and the characters it stands for as UTF-8, every
 byte an octal escape (an octal escape ends after three digits, so no following character can
 join it). The rows are sorted bytewise by name, as the decoder's binary search needs.
@@ -16,7 +16,7 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 LIST = HERE / "html-entities.txt"
-DEFAULT_OUTPUT = HERE.parent / "modules" / "html_entities.inc"
+DEFAULT_OUTPUT = HERE.parent / "modules" / "base" / "html_entities.inc"
 
 NAME = re.compile(r"[A-Za-z0-9]+;?")
 CODE_POINT = re.compile(r"U\+([0-9A-F]{4,6})")

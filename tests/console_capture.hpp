@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "modules/regex_engine.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "test_support.hpp"
 
 namespace test_support {

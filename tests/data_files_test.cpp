@@ -15,8 +15,9 @@
 
 #include "clone_lists/clone_list_test_support.hpp"
 #include "http_test_server.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -166,10 +167,12 @@ TEST(DataFiles, VersionsCompareAsNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.min_version);
-    EXPECT_EQ(version_out_of_date(c.min_version), c.out_of_date);
+    EXPECT_EQ(version_out_of_date(c.min_version, "2.4.9"), c.out_of_date);
   }
   EXPECT_TRUE(version_out_of_date("2.4.10", "2.4.9"));
   EXPECT_FALSE(version_out_of_date("2.4.9", "2.4.10"));
+  EXPECT_FALSE(version_out_of_date(PELLIX_PROJECT_VERSION)) << "by default the program's own version counts";
+  EXPECT_TRUE(version_out_of_date("999"));
 }
 
 TEST(DataFiles, MinimumVersionAsksUntilYesOrNo) {

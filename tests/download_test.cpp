@@ -11,7 +11,7 @@
 
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

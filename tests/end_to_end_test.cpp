@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/titletools.hpp"
 #include "test_support.hpp"
 

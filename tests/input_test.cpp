@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/report.hpp"
 #include "modules/stats.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

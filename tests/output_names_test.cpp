@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 
 namespace fs = std::filesystem;
 

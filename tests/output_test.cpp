@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

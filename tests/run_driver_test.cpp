@@ -11,15 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/file_io.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 using test_support::TempDir;
@@ -217,7 +217,7 @@ TEST(RunDriverEndToEnd, BareInvocationPrintsUsageAndEndsWithZero) {
   auto result = test_support::run_command({test_support::pellix_binary().string()}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.out.empty());
-  EXPECT_NE(result.err.find("Pellix 2.4.9"), std::string::npos);
+  EXPECT_NE(result.err.find("Pellix " PELLIX_PROJECT_VERSION), std::string::npos);
   EXPECT_NE(result.err.find("Usage: pellix <input DAT/folder> <options>"), std::string::npos);
   EXPECT_NE(result.err.find("OR to download updated clone lists:"), std::string::npos);
 }

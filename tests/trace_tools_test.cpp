@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <climits>
 #include <cmath>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/title_selection/filter_regions.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

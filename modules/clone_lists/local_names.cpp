@@ -1,9 +1,9 @@
 #include "modules/clone_lists/local_names.hpp"
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

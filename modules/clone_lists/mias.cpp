@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "modules/base/console.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -15,11 +15,12 @@
 #include <system_error>
 #include <thread>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/input.hpp"
 #include "modules/lazy_libraries.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

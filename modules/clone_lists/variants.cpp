@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/clone_lists/local_names.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

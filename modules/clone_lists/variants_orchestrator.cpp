@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "modules/base/console.hpp"
 #include "modules/clone_lists/variants.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

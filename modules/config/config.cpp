@@ -12,14 +12,15 @@
 #include <system_error>
 #include <thread>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/download.hpp"
-#include "modules/file_io.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;

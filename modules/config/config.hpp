@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/ordered_map.hpp"
 #include "modules/constants.hpp"
-#include "modules/ordered_map.hpp"
 #include "modules/stats_record.hpp"
 #include "modules/user_input.hpp"
 

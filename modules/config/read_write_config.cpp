@@ -10,9 +10,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/constants.hpp"
-#include "modules/file_io.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/input.hpp"
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

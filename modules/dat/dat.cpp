@@ -4,8 +4,8 @@
 #include <istream>
 #include <string_view>
 
-#include "modules/text.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 
 namespace {
 

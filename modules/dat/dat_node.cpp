@@ -4,14 +4,14 @@
 #include <limits>
 #include <stdexcept>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/regex_cache.hpp"
-#include "modules/text.hpp"
 #include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

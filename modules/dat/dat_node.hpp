@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/ordered_map.hpp"
 #include "modules/dat/title_data.hpp"
-#include "modules/ordered_map.hpp"
 #include "modules/regex_table.hpp"
 
 struct CompiledTitleLists;

@@ -19,13 +19,13 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/input.hpp"
 #include "modules/regex_cache.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
 #include "modules/titletools.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,16 +8,17 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/data_files.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/interruptible_pool.hpp"
 #include "modules/progress_bar.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/stats.hpp"
-#include "modules/text.hpp"
 #include "modules/titletools.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

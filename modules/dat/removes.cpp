@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 
 const std::array<std::string_view, Removes::FIELD_COUNT> Removes::FIELD_NAMES = {
     "add_ons_removes",       "aftermarket_removes",   "applications_removes",  "audio_removes",

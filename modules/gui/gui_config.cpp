@@ -12,11 +12,12 @@
 #include <map>
 #include <set>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

@@ -16,13 +16,13 @@
 #include <set>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/gui/gui_utils.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
 #include "modules/titletools.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

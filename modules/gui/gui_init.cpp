@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "modules/base/console.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_global.hpp"
 #include "modules/gui/gui_system.hpp"
 #include "modules/gui/gui_widgets.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

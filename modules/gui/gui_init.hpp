@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "modules/base/ordered_map.hpp"
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_threads.hpp"
 #include "modules/gui/pellix_ui.hpp"
 #include "modules/input.hpp"
-#include "modules/ordered_map.hpp"
 
 // One listed DAT file: its system name (read from its header) and its full path.
 struct DatDetail {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
@@ -27,7 +29,6 @@
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/input.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

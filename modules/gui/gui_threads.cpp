@@ -5,9 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/constants.hpp"
 #include "modules/run_driver.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

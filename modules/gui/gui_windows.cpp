@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
-#include "modules/text.hpp"
 #include "modules/titletools.hpp"
 
 namespace {

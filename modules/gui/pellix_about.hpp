@@ -8,18 +8,18 @@ class QDialog;
 class QLabel;
 
 class Ui_AboutWindow {
-public:
-    QLabel* aboutLogo = nullptr;
-    QLabel* labelName = nullptr;
-    QLabel* labelVersion = nullptr;
-    QLabel* labelCreditIcons8 = nullptr;
+ public:
+  QLabel* aboutLogo = nullptr;
+  QLabel* labelName = nullptr;
+  QLabel* labelVersion = nullptr;
+  QLabel* labelCreditIcons8 = nullptr;
 
-    // Builds the fixed-size modal form on AboutWindow, names every object and ends by calling
-    // retranslateUi.
-    void setupUi(QDialog* AboutWindow);
+  // Builds the fixed-size modal form on AboutWindow, names every object and ends by calling
+  // retranslateUi.
+  void setupUi(QDialog* AboutWindow);
 
-    // Sets every visible text of the form (window title and the four labels); nothing else.
-    void retranslateUi(QDialog* AboutWindow);
+  // Sets every visible text of the form (window title and the four labels); nothing else.
+  void retranslateUi(QDialog* AboutWindow);
 };
 
 namespace Ui {

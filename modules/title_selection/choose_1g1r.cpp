@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/regex_cache.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/choose_date.hpp"
 #include "modules/title_selection/choose_good.hpp"
 #include "modules/title_selection/choose_highest_string.hpp"
@@ -29,7 +30,6 @@
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

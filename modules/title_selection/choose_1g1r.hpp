@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "modules/base/ordered_map.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/ordered_map.hpp"
 #include "modules/regex_table.hpp"
 
 // A clone's full name to its candidate parents (at most one record per full name). Filled by

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "modules/interruptible_pool.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/title_selection/choose_1g1r.hpp"
 #include "modules/title_selection/choose_compilation.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/choose_1g1r.hpp"
 #include "modules/title_selection/choose_good.hpp"
 #include "modules/title_selection/choose_language.hpp"
@@ -25,7 +26,6 @@
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

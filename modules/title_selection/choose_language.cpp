@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "modules/text.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Tie-break: prefer the title made in its own primary region.
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/regex_engine.hpp"
 
 // Of every pair (equivalent or not) whose full names both match `pattern` (the "Made in" tag),
 // removes after the pass each title whose own tag lacks its primary region while the other's

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "modules/base/console.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

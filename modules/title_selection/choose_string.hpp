@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
 
 // Of each equivalent pair where only one full name holds `search_string`, removes the other

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
 

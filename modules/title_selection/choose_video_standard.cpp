@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "modules/base/text.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/choose_string.hpp"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/input.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/overrides_post_filters.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/regex_cache.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "modules/base/console.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/utils.hpp"
 
 std::vector<std::string> effective_region_order(const Config& config) {
   return effective_list(config.system_region_order_user, config.region_order_user);

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
 #include "modules/title_selection/overrides_post_filters.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

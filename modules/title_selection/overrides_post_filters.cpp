@@ -5,11 +5,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/text.hpp"
 #include "modules/trace_tools.hpp"
-#include "modules/utils.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "modules/base/text.hpp"
 #include "modules/regex_cache.hpp"
-#include "modules/text.hpp"
 
 bool TieBreak::has_member(const TitleSet& title_set, const DatNode& title) {
   return title_set.find(&title) != title_set.end();

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/titletools.hpp"
 
 // The verdict on one pair (first, second) of a tie-break pass.

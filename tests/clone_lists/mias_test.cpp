@@ -9,7 +9,7 @@
 
 #include "clone_lists/clone_list_test_support.hpp"
 #include "console_capture.hpp"
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 
 using namespace clone_list_test;
 using Json = CloneListJson;

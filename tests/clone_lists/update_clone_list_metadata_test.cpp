@@ -11,11 +11,12 @@
 #include "clone_lists/clone_list_test_support.hpp"
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/data_files.hpp"
 #include "modules/input.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/console.hpp"
 #include "modules/clone_lists/local_names.hpp"
 #include "modules/clone_lists/variants_orchestrator.hpp"
 #include "modules/dat/dat.hpp"
-#include "modules/utils.hpp"
 #include "clone_lists/clone_list_test_support.hpp"
 #include "console_capture.hpp"
 #include "test_support.hpp"

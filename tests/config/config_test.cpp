@@ -16,10 +16,11 @@
 
 #include "console_capture.hpp"
 #include "http_test_server.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/read_write_config.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

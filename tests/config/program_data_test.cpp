@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/read_write_config.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/regex_table.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/choose_1g1r.hpp"
 #include "modules/titletools.hpp"
 #include "test_support.hpp"

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

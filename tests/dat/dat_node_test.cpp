@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/base/console.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/title_data.hpp"
-#include "modules/regex_engine.hpp"
 #include "modules/titletools.hpp"
-#include "modules/utils.hpp"
 #include "title_test_config.hpp"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "console_capture.hpp"
-#include "modules/text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/regex_engine.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/regex_engine.hpp"
-#include "modules/utils.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 

@@ -39,16 +39,16 @@
 
 #include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/file_io.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_dat_list.hpp"
 #include "modules/gui/gui_init.hpp"
 #include "modules/gui/gui_threads.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/gui_windows.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

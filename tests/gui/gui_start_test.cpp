@@ -15,10 +15,10 @@
 
 #include "gui_test_files.hpp"
 #include "gui_test_registry.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/gui/gui_init.hpp"
 #include "modules/input.hpp"
 #include "modules/run_driver.hpp"
-#include "modules/utils.hpp"
 
 namespace fs = std::filesystem;
 

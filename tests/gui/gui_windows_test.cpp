@@ -425,7 +425,7 @@ class GuiWindowsTest : public QObject {
     for (int made = 0; made < 2; ++made) {
       AboutWindow about(&main_window);
       QCOMPARE(about.parentWidget(), &main_window);
-      QCOMPARE(about.ui.labelVersion->text(), QStringLiteral("Version: 2.4.9"));
+      QCOMPARE(about.ui.labelVersion->text(), QStringLiteral("Version: " PELLIX_PROJECT_VERSION));
       QCOMPARE(about.ui.labelName->text(), form.labelName->text());
       QCOMPARE(about.ui.labelCreditIcons8->text(), form.labelCreditIcons8->text());
       QVERIFY(about.ui.labelName->text().contains(LIGHT_LINK));
@@ -444,7 +444,7 @@ class GuiWindowsTest : public QObject {
         QVERIFY2(label->text().contains(DARK_LINK), qPrintable(label->objectName()));
         QVERIFY2(!label->text().contains(LIGHT_LINK), qPrintable(label->objectName()));
       }
-      QCOMPARE(about.ui.labelVersion->text(), QStringLiteral("Version: 2.4.9"));
+      QCOMPARE(about.ui.labelVersion->text(), QStringLiteral("Version: " PELLIX_PROJECT_VERSION));
     }
     PaletteScope light(false);
     QVERIFY(!dark_mode());

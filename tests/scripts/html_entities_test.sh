@@ -14,8 +14,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$source_dir/scripts/gen-html-entities.py" "$work/html_entities.inc"
-if ! cmp "$work/html_entities.inc" "$source_dir/modules/html_entities.inc"; then
-  echo "FAILED: modules/html_entities.inc is not what scripts/gen-html-entities.py makes of scripts/html-entities.txt"
-  diff "$work/html_entities.inc" "$source_dir/modules/html_entities.inc" | head -20
+if ! cmp "$work/html_entities.inc" "$source_dir/modules/base/html_entities.inc"; then
+  echo "FAILED: modules/base/html_entities.inc is not what scripts/gen-html-entities.py makes of scripts/html-entities.txt"
+  diff "$work/html_entities.inc" "$source_dir/modules/base/html_entities.inc" | head -20
   exit 1
 fi

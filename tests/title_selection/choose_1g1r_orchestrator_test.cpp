@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/text.hpp"
 #include "modules/dat/process_dat.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/quick_lookup.hpp"
-#include "modules/text.hpp"
 #include "modules/title_selection/filter_regions.hpp"
 #include "modules/titletools.hpp"
 #include "title_selection/selection_test_support.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 #include "title_selection/selection_test_support.hpp"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/dat/title_data.hpp"
-#include "modules/regex_engine.hpp"
 #include "test_support.hpp"
 #include "tie_break_test_support.hpp"
 #include "title_test_config.hpp"

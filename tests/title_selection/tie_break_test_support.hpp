@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/title_data.hpp"
-#include "modules/regex_engine.hpp"
 #include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"

@@ -1,4 +1,4 @@
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -344,7 +344,7 @@ struct NamedReference {
 // The named character references of the HTML standard, sorted bytewise by name. A name that ends
 // without ";" is a legacy form that is recognised without its semicolon.
 constexpr NamedReference NAMED_REFERENCES[] = {
-#include "modules/html_entities.inc"
+#include "modules/base/html_entities.inc"
 };
 
 constexpr bool by_name(const NamedReference& a, const NamedReference& b) { return a.name < b.name; }
@@ -531,4 +531,84 @@ bool XmlStreamCleaner::take_changes_before(std::size_t offset) {
     changes_.pop_front();
   }
   return found;
+}
+
+namespace {
+
+bool is_break_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Alternating runs of white space and of everything else, in order.
+std::vector<std::string_view> split_chunks(std::string_view text) {
+  std::vector<std::string_view> chunks;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const bool space = is_break_space(text[start]);
+    std::size_t stop = start + 1;
+    while (stop < text.size() && is_break_space(text[stop]) == space) ++stop;
+    chunks.push_back(text.substr(start, stop - start));
+    start = stop;
+  }
+  return chunks;
+}
+
+bool is_space_chunk(std::string_view chunk) { return !chunk.empty() && is_break_space(chunk.front()); }
+
+}  // namespace
+
+std::string wrap_text(std::string_view text, std::size_t width, std::string_view subsequent_indent) {
+  const std::vector<std::string_view> chunks = split_chunks(text);
+  std::vector<std::size_t> lengths;
+  lengths.reserve(chunks.size());
+  for (std::string_view chunk : chunks) lengths.push_back(Text::length(chunk));
+  const long long indent_length = static_cast<long long>(Text::length(subsequent_indent));
+
+  std::string out;
+  bool have_line = false;
+  std::size_t next = 0;
+  while (next < chunks.size()) {
+    const long long room = static_cast<long long>(width) - (have_line ? indent_length : 0);
+    if (have_line && is_space_chunk(chunks[next])) ++next;
+    std::size_t first = next;
+    long long used = 0;
+    while (next < chunks.size() && used + static_cast<long long>(lengths[next]) <= room) {
+      used += static_cast<long long>(lengths[next]);
+      ++next;
+    }
+    // A word wider than the line stands alone rather than being split.
+    if (next == first && next < chunks.size()) ++next;
+    std::size_t last = next;
+    if (last > first && is_space_chunk(chunks[last - 1])) --last;
+    if (last == first) continue;
+    if (have_line) {
+      out += '\n';
+      out += subsequent_indent;
+    }
+    for (std::size_t n = first; n < last; ++n) out += chunks[n];
+    have_line = true;
+  }
+  return out;
+}
+
+std::vector<std::string> SmartFormatter::split_lines(std::string_view text, std::size_t width) {
+  if (text.starts_with("R|")) {
+    text.remove_prefix(2);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t stop = text.find('\n', start);
+      if (stop == std::string_view::npos) {
+        if (start < text.size()) lines.emplace_back(text.substr(start));
+        break;
+      }
+      lines.emplace_back(text.substr(start, stop - start));
+      start = stop + 1;
+    }
+    return lines;
+  }
+  std::string flat;
+  for (const std::string& word : Text::split_whitespace(text)) {
+    if (!flat.empty()) flat += ' ';
+    flat += word;
+  }
+  return Text::split(wrap_text(flat, width), "\n");
 }

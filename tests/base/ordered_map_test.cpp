@@ -1,4 +1,4 @@
-#include "modules/ordered_map.hpp"
+#include "modules/base/ordered_map.hpp"
 
 #include <gtest/gtest.h>
 

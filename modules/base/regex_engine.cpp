@@ -1,4 +1,4 @@
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 #include <pcre2.h>
 
@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 
 namespace {
 
@@ -570,4 +573,68 @@ std::string Pattern::sub(std::string_view subject, std::string_view replacement,
   if (replaced == 0) return std::string(subject);
   out.append(subject.substr(copied));
   return out;
+}
+
+std::string pattern2string(const Pattern& regex, std::string_view search_str, std::size_t group_number) {
+  const std::optional<RegexMatch> found = regex.search(search_str);
+  if (!found || group_number >= found->groups.size()) return "";
+  return found->group(search_str, group_number);
+}
+
+std::string pattern2string(std::string_view regex, std::string_view search_str, std::size_t group_number) {
+  return pattern2string(Pattern(regex), search_str, group_number);
+}
+
+namespace {
+
+// The expression that a list item stands for, or nothing when the item is plain text.
+std::optional<std::string_view> expression_of(std::string_view item, std::string_view origin, std::string_view type) {
+  if (type != "user filter") {
+    if (item.starts_with('/')) item.remove_prefix(1);
+    return item;
+  }
+  // Overrides also take an expression between angle brackets; post filters read brackets as
+  // plain text.
+  if (!origin.ends_with("post filter") && item.size() >= 2 && item.starts_with('<') && item.ends_with('>')) {
+    item = item.substr(1, item.size() - 2);
+  }
+  if (!item.starts_with('/')) return std::nullopt;
+  item.remove_prefix(1);
+  return item;
+}
+
+}  // namespace
+
+std::vector<std::string>& regex_test(std::vector<std::string>& regex_list, std::string_view regex_origin,
+                                     std::string_view type, bool gui_run) {
+  const std::vector<std::string> items = regex_list;
+  std::vector<std::string> kept, removed;
+  for (const std::string& item : items) {
+    const std::optional<std::string_view> expression = expression_of(item, regex_origin, type);
+    if (expression && !Pattern::is_valid(*expression)) {
+      removed.push_back(item);
+    } else {
+      kept.push_back(item);
+    }
+  }
+  if (removed.empty()) return regex_list;
+  regex_list = std::move(kept);
+
+  std::string heading;
+  if (type == "user filter") {
+    heading = "• The following " + std::string(regex_origin) + " regexes are invalid and will be skipped:\n";
+  } else if (type == "clone list") {
+    heading = "• The following regex in the clone list's " + std::string(regex_origin) +
+              " object is invalid and will be skipped:\n";
+  } else {
+    heading = "• The following regex in the requested trace is invalid:\n";
+  }
+  eprint(heading, "warning");
+  for (const std::string& item : removed) eprint("  • " + item, "warning");
+  if (type == "trace") {
+    eprint("\nExiting...\n");
+    exit_run(1, gui_run);
+  }
+  eprint(Font::end);
+  return regex_list;
 }

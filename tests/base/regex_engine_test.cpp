@@ -1,10 +1,14 @@
-#include "modules/regex_engine.hpp"
+#include "modules/base/regex_engine.hpp"
 
 #include <pcre2.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "modules/base/exit_run.hpp"
 
 TEST(PatternTest, SearchFindsLeftmostMatch) {
   Pattern p(R"(\(Rev [0-9A-Z]\))");
@@ -204,3 +208,87 @@ TEST(PatternTest, RequiredTextShortcutOnLongSubjects) {
     EXPECT_EQ(pattern.remove(c.subject).size(), c.subject.size() - c.matches * c.match_length);
   }
 }
+
+namespace {
+
+const std::string RESET = "\x1b[0m";
+const std::string WARNING = "\x1b[0m\x1b[93m";
+
+TEST(UtilsPattern2String, FirstMatchAndGroups) {
+  const Pattern revision(R"(\(Rev ([0-9]+)\))");
+  EXPECT_EQ(pattern2string(revision, "Title (USA) (Rev 1) (Rev 2)"), "(Rev 1)");
+  EXPECT_EQ(pattern2string(revision, "Title (USA) (Rev 1) (Rev 2)", 1), "1");
+  EXPECT_EQ(pattern2string(revision, "Title (USA)"), "");
+  EXPECT_EQ(pattern2string(revision, "Title (Rev 3)", 5), "");
+  EXPECT_EQ(pattern2string(Pattern("x*"), "abc"), "");
+  EXPECT_EQ(pattern2string(R"(\(Beta\))", "Game (Beta) (Beta)"), "(Beta)");
+}
+
+struct RegexCase {
+  std::string name;
+  std::vector<std::string> list;
+  std::string origin;
+  std::string type;
+  std::vector<std::string> kept;
+  std::string messages;
+};
+
+TEST(UtilsRegexTest, DropsInvalidExpressions) {
+  const std::string warn = WARNING;
+  const std::string closing = RESET + RESET + RESET + "\n";
+  const std::vector<RegexCase> cases = {
+      {"plain text of a user filter stays untested", {"abc(", "/abc(", "/ok"}, "global exclude", "user filter",
+       {"abc(", "/ok"},
+       warn + "• The following global exclude regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
+           "  • /abc(" + RESET + "\n" + closing},
+      {"clone list expression without its slash", {"/abc"}, "variants", "clone list", {"/abc"}, ""},
+      {"clone list text is always an expression", {"abc("}, "variants", "clone list", {},
+       warn + "• The following regex in the clone list's variants object is invalid and will be\n  skipped:\n" +
+           RESET + "\n" + warn + "  • abc(" + RESET + "\n" + closing},
+      {"nothing invalid prints nothing", {"/^a", "b", "|c"}, "system include", "user filter", {"/^a", "b", "|c"}, ""},
+      {"bracketed override expression is checked", {"</abc(>", "<abc(>", "</ok>"}, "system include", "user filter",
+       {"<abc(>", "</ok>"},
+       warn + "• The following system include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
+           "  • </abc(>" + RESET + "\n" + closing},
+      {"brackets are plain text in post filters", {"</abc(>"}, "global post filter", "user filter", {"</abc(>"}, ""},
+      {"order of the copy, duplicates each listed", {"/(", "x", "/[", "/("}, "global include", "user filter", {"x"},
+       warn + "• The following global include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
+           "  • /(" + RESET + "\n" + warn + "  • /[" + RESET + "\n" + warn + "  • /(" + RESET + "\n" + closing},
+      {"empty list", {}, "global exclude", "user filter", {}, ""},
+  };
+  for (const RegexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> list = c.list;
+    testing::internal::CaptureStderr();
+    std::vector<std::string>& returned = regex_test(list, c.origin, c.type);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
+    EXPECT_EQ(&returned, &list);
+    EXPECT_EQ(list, c.kept);
+  }
+}
+
+TEST(UtilsRegexTest, InvalidTraceEndsTheRun) {
+  const std::string expected = WARNING + "• The following regex in the requested trace is invalid:\n" + RESET + "\n" +
+                               WARNING + "  • Sonic (" + RESET + "\n" + RESET + "\nExiting...\n" + RESET + "\n";
+  std::vector<std::string> list = {"Sonic ("};
+  testing::internal::CaptureStderr();
+  try {
+    regex_test(list, "", "trace");
+    ADD_FAILURE() << "no exit";
+  } catch (const ExitStatus& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+
+  testing::internal::CaptureStderr();
+  list = {"Sonic ("};
+  EXPECT_THROW(regex_test(list, "", "trace", true), ExitPellix);
+  testing::internal::GetCapturedStderr();
+
+  list = {"Sonic (The )?Hedgehog"};
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(regex_test(list, "", "trace"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace

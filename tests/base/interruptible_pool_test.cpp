@@ -1,4 +1,4 @@
-#include "modules/interruptible_pool.hpp"
+#include "modules/base/interruptible_pool.hpp"
 
 #include <gtest/gtest.h>
 

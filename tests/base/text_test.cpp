@@ -1,4 +1,4 @@
-#include "modules/text.hpp"
+#include "modules/base/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +296,41 @@ TEST(TextTest, HtmlUnescapeKnowsEveryNameOfTheStandardsList) {
     ++names;
   }
   EXPECT_GT(names, 0u);
+}
+
+TEST(UtilsWrap, Rules) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t width;
+    std::string indent;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"greedy filling", "aaa bbb ccc", 10, "", "aaa bbb\nccc"},
+      {"exact fit", "aaaa bbbbb", 10, "", "aaaa bbbbb"},
+      {"hyphen is no break", "aaaa bbb-ccccc", 10, "", "aaaa\nbbb-ccccc"},
+      {"long word whole", "a bbbbbbbbbbbbbb c", 10, "", "a\nbbbbbbbbbbbbbb\nc"},
+      {"line break counts one column", "aaaa\nbbbb c", 10, "", "aaaa\nbbbb\nc"},
+      {"line break kept inside line", "ab\ncd ef", 10, "", "ab\ncd ef"},
+      {"spaces inside kept", "a   b", 10, "", "a   b"},
+      {"white space dropped at breaks", "aaaaa     bbbbb", 8, "", "aaaaa\nbbbbb"},
+      {"leading space of the first line kept", "  aa", 10, "", "  aa"},
+      {"code points, not bytes", "ééééé ééééé x", 11, "", "ééééé ééééé\nx"},
+      {"indent counts", "aaaa bbbb cccc", 9, "..", "aaaa bbbb\n..cccc"},
+      {"indent pushes a word down", "aaaa bbbbbbb cc", 9, "..", "aaaa\n..bbbbbbb\n..cc"},
+      {"no-break space is no break", "aaaa\u00a0bbbb cc", 9, "", "aaaa\u00a0bbbb\ncc"},
+      {"only white space", "   ", 10, "", ""},
+      {"empty", "", 10, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wrap_text(c.text, c.width, c.indent), c.expected);
+  }
+}
+
+TEST(UtilsSmartFormatter, MarkerKeepsLineBreaks) {
+  EXPECT_EQ(SmartFormatter::split_lines("R|one\n\ntwo \n three\n\n", 5),
+            (std::vector<std::string>{"one", "", "two ", " three", ""}));
+  EXPECT_EQ(SmartFormatter::split_lines("one two\nthree", 9), (std::vector<std::string>{"one two", "three"}));
 }

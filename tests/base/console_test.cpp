@@ -1,8 +1,7 @@
-#include "modules/utils.hpp"
+#include "modules/base/console.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/regex_engine.hpp"
+#include "modules/base/console_platform.hpp"
 
 namespace {
 
@@ -71,22 +70,6 @@ TEST(UtilsFont, CodesAreAnsiSequences) {
   EXPECT_EQ(Font::ue, "\x1b[24m");
   EXPECT_FALSE(old_windows());
   EXPECT_EQ(enable_vt_mode(), 0u);
-}
-
-TEST(UtilsFont, OldWindowsReleases) {
-  struct Case {
-    std::string release;
-    bool old;
-  };
-  const std::vector<Case> cases = {
-      {"8.1", true},  {"8", true},           {"7", true},           {"2016Server", true}, {"2012Server", true},
-      {"10", false},  {"11", false},         {"2019Server", false}, {"2022Server", false}, {"", true},
-      {"Vista", true}, {"10.0.19045", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.release);
-    EXPECT_EQ(old_windows_release(c.release), c.old);
-  }
 }
 
 TEST(UtilsEprint, LevelsAndLayout) {
@@ -206,43 +189,6 @@ TEST(UtilsProgressLine, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBet
   }
 }
 
-TEST(UtilsWrap, Rules) {
-  struct Case {
-    std::string name;
-    std::string text;
-    std::size_t width;
-    std::string indent;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"greedy filling", "aaa bbb ccc", 10, "", "aaa bbb\nccc"},
-      {"exact fit", "aaaa bbbbb", 10, "", "aaaa bbbbb"},
-      {"hyphen is no break", "aaaa bbb-ccccc", 10, "", "aaaa\nbbb-ccccc"},
-      {"long word whole", "a bbbbbbbbbbbbbb c", 10, "", "a\nbbbbbbbbbbbbbb\nc"},
-      {"line break counts one column", "aaaa\nbbbb c", 10, "", "aaaa\nbbbb\nc"},
-      {"line break kept inside line", "ab\ncd ef", 10, "", "ab\ncd ef"},
-      {"spaces inside kept", "a   b", 10, "", "a   b"},
-      {"white space dropped at breaks", "aaaaa     bbbbb", 8, "", "aaaaa\nbbbbb"},
-      {"leading space of the first line kept", "  aa", 10, "", "  aa"},
-      {"code points, not bytes", "ééééé ééééé x", 11, "", "ééééé ééééé\nx"},
-      {"indent counts", "aaaa bbbb cccc", 9, "..", "aaaa bbbb\n..cccc"},
-      {"indent pushes a word down", "aaaa bbbbbbb cc", 9, "..", "aaaa\n..bbbbbbb\n..cc"},
-      {"no-break space is no break", "aaaa\u00a0bbbb cc", 9, "", "aaaa\u00a0bbbb\ncc"},
-      {"only white space", "   ", 10, "", ""},
-      {"empty", "", 10, "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(wrap_text(c.text, c.width, c.indent), c.expected);
-  }
-}
-
-TEST(UtilsSmartFormatter, MarkerKeepsLineBreaks) {
-  EXPECT_EQ(SmartFormatter::split_lines("R|one\n\ntwo \n three\n\n", 5),
-            (std::vector<std::string>{"one", "", "two ", " three", ""}));
-  EXPECT_EQ(SmartFormatter::split_lines("one two\nthree", 9), (std::vector<std::string>{"one two", "three"}));
-}
-
 TEST(UtilsAsk, RepeatsUntilYesOrNo) {
   struct Case {
     std::string name;
@@ -299,128 +245,6 @@ TEST(UtilsFormatValue, OrdinaryTextForms) {
   EXPECT_EQ(format_value(std::map<std::string, std::vector<std::string>>{{"USA", {"En"}}, {"Japan", {}}}),
             "{'Japan': [], 'USA': ['En']}");
   EXPECT_EQ(format_value(std::vector<std::pair<std::string, bool>>{{"a", true}}), "[('a', True)]");
-}
-
-TEST(UtilsDatetime, LocalTimeWithOffset) {
-  const char* old_zone = std::getenv("TZ");
-  const std::optional<std::string> saved = old_zone ? std::optional<std::string>(old_zone) : std::nullopt;
-  // 2024-03-09 15:05:42 UTC.
-  const auto moment = std::chrono::system_clock::time_point(std::chrono::seconds(1709996742));
-  struct Case {
-    std::string zone;
-    std::string stamp;
-    long long offset;
-  };
-  const std::vector<Case> cases = {
-      {"UTC0", "2024-03-09 15-05-42", 0},
-      {"XYZ-2", "2024-03-09 17-05-42", 7200},
-      {"ABC+5:30", "2024-03-09 09-35-42", -19800},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.zone);
-    setenv("TZ", c.zone.c_str(), 1);
-    tzset();
-    const LocalDateTime local = local_datetime(moment);
-    EXPECT_EQ(format_datetime(local), c.stamp);
-    EXPECT_EQ(local.utc_offset.count(), c.offset);
-    EXPECT_EQ(format_datetime(local, "%Y/%m/%d, %H:%M:%S").size(), 20u);
-  }
-  if (saved) {
-    setenv("TZ", saved->c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-  const auto before = std::chrono::system_clock::now();
-  const LocalDateTime now = get_datetime();
-  EXPECT_GE(now.time, before);
-  EXPECT_LT(now.time - before, std::chrono::seconds(5));
-}
-
-TEST(UtilsPattern2String, FirstMatchAndGroups) {
-  const Pattern revision(R"(\(Rev ([0-9]+)\))");
-  EXPECT_EQ(pattern2string(revision, "Title (USA) (Rev 1) (Rev 2)"), "(Rev 1)");
-  EXPECT_EQ(pattern2string(revision, "Title (USA) (Rev 1) (Rev 2)", 1), "1");
-  EXPECT_EQ(pattern2string(revision, "Title (USA)"), "");
-  EXPECT_EQ(pattern2string(revision, "Title (Rev 3)", 5), "");
-  EXPECT_EQ(pattern2string(Pattern("x*"), "abc"), "");
-  EXPECT_EQ(pattern2string(R"(\(Beta\))", "Game (Beta) (Beta)"), "(Beta)");
-}
-
-struct RegexCase {
-  std::string name;
-  std::vector<std::string> list;
-  std::string origin;
-  std::string type;
-  std::vector<std::string> kept;
-  std::string messages;
-};
-
-TEST(UtilsRegexTest, DropsInvalidExpressions) {
-  const std::string warn = WARNING;
-  const std::string closing = RESET + RESET + RESET + "\n";
-  const std::vector<RegexCase> cases = {
-      {"plain text of a user filter stays untested", {"abc(", "/abc(", "/ok"}, "global exclude", "user filter",
-       {"abc(", "/ok"},
-       warn + "• The following global exclude regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
-           "  • /abc(" + RESET + "\n" + closing},
-      {"clone list expression without its slash", {"/abc"}, "variants", "clone list", {"/abc"}, ""},
-      {"clone list text is always an expression", {"abc("}, "variants", "clone list", {},
-       warn + "• The following regex in the clone list's variants object is invalid and will be\n  skipped:\n" +
-           RESET + "\n" + warn + "  • abc(" + RESET + "\n" + closing},
-      {"nothing invalid prints nothing", {"/^a", "b", "|c"}, "system include", "user filter", {"/^a", "b", "|c"}, ""},
-      {"bracketed override expression is checked", {"</abc(>", "<abc(>", "</ok>"}, "system include", "user filter",
-       {"<abc(>", "</ok>"},
-       warn + "• The following system include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
-           "  • </abc(>" + RESET + "\n" + closing},
-      {"brackets are plain text in post filters", {"</abc(>"}, "global post filter", "user filter", {"</abc(>"}, ""},
-      {"order of the copy, duplicates each listed", {"/(", "x", "/[", "/("}, "global include", "user filter", {"x"},
-       warn + "• The following global include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
-           "  • /(" + RESET + "\n" + warn + "  • /[" + RESET + "\n" + warn + "  • /(" + RESET + "\n" + closing},
-      {"empty list", {}, "global exclude", "user filter", {}, ""},
-  };
-  for (const RegexCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> list = c.list;
-    testing::internal::CaptureStderr();
-    std::vector<std::string>& returned = regex_test(list, c.origin, c.type);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
-    EXPECT_EQ(&returned, &list);
-    EXPECT_EQ(list, c.kept);
-  }
-}
-
-TEST(UtilsRegexTest, InvalidTraceEndsTheRun) {
-  const std::string expected = WARNING + "• The following regex in the requested trace is invalid:\n" + RESET + "\n" +
-                               WARNING + "  • Sonic (" + RESET + "\n" + RESET + "\nExiting...\n" + RESET + "\n";
-  std::vector<std::string> list = {"Sonic ("};
-  testing::internal::CaptureStderr();
-  try {
-    regex_test(list, "", "trace");
-    ADD_FAILURE() << "no exit";
-  } catch (const ExitStatus& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
-
-  testing::internal::CaptureStderr();
-  list = {"Sonic ("};
-  EXPECT_THROW(regex_test(list, "", "trace", true), ExitPellix);
-  testing::internal::GetCapturedStderr();
-
-  list = {"Sonic (The )?Hedgehog"};
-  testing::internal::CaptureStderr();
-  EXPECT_NO_THROW(regex_test(list, "", "trace"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(UtilsExitRun, ThrowsByRunKind) {
-  try {
-    exit_run(3, false);
-  } catch (const ExitStatus& exit) {
-    EXPECT_EQ(exit.status, 3);
-  }
-  EXPECT_THROW(exit_run(0, true), ExitPellix);
 }
 
 }  // namespace

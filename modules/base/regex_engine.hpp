@@ -5,6 +5,9 @@
 // match data lives in a per-thread scratch buffer. A search finds the leftmost match; a
 // match-limit or other run-time matching error counts as no match.
 //
+// Beside the engine: the matched text of a pattern in any text, and the check that drops the
+// invalid expressions of a list that users, clone lists or a trace request supply.
+//
 // The interpreter runs a pattern first; once it has run JIT_AFTER unanchored searches, it is
 // compiled to machine code, which every thread then uses. Most patterns of a small run are used
 // a few times only, and making machine code costs as much as hundreds of interpreted searches.
@@ -128,3 +131,18 @@ class Pattern {
   // The compiled forms, shared by copies.
   std::shared_ptr<Engine> engine_;
 };
+
+// The text of group `group_number` of the first match of `regex` anywhere in `search_str`, or
+// the empty text when there is no match (or no such group).
+std::string pattern2string(const Pattern& regex, std::string_view search_str, std::size_t group_number = 0);
+// The same with the expression as text; compiles it on every call, so keep it off hot paths.
+// An invalid expression raises RegexError.
+std::string pattern2string(std::string_view regex, std::string_view search_str, std::size_t group_number = 0);
+
+// Removes the invalid regular expressions from `regex_list` (in place) and returns it.
+// `type` is "user filter" (only items starting with "/", or "</" ... ">" in overrides, are
+// expressions; `regex_origin` names the list, and a list whose origin ends in "post filter" has
+// no bracket form), "clone list" or "trace". Prints a warning listing the removed items; for
+// "trace" an invalid expression then ends the run with status 1 (exit_run with `gui_run`).
+std::vector<std::string>& regex_test(std::vector<std::string>& regex_list, std::string_view regex_origin,
+                                     std::string_view type, bool gui_run = false);

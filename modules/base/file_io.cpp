@@ -1,4 +1,4 @@
-#include "modules/file_io.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "modules/interruptible_pool.hpp"
+#include "modules/base/interruptible_pool.hpp"
 
 InterruptiblePool::InterruptiblePool(std::size_t workers, bool single_cpu)
     : workers_(single_cpu ? 1 : (workers == 0 ? processor_count() : workers)) {}

@@ -1,13 +1,11 @@
 #pragma once
-// Console output on standard error, console formatting codes, and small shared helpers:
-// value formatting for debugging views, local time stamps, yes/no questions, and the checks
-// of user, clone-list and trace regular expressions.
+// Console output on standard error: the formatting codes, the levelled printer, progress lines,
+// reading a line and yes/no questions from standard input, and the text of values in debugging
+// views.
 
-#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -17,8 +15,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-class Pattern;
 
 // Console formatting codes (ANSI escape sequences); empty where the console lacks them.
 // Filled once when the program loads; never use them in static initializers of other files.
@@ -67,12 +63,6 @@ class ProgressLine {
   std::uint64_t printed_before_done_ = 0;
 };
 
-// Wraps `text` greedily to `width` code points per line: breaks only at runs of ASCII white
-// space (dropped at each break), never inside a word or at a hyphen; a longer word stands alone;
-// every line after the first starts with `subsequent_indent`, which counts towards the width.
-// Lines are joined with "\n"; white space inside a line is kept as it is.
-std::string wrap_text(std::string_view text, std::size_t width, std::string_view subsequent_indent = "");
-
 // Writes all of `text` to the file descriptor `fd` in one write call (repeated only for a
 // partial write); errors are ignored, as a console that is gone has nowhere to report them.
 void write_text(int fd, std::string_view text);
@@ -85,38 +75,6 @@ bool read_line(std::string& line);
 bool ask_yes_no(const std::function<void()>& ask);
 // Shorthand: prints `question` with `options` before every read.
 bool ask_yes_no(std::string_view question, const PrintOptions& options = {});
-
-// Ends a run with an exit status; thrown by library code and caught by the entry's main.
-struct ExitStatus {
-  int status = 0;
-};
-
-// Ends a run started from the window application quietly, at the points where a command-line
-// run ends the process.
-struct ExitPellix {
-  int status = 0;
-};
-
-// Ends the run with `status`: throws ExitPellix in a window-started run, ExitStatus otherwise.
-[[noreturn]] void exit_run(int status, bool gui_run);
-
-// True on Windows releases older than Windows 10 and Windows Server 2019, whose consoles do not
-// understand ANSI codes; false on every other platform.
-bool old_windows();
-// The old-Windows rule for one release name: "8.1" or "2016Server" is old, "10", "11" or
-// "2019Server" is not; a server name (holding letters) is old below 2019, any other below 10.
-// An unreadable name counts as old.
-bool old_windows_release(std::string_view release);
-// On Windows, turns on ANSI processing for the console and returns the console mode in force
-// before; raises std::system_error when the console cannot be read. Elsewhere returns 0.
-std::uint32_t enable_vt_mode();
-
-// The help formatter of the command line: a text that begins with "R|" is split exactly at its
-// own line breaks (the marker dropped, never re-wrapped); any other text is wrapped to `width`.
-class SmartFormatter {
- public:
-  static std::vector<std::string> split_lines(std::string_view text, std::size_t width);
-};
 
 // The grey "None" that stands for an empty value in debugging views.
 std::string none_text();
@@ -216,32 +174,3 @@ std::string format_value(const T& value) {
     return format_detail::element_text(value);
   }
 }
-
-// A moment in the local time zone, with its offset from UTC.
-struct LocalDateTime {
-  std::chrono::system_clock::time_point time;
-  std::tm local{};
-  std::chrono::seconds utc_offset{0};  // local time minus UTC
-};
-
-// The current date and time in the local time zone.
-LocalDateTime get_datetime();
-// `time` in the local time zone.
-LocalDateTime local_datetime(std::chrono::system_clock::time_point time);
-// The local time through a strftime format; the default is the output file time stamp.
-std::string format_datetime(const LocalDateTime& datetime, const char* format = "%Y-%m-%d %H-%M-%S");
-
-// The text of group `group_number` of the first match of `regex` anywhere in `search_str`, or
-// the empty text when there is no match (or no such group).
-std::string pattern2string(const Pattern& regex, std::string_view search_str, std::size_t group_number = 0);
-// The same with the expression as text; compiles it on every call, so keep it off hot paths.
-// An invalid expression raises RegexError.
-std::string pattern2string(std::string_view regex, std::string_view search_str, std::size_t group_number = 0);
-
-// Removes the invalid regular expressions from `regex_list` (in place) and returns it.
-// `type` is "user filter" (only items starting with "/", or "</" ... ">" in overrides, are
-// expressions; `regex_origin` names the list, and a list whose origin ends in "post filter" has
-// no bracket form), "clone list" or "trace". Prints a warning listing the removed items; for
-// "trace" an invalid expression then ends the run with status 1 (exit_run with `gui_run`).
-std::vector<std::string>& regex_test(std::vector<std::string>& regex_list, std::string_view regex_origin,
-                                     std::string_view type, bool gui_run = false);

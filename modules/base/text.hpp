@@ -1,8 +1,8 @@
 #pragma once
 // Unicode text helpers on UTF-8 strings (ICU): full lower- and upper-casing, the white-space
 // set that stripping uses, code-point counting and slicing, the characters an XML file may
-// hold, the form in which outside text is safe to show on a console, and the decoding of HTML
-// character references.
+// hold, the form in which outside text is safe to show on a console, the decoding of HTML
+// character references, and line wrapping with the command line's help formatter.
 
 #include <cstddef>
 #include <deque>
@@ -97,4 +97,17 @@ class XmlStreamCleaner {
   // Changed stretches of the cleaned stream, [first, last], in order; changes a few bytes
   // apart share one stretch, so a run of bad bytes costs one entry.
   std::deque<std::pair<std::size_t, std::size_t>> changes_;
+};
+
+// Wraps `text` greedily to `width` code points per line: breaks only at runs of ASCII white
+// space (dropped at each break), never inside a word or at a hyphen; a longer word stands alone;
+// every line after the first starts with `subsequent_indent`, which counts towards the width.
+// Lines are joined with "\n"; white space inside a line is kept as it is.
+std::string wrap_text(std::string_view text, std::size_t width, std::string_view subsequent_indent = "");
+
+// The help formatter of the command line: a text that begins with "R|" is split exactly at its
+// own line breaks (the marker dropped, never re-wrapped); any other text is wrapped to `width`.
+class SmartFormatter {
+ public:
+  static std::vector<std::string> split_lines(std::string_view text, std::size_t width);
 };

@@ -1,4 +1,4 @@
-#include "modules/file_io.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
