@@ -341,7 +341,7 @@ struct NamedReference {
   std::string_view value;  // UTF-8
 };
 
-// The named character references of the HTML standard, sorted bytewise by name. A name that ends
+// HTML's named character references, sorted bytewise by name. A name that ends
 // without ";" is a legacy form that is recognised without its semicolon.
 constexpr NamedReference NAMED_REFERENCES[] = {
 #include "modules/base/html_entities.inc"
