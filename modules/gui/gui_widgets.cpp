@@ -32,6 +32,7 @@
 
 #include <algorithm>
 
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/pellix_ui.hpp"
 
@@ -378,7 +379,7 @@ class ScrollBarStyle : public QProxyStyle {
     const QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
     if (handle.isEmpty()) return;
     const QColor window = bar->palette.color(QPalette::Window);
-    const bool dark = window.lightness() < 128;
+    const bool dark = is_dark_palette(bar->palette);
     const bool active =
         (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
     int factor = active ? 260 : 210;

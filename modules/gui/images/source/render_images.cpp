@@ -95,6 +95,15 @@ QByteArray ico_bitmap(const QImage& source) {
   return out;
 }
 
+// Writes `bytes` to `path`; a failed write ends the tool.
+void save_bytes(const QByteArray& bytes, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+}
+
 void save_ico(const QString& svg_path, const std::vector<int>& sizes, const QString& path) {
   std::vector<QByteArray> bitmaps;
   for (int size : sizes) bitmaps.push_back(ico_bitmap(render(svg_path, QSize(size, size))));
@@ -115,11 +124,7 @@ void save_ico(const QString& svg_path, const std::vector<int>& sizes, const QStr
     offset += static_cast<quint32>(bitmaps[i].size());
   }
   for (const QByteArray& bitmap : bitmaps) out.append(bitmap);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
+  save_bytes(out, path);
 }
 
 // The mark inside a check-box indicator.
@@ -177,12 +182,7 @@ QByteArray check_box_svg(const CheckBoxImage& image) {
 void save_check_boxes(const QString& target) {
   for (const CheckBoxImage& image : CHECK_BOX_IMAGES) {
     const QString path = target + "/" + QLatin1String(image.file);
-    const QByteArray svg = check_box_svg(image);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-      std::exit(1);
-    }
+    save_bytes(check_box_svg(image), path);
   }
 }
 
