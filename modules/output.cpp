@@ -522,7 +522,7 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
 
 void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
                               const Dat& input_dat, const std::string& timestamp) {
-  eprint("• Creating report file... ");
+  const ProgressLine creating("• Creating report file... ");
   const std::string text = platform_line_ends(report_text(report, removed_titles));
   const fs::path path = report_path(config, input_dat, timestamp);
   try {
@@ -534,7 +534,7 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
     eprint(error_message(error.what()), "error");
     throw;
   }
-  eprint("• Creating report file... done.", PrintOptions{.overwrite = true});
+  creating.done("• Creating report file... done.");
 }
 
 OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
@@ -544,7 +544,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   const UserInput& options = config.user_input;
   const std::string what = Text::replace_all(Text::replace_all(output_file_region, "(", ""), ")", "") +
                            Text::lower(Text::replace_all(Text::replace_all(output_file_removes, "(", ""), ")", ""));
-  eprint("• Creating" + what + " DAT file... ");
+  // Warnings about cleaned names or a taken file name may come before the done line.
+  const ProgressLine creating("• Creating" + what + " DAT file... ");
 
   OutputCounts counts;
   config.stats.final_count = 0;
@@ -667,7 +668,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
     throw;
   }
   input_dat.output_filename = path.string();
-  eprint("• Creating" + what + " DAT file... done.", PrintOptions{.overwrite = true});
+  creating.done("• Creating" + what + " DAT file... done.");
   return counts;
 }
 

@@ -336,7 +336,8 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
 
   print_dat_details(dat);
 
-  eprint("• Reading DAT file...");
+  // Warnings about cleaned or dropped titles may come before the done line.
+  const ProgressLine reading("• Reading DAT file...");
   std::vector<TitleData> titles;
   try {
     titles = dat.is_clrmamepro ? get_clrmamepro_titles(dat_file, dat)
@@ -352,7 +353,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   config.cpu_count = windows_pool_size(titles.size(), config.cpu_count);
   if (config.cpu_count == 1) config.user_input.single_cpu = true;
 #endif
-  eprint("• Reading DAT file... done.", PrintOptions{.overwrite = true});
+  reading.done("• Reading DAT file... done.");
 
   if (Text::lower(dat.url).find("no-intro") != std::string::npos) {
     dat.numbered = all_titles_numbered(titles);

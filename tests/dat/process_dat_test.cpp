@@ -457,3 +457,36 @@ TEST(ProcessDat, WindowsPoolSize) {
     EXPECT_EQ(windows_pool_size(c.titles, c.cpus), c.expected);
   }
 }
+
+TEST(ProcessDat, ReadingDoneLineKeepsAWarningPrintedBeforeIt) {
+  struct Case {
+    const char* name;
+    std::string title;
+    bool warned;
+  };
+  const Case cases[] = {{"clean", "Clean Title (USA)", false}, {"control character", "Bad\x01Title (USA)", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const fs::path dat = dir / "one.dat";
+    test_support::write_file(dat, "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - One</name>\n"
+                                  "\t</header>\n\t<game name=\"" + c.title + "\">\n\t\t<description>x</description>\n"
+                                  "\t\t<rom name=\"t.bin\" size=\"16\" crc=\"01234567\"/>\n\t</game>\n</datafile>\n");
+    Config config = loading_config(dir.path(), 1);
+    std::string console;
+    {
+      ConsoleCapture capture;
+      process_dat(dat, InputType::file, nullptr, config);
+      console = capture.text();
+    }
+    const std::size_t done = console.find("• Reading DAT file... done.");
+    ASSERT_NE(done, std::string::npos) << console;
+    const std::string before = console.substr(0, done);
+    EXPECT_EQ(before.find("These titles") != std::string::npos, c.warned) << console;
+    // The done line takes the progress line's place only when nothing was printed between them.
+    const bool overwrites = before.size() >= Font::overwrite.size() + 16 &&
+                            before.substr(before.size() - Font::overwrite.size() - 16).find(Font::overwrite) !=
+                                std::string::npos;
+    EXPECT_EQ(overwrites, !c.warned) << console;
+  }
+}
