@@ -238,7 +238,8 @@ UpdateSet get_updates(const fs::path& local_path, const std::string& update_name
           continue;
         }
         const fs::path local_file = local_path / name;
-        const std::string published = digest.get<std::string>();
+        // Digests are compared in lower case, as the download check compares them.
+        const std::string published = lower_case(digest.get<std::string>());
         bool wanted = true;
         if (fs::exists(local_file)) {
           try {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -229,6 +231,20 @@ TEST(GetUpdates, AddsChangedAndMissingFilesOnly) {
   EXPECT_TRUE(contains(err, "• Checking for updated clone lists... done.")) << err;
   // With nothing printed in between, the progress line is rewritten in place.
   EXPECT_TRUE(rewritten_in_place(err, "• Checking for updated clone lists... done.")) << err;
+}
+
+TEST(GetUpdates, ADigestInCapitalsStillMatchesTheLocalFile) {
+  RemoteLocation remote;
+  std::string digest = digest_of("{\"same\": 1}\n");
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  remote.publish_hashes("clonelists", "{\"Current.json\": \"" + digest + "\"}");
+  TempDir local;
+  write_file(local / "clonelists/Current.json", "{\"same\": 1}\n");
+
+  testing::internal::CaptureStderr();
+  const UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(found.empty()) << "an unchanged file is not fetched again";
 }
 
 TEST(GetUpdates, KeepsEarlierPairsAndAddsNoRepeats) {
