@@ -64,12 +64,6 @@ std::string read_bytes(const fs::path& file, std::string& error_message) {
   return text;
 }
 
-std::string joined_with(const std::vector<std::string>& texts, const std::string& separator) {
-  std::string result;
-  for (const std::string& text : texts) result += (result.empty() ? "" : separator) + text;
-  return result;
-}
-
 // The program data as read at the start, with what check_program_data found in it.
 struct ProgramDataFile {
   ordered_json data;
@@ -85,7 +79,7 @@ std::string program_data_problem(const fs::path& local, ProgramDataFile& file) {
   problem = parse_json_bytes(bytes, file.data);
   if (!problem.empty()) return problem;
   file.check = check_program_data(file.data);
-  return joined_with(file.check.errors, "; ");
+  return Text::join(file.check.errors, "; ");
 }
 
 // Asks whether to download the program-data file, naming it as missing or, with `problem`, as
@@ -307,11 +301,11 @@ std::string program_data_error(const std::string& bytes) {
   const std::string parse_error = parse_json_bytes(bytes, data);
   if (!parse_error.empty()) return parse_error;
   const ProgramDataCheck check = check_program_data(data);
-  if (!check.errors.empty()) return joined_with(check.errors, "; ");
+  if (!check.errors.empty()) return Text::join(check.errors, "; ");
   if (check.missing_keys.empty()) return "";
   std::vector<std::string> keys;
   for (const std::string& key : check.missing_keys) keys.push_back("\"" + key + "\"");
-  return "the " + joined_with(keys, ", ") + (keys.size() == 1 ? " key is" : " keys are") + " missing";
+  return "the " + Text::join(keys, ", ") + (keys.size() == 1 ? " key is" : " keys are") + " missing";
 }
 
 std::string Config::language_alternation(const OrderedPairs& languages) {

@@ -38,18 +38,18 @@ Strings implied_languages(const Config& config, const Strings& regions) {
 LanguageOrders language_orders(const Config& config) {
   LanguageOrders orders;
   const bool system_regions = has_override_marker(config.system_region_order_user);
+  orders.fallback = system_regions
+                        ? implied_languages(config, entry_texts(config.system_region_order_user))
+                        : config.region_order_languages_user;
   if (config.languages_filter.empty()) {
     // No main order without the program data's language table.
   } else if (has_override_marker(config.system_language_order_user)) {
     orders.main = entry_texts(config.system_language_order_user);
   } else if (!config.system_language_order_user.empty() && system_regions) {
-    orders.main = implied_languages(config, entry_texts(config.system_region_order_user));
+    orders.main = orders.fallback;  // the languages the system's region order implies
   } else {
     orders.main = config.language_order_user;
   }
-  orders.fallback = system_regions
-                        ? implied_languages(config, entry_texts(config.system_region_order_user))
-                        : config.region_order_languages_user;
   for (const auto& [region, codes] : config.languages_implied) {
     if (codes.empty()) continue;
     if (std::find(orders.implied.begin(), orders.implied.end(), codes.front()) == orders.implied.end())
