@@ -205,16 +205,11 @@ UpdateSet get_updates(const fs::path& local_path, const std::string& update_name
   const DataFileKind kind = kind_for_update_name(update_name);
   fs::create_directories(local_path);
   const std::string checking = "• Checking for updated " + update_name + "...";
-  eprint(checking);
-
   // The progress line is rewritten in place only when nothing stands below it.
-  bool printed = false;
-  const auto warn = [&printed](const std::string& text) {
-    eprint(text, "warning");
-    printed = true;
-  };
+  const ProgressLine progress(checking);
+  const auto warn = [](const std::string& text) { eprint(text, "warning"); };
   const fs::path hash_path = local_path / HASH_FILE;
-  if (download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy, digest_list_error)) printed = true;
+  download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy, digest_list_error);
 
   if (fs::exists(hash_path)) {
     std::string text;
@@ -256,7 +251,7 @@ UpdateSet get_updates(const fs::path& local_path, const std::string& update_name
     warn(hash_path.string() + " doesn't exist, can't update " + update_name + ".");
   }
 
-  eprint(checking + " done.", PrintOptions{.overwrite = !printed});
+  progress.done(checking + " done.");
   return update_files;
 }
 
