@@ -40,7 +40,7 @@ int finish(int status) {
   try {
     close_standard_output();
   } catch (const std::system_error& error) {
-    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    eprint(error_line(error.what()) + "\n", "error");
     return 1;
   }
   return status;

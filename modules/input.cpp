@@ -293,7 +293,7 @@ bool looks_like_option(std::string_view arg) {
   try {
     write_standard_output(help_text(program));
   } catch (const std::system_error& error) {
-    eprint("• " + Font::b + "Error" + Font::be + ": " + error.what() + "\n", "error");
+    eprint(error_line(error.what()) + "\n", "error");
     throw ExitStatus{1};
   }
   throw ExitStatus{0};

@@ -163,7 +163,7 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
 }
 
 std::string error_message(const std::string& message) {
-  return "• " + Font::b + "Error" + Font::be + ": " + message + "\n";
+  return error_line(message) + "\n";
 }
 
 void check_name_length(const fs::path& path) {

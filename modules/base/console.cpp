@@ -99,6 +99,10 @@ std::atomic<std::uint64_t> printed_messages{0};
 
 std::uint64_t printed_message_count() { return printed_messages.load(); }
 
+std::string error_line(std::string_view message) {
+  return "• " + Font::b + "Error" + Font::be + ": " + std::string(message);
+}
+
 ProgressLine::ProgressLine(std::string_view text, const PrintOptions& options) {
   eprint(text, options);
   printed_before_done_ = printed_message_count();

@@ -50,6 +50,9 @@ void eprint(std::string_view text, std::string_view level);
 // The number of messages eprint has printed so far in this process, from any thread.
 std::uint64_t printed_message_count();
 
+// "• Error: <message>", the word in bold: the start of every error message.
+std::string error_line(std::string_view message);
+
 // A step's progress line, such as "• Applying MIA attributes... ": printed when made. done()
 // prints the finished line over it when nothing was printed after it; otherwise on a line of
 // its own, so that no warning or trace line printed in between is erased.

@@ -122,7 +122,7 @@ ProgramDataFile load_program_data(const fs::path& pellix_location, const std::st
                         program_data_error);
     } catch (const std::system_error& error) {
       // A file that cannot be replaced (a folder in its place) is asked about again.
-      eprint("\n• " + Font::b + "Error" + Font::be + ": " + error.what(), "error");
+      eprint("\n" + error_line(error.what()), "error");
     }
     if (!failed) eprint("done.", PrintOptions{.end = ""});
     eprint("\n\n", PrintOptions{.wrap = false, .end = ""});

@@ -37,8 +37,6 @@ DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui
   return skipped;
 }
 
-std::string error_text(const std::string& message) { return "• " + Font::b + "Error" + Font::be + ": " + message; }
-
 // Tests the text entries of a system list; its single-entry maps stay where they are.
 void test_system_list(SettingsEntries& entries, std::string_view origin) {
   std::vector<std::string> texts;
@@ -310,11 +308,11 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   try {
     result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
   } catch (const DatFileError& error) {
-    eprint(error_text(error.what()) + "." + skipping, "error");
+    eprint(error_line(error.what()) + "." + skipping, "error");
     if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const std::system_error& error) {
-    eprint(error_text(error.what()) + "." + skipping, "error");
+    eprint(error_line(error.what()) + "." + skipping, "error");
     if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   }
@@ -345,7 +343,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   } catch (const DatReadError& error) {
     // A DAT read only in part would lose every title after the place where reading stopped.
     const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
-    eprint(error_text(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
+    eprint(error_line(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
     return stop_loading(Stop::unreadable, input_type, gui_input);
   }
   drop_overlong_names(titles);
@@ -360,8 +358,8 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     eprint("• Numbered dat detected: " + std::string(dat.numbered ? "Yes" : "No"), PrintOptions{.indent = 3});
   }
   if (titles.empty()) {
-    eprint("• " + Font::b + "Error" + Font::be + ": " + Font::b + "\"" + dat_file.string() + "\"" + Font::be +
-               ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping,
+    eprint(error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
+               ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping),
            "error");
     return stop_loading(Stop::no_titles, input_type, gui_input);
   }
