@@ -602,10 +602,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
     append_title(body, title, element, entry.written_name, cloneof, retro, options.legacy);
     std::string_view written_name = entry.written_name;
     // Text from outside the DAT (local names from metadata, say) may hold what XML cannot.
-    if (Text::find_unclean_xml(std::string_view(body).substr(start)) != std::string_view::npos) {
-      const std::string lines = Text::clean_xml(std::string_view(body).substr(start));
-      body.resize(start);
-      body += lines;
+    if (Text::clean_xml_in_place(body, start)) {
       written_name = cleaned_names.emplace_back(Text::clean_xml(entry.written_name));
     }
     if (options.list_names) listed.push_back(written_name);

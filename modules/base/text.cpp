@@ -284,18 +284,39 @@ std::size_t Text::find_unclean_xml(std::string_view text) {
   return std::string_view::npos;
 }
 
-std::string Text::clean_xml(std::string_view text) {
-  const std::size_t first = find_unclean_xml(text);
-  if (first == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, first));
-  out.reserve(text.size() + 2);
+namespace {
+
+// Appends to `out` the cleaned form of `text` from byte `first` on.
+void append_cleaned_xml(std::string& out, std::string_view text, std::size_t first) {
   for (std::size_t i = first; i < text.size();) {
     const XmlStep step = xml_step(text, i, false);
     if (step.action == XmlAction::keep) out.append(text, i, step.length);
     if (step.action == XmlAction::replace) out += REPLACEMENT_CHARACTER;
     i += step.length;
   }
+}
+
+}  // namespace
+
+std::string Text::clean_xml(std::string_view text) {
+  const std::size_t first = find_unclean_xml(text);
+  if (first == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, first));
+  out.reserve(text.size() + 2);
+  append_cleaned_xml(out, text, first);
   return out;
+}
+
+bool Text::clean_xml_in_place(std::string& text, std::size_t from) {
+  const std::size_t found = find_unclean_xml(std::string_view(text).substr(from));
+  if (found == std::string_view::npos) return false;
+  const std::size_t first = from + found;
+  std::string tail;
+  tail.reserve(text.size() - first + 2);
+  append_cleaned_xml(tail, text, first);
+  text.resize(first);
+  text += tail;
+  return true;
 }
 
 std::string Text::printable(std::string_view text) {

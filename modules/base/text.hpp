@@ -59,6 +59,9 @@ class Text {
   static std::string clean_xml(std::string_view text);
   // The offset of the first byte that clean_xml would change, or npos when it changes nothing.
   static std::size_t find_unclean_xml(std::string_view text);
+  // Cleans `text` from byte `from` (a character boundary) on as clean_xml does, in place and
+  // with one scan; the bytes before `from` stay. True when that changed it.
+  static bool clean_xml_in_place(std::string& text, std::size_t from = 0);
   // `text` as it may be shown on a console: the C0 controls but tab, DEL and the C1 controls
   // become visible escapes ("\x1b", "\u009b"), and bytes that are not UTF-8 become U+FFFD, so
   // no outside text can move the cursor or change colours.

@@ -352,13 +352,6 @@ const char* const CLEANED_TEXT =
     " held characters that XML files can't hold. Bytes that aren't UTF-8 were replaced with \"\xEF\xBF\xBD\", "
     "and control characters were removed";
 
-// Cleans `text` in place by Text::clean_xml; true when that changed it.
-bool clean_xml_in_place(std::string& text) {
-  if (Text::find_unclean_xml(text) == std::string::npos) return false;
-  text = Text::clean_xml(text);
-  return true;
-}
-
 void warn_cleaned_header() { eprint("• The header of the input DAT" + std::string(CLEANED_TEXT) + ".", "warning"); }
 
 // ---------------------------------------------------------------------------------------------
@@ -441,7 +434,7 @@ std::string read_datafile_tag(const fs::path& dat_file) {
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '>') {
-        clean_xml_in_place(tag);
+        Text::clean_xml_in_place(tag);
         return well_formed_datafile_tag(tag);
       }
     }
@@ -459,7 +452,7 @@ void read_clrmamepro_header(const fs::path& dat_file, Dat& dat) {
   Dat read = dat;
   bool cleaned = false;
   while (lines.next(line)) {
-    cleaned = clean_xml_in_place(line) || cleaned;
+    cleaned = Text::clean_xml_in_place(line) || cleaned;
     const std::string entry = Text::strip(line);
     if (entry == ")") {
       dat = std::move(read);
@@ -907,7 +900,7 @@ std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   std::size_t end = offset_after(dat_file, "</header>");
   if (end == std::string::npos) return {};
   std::string text = read_prefix(dat_file, end);
-  if (clean_xml_in_place(text)) warn_cleaned_header();
+  if (Text::clean_xml_in_place(text)) warn_cleaned_header();
 
   static const Pattern HEADER_START(R"(\s*?<header)");
   static const Pattern HEADER_END(R"(\n*\s*?</header)");
@@ -1090,7 +1083,7 @@ std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat
   bool block_cleaned = false;
   std::vector<std::string> cleaned;
   while (lines.next(line)) {
-    const bool line_cleaned = clean_xml_in_place(line);
+    const bool line_cleaned = Text::clean_xml_in_place(line);
     std::string trimmed = Text::strip(line);
     if (trimmed.empty()) continue;
     if (block.empty() || (!title_block && opens_title_block(trimmed))) {

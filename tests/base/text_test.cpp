@@ -154,6 +154,11 @@ TEST(TextTest, CleanXmlReplacesIllFormedUtf8AndDropsWhatXmlCannotHold) {
     }
     // Cleaning twice changes nothing more.
     EXPECT_EQ(Text::clean_xml(c.expected), c.expected);
+    // In place, after a kept prefix, the same cleaning.
+    const std::string prefix = "<game name=\"\x01\">";
+    std::string in_place = prefix + c.input;
+    EXPECT_EQ(Text::clean_xml_in_place(in_place, prefix.size()), c.input != c.expected);
+    EXPECT_EQ(in_place, prefix + c.expected);
   }
 }
 
