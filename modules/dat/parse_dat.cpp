@@ -663,7 +663,8 @@ std::string unrecognized_child_text(xmlNode* child) {
   return serialise(document.get(), element, false);
 }
 
-void read_logiqx_title(xmlNode* element, std::vector<TitleData>& titles) {
+// The title of one Logiqx title element; nothing when it has no name or no usable file.
+std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   TitleData title;
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     std::string_view name = as_chars(attribute->name);
@@ -673,7 +674,7 @@ void read_logiqx_title(xmlNode* element, std::vector<TitleData>& titles) {
       title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
     }
   }
-  if (title.name.empty()) return;
+  if (title.name.empty()) return std::nullopt;
   title.tag_name = as_chars(element->name);
 
   bool have_description = false;
@@ -695,7 +696,8 @@ void read_logiqx_title(xmlNode* element, std::vector<TitleData>& titles) {
       if (!file.name.empty() && has_digest) title.files.push_back(std::move(file));
     }
   }
-  if (!title.files.empty()) titles.push_back(std::move(title));
+  if (title.files.empty()) return std::nullopt;
+  return title;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -767,8 +769,8 @@ FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
   return file;
 }
 
-void read_clrmamepro_block(const std::vector<std::string>& block, const std::string& category,
-                           std::vector<TitleData>& titles) {
+// The title of one CLRMamePro block; nothing when it has no name or no file.
+std::optional<TitleData> read_clrmamepro_block(const std::vector<std::string>& block, const std::string& category) {
   TitleData title;
   if (!category.empty()) title.categories.insert(category);
   for (std::size_t i = 1; i + 1 < block.size(); ++i) {
@@ -783,7 +785,8 @@ void read_clrmamepro_block(const std::vector<std::string>& block, const std::str
       title.files.push_back(clrmamepro_file(line, "disk"));
     }
   }
-  if (!title.name.empty() && !title.files.empty()) titles.push_back(std::move(title));
+  if (title.name.empty() || title.files.empty()) return std::nullopt;
+  return title;
 }
 
 bool opens_title_block(std::string_view line) { return line.starts_with("game (") || line.starts_with("set ("); }
@@ -1045,22 +1048,26 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   }
 }
 
-std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {
-  std::vector<TitleData> titles;
+void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
   std::vector<std::string> cleaned;
   bool element_cleaned = false;
   fast_xml_iter({dat_file, tag_names, &element_cleaned}, [&](xmlNode* element) {
-    const std::size_t before = titles.size();
-    read_logiqx_title(element, titles);
-    if (element_cleaned && titles.size() > before) cleaned.push_back(titles.back().name);
+    std::optional<TitleData> title = read_logiqx_title(element);
+    if (!title) return;
+    if (element_cleaned) cleaned.push_back(title->name);
+    sink(std::move(*title));
   });
   warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {
+  std::vector<TitleData> titles;
+  read_logiqx_titles(dat_file, tag_names, [&titles](TitleData&& title) { titles.push_back(std::move(title)); });
   return titles;
 }
 
-std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {
+void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
   TextLines lines(dat_file);
-  std::vector<TitleData> titles;
   std::string line;
 
   // The header ends at its first line that is exactly ")".
@@ -1069,7 +1076,7 @@ std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat
   while (!header_done && lines.next(line)) {
     std::string trimmed = Text::strip(line);
     if (!header_open) {
-      if (!trimmed.starts_with("clrmamepro (")) return titles;
+      if (!trimmed.starts_with("clrmamepro (")) return;
       header_open = true;
     } else if (trimmed == ")") {
       header_done = true;
@@ -1097,12 +1104,19 @@ std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat
     block_cleaned = block_cleaned || line_cleaned;
     block.push_back(std::move(trimmed));
     if (block.back() == ")") {
-      const std::size_t before = titles.size();
-      if (title_block) read_clrmamepro_block(block, input_dat.clrmamepro_category, titles);
-      if (block_cleaned && titles.size() > before) cleaned.push_back(titles.back().name);
+      if (std::optional<TitleData> title =
+              title_block ? read_clrmamepro_block(block, input_dat.clrmamepro_category) : std::nullopt) {
+        if (block_cleaned) cleaned.push_back(title->name);
+        sink(std::move(*title));
+      }
       block.clear();
     }
   }
   warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {
+  std::vector<TitleData> titles;
+  read_clrmamepro_titles(dat_file, input_dat, [&titles](TitleData&& title) { titles.push_back(std::move(title)); });
   return titles;
 }

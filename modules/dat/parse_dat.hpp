@@ -116,6 +116,15 @@ struct XmlStreamContext {
 // the file's size over the whole file). An exception from `func` stops the parse and passes on.
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);
 
+// Receives the titles a reader delivers, one at a time, in document order.
+using TitleSink = std::function<void(TitleData&&)>;
+
+// Hands the titles of a Logiqx DAT to `sink` as each one is read, in document order, with the
+// rules of get_logiqx_titles (the warning about cleaned titles comes after the last one). An
+// exception from `sink` stops the reading and passes on.
+void read_logiqx_titles(const std::filesystem::path& dat_file, const std::vector<std::string>& tag_names,
+                        const TitleSink& sink);
+
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a
 // name and a digest are dropped. Text that XML cannot hold is cleaned (Text::clean_xml) and a
@@ -128,3 +137,7 @@ std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
 // cannot hold is cleaned (Text::clean_xml) and a warning lists the titles it was in. Raises
 // DatFileError.
 std::vector<TitleData> get_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat);
+
+// Hands the titles of a CLRMamePro DAT to `sink` as each one is read, in file order, with the
+// rules of get_clrmamepro_titles. An exception from `sink` stops the reading and passes on.
+void read_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat, const TitleSink& sink);
