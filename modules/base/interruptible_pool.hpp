@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,6 +62,75 @@ class InterruptiblePool {
 
  private:
   std::size_t workers_;
+};
+
+// A map over items that arrive one at a time, worked on while they still arrive (the title
+// records are built while the DAT is read). add() collects items into batches of `batch_size`
+// and hands each full batch to the worker threads, which start as the items come: none below
+// 2 x `items_per_worker` items, then one per `items_per_worker` items, at most `max_workers`
+// (the calling thread, which adds the items, comes on top).
+// finish() hands out the rest, works along with the threads, and returns the results in the
+// order of the items, whatever the number of threads; with no thread started (few items), it
+// runs every item in the calling thread. Each batch runs on its own copy of `func`, and each
+// item is passed to it as an rvalue. When a work function raises, no further batch starts and
+// the first exception is raised again by the next add() or by finish(). Destroying an unfinished
+// map drops the batches not started and waits for the running ones.
+template <class Func, class Item>
+class StreamingMap {
+ public:
+  using Result = std::invoke_result_t<Func&, Item&&>;
+
+  StreamingMap(Func func, std::size_t max_workers, std::size_t items_per_worker, std::size_t batch_size)
+      : func_(std::move(func)),
+        max_workers_(max_workers),
+        items_per_worker_(std::max<std::size_t>(1, items_per_worker)),
+        batch_size_(std::max<std::size_t>(1, batch_size)) {}
+  StreamingMap(const StreamingMap&) = delete;
+  StreamingMap& operator=(const StreamingMap&) = delete;
+  ~StreamingMap() { stop(); }
+
+  // Adds the next item. Raises the first exception of a work function, if any has raised.
+  void add(Item item);
+  // The number of items added so far.
+  std::size_t size() const { return added_; }
+  // Waits for every item and returns the results in item order. `progress`, when given, is
+  // called first with the number of items already done, then with 1 for each item done later,
+  // never by two threads at once. Call once.
+  std::vector<Result> finish(const std::function<void(std::size_t)>& progress = {});
+
+ private:
+  struct Batch {
+    std::vector<Item> items;
+    std::vector<Result> results;
+  };
+
+  void hand_out(std::vector<Item> items);
+  void start_workers();
+  // Runs batches until none is left to take (or, with `wait`, until the map is closed).
+  void work(bool wait);
+  void run(Batch& batch);
+  void stop();
+
+  Func func_;
+  const std::size_t max_workers_;
+  const std::size_t items_per_worker_;
+  const std::size_t batch_size_;
+  std::size_t added_ = 0;
+  std::vector<Item> pending_;
+
+  std::mutex mutex_;  // guards batches_, next_batch_, closed_, failed_ and error_
+  std::condition_variable ready_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  std::size_t next_batch_ = 0;
+  bool closed_ = false;
+  bool failed_ = false;
+  std::exception_ptr error_;
+
+  std::mutex progress_mutex_;  // guards progress_ and done_
+  std::function<void(std::size_t)> progress_;
+  std::size_t done_ = 0;
+
+  std::vector<std::thread> threads_;
 };
 
 template <class Func, class Item>
@@ -127,4 +198,112 @@ auto InterruptiblePool::map(const Func& func, std::vector<Item> items, std::size
   results.reserve(count);
   for (std::optional<Result>& slot : slots) results.push_back(std::move(*slot));
   return results;
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::add(Item item) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (error_) std::rethrow_exception(error_);
+  }
+  pending_.push_back(std::move(item));
+  ++added_;
+  if (pending_.size() >= batch_size_) {
+    hand_out(std::move(pending_));
+    pending_.clear();
+  }
+  start_workers();
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::hand_out(std::vector<Item> items) {
+  auto batch = std::make_unique<Batch>();
+  batch->items = std::move(items);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    batches_.push_back(std::move(batch));
+  }
+  ready_.notify_one();
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::start_workers() {
+  if (max_workers_ == 0 || added_ < 2 * items_per_worker_) return;
+  const std::size_t wanted = std::min(max_workers_, added_ / items_per_worker_);
+  while (threads_.size() < wanted) threads_.emplace_back([this] { work(true); });
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::work(bool wait) {
+  while (true) {
+    Batch* batch = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (wait) ready_.wait(lock, [this] { return failed_ || closed_ || next_batch_ < batches_.size(); });
+      if (failed_ || next_batch_ >= batches_.size()) return;
+      batch = batches_[next_batch_++].get();
+    }
+    try {
+      run(*batch);
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!error_) error_ = std::current_exception();
+        failed_ = true;
+      }
+      ready_.notify_all();
+      return;
+    }
+  }
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::run(Batch& batch) {
+  Func local = func_;
+  batch.results.reserve(batch.items.size());
+  for (Item& item : batch.items) {
+    batch.results.push_back(std::invoke(local, std::move(item)));
+    std::lock_guard<std::mutex> guard(progress_mutex_);
+    ++done_;
+    if (progress_) progress_(1);
+  }
+  batch.items.clear();
+}
+
+template <class Func, class Item>
+auto StreamingMap<Func, Item>::finish(const std::function<void(std::size_t)>& progress) -> std::vector<Result> {
+  if (!pending_.empty()) hand_out(std::move(pending_));
+  pending_.clear();
+  {
+    std::lock_guard<std::mutex> guard(progress_mutex_);
+    progress_ = progress;
+    if (progress_) progress_(done_);
+  }
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+  work(false);
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+  if (error_) std::rethrow_exception(error_);
+
+  std::vector<Result> results;
+  results.reserve(added_);
+  for (const std::unique_ptr<Batch>& batch : batches_)
+    for (Result& result : batch->results) results.push_back(std::move(result));
+  batches_.clear();
+  return results;
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::stop() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failed_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }

@@ -108,40 +108,15 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     }
   }
 
-  // Languages from the metadata and the name.
-  const auto entry = metadata.find(full_name);
-  const MetadataEntry* metadata_entry = entry == metadata.end() ? nullptr : &entry->second;
-  if (metadata_entry != nullptr) {
-    languages_online = metadata_entry->languages;
-    std::sort(languages_online.begin(), languages_online.end());
-  }
+  // Languages from the name; those of the metadata are chosen below.
   languages_title_orig_str = TitleTools::languages(full_name, tags, config, "get");
   languages_title_str = Text::replace_all(languages_title_orig_str, "+", ",");
   if (!languages_title_str.empty()) {
     languages_title = Text::split(languages_title_str, ",");
     sort_unique(languages_title);
   }
-
-  // Effective languages.
   if (auto implied = config.languages_implied.find(primary_region); implied != config.languages_implied.end())
     languages_implied = implied->second;
-  if (languages_online.size() == 1 && languages_online.front() == "nolang") languages_online.clear();
-  if (!languages_online.empty()) {
-    languages = languages_online;
-  } else if (!languages_title_str.empty()) {
-    languages = languages_title;
-  } else {
-    languages = languages_implied;
-  }
-  languages_original = languages;
-  if (contains_text(languages, "Zh")) {
-    const bool simplified = contains_text(regions, "China") || contains_text(regions, "Singapore");
-    const bool traditional = contains_text(regions, "Hong Kong") || contains_text(regions, "Taiwan");
-    // Only the bare code is rewritten: a code that already names its script stays as it is.
-    if (simplified || traditional)
-      for (std::string& language : languages)
-        if (language == "Zh") language = simplified ? "Zh-Hans" : "Zh-Hant";
-  }
 
   // Short, region-free and group names.
   short_name = TitleTools::get_short_name(full_name, tags, config, lists);
@@ -149,23 +124,6 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
   region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
   group_name = TitleTools::get_group_name(full_name, config, lists);
-
-  // Local name.
-  if (metadata_entry != nullptr && metadata_entry->has_local_name) {
-    std::vector<std::string> localization_storage;
-    const std::vector<std::string>& localization_order =
-        effective_list(config.system_localization_order_user, config.localization_order_user, localization_storage);
-    std::string region_language;
-    if (auto filter = config.languages_filter.find(primary_region);
-        filter != config.languages_filter.end() && !filter->second.empty())
-      region_language = filter->second.front();
-    const bool only_english = languages.size() == 1 && languages.front() == "En";
-    if (languages.size() <= 2 && !only_english && !region_language.empty() &&
-        contains_text(localization_order, region_language)) {
-      local_name = metadata_entry->local_name;
-      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos) local_name += full_name.substr(tail);
-    }
-  }
 
   // Description and files.
   description = std::move(node.description);
@@ -201,8 +159,67 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // the categories, none of them matched.
   is_demo = contains_text(categories, "Demos");
 
+  normalized_version = TitleTools::get_normalized_version(full_name, config, lists);
+
+  const auto entry = metadata.find(full_name);
+  set_metadata_fields(config, entry == metadata.end() ? nullptr : &entry->second);
+}
+
+void DatNode::apply_metadata(const Config& config, const MetadataMap& metadata) {
+  const auto entry = metadata.find(full_name);
+  if (entry != metadata.end()) set_metadata_fields(config, &entry->second);
+}
+
+void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* metadata_entry) {
+  // Effective languages: the metadata's, else the name's, else those the primary region implies.
+  languages_online.clear();
+  if (metadata_entry != nullptr) {
+    languages_online = metadata_entry->languages;
+    std::sort(languages_online.begin(), languages_online.end());
+  }
+  if (languages_online.size() == 1 && languages_online.front() == "nolang") languages_online.clear();
+  if (!languages_online.empty()) {
+    languages = languages_online;
+  } else if (!languages_title_str.empty()) {
+    languages = languages_title;
+  } else {
+    languages = languages_implied;
+  }
+  languages_original = languages;
+  if (contains_text(languages, "Zh")) {
+    const bool simplified = contains_text(regions, "China") || contains_text(regions, "Singapore");
+    const bool traditional = contains_text(regions, "Hong Kong") || contains_text(regions, "Taiwan");
+    // Only the bare code is rewritten: a code that already names its script stays as it is.
+    if (simplified || traditional)
+      for (std::string& language : languages)
+        if (language == "Zh") language = simplified ? "Zh-Hans" : "Zh-Hant";
+  }
+
+  // Local name.
+  local_name.clear();
+  if (metadata_entry != nullptr && metadata_entry->has_local_name) {
+    std::vector<std::string> localization_storage;
+    const std::vector<std::string>& localization_order =
+        effective_list(config.system_localization_order_user, config.localization_order_user, localization_storage);
+    std::string region_language;
+    if (auto filter = config.languages_filter.find(primary_region);
+        filter != config.languages_filter.end() && !filter->second.empty())
+      region_language = filter->second.front();
+    const bool only_english = languages.size() == 1 && languages.front() == "En";
+    if (languages.size() <= 2 && !only_english && !region_language.empty() &&
+        contains_text(localization_order, region_language)) {
+      local_name = metadata_entry->local_name;
+      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos) local_name += full_name.substr(tail);
+    }
+  }
+
   // Priorities: the best place of any of the title's regions in the region order, and, when
   // one of them is there, the best place of any of its languages in the language order.
+  region_priority = 100;
+  language_priority = 100;
+  std::vector<std::string> region_storage;
+  const std::vector<std::string>& region_order =
+      effective_list(config.system_region_order_user, config.region_order_user, region_storage);
   std::vector<std::string> language_storage;
   const std::vector<std::string>& language_order =
       effective_list(config.system_language_order_user, config.language_order_user, language_storage);
@@ -221,8 +238,6 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     }
     break;
   }
-
-  normalized_version = TitleTools::get_normalized_version(full_name, config, lists);
 }
 
 bool BySequence::operator()(const DatNodePtr& a, const DatNodePtr& b) const { return a->sequence < b->sequence; }

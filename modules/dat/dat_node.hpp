@@ -139,6 +139,11 @@ struct DatNode {
   DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
           const CompiledTitleLists& lists);
 
+  // Sets again what the metadata decides (the effective languages, the local name and the
+  // priorities) from `metadata`'s entry for the full name, as the constructor would have with
+  // it; changes nothing when there is none. For a record built before the metadata was loaded.
+  void apply_metadata(const Config& config, const MetadataMap& metadata);
+
   // Moving keeps the record's identity (its sequence number).
   DatNode(DatNode&&) noexcept = default;
   // Records are not assigned over: that would give one identity another's contents.
@@ -162,6 +167,9 @@ struct DatNode {
   static uint64_t next_sequence();
 
  private:
+  // The fields that depend on the title's metadata entry (null: none).
+  void set_metadata_fields(const Config& config, const MetadataEntry* metadata_entry);
+
   // Copying is only done by deep_copy(), which then gives the copy a new number.
   DatNode(const DatNode& other) = default;
 };

@@ -1,5 +1,6 @@
 #include "modules/dat/process_dat.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -173,19 +174,122 @@ void add_dupe_number(DatNode& record, DupeRenames& renames, const std::function<
 // analysis of a longer one would take seconds and many copies of it.
 constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
 
-// Drops the titles whose names are longer than MAX_TITLE_NAME_BYTES, with a warning for each.
-void drop_overlong_names(std::vector<TitleData>& titles) {
+// Warns that a title is not processed: its name, of `size` bytes, that begins with `start`, is
+// longer than MAX_TITLE_NAME_BYTES.
+void warn_overlong_name(std::string_view start, std::size_t size) {
   constexpr std::size_t SHOWN = 60;
-  std::erase_if(titles, [](const TitleData& title) {
-    if (title.name.size() <= MAX_TITLE_NAME_BYTES) return false;
-    eprint("• The title " + Font::warning_bold + "\"" + Text::slice(title.name, 0, SHOWN) + "...\"" + Font::warning +
-               " has a name of " + thousands_text(static_cast<std::int64_t>(title.name.size())) +
-               " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
-               " bytes a title name may have. It isn't processed.",
-           "warning");
-    return true;
-  });
+  eprint("• The title " + Font::warning_bold + "\"" + Text::slice(start, 0, SHOWN) + "...\"" + Font::warning +
+             " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
+             " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
+             " bytes a title name may have. It isn't processed.",
+         "warning");
 }
+
+// The number of titles handed to a worker at a time while the DAT is read.
+constexpr std::size_t STREAM_BATCH = 64;
+
+#ifdef _WIN32
+// The pool's size follows the title count there, known only once the DAT is read.
+constexpr bool STREAMING = false;
+#else
+constexpr bool STREAMING = true;
+#endif
+
+// True when the name begins with a No-Intro number ("0001 - ").
+bool title_numbered(const TitleData& title) {
+  static const Pattern number_prefix(R"(^([0-9]|x|z)([0-9]|B)[0-9]{2,2} - )");
+  return number_prefix.match(title.name).has_value();
+}
+
+// Takes the titles as the reader delivers them. Titles with overlong names are left out (their
+// warnings wait until the reading is done). Once there are enough titles for the pool, the rest
+// are built into title records on worker threads while the DAT is still being read; before
+// that, and for a run on one thread, they are kept and built once the DAT is read. A DAT whose
+// full names may all lose a number prefix (see all_titles_numbered) is kept too: whether they
+// do is known only at its end.
+class TitleIntake {
+ public:
+  TitleIntake(const Config& config, const Dat& dat)
+      : config_(config), dat_(dat), numbered_check_(Text::lower(dat.url).find("no-intro") != std::string::npos) {}
+
+  void add(TitleData&& title) {
+    if (title.name.size() > MAX_TITLE_NAME_BYTES) {
+      // The warning shows the name's first 60 characters: 240 bytes at most.
+      overlong_.push_back(title.name.substr(0, 240));
+      overlong_sizes_.push_back(title.name.size());
+      return;
+    }
+    ++count_;
+    if (numbered_check_ && all_numbered_) all_numbered_ = title_numbered(title);
+    if (stream_) {
+      stream_->add(std::move(title));
+      return;
+    }
+    titles_.push_back(std::move(title));
+    if (titles_.size() == 2 * config_.min_items_per_worker) start_stream();
+  }
+
+  // Prints the warnings about the titles left out for their names.
+  void warn_left_out() const {
+    for (std::size_t i = 0; i < overlong_.size(); ++i) warn_overlong_name(overlong_[i], overlong_sizes_[i]);
+  }
+
+  // The number of titles taken (not left out).
+  std::size_t count() const { return count_; }
+  // True when every title taken has a number prefix (only checked for No-Intro DATs).
+  bool all_numbered() const { return all_numbered_; }
+
+  // The title records of every title taken, in document order: those built meanwhile with
+  // `metadata` applied now, or all of them built now.
+  std::vector<DatNodePtr> records(const Dat& dat, MetadataMap metadata) {
+    if (!stream_) return build_records(std::move(titles_), config_, dat, std::move(metadata));
+    std::optional<ProgressBar> bar;
+    if (ProgressBar::stderr_is_terminal()) {
+      bar.emplace(count_, PROCESSING_TITLE);
+    } else {
+      eprint(std::string(PROCESSING_TITLE) + "...");
+    }
+    std::function<void(std::size_t)> progress;
+    if (bar) progress = [&bar](std::size_t done) { bar->advance(done); };
+    std::vector<DatNodePtr> records = stream_->finish(progress);
+    if (bar) bar->close();
+    // Creation order must follow the document, not the workers' timing.
+    for (const DatNodePtr& record : records) record->renew_sequence();
+    if (!metadata.empty())
+      for (const DatNodePtr& record : records) record->apply_metadata(config_, metadata);
+    return records;
+  }
+
+ private:
+  using Build = std::function<DatNodePtr(TitleData&&)>;
+
+  void start_stream() {
+    if (config_.user_input.single_cpu || !STREAMING || (numbered_check_ && all_numbered_)) return;
+    // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
+    // The metadata is not loaded yet: it is applied to the records at the end.
+    auto shared_config = std::make_shared<const Config>(config_);
+    auto shared_dat = std::make_shared<const Dat>(dat_);
+    auto no_metadata = std::make_shared<const MetadataMap>();
+    std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config_);
+    Build build = [shared_config, shared_dat, no_metadata, lists](TitleData&& title) {
+      return std::make_shared<DatNode>(*shared_config, *shared_dat, *no_metadata, std::move(title), *lists);
+    };
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count));
+    stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH);
+    for (TitleData& title : titles_) stream_->add(std::move(title));
+    titles_.clear();
+  }
+
+  const Config& config_;
+  const Dat& dat_;
+  const bool numbered_check_;
+  bool all_numbered_ = true;
+  std::size_t count_ = 0;
+  std::vector<TitleData> titles_;
+  std::vector<std::string> overlong_;
+  std::vector<std::size_t> overlong_sizes_;
+  std::optional<StreamingMap<Build, TitleData>> stream_;
+};
 
 void print_dupe_warning(const DupeRenames& renames) {
   if (renames.empty()) return;
@@ -211,10 +315,7 @@ int windows_pool_size(std::size_t title_count, int cpu_count) {
 }
 
 bool all_titles_numbered(const std::vector<TitleData>& titles) {
-  static const Pattern number_prefix(R"(^([0-9]|x|z)([0-9]|B)[0-9]{2,2} - )");
-  for (const TitleData& title : titles)
-    if (!number_prefix.match(title.name)) return false;
-  return true;
+  return std::all_of(titles.begin(), titles.end(), title_numbered);
 }
 
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
@@ -336,28 +437,32 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
 
   // Warnings about cleaned or dropped titles may come before the done line.
   const ProgressLine reading("• Reading DAT file...");
-  std::vector<TitleData> titles;
+  TitleIntake intake(config, dat);
   try {
-    titles = dat.is_clrmamepro ? get_clrmamepro_titles(dat_file, dat)
-                               : get_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"});
+    const TitleSink take = [&intake](TitleData&& title) { intake.add(std::move(title)); };
+    if (dat.is_clrmamepro) {
+      read_clrmamepro_titles(dat_file, dat, take);
+    } else {
+      read_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"}, take);
+    }
   } catch (const DatReadError& error) {
     // A DAT read only in part would lose every title after the place where reading stopped.
     const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
     eprint(error_line(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
     return stop_loading(Stop::unreadable, input_type, gui_input);
   }
-  drop_overlong_names(titles);
+  intake.warn_left_out();
 #ifdef _WIN32
-  config.cpu_count = windows_pool_size(titles.size(), config.cpu_count);
+  config.cpu_count = windows_pool_size(intake.count(), config.cpu_count);
   if (config.cpu_count == 1) config.user_input.single_cpu = true;
 #endif
   reading.done("• Reading DAT file... done.");
 
   if (Text::lower(dat.url).find("no-intro") != std::string::npos) {
-    dat.numbered = all_titles_numbered(titles);
+    dat.numbered = intake.all_numbered();
     eprint("• Numbered dat detected: " + std::string(dat.numbered ? "Yes" : "No"), PrintOptions{.indent = 3});
   }
-  if (titles.empty()) {
+  if (intake.count() == 0) {
     eprint(error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
                ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping),
            "error");
@@ -369,7 +474,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   result.clone_list = import_clone_list_mia_ra(dat, gui_input, config);
   MetadataMap metadata = import_metadata(dat, config);
 
-  std::vector<DatNodePtr> records = build_records(std::move(titles), config, dat, std::move(metadata));
+  std::vector<DatNodePtr> records = intake.records(dat, std::move(metadata));
   DupeRenames renames;
   result.processed_titles = group_titles(std::move(records), config.stats.duplicate_titles_count, renames);
   print_dupe_warning(renames);
