@@ -40,6 +40,17 @@ struct DefaultHash<std::string> {
   using equal = std::equal_to<>;
 };
 
+// The key type of the index: a view of the entry's own key for std::string keys, which stay put
+// in their list node, so that each key is stored once.
+template <class Key>
+struct IndexKey {
+  using type = Key;
+};
+template <>
+struct IndexKey<std::string> {
+  using type = std::string_view;
+};
+
 }  // namespace ordered_map_detail
 
 template <class Key, class Value, class Hash = typename ordered_map_detail::DefaultHash<Key>::type,
@@ -78,6 +89,8 @@ class InsertionOrderedMap {
 
   size_type size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
+  // Makes room in the index for `count` keys, so that adding them does not rehash it.
+  void reserve(size_type count) { index_.reserve(count); }
   void clear() {
     index_.clear();
     entries_.clear();
@@ -183,5 +196,5 @@ class InsertionOrderedMap {
   }
 
   std::list<value_type> entries_;
-  std::unordered_map<Key, iterator, Hash, KeyEqual> index_;
+  std::unordered_map<typename ordered_map_detail::IndexKey<Key>::type, iterator, Hash, KeyEqual> index_;
 };

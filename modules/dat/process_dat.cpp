@@ -226,7 +226,7 @@ class TitleIntake {
       return;
     }
     titles_.push_back(std::move(title));
-    if (titles_.size() == 2 * config_.min_items_per_worker) start_stream();
+    if (titles_.size() >= 2 * config_.min_items_per_worker) start_stream();
   }
 
   // Prints the warnings about the titles left out for their names.
@@ -341,16 +341,11 @@ TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicat
   added.reserve(records.size());
   std::unordered_map<std::string_view, Chain> chains;
   chains.reserve(records.size());
-  std::unordered_map<std::string_view, TitleSet*> groups_by_name;
 
   TitleGroups groups;
+  groups.reserve(records.size());
   for (DatNodePtr& record : records) {
-    auto found = groups_by_name.find(record->group_name);
-    if (found == groups_by_name.end()) {
-      auto entry = groups.try_emplace(record->group_name).first;
-      found = groups_by_name.emplace(std::string_view(entry->first), &entry->second).first;
-    }
-    TitleSet& group = *found->second;
+    TitleSet& group = groups.try_emplace(record->group_name).first->second;
     bool duplicate = false;
     std::size_t reached = 0;  // positions below this were walked past already
     // A Dupe name is free unless a record the walk will not meet holds it (one of another group,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -173,5 +175,92 @@ TEST(InterruptiblePool, WorkersForAStageFollowTheItemCount) {
     SCOPED_TRACE(std::to_string(c.items) + " items, " + std::to_string(c.cpu_count) + " processors, by " +
                  std::to_string(c.min_items));
     EXPECT_EQ(InterruptiblePool::workers_for(c.items, c.cpu_count, c.min_items), c.workers);
+  }
+}
+
+namespace {
+
+// The thread that ran each item, with the item's value.
+struct Ran {
+  int value = 0;
+  std::thread::id thread;
+};
+
+std::vector<Ran> stream_through(std::size_t count, std::size_t max_workers, std::size_t per_worker,
+                                std::size_t batch, std::size_t* progress_total = nullptr) {
+  const auto run = [](int value) { return Ran{value, std::this_thread::get_id()}; };
+  StreamingMap<decltype(run), int> stream(run, max_workers, per_worker, batch);
+  for (std::size_t n = 0; n < count; ++n) stream.add(static_cast<int>(n));
+  EXPECT_EQ(stream.size(), count);
+  std::function<void(std::size_t)> progress;
+  if (progress_total != nullptr) progress = [progress_total](std::size_t done) { *progress_total += done; };
+  return stream.finish(progress);
+}
+
+}  // namespace
+
+TEST(StreamingMap, ResultsInItemOrderWhereverTheyRan) {
+  struct Case {
+    std::size_t count, max_workers, per_worker, batch;
+    bool threads;  // whether worker threads are expected to have run items
+  };
+  const Case cases[] = {
+      {0, 8, 4, 3, false},     {1, 8, 4, 3, false},   {7, 8, 4, 3, false},  // below 2 x per_worker: inline
+      {8, 8, 4, 3, true},      {1000, 8, 4, 7, true}, {1000, 1, 4, 64, true},
+      {1000, 0, 4, 64, false},  // no workers at all
+  };
+  const auto caller = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.max_workers) + " workers");
+    std::size_t progress = 0;
+    const std::vector<Ran> results = stream_through(c.count, c.max_workers, c.per_worker, c.batch, &progress);
+    ASSERT_EQ(results.size(), c.count);
+    bool elsewhere = false;
+    for (std::size_t n = 0; n < results.size(); ++n) {
+      EXPECT_EQ(results[n].value, static_cast<int>(n));
+      elsewhere = elsewhere || results[n].thread != caller;
+    }
+    EXPECT_EQ(progress, c.count);  // the first call's count plus one per later item
+    if (!c.threads) {
+      EXPECT_FALSE(elsewhere);
+    }
+  }
+}
+
+TEST(StreamingMap, EachBatchRunsOnItsOwnCopyOfTheFunction) {
+  StreamingMap<Tagger, Record> stream(Tagger{"#"}, 4, 2, 5);
+  for (Record& record : make_records(103)) stream.add(std::move(record));
+  const std::vector<Record> results = stream.finish();
+  ASSERT_EQ(results.size(), 103u);
+  for (std::size_t n = 0; n < results.size(); ++n) {
+    EXPECT_EQ(results[n].name, "TITLE " + std::to_string(n));
+    EXPECT_EQ(results[n].tags, std::vector<std::string>{"#" + std::to_string(n % 5 + 1)});
+  }
+}
+
+TEST(StreamingMap, AWorkFailureIsRaisedAndAnUnfinishedMapStopsCleanly) {
+  const auto fragile = [](int value) {
+    if (value == 500) throw std::runtime_error("bad item 500");
+    return value;
+  };
+  for (std::size_t workers : {0, 1, 8}) {
+    SCOPED_TRACE(workers);
+    StreamingMap<decltype(fragile), int> stream(fragile, workers, 4, 10);
+    try {
+      for (int n = 0; n < 1000; ++n) stream.add(n);
+      stream.finish();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "bad item 500");
+    }
+  }
+  // Left unfinished, with batches still queued: the destructor waits for the running ones only.
+  const auto slow = [](int value) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return value;
+  };
+  {
+    StreamingMap<decltype(slow), int> stream(slow, 2, 4, 4);
+    for (int n = 0; n < 400; ++n) stream.add(n);
   }
 }

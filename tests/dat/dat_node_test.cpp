@@ -504,3 +504,38 @@ TEST(MetadataFromJson, TakesLanguagesAndLocalNamesAndSkipsOtherShapes) {
 }
 
 }  // namespace
+
+TEST(DatNodeBuild, MetadataAppliedLaterGivesTheRecordBuiltWithIt) {
+  Config config = make_config();
+  config.localization_order_user = {"Ja", "Fr(?:-CA)?"};
+  MetadataMap metadata;
+  metadata["Other (Japan)"] = MetadataEntry{{"Ja", "En"}, "", false};
+  metadata["Title (Japan)"] = MetadataEntry{{"nolang"}, "", false};
+  metadata["Jeu (France) (En,Fr)"] = MetadataEntry{{}, "Le Jeu", true};
+  metadata["Geemu (Japan)"] = MetadataEntry{{"Ja"}, "ゲーム", true};
+  metadata["Zhongwen (Taiwan)"] = MetadataEntry{{"Zh", "En"}, "", false};
+  metadata["Europe Only (Europe)"] = MetadataEntry{{"Fr"}, "", false};
+  const char* const names[] = {"Other (Japan)",     "Title (Japan)",        "Jeu (France) (En,Fr)",
+                               "Geemu (Japan)",     "Zhongwen (Taiwan)",    "Europe Only (Europe)",
+                               "Not Listed (USA)"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const DatNode direct = build(config, raw(name), metadata);
+    DatNode later = build(config, raw(name));
+    later.apply_metadata(config, metadata);
+    EXPECT_EQ(later.to_string(), direct.to_string());
+    EXPECT_EQ(later.languages_original, direct.languages_original);
+    EXPECT_EQ(later.local_name, direct.local_name);
+    EXPECT_EQ(later.region_priority, direct.region_priority);
+    EXPECT_EQ(later.language_priority, direct.language_priority);
+  }
+  // The metadata does change these records, so the comparison above has something to show.
+  DatNode europe = build(config, raw("Europe Only (Europe)"));
+  EXPECT_EQ(europe.language_priority, 0);
+  europe.apply_metadata(config, metadata);
+  EXPECT_EQ(europe.languages, (Strings{"Fr"}));
+  EXPECT_EQ(europe.language_priority, 2);
+  DatNode geemu = build(config, raw("Geemu (Japan)"));
+  geemu.apply_metadata(config, metadata);
+  EXPECT_EQ(geemu.local_name, "ゲーム (Japan)");
+}

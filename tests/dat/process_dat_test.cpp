@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,9 +149,12 @@ TEST(ProcessDat, NumberedDatsNeedEveryNamePrefixed) {
     std::string file;
     bool numbered;
   };
-  for (const Case& c : {Case{"numbered_yes.dat", true}, Case{"numbered_no.dat", false}}) {
-    SCOPED_TRACE(c.file);
-    Loaded loaded = load(fixture(c.file), 1);
+  // On several threads the records of a DAT that may be numbered are built once it is read; the
+  // unnumbered one's third title settles it, and the rest is built while reading goes on.
+  for (const auto& [c, threads] : {std::pair{Case{"numbered_yes.dat", true}, 1}, std::pair{Case{"numbered_no.dat", false}, 1},
+                                   std::pair{Case{"numbered_yes.dat", true}, 8}, std::pair{Case{"numbered_no.dat", false}, 8}}) {
+    SCOPED_TRACE(c.file + " on " + std::to_string(threads));
+    Loaded loaded = load(fixture(c.file), threads);
     ASSERT_FALSE(loaded.result.dat.end);
     EXPECT_EQ(loaded.result.dat.numbered, c.numbered);
     EXPECT_NE(loaded.console.find(std::string("• Numbered dat detected: ") + (c.numbered ? "Yes" : "No")),
@@ -307,6 +313,51 @@ TEST(ProcessDat, GroupsDoNotDependOnThreadCount) {
     EXPECT_EQ(pooled.duplicates, single.duplicates);
   }
   EXPECT_GT(single.duplicates, 0);
+}
+
+TEST(ProcessDat, MetadataReachesRecordsBuiltWhileTheDatIsRead) {
+  // Records built on worker threads during reading get the metadata, loaded after reading, as
+  // records built at once with it do.
+  test_support::TempDir dir;
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Meta</name>\n\t</header>\n";
+  nlohmann::json metadata = nlohmann::json::object();
+  for (int n = 0; n < 600; ++n) {
+    const std::string name = fmt::format("Title {} ({})", n, n % 2 == 0 ? "Japan" : "France");
+    text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
+    text += fmt::format("\t\t<rom name=\"t.bin\" size=\"16\" crc=\"{:08x}\"/>\n\t</game>\n", n);
+    if (n % 3 == 0) metadata[name] = {{"languages", n % 2 == 0 ? nlohmann::json{"En", "Ja"} : nlohmann::json{"Fr"}},
+                                      {"localName", "Local " + std::to_string(n)}};
+  }
+  text += "</datafile>\n";
+  const fs::path dat = dir / "meta.dat";
+  test_support::write_file(dat, text);
+  const fs::path metadata_file = dir / "meta.json";
+  test_support::write_file(metadata_file, metadata.dump());
+  const auto with_metadata = [&](Config& config) {
+    config.user_input.metadata = metadata_file.string();
+    config.min_items_per_worker = 64;
+    config.localization_order_user = {"Ja"};
+    config.languages_filter["Japan"] = {"Ja"};
+    config.language_order_user = {"En", "Ja", "Fr"};
+  };
+
+  // Each record's metadata fields, in document order.
+  const auto fields = [](const TitleGroups& groups) {
+    std::vector<std::string> result;
+    for (const auto& [key, titles] : groups)
+      for (const DatNodePtr& title : titles)
+        result.push_back(title->full_name + " | " + fmt::format("{}", fmt::join(title->languages, ",")) + " | " +
+                         title->local_name + " | " + std::to_string(title->language_priority));
+    return result;
+  };
+  const Loaded single = load(dat, 1, InputType::file, with_metadata);
+  const Loaded pooled = load(dat, 8, InputType::file, with_metadata);
+  ASSERT_FALSE(single.result.dat.end);
+  ASSERT_FALSE(pooled.result.dat.end);
+  EXPECT_EQ(fields(pooled.result.processed_titles), fields(single.result.processed_titles));
+  const std::vector<std::string> shown = fields(single.result.processed_titles);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Title 0 (Japan) | En,Ja | Local 0 (Japan) | 0"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Title 3 (France) | Fr |  | 2"), shown.end());
 }
 
 TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
