@@ -69,9 +69,23 @@ void renumber_in_order(TitleSet& titles) {
   titles = std::move(renumbered);
 }
 
+// The records that more than one group holds (a clone list can put one title in several).
+std::vector<const DatNode*> records_in_several_groups(const TitleGroups& groups) {
+  std::vector<const DatNode*> held;
+  for (const auto& [key, titles] : groups)
+    for (const DatNodePtr& title : titles) held.push_back(title.get());
+  std::sort(held.begin(), held.end());
+  std::vector<const DatNode*> shared;
+  for (std::size_t i = 1; i < held.size(); ++i)
+    if (held[i] == held[i - 1] && (shared.empty() || shared.back() != held[i])) shared.push_back(held[i]);
+  return shared;
+}
+
 // The choice on every ordinary group, in map order, in place. Serially the records are changed
-// in place; on the pool each group's records are replaced by deep copies that the choice was
-// made on, and the results come back in input order whatever the thread count.
+// in place. On the pool, so are the records of a group that only it holds; a group holding a
+// record that another group holds too is replaced by deep copies that the choice was made on,
+// so that no two workers change one record. The results come back in input order whatever the
+// thread count.
 void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
   const std::size_t workers =
       InterruptiblePool::workers_for(processed_titles.size(), config.cpu_count, config.min_items_per_worker);
@@ -84,22 +98,42 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
     return;
   }
 
-  std::vector<TitleSet> items;
+  struct Item {
+    TitleSet titles;
+    bool copy = false;
+  };
+  const std::vector<const DatNode*> shared = records_in_several_groups(processed_titles);
+  const auto holds_shared = [&shared](const TitleSet& titles) {
+    return std::any_of(titles.begin(), titles.end(), [&shared](const DatNodePtr& title) {
+      return std::binary_search(shared.begin(), shared.end(), title.get());
+    });
+  };
+  std::vector<Item> items;
+  std::vector<bool> copied;
   items.reserve(processed_titles.size());
-  for (auto& [key, titles] : processed_titles) items.push_back(std::move(titles));
+  copied.reserve(processed_titles.size());
+  for (auto& [key, titles] : processed_titles) {
+    const bool copy = !shared.empty() && holds_shared(titles);
+    copied.push_back(copy);
+    items.push_back({std::move(titles), copy});
+  }
   const InterruptiblePool pool(workers, false);
-  // The workers read one shared copy of the settings; choose_1g1r does not change them. Each
-  // worker copies its groups' records itself, one group at a time in the group's order, so a
-  // group's copies keep its order; the originals are let go there too (a record that another
-  // holder still shares stays alive).
+  // The workers read one shared copy of the settings; choose_1g1r does not change them. A
+  // worker copies a shared group's records itself, in the group's order, so the copies keep
+  // that order; the originals are let go there too (a record that another holder still shares
+  // stays alive).
   auto shared_config = std::make_shared<const Config>(config);
-  const auto choose = [shared_config, is_numbered](TitleSet&& titles) {
-    TitleSet copies;
-    for (const DatNodePtr& title : titles) copies.insert(copies.end(), title->deep_copy());
-    titles.clear();
+  const auto choose = [shared_config, is_numbered](Item&& item) {
+    TitleSet titles;
+    if (item.copy) {
+      for (const DatNodePtr& title : item.titles) titles.insert(titles.end(), title->deep_copy());
+      item.titles.clear();
+    } else {
+      titles = std::move(item.titles);
+    }
     PotentialParents unused;
-    choose_1g1r(*shared_config, is_numbered, unused, false, false, copies);
-    return copies;
+    choose_1g1r(*shared_config, is_numbered, unused, false, false, titles);
+    return titles;
   };
   std::function<void()> progress;
   if (bar != nullptr) progress = [bar] { bar->advance(); };
@@ -109,9 +143,10 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
   // Creation order must follow the groups' order, not the workers' timing: numbered here, group
   // after group, the copies compare as if they had been made one by one in this thread.
   auto result = results.begin();
+  auto copy = copied.begin();
   for (auto& [key, titles] : processed_titles) {
     titles = std::move(*result++);
-    renumber_in_order(titles);
+    if (*copy++) renumber_in_order(titles);
   }
 }
 

@@ -78,23 +78,34 @@ TitleGroups run(Config config, TitleGroups groups, bool single_cpu, int workers 
   return choose_1g1r_orchestrator(std::move(groups), QuickLookup{}, config, false);
 }
 
-TEST(Choose1g1rOrchestrator, SerialChangesTheRecordsAndThePoolReturnsCopies) {
+TEST(Choose1g1rOrchestrator, RecordsChangeInPlaceUnlessTwoGroupsHoldOneOnThePool) {
   const Config config = selection_test::make_config();
   for (bool single_cpu : {true, false}) {
     SCOPED_TRACE(single_cpu ? "serial" : "pool");
-    TitleGroups input =
-        make_groups(config, {{"game", {{"Game (Europe) (En,Fr)"}, {"Game (USA)"}}}, {"other", {{"Other (Japan)"}}}});
+    TitleGroups input = make_groups(config, {{"game", {{"Game (Europe) (En,Fr)"}, {"Game (USA)"}}},
+                                             {"other", {{"Other (Japan)"}, {"Other (USA)"}}},
+                                             {"more", {{"More (Europe)"}, {"More (USA)"}}}});
     const DatNodePtr europe = *input.at("game").begin();
+    const DatNodePtr other_japan = *input.at("other").begin();
+    // "more" also holds the Japanese "Other", as a clone list can make it.
+    input.at("more").insert(other_japan);
     const TitleGroups result = run(config, input, single_cpu, 4);
-    ASSERT_EQ(result.keys(), (Strings{"game", "other"}));
+    ASSERT_EQ(result.keys(), (Strings{"game", "other", "more"}));
     EXPECT_EQ(parent_of(result, "game", "Game (Europe) (En,Fr)"), "Game (USA)");
     EXPECT_EQ(parent_of(result, "game", "Game (USA)"), "");
-    const DatNodePtr returned = *result.at("game").begin();
+    EXPECT_EQ(parent_of(result, "other", "Other (Japan)"), "Other (USA)");
+    // A group only it holds: its records are the ones handed in, changed there.
+    EXPECT_EQ(*result.at("game").begin(), europe);
+    EXPECT_EQ(europe->cloneof, "Game (USA)");
+    const DatNodePtr returned = *result.at("other").begin();
     if (single_cpu) {
-      EXPECT_EQ(returned, europe);
+      EXPECT_EQ(returned, other_japan);
     } else {
-      EXPECT_NE(returned, europe);
-      EXPECT_EQ(europe->cloneof, "") << "the records handed in keep their parents";
+      // Two workers would change the shared record at once: both of its groups get copies, and
+      // the record handed in keeps its parent.
+      EXPECT_NE(returned, other_japan);
+      EXPECT_EQ(other_japan->cloneof, "");
+      for (const DatNodePtr& title : result.at("more")) EXPECT_NE(title, other_japan);
     }
   }
 }
