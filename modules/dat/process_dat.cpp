@@ -274,7 +274,8 @@ class TitleIntake {
     Build build = [shared_config, shared_dat, no_metadata, lists](TitleData&& title) {
       return std::make_shared<DatNode>(*shared_config, *shared_dat, *no_metadata, std::move(title), *lists);
     };
-    const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count));
+    // One processor stays with the reading, which the workers wait on; it joins them at the end.
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count - 1));
     stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH);
     for (TitleData& title : titles_) stream_->add(std::move(title));
     titles_.clear();
