@@ -236,6 +236,30 @@ RequiredTexts required_texts(std::string_view expression) {
   }
 }
 
+// The text an expression stands for when it is plain ASCII text (its punctuation may be
+// escaped); nothing for an expression with any other syntax, non-ASCII text, or no text.
+std::optional<std::string> plain_ascii_text(std::string_view expression) {
+  std::string text;
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    const char c = expression[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (c == '\\') {
+      if (i + 1 >= expression.size()) return std::nullopt;
+      const char escaped = expression[++i];
+      if (ascii_alphanumeric(escaped) || static_cast<unsigned char>(escaped) >= 0x80 ||
+          static_cast<unsigned char>(escaped) < 0x20)
+        return std::nullopt;
+      text += escaped;
+    } else if (std::string_view("^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+      return std::nullopt;
+    } else {
+      text += c;
+    }
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -322,6 +346,7 @@ Pattern Pattern::deferred(std::string_view expression, bool ignore_case) {
 
 Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
     : expression_(expression), ignore_case_(ignore_case), engine_(std::make_shared<Engine>()) {
+  if (!ignore_case) plain_text_ = plain_ascii_text(expression);
   RequiredTexts required = required_texts(expression);
   // When every branch begins with its text, the engine's own first-character scan does the same
   // work: a search of ours would only come on top.
@@ -471,6 +496,7 @@ std::optional<RegexMatch> Pattern::search(std::string_view subject, std::size_t 
 }
 
 bool Pattern::contains(std::string_view subject) const {
+  if (plain_text_) return subject.find(*plain_text_) != std::string_view::npos;
   if (!may_match(subject, 0)) return false;
   return engine_match(subject, 0, 0) > 0;
 }

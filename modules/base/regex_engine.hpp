@@ -128,6 +128,9 @@ class Pattern {
   // A caseless pattern whose required texts hold "k" or "s", which also match the non-ASCII
   // Kelvin sign and long s: the cheap search then only decides for ASCII subjects.
   bool required_ascii_only_ = false;
+  // The text of a case-sensitive expression that is plain ASCII text: contains() looks for it
+  // without the engine, which finds exactly the same.
+  std::optional<std::string> plain_text_;
   // The compiled forms, shared by copies.
   std::shared_ptr<Engine> engine_;
 };

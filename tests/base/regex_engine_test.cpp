@@ -152,6 +152,15 @@ TEST(PatternTest, RequiredTextShortcutNeverHidesAMatch) {
       {"a\\Q*b\\E", false, "a*b", true},
       {"^Title$", false, "Title", true},
       {"\\bTitle\\b", false, "A Title here", true},
+      // Plain text, which contains() looks for without the engine.
+      {"Philosoma Ver\\. 0", false, "Philosoma Ver. 0 (Japan)", true},
+      {"Philosoma Ver\\. 0", false, "Philosoma Ver 0 (Japan)", false},
+      {"Philosoma Ver\\. 0", false, "philosoma ver. 0", false},
+      {"En", false, "En-GB", true},
+      {"a\\\\b - c/d", false, "a\\b - c/d", true},
+      {"Ver\\. 2\\.0", false, "\xff\xfe Ver. 2.0", true},
+      {"Ver\\. 2\\.0", false, "Ver. 2\xff.0", false},
+      {"Game\\]", false, "Game]", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
