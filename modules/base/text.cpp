@@ -1,6 +1,8 @@
 #include "modules/base/text.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -489,6 +491,33 @@ std::string Text::html_unescape(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The first byte at or after `i` that is neither printable ASCII nor a tab, line feed or carriage
+// return, or the end of `text`: the bytes the XML rule keeps one by one. A whole file passes
+// through here, so printable runs are checked eight bytes at a time.
+std::size_t skip_plain_ascii(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t SPACES = 0x2020202020202020;
+  constexpr std::uint64_t TOP_BITS = 0x8080808080808080;
+  while (true) {
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof(word));
+      // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (and from the bytes
+      // after it only what it borrowed); a byte of 0x80 or more has its top bit set already.
+      if (((word - SPACES) | word) & TOP_BITS) break;
+      i += 8;
+    }
+    if (i == text.size()) return i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool plain = (byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r';
+    if (!plain) return i;
+    ++i;
+  }
+}
+
+}  // namespace
+
 std::string_view XmlStreamCleaner::feed(std::string_view piece, bool last) {
   std::string_view text = piece;
   if (!pending_.empty()) {
@@ -501,12 +530,9 @@ std::string_view XmlStreamCleaner::feed(std::string_view piece, bool last) {
   bool changed = false;
   std::size_t copied = 0;  // bytes of `text` accounted for in cleaned_
   std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x80) {
-      ++i;
-      continue;
-    }
+  while (true) {
+    i = skip_plain_ascii(text, i);
+    if (i == text.size()) break;
     const XmlStep step = xml_step(text, i, !last);
     if (step.action == XmlAction::keep) {
       i += step.length;

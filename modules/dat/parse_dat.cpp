@@ -511,6 +511,7 @@ struct StreamState {
                                        // (the reading stops at once)
   XmlStreamCleaner cleaner;
   bool* element_cleaned = nullptr;
+  bool handed_over = false;  // the plain title reader left the file to the tree reader
 };
 
 // True for a child of the document's root element, such as the header.
@@ -518,14 +519,15 @@ bool is_top_level(const xmlNode* node) {
   return node->parent && node->parent->parent && node->parent->parent->type == XML_DOCUMENT_NODE;
 }
 
+const char* const HUGE_TEXT_REASON = "a text is longer than 10,000,000 bytes";
+
 // The plain cause of a libxml2 message that stops the parser, or empty text for other messages.
 std::string limit_reason(const xmlError& error) {
   const std::string_view message = error.message ? error.message : "";
   if (error.code == XML_ERR_ENTITY_LOOP) return EXPANSION_REASON;
   if (message.find("Excessive depth") != std::string_view::npos)
     return "elements are nested more than " + std::to_string(xmlParserMaxDepth) + " levels deep";
-  if (message.find("huge text node") != std::string_view::npos)
-    return "a text is longer than 10,000,000 bytes";
+  if (message.find("huge text node") != std::string_view::npos) return HUGE_TEXT_REASON;
   if (message.find("AttValue length too long") != std::string_view::npos)
     return "an attribute value is longer than 10,000,000 bytes";
   if (message.find("Huge input lookup") != std::string_view::npos)
@@ -993,48 +995,47 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
   return file;
 }
 
-void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
-  init_libxml();
-  File file = open_file(context.file);
+namespace {
 
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof(sax));
-  xmlSAXVersion(&sax, 2);
+using PushParser = std::unique_ptr<xmlParserCtxt, PushParserFree>;
+
+// A push parser for `file` with the options of fast_xml_iter, calling `sax` with `state`.
+PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamState& state) {
+  init_libxml();
   sax.startDocument = stream_start_document;
-  sax.startElementNs = stream_start_element;
-  sax.characters = stream_characters;
-  sax.endElementNs = stream_end_element;
   sax.comment = nullptr;
   sax.processingInstruction = nullptr;
   sax.serror = stream_error;
   sax.warning = nullptr;
   sax.error = nullptr;
   sax.fatalError = nullptr;
-
-  StreamState state;
-  state.tag_names = &context.tag_names;
-  state.func = &func;
-  state.element_cleaned = context.element_cleaned;
   std::error_code size_error;
-  const std::uintmax_t file_size = fs::file_size(context.file, size_error);
+  const std::uintmax_t file_size = fs::file_size(file, size_error);
   state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size_error ? 0 : file_size);
-  std::unique_ptr<xmlParserCtxt, PushParserFree> parser(
-      xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, context.file.c_str()));
+  PushParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file.c_str()));
   if (!parser) throw std::bad_alloc();
   parser->_private = &state;
   xmlCtxtUseOptions(parser.get(), XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
                                       XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
                                       XML_PARSE_NOWARNING);
+  return parser;
+}
 
+// Feeds `file` through the cleaner of `state` to `parser`, then raises as fast_xml_iter says.
+// Returns early, raising nothing, when the plain title reader hands the file over.
+void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state) {
+  File input = open_file(file);
   std::vector<char> buffer(CHUNK_SIZE);
   while (true) {
-    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), context.file);
+    std::size_t count = read_chunk(input.get(), buffer.data(), buffer.size(), file);
     const std::string_view clean = state.cleaner.feed(std::string_view(buffer.data(), count), count == 0);
-    if (!clean.empty()) xmlParseChunk(parser.get(), clean.data(), static_cast<int>(clean.size()), 0);
-    if (count == 0 || state.error || state.entities_refused || parser->instate == XML_PARSER_EOF) break;
+    if (!clean.empty()) xmlParseChunk(parser, clean.data(), static_cast<int>(clean.size()), 0);
+    if (count == 0 || state.error || state.entities_refused || state.handed_over || parser->instate == XML_PARSER_EOF)
+      break;
   }
+  if (state.handed_over) return;
   if (!state.error && !state.entities_refused && parser->instate != XML_PARSER_EOF)
-    xmlParseChunk(parser.get(), nullptr, 0, 1);
+    xmlParseChunk(parser, nullptr, 0, 1);
   if (state.error) std::rethrow_exception(state.error);
   // A limit reached loses at least the title it stood in, even where the parser reads on. With
   // recovery on, the parser stops early only at a limit or a fatal fault (it then turns off its
@@ -1043,20 +1044,477 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   if (state.limit || halted) {
     ReadStop stop = state.limit ? *state.limit
                     : state.last_error ? *state.last_error
-                                       : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser.get())};
+                                       : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser)};
     throw DatReadError(stop.reason, stop.line);
   }
 }
 
-void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
-  std::vector<std::string> cleaned;
+// ---------------------------------------------------------------------------------------------
+// Plain Logiqx title reader
+//
+// Fills each title straight from the parser's events, building a tree only for the children it
+// does not know; reads as the tree reader (read_tree_titles) does. It reads what real DATs hold;
+// on anything else (a title inside a title, text or an entity reference directly in a title, a
+// value that refers to an entity, attribute declarations in the document type, xml:id, entity
+// text parsed with the document's callbacks, a parser that pops its node stack by itself) it
+// hands the file over: the tree reader reads it again and skips the titles already delivered.
+
+// Where an element lies in the title being read.
+enum class TitlePart {
+  title,          // the title element
+  text_child,     // a description or category: its text is read
+  file_child,     // a rom or disk: read from its start tag
+  ignored,        // a known child that is not read, or an element inside a known child
+  unknown_child,  // an unrecognised child or an element inside one, built as a tree
+};
+
+// Nodes shown to libxml2 where the plain reader builds none. libxml2 tells a run of blanks from
+// text by the node being built and its first and last children, and text resets the parser's
+// well-formedness flag, on which later entity references depend; the stand-ins give that node the
+// shape it has in the tree: a description or category with a text child once text has come, a
+// title with an element child once a child has started.
+class StandIns {
+ public:
+  StandIns() = default;
+  StandIns(const StandIns&) = delete;
+  StandIns& operator=(const StandIns&) = delete;
+  ~StandIns() {
+    for (xmlNode* node : {text_, child_, description_, category_}) {
+      if (!node) continue;
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+    }
+  }
+
+  // Makes the stand-ins in `doc` unless they are made.
+  void make(xmlDoc* doc) {
+    if (description_) return;
+    description_ = xmlNewDocNode(doc, nullptr, as_xml("description"), nullptr);
+    category_ = xmlNewDocNode(doc, nullptr, as_xml("category"), nullptr);
+    child_ = xmlNewDocNode(doc, nullptr, as_xml("child"), nullptr);
+    text_ = xmlNewDocText(doc, as_xml(""));
+    if (!description_ || !category_ || !child_ || !text_) throw std::bad_alloc();
+  }
+  // The element that stands for a description or category (`name`).
+  xmlNode* text_element(std::string_view name) const { return name == "description" ? description_ : category_; }
+  // Gives a text element its text child, unless it has one.
+  void show_text(xmlNode* element) {
+    if (!element->children) xmlAddChild(element, text_);
+  }
+  void hide_text() { xmlUnlinkNode(text_); }
+  // Gives a title's node an element child, unless it has a child.
+  void show_child(xmlNode* title) {
+    if (!title->children) xmlAddChild(title, child_);
+  }
+  void hide_child() { xmlUnlinkNode(child_); }
+
+ private:
+  xmlNode* description_ = nullptr;
+  xmlNode* category_ = nullptr;
+  xmlNode* child_ = nullptr;
+  xmlNode* text_ = nullptr;
+};
+
+struct PlainState : StreamState {
+  xmlParserCtxtPtr parser = nullptr;  // the document's parser
+  const TitleSink* sink = nullptr;
+  std::vector<std::string>* cleaned = nullptr;  // names of delivered titles that held cleaned bytes
+  std::size_t delivered = 0;
+  StandIns* stand_ins = nullptr;
+  int node_depth = 0;  // the parser's node stack as the reader left it
+  // The open elements of the title being read, the title first, each with the length of the text
+  // node that ends it in the tree (0 when its last child is no text).
+  struct Open {
+    TitlePart part;
+    std::size_t text = 0;
+  };
+  std::vector<Open> open;
+  TitleData title;
+  bool have_description = false;
+  bool title_is_root = false;    // the title is the document's root element
+  bool text_open = false;        // the text child has had no element or reference yet
+  std::string* text = nullptr;   // where the text child's text goes; null when it is not read
+  std::string category;
+};
+
+PlainState& plain_state(xmlParserCtxtPtr parser) {
+  return static_cast<PlainState&>(*static_cast<StreamState*>(parser->_private));
+}
+
+void hand_over(xmlParserCtxtPtr parser, PlainState& state) {
+  state.handed_over = true;
+  // An entity's text has a parser of its own, and the document's parser reads on after it; the
+  // document's parser stops at its next event.
+  if (parser == state.parser) xmlStopParser(parser);
+}
+
+// True when the reader does not read the event: a callback failed, the file was handed over, or
+// the event comes from another parser or after the parser popped its node stack by itself (the
+// file is then handed over).
+bool passes_over(xmlParserCtxtPtr parser, PlainState& state) {
+  if (state.error) return true;
+  if (!state.handed_over && parser == state.parser && parser->nodeNr == state.node_depth) return false;
+  hand_over(parser, state);
+  return true;
+}
+
+bool in_tag_names(const std::vector<std::string>& names, const xmlChar* prefix, const xmlChar* localname) {
+  // An element with an undeclared prefix is named "prefix:name" in the tree.
+  const std::string qualified = prefix ? std::string(as_chars(prefix)) + ":" + as_chars(localname) : std::string();
+  const std::string_view name = prefix ? std::string_view(qualified) : std::string_view(as_chars(localname));
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The fields of attribute `i` as libxml2 hands them to startElementNs: name, prefix, URI, value,
+// end of value.
+const xmlChar** attribute_fields(const xmlChar** attributes, int i) { return attributes + 5 * i; }
+
+// True when an element the reader builds no node for has attributes that would read differently
+// in the tree: a value that refers to an entity, or an xml:id, which the tree registers. libxml2
+// hands over a value in place when it needed no rewriting, else a copy (ending in a zero byte)
+// where "&#38;" stands for '&' and "&name;" for a reference.
+bool attributes_need_tree(int count, const xmlChar** attributes) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    if (attribute[1] && xmlStrEqual(attribute[1], as_xml("xml")) && xmlStrEqual(attribute[0], as_xml("id")))
+      return true;
+    if (*attribute[4] != 0) continue;
+    const std::string_view value(as_chars(attribute[3]), static_cast<std::size_t>(attribute[4] - attribute[3]));
+    for (std::size_t at = value.find('&'); at != std::string_view::npos; at = value.find('&', at + 1))
+      if (value.substr(at, 5) != "&#38;") return true;
+  }
+  return false;
+}
+
+// The value of an attribute that attributes_need_tree has passed, as the tree gives it.
+std::string plain_value(xmlDoc* doc, const xmlChar** attribute) {
+  const xmlChar* value = attribute[3];
+  const xmlChar* end = attribute[4];
+  const std::string_view text(as_chars(value), static_cast<std::size_t>(end - value));
+  if (*end != 0 || text.find('&') == std::string_view::npos) return std::string(text);
+  xmlNode* list = xmlStringLenGetNodeList(doc, value, static_cast<int>(end - value));
+  std::string read = list && list->content ? as_chars(list->content) : "";
+  xmlFreeNodeList(list);
+  return read;
+}
+
+std::string qualified_name(const xmlChar* prefix, const xmlChar* localname) {
+  if (!prefix) return as_chars(localname);
+  return std::string(as_chars(prefix)) + ":" + as_chars(localname);
+}
+
+// Keeps the parser's node stack as deep as the tree would make it (libxml2 limits that depth),
+// with `node` on top, as xmlSAX2StartElementNs leaves it.
+void push_stand_in(xmlParserCtxtPtr parser, xmlNode* node) {
+  parser->nodemem = -1;
+  nodePush(parser, node);
+}
+
+void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                 const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces, int count,
+                 const xmlChar** attributes) {
+  const xmlDtd* subset = parser->myDoc ? parser->myDoc->intSubset : nullptr;
+  if ((subset && subset->attributes) || attributes_need_tree(count, attributes)) {
+    hand_over(parser, state);
+    return;
+  }
+  // The title's node holds its namespace declarations for its unknown children; its attributes
+  // are read here.
+  xmlSAX2StartElementNs(parser, localname, prefix, uri, nb_namespaces, namespaces, 0, 0, nullptr);
+  if (parser->nodeNr == state.node_depth) return;  // the parser stopped
+  xmlNode* node = parser->node;
+  state.stand_ins->make(parser->myDoc);
+  state.open.push_back({TitlePart::title});
+  state.title = TitleData();
+  state.have_description = false;
+  state.title_is_root = node->parent && node->parent->type == XML_DOCUMENT_NODE;
+  TitleData& title = state.title;
+  title.tag_name = as_chars(node->name);
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    const std::string_view name = as_chars(attribute[0]);
+    if (!attribute[1] && name == "name") {
+      title.name = plain_value(parser->myDoc, attribute);
+    } else if (attribute[1] || !one_of(name, SKIPPED_TITLE_ATTRIBUTES)) {
+      title.tag_attribs.emplace_back(qualified_name(attribute[1], attribute[0]), plain_value(parser->myDoc, attribute));
+    }
+  }
+}
+
+void start_file_child(PlainState& state, xmlParserCtxtPtr parser, std::string_view type, int count,
+                      const xmlChar** attributes) {
+  FileDetails file;
+  file.type = type;
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    if (attribute[1]) continue;
+    const std::string_view name = as_chars(attribute[0]);
+    if (name == "type") continue;
+    if (std::string* field = file.field(name)) *field = plain_value(parser->myDoc, attribute);
+  }
+  const bool has_digest = !file.crc.empty() || !file.md5.empty() || !file.sha1.empty() || !file.sha256.empty();
+  if (!file.name.empty() && has_digest) state.title.files.push_back(std::move(file));
+  state.open.push_back({TitlePart::file_child});
+  push_stand_in(parser, parser->node);
+}
+
+void start_text_child(PlainState& state, xmlParserCtxtPtr parser, std::string_view name) {
+  state.text_open = true;
+  if (name == "description") {
+    state.text = state.have_description ? nullptr : &state.title.description;
+    state.have_description = true;
+  } else {
+    state.category.clear();
+    state.text = &state.category;
+  }
+  state.open.push_back({TitlePart::text_child});
+  push_stand_in(parser, state.stand_ins->text_element(name));
+}
+
+void start_in_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                    const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                    int nb_defaulted, const xmlChar** attributes) {
+  const TitlePart parent = state.open.back().part;
+  // The new element is its parent's last child.
+  state.open.back().text = 0;
+  if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+    hand_over(parser, state);
+    return;
+  }
+  const std::string_view name = !uri && !prefix ? as_chars(localname) : "";
+  if (parent == TitlePart::title) state.stand_ins->show_child(parser->node);
+  if (parent == TitlePart::unknown_child || (parent == TitlePart::title && !one_of(name, KNOWN_TITLE_CHILDREN))) {
+    xmlSAX2StartElementNs(parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
+    state.open.push_back({TitlePart::unknown_child});
+    return;
+  }
+  const int count = nb_attributes - nb_defaulted;
+  if (attributes_need_tree(count, attributes)) {
+    hand_over(parser, state);
+    return;
+  }
+  if (parent == TitlePart::title && (name == "description" || name == "category")) {
+    start_text_child(state, parser, name);
+  } else if (parent == TitlePart::title && (name == "rom" || name == "disk")) {
+    start_file_child(state, parser, name, count, attributes);
+  } else {
+    // An element in a text child ends the text that is read, as in element_text.
+    if (parent == TitlePart::text_child) state.text_open = false;
+    state.open.push_back({TitlePart::ignored});
+    push_stand_in(parser, parser->node);
+  }
+}
+
+void plain_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                         const xmlChar** attributes) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  ++state.depth;
+  if (!state.open.empty()) {
+    start_in_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                   attributes);
+  } else if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+    // libxml2 drops defaulted attributes from the tree.
+    start_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes - nb_defaulted,
+                attributes);
+  } else {
+    xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
+  }
+  state.node_depth = parser->nodeNr;
+}
+
+void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, bool cleaned) {
+  TitleData& title = state.title;
+  if (!title.name.empty() && !title.files.empty()) {
+    if (cleaned) state.cleaned->push_back(title.name);
+    ++state.delivered;
+    try {
+      (*state.sink)(std::move(title));
+    } catch (const DatReadError& error) {
+      state.error = std::make_exception_ptr(
+          DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
+      xmlStopParser(parser);
+      return;
+    } catch (...) {
+      state.error = std::current_exception();
+      xmlStopParser(parser);
+      return;
+    }
+  }
+  release_before(node);
+}
+
+void plain_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  parser->wellFormed = 1;
+  xmlNode* node = parser->node;
+  const std::optional<TitlePart> part =
+      state.open.empty() ? std::nullopt : std::optional<TitlePart>(state.open.back().part);
+  if (part) state.open.pop_back();
+  if (part == TitlePart::title) state.stand_ins->hide_child();
+  if (part == TitlePart::text_child) state.stand_ins->hide_text();
+  if (!part || part == TitlePart::title || part == TitlePart::unknown_child) {
+    xmlSAX2EndElementNs(context, localname, prefix, uri);
+  } else {
+    nodePop(parser);
+    parser->nodemem = -1;
+  }
+  state.node_depth = parser->nodeNr;
+  if (--state.depth == 0) state.root_closed = true;
+  if (state.entities_refused) {
+    // Titles read past this point could lack what the refused entities held.
+    xmlStopParser(parser);
+    return;
+  }
+  const auto consumed = [&] { return static_cast<std::size_t>(xmlByteConsumed(parser)); };
+  if (part == TitlePart::title) {
+    finish_title(state, parser, node, state.cleaner.take_changes_before(consumed()));
+    return;
+  }
+  const bool title_child = part && state.open.back().part == TitlePart::title;
+  // What was cleaned outside every title (in the header, say) belongs to none of them.
+  if (title_child ? state.title_is_root : (!part && node && is_top_level(node)))
+    state.cleaner.take_changes_before(consumed());
+  if (!title_child) return;
+  if (part == TitlePart::text_child && state.text == &state.category && !state.category.empty()) {
+    // An empty category names nothing; it is not kept.
+    state.title.categories.insert(state.category);
+  } else if (part == TitlePart::unknown_child) {
+    if (std::string text = unrecognized_child_text(node); !text.empty())
+      state.title.unrecognized_children.push_back(std::move(text));
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+  }
+}
+
+void plain_characters(void* context, const xmlChar* text, int length) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  // As stream_characters: entity references in later text keep coming through.
+  parser->wellFormed = 1;
+  const TitlePart part = state.open.empty() ? TitlePart::unknown_child : state.open.back().part;
+  if (part == TitlePart::unknown_child) {
+    xmlSAX2Characters(context, text, length);
+    return;
+  }
+  if (part == TitlePart::title) {
+    hand_over(parser, state);
+    return;
+  }
+  // libxml2 stops at a text node that would grow beyond 10,000,000 bytes as it builds the tree,
+  // and so does the reader for the text it does not build.
+  std::size_t& node_text = state.open.back().text;
+  if (node_text > 0 && node_text + static_cast<std::size_t>(length) > XML_MAX_TEXT_LENGTH) {
+    if (!state.limit) state.limit = ReadStop{HUGE_TEXT_REASON, xmlSAX2GetLineNumber(parser)};
+    xmlStopParser(parser);
+    return;
+  }
+  node_text += static_cast<std::size_t>(length);
+  if (part == TitlePart::text_child && state.text_open) {
+    state.stand_ins->show_text(parser->node);
+    if (state.text) state.text->append(as_chars(text), static_cast<std::size_t>(length));
+  }
+}
+
+void plain_reference(void* context, const xmlChar* name) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  const TitlePart part = state.open.empty() ? TitlePart::unknown_child : state.open.back().part;
+  if (part == TitlePart::unknown_child) {
+    xmlSAX2Reference(context, name);
+  } else if (part == TitlePart::title) {
+    hand_over(parser, state);
+  } else {
+    // The reference node is the element's last child; it ends the text that is read, as in
+    // element_text.
+    state.open.back().text = 0;
+    if (part == TitlePart::text_child) state.text_open = false;
+  }
+}
+
+// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and the names of those that
+// held cleaned bytes to `cleaned`; false when it handed the file over, after `delivered` titles.
+// Raises as read_logiqx_titles.
+bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                       std::vector<std::string>& cleaned, std::size_t& delivered) {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  xmlSAXVersion(&sax, 2);
+  sax.startElementNs = plain_start_element;
+  sax.endElementNs = plain_end_element;
+  sax.characters = plain_characters;
+  sax.reference = plain_reference;
+
+  PlainState state;
+  state.tag_names = &tag_names;
+  state.sink = &sink;
+  state.cleaned = &cleaned;
+  PushParser parser = make_push_parser(dat_file, sax, state);
+  StandIns stand_ins;  // taken out of the document before the parser frees it
+  state.stand_ins = &stand_ins;
+  state.parser = parser.get();
+  push_file(dat_file, parser.get(), state);
+  delivered = state.delivered;
+  return !state.handed_over;
+}
+
+// Reads the titles of a Logiqx DAT through a tree node for each title element, handing each
+// after the first `skip` to `sink`, and the names of all that held cleaned bytes to `cleaned`.
+void read_tree_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                      std::vector<std::string>& cleaned, std::size_t skip) {
   bool element_cleaned = false;
+  std::size_t read = 0;
   fast_xml_iter({dat_file, tag_names, &element_cleaned}, [&](xmlNode* element) {
     std::optional<TitleData> title = read_logiqx_title(element);
     if (!title) return;
     if (element_cleaned) cleaned.push_back(title->name);
+    if (read++ < skip) return;
     sink(std::move(*title));
   });
+}
+
+}  // namespace
+
+void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  xmlSAXVersion(&sax, 2);
+  sax.startElementNs = stream_start_element;
+  sax.characters = stream_characters;
+  sax.endElementNs = stream_end_element;
+
+  StreamState state;
+  state.tag_names = &context.tag_names;
+  state.func = &func;
+  state.element_cleaned = context.element_cleaned;
+  PushParser parser = make_push_parser(context.file, sax, state);
+  push_file(context.file, parser.get(), state);
+}
+
+void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
+  std::vector<std::string> cleaned;
+  std::size_t delivered = 0;
+  const bool plain = std::none_of(tag_names.begin(), tag_names.end(),
+                                  [](const std::string& name) { return one_of(name, KNOWN_TITLE_CHILDREN); });
+  if (!plain || !read_plain_titles(dat_file, tag_names, sink, cleaned, delivered)) {
+    cleaned.clear();
+    read_tree_titles(dat_file, tag_names, sink, cleaned, delivered);
+  }
+  warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+void read_logiqx_titles_through_tree(const fs::path& dat_file, const std::vector<std::string>& tag_names,
+                                     const TitleSink& sink) {
+  std::vector<std::string> cleaned;
+  read_tree_titles(dat_file, tag_names, sink, cleaned, 0);
   warn_cleaned_titles(cleaned, "in the input DAT");
 }
 

@@ -125,6 +125,12 @@ using TitleSink = std::function<void(TitleData&&)>;
 void read_logiqx_titles(const std::filesystem::path& dat_file, const std::vector<std::string>& tag_names,
                         const TitleSink& sink);
 
+// Hands the titles of a Logiqx DAT to `sink` as read_logiqx_titles does, through a tree node for
+// each title element (fast_xml_iter). read_logiqx_titles reads most files straight from the
+// parser's events and falls back on this reading for structures real DATs do not have.
+void read_logiqx_titles_through_tree(const std::filesystem::path& dat_file, const std::vector<std::string>& tag_names,
+                                     const TitleSink& sink);
+
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a
 // name and a digest are dropped. Text that XML cannot hold is cleaned (Text::clean_xml) and a

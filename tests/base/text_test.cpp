@@ -182,6 +182,24 @@ TEST(TextTest, StreamCleanerGivesTheSameTextWhereverThePiecesAreCut) {
   }
 }
 
+TEST(TextTest, StreamCleanerFindsACharacterAnywhereInALongPlainRun) {
+  // Plain runs are checked several bytes at a time; a character to clean or to keep must be found
+  // at any place in and around such a group, and next to another one.
+  const std::string characters[] = {"\x01", "\x1f", "\t", "\n", "\r", " ", "\x7f", "\x80", "\xe9", "\xff",
+                                    "\xc3\xa9", "\xef\xbf\xbe", "\x01\x01", "\x1f\xc3\xa9"};
+  for (const std::string& character : characters) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      SCOPED_TRACE(testing::Message() << "character " << Text::printable(character) << " at " << at);
+      std::string text(32, 'a');
+      text.insert(at, character);
+      XmlStreamCleaner cleaner;
+      const std::string out = std::string(cleaner.feed(text, true));
+      EXPECT_EQ(out, Text::clean_xml(text));
+      EXPECT_EQ(cleaner.take_changes_before(out.size() + 1), Text::clean_xml(text) != text);
+    }
+  }
+}
+
 TEST(TextTest, StreamCleanerTellsWhichStretchOfTheStreamWasCleaned) {
   struct Case {
     std::string label;

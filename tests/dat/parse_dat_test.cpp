@@ -706,6 +706,127 @@ TEST(LogiqxTitles, NeverLoadExternalEntitiesOrDtds) {
   }
 }
 
+// Every field of a title, one per line, for comparing two readings.
+std::string describe(const TitleData& title) {
+  std::string text = title.tag_name + " name=" + title.name + "\ndescription=" + title.description + "\n";
+  for (const std::string& category : title.categories) text += "category=" + category + "\n";
+  for (const auto& [name, value] : title.tag_attribs) text += "attribute " + name + "=" + value + "\n";
+  for (const FileDetails& file : title.files) {
+    text += "file";
+    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + *file.field(key);
+    text += "\n";
+  }
+  for (const std::string& child : title.unrecognized_children) text += "child " + child + "\n";
+  return text;
+}
+
+// The titles, the console and the refusal of one reading of `path`.
+std::string reading(const fs::path& path, bool through_tree) {
+  std::string text;
+  test_support::PlainConsoleCapture capture;
+  const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
+  try {
+    if (through_tree) {
+      read_logiqx_titles_through_tree(path, TITLE_TAGS, sink);
+    } else {
+      read_logiqx_titles(path, TITLE_TAGS, sink);
+    }
+  } catch (const DatReadError& error) {
+    text += std::string("refused: ") + error.what() + "\n";
+  }
+  return text + "console: " + capture.text();
+}
+
+TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
+  // The titles are read from the parser's events without a tree where the markup allows; where
+  // blanks count as text, where text and references stop, where limits and namespaces apply
+  // depends on the tree libxml2 would build, so each case must read as it does through the tree.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const auto game = [&](const std::string& inside, const std::string& attributes = "name=\"A (USA)\"") {
+    return "<game " + attributes + ">" + inside + rom + "</game>\n";
+  };
+  const auto file = [](const std::string& body, const std::string& doctype = "") {
+    return "<?xml version=\"1.0\"?>\n" + doctype + "<datafile>\n<header><name>N</name></header>\n" + body +
+           "<game name=\"Last (USA)\">" + "<description>&amp; last</description><rom name=\"l\" crc=\"2\"/></game>\n"
+           "</datafile>\n";
+  };
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<x>";
+    for (int i = 0; i < depth; ++i) text += "</x>";
+    return text;
+  };
+  struct Case {
+    std::string label;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"indented titles", file("<game name=\"A (USA)\">\n\t<category>Games</category>\n\t<description>A</description>\n"
+                               "\t" + rom + "\n\t<release name=\"A\" region=\"USA\"/>\n</game>\n")},
+      {"CRLF line ends", file("<game name=\"A (USA)\">\r\n\t<description>A\r\n\t</description>\r\n\t" + rom +
+                              "\r\n</game>\r\n")},
+      {"blank descriptions and categories",
+       file(game("<description> </description><category>\n</category><category></category>") +
+            game("<description/><description>second</description>", "name=\"B (USA)\""))},
+      {"blanks after text before an element", file(game("<description>A\r\n  <b/>tail</description>"))},
+      {"blanks after a comment", file(game("<description>A<!-- c --> </description>") +
+                                      game("<description>A<!--c-->\n <b/>x</description>", "name=\"B (USA)\""))},
+      {"CDATA and character references",
+       file(game("<description>A <![CDATA[<b> & c]]> &#233; &lt;</description>",
+                 "name=\"T &amp; J &#233;\" id=\"1\t2\" cloneofid=\"9\""))},
+      {"error before a reference in an unknown child",
+       file(game("junk&bogus;\n<x>&amp; y</x>") + game("<x>&amp; z</x>", "name=\"B (USA)\""))},
+      {"undeclared reference in a description", file(game("<description>A &bogus; B</description>"))},
+      {"declared entities", file(game("<description>&co; A</description>", "name=\"&co; (USA)\"") +
+                                     game("<x>&co;</x>", "name=\"B (USA)\""),
+                                 "<!DOCTYPE datafile [\n<!ENTITY co \"Company\">\n]>\n")},
+      {"attribute declarations", file(game("", "name=\"A (USA)\""),
+                                      "<!DOCTYPE datafile [\n<!ATTLIST game status CDATA \"good\">\n]>\n")},
+      {"element declarations", file(game("\n<description>\n</description>\n"),
+                                    "<!DOCTYPE datafile [\n<!ELEMENT description (#PCDATA)>\n"
+                                    "<!ELEMENT game (description|rom)*>\n]>\n")},
+      {"preserved space", "<?xml version=\"1.0\"?>\n<datafile xml:space=\"preserve\">\n" +
+                              game("\n  <description> </description>\n  ") + "</datafile>\n"},
+      {"namespaces", "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:o\">\n" +
+                         game("<o:note o:a=\"1\" b=\"2\">t</o:note><q:x xmlns:q=\"urn:q\"/><o:rom name=\"o\" crc=\"3\"/>",
+                              "xmlns:p=\"urn:p\" name=\"A (USA)\" o:name=\"x\" p:id=\"2\"") +
+                         game("<p:note>u</p:note><rom name=\"s\" crc=\"4\" p:crc=\"9\" u:size=\"2\"/>",
+                              "name=\"B (USA)\" u:flag=\"1\"") +
+                         "</datafile>\n"},
+      {"a title inside a title",
+       file(game("<description>outer</description>" + rom + "<machine name=\"In (USA)\">" + rom +
+                 "</machine><description>later</description>"))},
+      {"a title inside a description", file(game("<description>A<game name=\"In (USA)\">" + rom + "</game></description>"))},
+      {"a title inside an unknown child", file(game("<x><y/><game name=\"In (USA)\">" + rom + "</game>z</x>"))},
+      {"known names inside other elements",
+       file(game("<trurip><description>x</description>" + rom + "</trurip><description>A<rom name=\"q\" crc=\"5\"/>B"
+                 "</description><rom name=\"t\" crc=\"6\"><description>in</description>text</rom>"))},
+      {"xml:id", file(game("<rom name=\"i\" crc=\"7\" xml:id=\"a1\"/><rom name=\"j\" crc=\"8\" xml:id=\"a1\"/>"))},
+      {"a malformed start tag", file(game("<rom name=\"m\" crc=\"9\"<description>D</description>"))},
+      {"the root element is a title", "<game name=\"Root (USA)\"><description>R</description>\n" + rom + "</game>\n"},
+      {"titles without a name or a file",
+       file(game("<rom name=\"\" crc=\"1\"/>", "id=\"1\"") + "<game name=\"B (USA)\"><rom name=\"b\"/></game>\n")},
+      {"bytes cleaned in a title and in the header",
+       "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N\x01</name></header>\n" +
+           game("<description>D\x02</description>", "name=\"C\x03 (USA)\"") + game("", "name=\"B (USA)\"") +
+           "</datafile>\n"},
+      {"a file cut short inside a title", file(game("")).substr(0, 120)},
+      {"text in a file beyond the limit",
+       file(game("<rom name=\"h\" crc=\"1\">" + std::string(6'000'000, 'h') + "<!-- -->" + std::string(5'000'000, 'h') +
+                 "</rom>"))},
+      {"nesting in a file up to the limit", file(game("<rom name=\"d\" crc=\"1\">" + nested(254) + "</rom>"))},
+      {"nesting in a file beyond the limit", file(game("<rom name=\"d\" crc=\"1\">" + nested(255) + "</rom>"))},
+      {"a root that is a title, with bytes to clean",
+       "<game name=\"Root (USA)\"><description>\x01</description>" + rom + "</game>\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    EXPECT_EQ(reading(dir / "in.dat", false), reading(dir / "in.dat", true));
+  }
+}
+
 TEST(LogiqxFileDetails, ReadsTheKnownAttributes) {
   XmlDocument document = define_xml_parser().parse(
       "<rom name=\"a.bin\" size=\"10\" crc=\"AB\" md5=\"CD\" sha1=\"EF\" sha256=\"01\" mia=\"yes\" header=\"H\" "
