@@ -636,12 +636,17 @@ void gather(TitleGroups& into, std::unordered_set<const DatNode*>& seen, const T
   }
 }
 
-// The region DATs' titles of `groups`: parents whose primary region is `region`.
-TitleGroups region_titles(const TitleGroups& groups, const std::string& region) {
-  TitleGroups selected;
+// The region DATs' titles of `groups` for each region of `regions`: the parents whose primary
+// region it is, in their groups. One pass over the titles, however many regions there are.
+std::unordered_map<std::string_view, TitleGroups> region_titles(const TitleGroups& groups,
+                                                                const std::vector<std::string>& regions) {
+  std::unordered_map<std::string_view, TitleGroups> selected;
+  for (const std::string& region : regions) selected.try_emplace(region);
   for (const auto& [group_name, group] : groups) {
     for (const DatNodePtr& title : group) {
-      if (title->primary_region == region && title->cloneof.empty()) selected[group_name].insert(title);
+      if (!title->cloneof.empty()) continue;
+      const auto region = selected.find(title->primary_region);
+      if (region != selected.end()) region->second[group_name].insert(title);
     }
   }
   return selected;
@@ -652,12 +657,16 @@ bool has_titles(const TitleGroups& groups) {
 }
 
 // What a main DAT of every group would count as handed over and as clones.
-OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config, bool numbered) {
+OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config) {
   OutputCounts counts;
-  for (const DatNode* title : unique_sorted_titles(processed_titles, numbered)) {
-    counts.original_size = saturating_add(counts.original_size, title_size(*title));
-    if (config.user_input.no_mia && has_mia_rom(*title)) continue;
-    if (!title->cloneof.empty()) ++counts.clones_count;
+  std::unordered_set<std::string_view> names;  // one title per full name, the first met
+  for (const auto& [group_name, group] : processed_titles) {
+    for (const DatNodePtr& title : group) {
+      if (!names.insert(title->full_name).second) continue;
+      counts.original_size = saturating_add(counts.original_size, title_size(*title));
+      if (config.user_input.no_mia && has_mia_rom(*title)) continue;
+      if (!title->cloneof.empty()) ++counts.clones_count;
+    }
   }
   return counts;
 }
@@ -826,14 +835,15 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     kept.final_size = saturating_add(kept.final_size, counts.final_size);
   };
   if (options.output_region_split) {
+    const auto by_region = region_titles(processed_titles, region_order);
     for (const std::string& region : region_order) {
-      const TitleGroups selected = region_titles(processed_titles, region);
+      const TitleGroups& selected = by_region.at(region);
       if (has_titles(selected)) {
         add(write_dat(selected, quick_lookup, config, input_dat, timestamp, "", " (" + region + ")", dat_file));
       }
     }
     // The region DATs hold parents only; what was handed over is every title.
-    const OutputCounts whole = whole_counts(processed_titles, config, input_dat.numbered);
+    const OutputCounts whole = whole_counts(processed_titles, config);
     kept.original_size = whole.original_size;
     kept.clones_count = whole.clones_count;
   } else {
@@ -856,8 +866,9 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     }
     if (has_titles(removed)) {
       if (options.output_region_split) {
+        const auto by_region = region_titles(removed, region_order);
         for (const std::string& region : region_order) {
-          const TitleGroups selected = region_titles(removed, region);
+          const TitleGroups& selected = by_region.at(region);
           if (has_titles(selected)) {
             write_dat(selected, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, " (" + region + ")",
                       dat_file);
