@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/date_time.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
@@ -29,52 +29,94 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends `text` with the XML markup characters replaced by entity references. `quotes` marks
-// an attribute value, which also needs the double quote escaped, and tab and line feed as
-// character references, since a reader turns them into spaces. A carriage return is written as
-// a reference everywhere, since a reader drops it before a line feed.
-void append_escaped(std::string& out, std::string_view text, bool quotes) {
-  std::size_t plain = 0;  // start of the run of characters not yet copied
-  for (std::size_t n = 0; n < text.size(); ++n) {
-    const char* entity = nullptr;
-    switch (text[n]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        if (quotes) entity = "&quot;";
-        break;
-      case '\t':
-        if (quotes) entity = "&#9;";
-        break;
-      case '\n':
-        if (quotes) entity = "&#10;";
-        break;
-      case '\r':
-        entity = "&#13;";
-        break;
-      default:
-        break;
-    }
-    if (entity == nullptr) continue;
-    out.append(text, plain, n - plain);
-    out += entity;
-    plain = n + 1;
+// Bytes that escaping or the check for text XML cannot hold has to look at: the markup
+// characters, and every byte outside printable ASCII, tab, line feed and carriage return.
+struct ByteTable {
+  bool stop[256] = {};
+};
+
+// `quotes` marks an attribute value, which also stops at the double quote, tab and line feed.
+constexpr ByteTable stop_table(bool quotes) {
+  ByteTable table;
+  for (int byte = 0; byte < 256; ++byte) {
+    table.stop[byte] = byte < 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>';
   }
-  out.append(text, plain, text.size() - plain);
+  table.stop[static_cast<unsigned char>('\t')] = quotes;
+  table.stop[static_cast<unsigned char>('\n')] = quotes;
+  table.stop[static_cast<unsigned char>('"')] = quotes;
+  return table;
 }
 
+constexpr ByteTable TEXT_STOPS = stop_table(false);
+constexpr ByteTable ATTRIBUTE_STOPS = stop_table(true);
+
+// The entity reference for one stop byte, or nullptr when it is written as it is.
+const char* entity_for(char c, bool quotes) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return quotes ? "&quot;" : nullptr;
+    case '\t':
+      return quotes ? "&#9;" : nullptr;
+    case '\n':
+      return quotes ? "&#10;" : nullptr;
+    case '\r':
+      return "&#13;";
+    default:
+      return nullptr;
+  }
+}
+
+// True when Text::clean_xml could change a text holding `byte`.
+bool unusual_byte(unsigned char byte) {
+  return byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
+}
+
+// The text of an output DAT as it is built. `unusual` notes that a byte outside printable
+// ASCII, tab, line feed and carriage return went in, so only such a text is handed to
+// Text::clean_xml_in_place, which would find nothing to change in any other.
+struct DatText {
+  std::string text;
+  bool unusual = false;
+
+  // Appends `piece` as it is.
+  void raw(std::string_view piece) {
+    for (const char c : piece) unusual = unusual || unusual_byte(static_cast<unsigned char>(c));
+    text += piece;
+  }
+
+  // Appends `piece` with the XML markup characters replaced by entity references. `quotes` marks
+  // an attribute value, which also needs the double quote escaped, and tab and line feed as
+  // character references, since a reader turns them into spaces. A carriage return is written as
+  // a reference everywhere, since a reader drops it before a line feed.
+  void escaped(std::string_view piece, bool quotes) {
+    const bool* stop = quotes ? ATTRIBUTE_STOPS.stop : TEXT_STOPS.stop;
+    std::size_t plain = 0;  // start of the run of characters not yet copied
+    for (std::size_t n = 0; n < piece.size(); ++n) {
+      if (!stop[static_cast<unsigned char>(piece[n])]) continue;
+      const char* entity = entity_for(piece[n], quotes);
+      if (entity == nullptr) {
+        unusual = true;
+        continue;
+      }
+      text.append(piece, plain, n - plain);
+      text += entity;
+      plain = n + 1;
+    }
+    text.append(piece, plain, piece.size() - plain);
+  }
+};
+
 std::string escape_xml(std::string_view text, bool quotes) {
-  std::string out;
-  out.reserve(text.size());
-  append_escaped(out, text, quotes);
-  return out;
+  DatText out;
+  out.text.reserve(text.size());
+  out.escaped(text, quotes);
+  return std::move(out.text);
 }
 
 const std::string PROGRAM_HOMEPAGE = "https://github.com/pellix-project/pellix";
@@ -225,25 +267,26 @@ struct Entry {
 };
 
 // The names written into the file and the local-name renames, in sort order.
-std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Config& config, const Dat& dat,
-                                OutputCounts& counts) {
+std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Config& config, const Dat& dat) {
   const UserInput& options = config.user_input;
   const auto uses_local_name = [&options](const DatNode& title) {
     return options.local_names && !title.local_name.empty();
   };
   const auto skipped = [&options](const DatNode& title) { return options.no_mia && has_mia_rom(title); };
-  // Every name as it stands, so that a Dupe number never gives a title a name another one holds.
+  // Every name as it stands, so that a Dupe number never gives a title a name another one holds;
+  // only local names are ever renamed.
   std::unordered_set<std::string> taken;
-  for (const DatNode* title : titles) {
-    if (skipped(*title)) continue;
-    taken.emplace(uses_local_name(*title) ? title->local_name
-                                          : dat.numbered ? title->numbered_name : title->full_name);
+  if (options.local_names) {
+    for (const DatNode* title : titles) {
+      if (skipped(*title)) continue;
+      taken.emplace(uses_local_name(*title) ? title->local_name
+                                            : dat.numbered ? title->numbered_name : title->full_name);
+    }
   }
   std::vector<Entry> entries;
   entries.reserve(titles.size());
   std::unordered_map<std::string, int> local_name_counts;
   for (DatNode* title : titles) {
-    counts.original_size = saturating_add(counts.original_size, title_size(*title));
     if (skipped(*title)) {
       entries.push_back({title, std::string_view(), true});
       continue;
@@ -273,18 +316,18 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
   return entries;
 }
 
-void append_rom_line(std::string& body, const FileDetails& rom) {
+void append_rom_line(DatText& body, const FileDetails& rom) {
   const bool no_digest = rom.crc.empty() && rom.md5.empty() && rom.sha1.empty() && rom.sha256.empty();
   const bool nodump = no_digest && rom.size.empty();
-  body += "\t\t<";
-  body += rom.type;
+  body.text += "\t\t<";
+  body.raw(rom.type);
   const auto add = [&body](std::string_view key, std::string_view value) {
     if (value.empty()) return;
-    body += ' ';
-    body += key;
-    body += "=\"";
-    append_escaped(body, value, true);
-    body += '"';
+    body.text += ' ';
+    body.text += key;
+    body.text += "=\"";
+    body.escaped(value, true);
+    body.text += '"';
   };
   add("name", rom.name);
   add("size", nodump ? std::string_view("0") : std::string_view(rom.size));
@@ -295,21 +338,22 @@ void append_rom_line(std::string& body, const FileDetails& rom) {
   add("md5", rom.md5);
   add("sha1", rom.sha1);
   add("sha256", rom.sha256);
-  body += "/>\n";
+  body.text += "/>\n";
 }
 
 // Appends `<open><escaped text><close>`.
-void append_element(std::string& body, std::string_view open, std::string_view text, std::string_view close) {
-  body += open;
-  append_escaped(body, text, false);
-  body += close;
+void append_element(DatText& body, std::string_view open, std::string_view text, std::string_view close) {
+  body.text += open;
+  body.escaped(text, false);
+  body.text += close;
 }
 
 // Calls `visit` on the entries of `items` in sorted order (equal entries in list order),
 // without copying them.
 template <class T, class Less, class Visit>
 void for_each_sorted(const std::vector<T>& items, Less less, Visit visit) {
-  if (items.size() <= 1) {
+  // Most lists come sorted already, and then the order needs no list of its own.
+  if (std::is_sorted(items.begin(), items.end(), less)) {
     for (const T& item : items) visit(item);
     return;
   }
@@ -320,19 +364,19 @@ void for_each_sorted(const std::vector<T>& items, Less less, Visit visit) {
   for (const T* item : view) visit(*item);
 }
 
-void append_title(std::string& body, const DatNode& title, const std::string& element, std::string_view written,
+void append_title(DatText& body, const DatNode& title, const std::string& element, std::string_view written,
                   std::optional<std::string_view> cloneof, bool retroachievement, bool legacy) {
-  body += "\t<";
-  body += element;
-  body += " name=\"";
-  append_escaped(body, written, true);
-  body += '"';
+  body.text += "\t<";
+  body.raw(element);
+  body.text += " name=\"";
+  body.escaped(written, true);
+  body.text += '"';
   if (cloneof) {
-    body += " cloneof=\"";
-    append_escaped(body, *cloneof, true);
-    body += '"';
+    body.text += " cloneof=\"";
+    body.escaped(*cloneof, true);
+    body.text += '"';
   }
-  if (retroachievement) body += " retroachievements=\"yes\"";
+  if (retroachievement) body.text += " retroachievements=\"yes\"";
   // A DAT read leniently may repeat an attribute, and an element with a repeated attribute is
   // not well-formed: each name is written once, the first time it comes.
   const TagAttribs& attributes = title.tag_attribs;
@@ -350,13 +394,13 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
   for (std::size_t n = 0; n < attributes.size(); ++n) {
     if (repeated(n)) continue;
     const auto& [key, value] = attributes[n];
-    body += ' ';
-    body += key;
-    body += "=\"";
-    append_escaped(body, value, true);
-    body += '"';
+    body.text += ' ';
+    body.raw(key);
+    body.text += "=\"";
+    body.escaped(value, true);
+    body.text += '"';
   }
-  body += ">\n";
+  body.text += ">\n";
 
   const std::less<std::string> by_text;
   for_each_sorted(title.categories, by_text, [&body](const std::string& category) {
@@ -366,7 +410,7 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
     append_element(body, "\t\t<comment>Remove reason: ", title.exclude_reason, "</comment>\n");
   }
   if (title.description.empty()) {
-    body += "\t\t<description />\n";
+    body.text += "\t\t<description />\n";
   } else {
     append_element(body, "\t\t<description>", title.description, "</description>\n");
   }
@@ -374,35 +418,164 @@ void append_title(std::string& body, const DatNode& title, const std::string& el
     std::vector<const std::string*> languages;
     for_each_sorted(title.languages, by_text, [&languages](const std::string& language) { languages.push_back(&language); });
     const auto release_start = [&body, &written](const std::string& region) {
-      body += "\t\t<release name=\"";
-      append_escaped(body, written, true);
-      body += "\" region=\"";
-      append_escaped(body, region, true);
+      body.text += "\t\t<release name=\"";
+      body.escaped(written, true);
+      body.text += "\" region=\"";
+      body.escaped(region, true);
     };
     for_each_sorted(title.regions, by_text, [&](const std::string& region) {
       if (languages.empty()) {
         release_start(region);
-        body += "\"/>\n";
+        body.text += "\"/>\n";
         return;
       }
       for (const std::string* language : languages) {
         release_start(region);
-        body += "\" language=\"";
-        append_escaped(body, *language, true);
-        body += "\"/>\n";
+        body.text += "\" language=\"";
+        body.escaped(*language, true);
+        body.text += "\"/>\n";
       }
     });
   }
   for (const std::string& child : title.unrecognized_children) {
-    body += "\t\t";
-    body += child;
-    body += '\n';
+    body.text += "\t\t";
+    body.raw(child);
+    body.text += '\n';
   }
   const auto by_name = [](const FileDetails& a, const FileDetails& b) { return a.name < b.name; };
   for_each_sorted(title.roms, by_name, [&body](const FileDetails& rom) { append_rom_line(body, rom); });
-  body += "\t</";
-  body += element;
-  body += ">\n";
+  body.text += "\t</";
+  body.text += element;
+  body.text += ">\n";
+}
+
+// A title that goes into the file, with the cloneof it is written with.
+struct Placed {
+  const Entry* entry;
+  std::optional<std::string_view> cloneof;
+};
+
+// The titles of `entries` that go into the file, in order: every title but the MIA-excluded
+// ones, clones only in legacy mode. A legacy clone with local names points at its parent's name
+// as written in this file, and loses its cloneof when that is its own name. Counts the titles
+// written and the clones met, and adds the sizes of the titles left out to the original size.
+std::vector<Placed> place_titles(const std::vector<Entry>& entries, const UserInput& options, bool numbered,
+                                 OutputCounts& counts) {
+  std::unordered_map<std::string_view, const Entry*> written_by_name;
+  if (options.legacy && options.local_names) {
+    for (const Entry& entry : entries) {
+      if (entry.skipped) continue;
+      const DatNode& title = *entry.title;
+      written_by_name.emplace(numbered ? title.numbered_name : title.full_name, &entry);
+    }
+  }
+  std::vector<Placed> placed;
+  placed.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    const DatNode& title = *entry.title;
+    if (entry.skipped || (!title.cloneof.empty() && !options.legacy)) {
+      counts.original_size = saturating_add(counts.original_size, title_size(title));
+    }
+    if (entry.skipped) continue;
+    std::optional<std::string_view> cloneof;
+    if (!title.cloneof.empty()) {
+      ++counts.clones_count;
+      if (!options.legacy) continue;
+      cloneof = title.cloneof;
+      if (options.local_names) {
+        const auto parent = written_by_name.find(title.cloneof);
+        if (parent != written_by_name.end()) {
+          if (parent->second->written_name == entry.written_name) {
+            cloneof.reset();
+            if (options.verbose) {
+              warn(
+                  "• The following title's local name is the same as its parent. Its clone relationship will be "
+                  "removed. This can only be fixed in the clone list for the system.",
+                  "  " + std::string(entry.written_name), options);
+            }
+          } else {
+            cloneof = parent->second->written_name;
+          }
+        }
+      }
+    }
+    ++counts.final_count;
+    ++counts.file_count;
+    placed.push_back({&entry, cloneof});
+  }
+  return placed;
+}
+
+// Titles whose text had to be cleaned of what XML cannot hold: their places in the list of
+// titles written, and their written names as cleaned.
+using CleanedNames = std::vector<std::pair<std::size_t, std::string>>;
+
+// Appends the elements of placed[first, last) to `out`, each cleaned of text that XML cannot
+// hold, and returns the titles so cleaned.
+CleanedNames append_titles(DatText& out, const std::vector<Placed>& placed, std::size_t first, std::size_t last,
+                           const UserInput& options) {
+  const std::string element_override = options.machine_not_game ? "machine" : "";
+  CleanedNames cleaned;
+  for (std::size_t n = first; n < last; ++n) {
+    const Entry& entry = *placed[n].entry;
+    const DatNode& title = *entry.title;
+    const std::string& element = element_override.empty() ? title.tag_name : element_override;
+    const bool retro = options.label_retro && title.is_retroachievement;
+    const std::size_t start = out.text.size();
+    out.unusual = false;
+    append_title(out, title, element, entry.written_name, placed[n].cloneof, retro, options.legacy);
+    // Text from outside the DAT (local names from metadata, say) may hold what XML cannot.
+    if (out.unusual && Text::clean_xml_in_place(out.text, start)) {
+      cleaned.emplace_back(n, Text::clean_xml(entry.written_name));
+    }
+  }
+  return cleaned;
+}
+
+// The elements of every title written, in order, in one or more texts, and the titles that had
+// to be cleaned.
+struct TitlesText {
+  std::vector<std::string> texts;
+  CleanedNames cleaned;
+  std::int64_t size = 0;  // the titles' ROM sizes
+};
+
+// The elements of placed[first, last), each cleaned of text that XML cannot hold, in one text.
+TitlesText titles_text(const std::vector<Placed>& placed, std::size_t first, std::size_t last,
+                       const UserInput& options) {
+  DatText text;
+  TitlesText written;
+  written.cleaned = append_titles(text, placed, first, last, options);
+  written.texts.push_back(std::move(text.text));
+  for (std::size_t n = first; n < last; ++n) {
+    written.size = saturating_add(written.size, title_size(*placed[n].entry->title));
+  }
+  return written;
+}
+
+// The elements of every title of `placed`, in order. On more than one worker the titles are
+// formatted in chunks on the pool, which hands the chunks back in order, so the text is the same
+// for any number of threads; the chunks are kept apart, to be written one after another.
+TitlesText all_titles_text(const std::vector<Placed>& placed, const Config& config) {
+  const std::size_t count = placed.size();
+  const UserInput& options = config.user_input;
+  const std::size_t workers =
+      options.single_cpu ? 1 : InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
+  if (workers == 1) return titles_text(placed, 0, count, options);
+  const std::size_t chunk = InterruptiblePool::balanced_chunk_size(count, workers);
+  std::vector<std::size_t> starts;
+  for (std::size_t first = 0; first < count; first += chunk) starts.push_back(first);
+  // The workers only read the records and the options.
+  const auto format = [&placed, &options, chunk, count](std::size_t first) {
+    return titles_text(placed, first, std::min(count, first + chunk), options);
+  };
+  TitlesText written;
+  for (TitlesText& part : InterruptiblePool(workers, false).map(format, std::move(starts), 1)) {
+    written.texts.push_back(std::move(part.texts.front()));
+    for (auto& name : part.cleaned) written.cleaned.push_back(std::move(name));
+    written.size = saturating_add(written.size, part.size);
+  }
+  return written;
 }
 
 std::string prologue_and_header(const Config& config, const Dat& dat, const std::string& timestamp,
@@ -463,12 +636,17 @@ void gather(TitleGroups& into, std::unordered_set<const DatNode*>& seen, const T
   }
 }
 
-// The region DATs' titles of `groups`: parents whose primary region is `region`.
-TitleGroups region_titles(const TitleGroups& groups, const std::string& region) {
-  TitleGroups selected;
+// The region DATs' titles of `groups` for each region of `regions`: the parents whose primary
+// region it is, in their groups. One pass over the titles, however many regions there are.
+std::unordered_map<std::string_view, TitleGroups> region_titles(const TitleGroups& groups,
+                                                                const std::vector<std::string>& regions) {
+  std::unordered_map<std::string_view, TitleGroups> selected;
+  for (const std::string& region : regions) selected.try_emplace(region);
   for (const auto& [group_name, group] : groups) {
     for (const DatNodePtr& title : group) {
-      if (title->primary_region == region && title->cloneof.empty()) selected[group_name].insert(title);
+      if (!title->cloneof.empty()) continue;
+      const auto region = selected.find(title->primary_region);
+      if (region != selected.end()) region->second[group_name].insert(title);
     }
   }
   return selected;
@@ -479,25 +657,25 @@ bool has_titles(const TitleGroups& groups) {
 }
 
 // What a main DAT of every group would count as handed over and as clones.
-OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config, bool numbered) {
+OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& config) {
   OutputCounts counts;
-  for (const DatNode* title : unique_sorted_titles(processed_titles, numbered)) {
-    counts.original_size = saturating_add(counts.original_size, title_size(*title));
-    if (config.user_input.no_mia && has_mia_rom(*title)) continue;
-    if (!title->cloneof.empty()) ++counts.clones_count;
+  std::unordered_set<std::string_view> names;  // one title per full name, the first met
+  for (const auto& [group_name, group] : processed_titles) {
+    for (const DatNodePtr& title : group) {
+      if (!names.insert(title->full_name).second) continue;
+      counts.original_size = saturating_add(counts.original_size, title_size(*title));
+      if (config.user_input.no_mia && has_mia_rom(*title)) continue;
+      if (!title->cloneof.empty()) ++counts.clones_count;
+    }
   }
   return counts;
 }
 
-}  // namespace
-
-std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
-
-std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
-
-std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name) {
+// Appends WriteFiles::list_name_line(prefix, suffix, name) to `line`.
+void append_list_name_line(std::string& line, std::string_view prefix, std::string_view suffix,
+                           std::string_view name) {
   const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
-  std::string line(prefix);
+  line += prefix;
   if (!url) {
     line += name;
   } else {
@@ -517,6 +695,17 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
     }
   }
   line += suffix;
+}
+
+}  // namespace
+
+std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
+
+std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
+
+std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name) {
+  std::string line;
+  append_list_name_line(line, prefix, suffix, name);
   return line;
 }
 
@@ -552,77 +741,33 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   config.stats.clones_count = 0;
   config.stats.file_count = 0;
 
-  std::vector<Entry> entries =
-      name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config, input_dat, counts);
+  const std::vector<Entry> entries =
+      name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config, input_dat);
+  const std::vector<Placed> placed = place_titles(entries, options, input_dat.numbered, counts);
 
-  // A legacy clone with local names points at its parent's name as written in this file.
-  std::unordered_map<std::string, const Entry*> written_by_name;
-  if (options.legacy && options.local_names) {
-    for (const Entry& entry : entries) {
-      if (entry.skipped) continue;
-      const DatNode& title = *entry.title;
-      written_by_name.emplace(input_dat.numbered ? title.numbered_name : title.full_name, &entry);
-    }
-  }
+  NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
+                  options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
+  // The file's text: the header, the titles in one or more pieces, the end.
+  std::vector<std::string> pieces = {prologue_and_header(config, input_dat, timestamp, parts)};
+  // The header's texts came through a reader, which cleaned them and said so; cleaning here
+  // only keeps the file well-formed whatever a caller put into the Dat.
+  Text::clean_xml_in_place(pieces.front());
+  TitlesText titles = all_titles_text(placed, config);
+  for (std::string& text : titles.texts) pieces.push_back(std::move(text));
+  pieces.emplace_back("</datafile>\n");
+  const CleanedNames& cleaned = titles.cleaned;
+  std::vector<std::string> cleaned_names;
+  cleaned_names.reserve(cleaned.size());
+  for (const auto& [place, name] : cleaned) cleaned_names.push_back(name);
+  warn_cleaned_titles(cleaned_names, "in the output DAT");
 
-  const std::string element_override = options.machine_not_game ? "machine" : "";
-  std::string body;
-  std::vector<std::string_view> listed;
-  std::deque<std::string> cleaned_names;  // written names that had to be cleaned, held for `listed`
-  for (const Entry& entry : entries) {
-    if (entry.skipped) continue;
-    const DatNode& title = *entry.title;
-    const std::string& element = element_override.empty() ? title.tag_name : element_override;
-    const bool retro = options.label_retro && title.is_retroachievement;
-    std::optional<std::string_view> cloneof;
-    if (!title.cloneof.empty()) {
-      ++counts.clones_count;
-      if (!options.legacy) continue;
-      cloneof = title.cloneof;
-      if (options.local_names) {
-        const auto parent = written_by_name.find(title.cloneof);
-        if (parent != written_by_name.end()) {
-          if (parent->second->written_name == entry.written_name) {
-            cloneof.reset();
-            if (options.verbose) {
-              warn(
-                  "• The following title's local name is the same as its parent. Its clone relationship will be "
-                  "removed. This can only be fixed in the clone list for the system.",
-                  "  " + std::string(entry.written_name), options);
-            }
-          } else {
-            cloneof = parent->second->written_name;
-          }
-        }
-      }
-    }
-    ++counts.final_count;
-    ++counts.file_count;
-    const std::size_t start = body.size();
-    append_title(body, title, element, entry.written_name, cloneof, retro, options.legacy);
-    std::string_view written_name = entry.written_name;
-    // Text from outside the DAT (local names from metadata, say) may hold what XML cannot.
-    if (Text::clean_xml_in_place(body, start)) {
-      written_name = cleaned_names.emplace_back(Text::clean_xml(entry.written_name));
-    }
-    if (options.list_names) listed.push_back(written_name);
-    counts.final_size = saturating_add(counts.final_size, title_size(title));
-  }
-  warn_cleaned_titles(std::vector<std::string>(cleaned_names.begin(), cleaned_names.end()), "in the output DAT");
-
+  counts.final_size = titles.size;
+  counts.original_size = saturating_add(counts.original_size, titles.size);
   config.stats.final_count = counts.final_count;
   config.stats.clones_count = counts.clones_count;
   config.stats.file_count = counts.file_count;
   config.stats.original_size = saturating_add(config.stats.original_size, counts.original_size);
   config.stats.final_size = saturating_add(config.stats.final_size, counts.final_size);
-
-  NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
-                  options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
-  // The header's texts came through a reader, which cleaned them and said so; cleaning here
-  // only keeps the file well-formed whatever a caller put into the Dat.
-  std::string text = Text::clean_xml(prologue_and_header(config, input_dat, timestamp, parts));
-  text += body;
-  text += "</datafile>\n";
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
   fs::path path = dat_file;
@@ -641,8 +786,11 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
       check_name_length(list_path);
       const auto [prefix, suffix] = list_affixes(config);
       std::string list;
-      for (const std::string_view name : listed) {
-        list += list_name_line(prefix, suffix, name);
+      auto next_cleaned = cleaned.begin();
+      for (std::size_t n = 0; n < placed.size(); ++n) {
+        std::string_view name = placed[n].entry->written_name;
+        if (next_cleaned != cleaned.end() && next_cleaned->first == n) name = (next_cleaned++)->second;
+        append_list_name_line(list, prefix, suffix, name);
         list += '\n';
       }
       write_file_atomically(list_path, platform_line_ends(std::move(list)));
@@ -652,13 +800,15 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
     }
   }
 
+  for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
   const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
   try {
     if (to_stdout) {
-      write_standard_output(platform_line_ends(std::move(text)));
+      for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
-      write_file_atomically(path, platform_line_ends(std::move(text)));
+      write_file_atomically(path, views);
     }
   } catch (const std::system_error& error) {
     eprint(error_message(error.what()));
@@ -685,14 +835,15 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     kept.final_size = saturating_add(kept.final_size, counts.final_size);
   };
   if (options.output_region_split) {
+    const auto by_region = region_titles(processed_titles, region_order);
     for (const std::string& region : region_order) {
-      const TitleGroups selected = region_titles(processed_titles, region);
+      const TitleGroups& selected = by_region.at(region);
       if (has_titles(selected)) {
         add(write_dat(selected, quick_lookup, config, input_dat, timestamp, "", " (" + region + ")", dat_file));
       }
     }
     // The region DATs hold parents only; what was handed over is every title.
-    const OutputCounts whole = whole_counts(processed_titles, config, input_dat.numbered);
+    const OutputCounts whole = whole_counts(processed_titles, config);
     kept.original_size = whole.original_size;
     kept.clones_count = whole.clones_count;
   } else {
@@ -715,8 +866,9 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     }
     if (has_titles(removed)) {
       if (options.output_region_split) {
+        const auto by_region = region_titles(removed, region_order);
         for (const std::string& region : region_order) {
-          const TitleGroups selected = region_titles(removed, region);
+          const TitleGroups& selected = by_region.at(region);
           if (has_titles(selected)) {
             write_dat(selected, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, " (" + region + ")",
                       dat_file);

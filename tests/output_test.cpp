@@ -608,15 +608,20 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
        "Child (USA)"},
       {"category with a control", [](DatNode& t) { t.categories = {"Ga\x02mes"}; }, "Category (USA)"},
       {"ROM name with a control", [](DatNode& t) { t.roms[0].name = "r\x03.bin"; }, "Rom (USA)"},
+      {"attribute name with a control", [](DatNode& t) { t.tag_attribs = {{"i\x04" "d", "7"}}; }, "Key (USA)"},
+      {"element name with a control", [](DatNode& t) { t.tag_name = "ga\x05me"; }, "Element (USA)"},
+      {"ROM element name with a control", [](DatNode& t) { t.roms[0].type = "r\x06om"; }, "Type (USA)"},
   };
   TempDir out;
   Config config = writer_config(out.path());
   config.user_input.local_names = true;
   config.user_input.list_names = true;
   Dat dat = writer_dat();
-  std::vector<DatNodePtr> titles = {make_title("Clean (USA)", "clean")};
-  const char* const plain_names[] = {"Local (Japan)",  "Latin (Japan)",  "Description (USA)", "Attribute (USA)",
-                                     "Child (USA)",    "Category (USA)", "Rom (USA)"};
+  // Text outside ASCII that XML holds as it is is not cleaned.
+  std::vector<DatNodePtr> titles = {make_title("Clean (USA)", "clean"), make_title("Cleań (USA)", "clean 2")};
+  const char* const plain_names[] = {"Local (Japan)", "Latin (Japan)",  "Description (USA)", "Attribute (USA)",
+                                     "Child (USA)",   "Category (USA)", "Rom (USA)",         "Key (USA)",
+                                     "Element (USA)", "Type (USA)"};
   for (std::size_t n = 0; n < cases.size(); ++n) {
     titles.push_back(make_title(plain_names[n], "group " + std::to_string(n)));
     cases[n].spoil(*titles.back());
@@ -634,7 +639,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
   quiet.text();
   std::set<std::string> names;
   for (const TitleData& title : read_back) names.insert(title.name);
-  std::set<std::string> expected = {"Clean (USA)"};
+  std::set<std::string> expected = {"Clean (USA)", "Cleań (USA)"};
   for (const Case& c : cases) expected.insert(c.written_name);
   EXPECT_EQ(names, expected);
 
@@ -649,6 +654,73 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
     EXPECT_NE(console.find("• " + c.written_name), std::string::npos) << console;
   }
   EXPECT_EQ(console.find("• Clean (USA)"), std::string::npos) << console;
+  EXPECT_EQ(console.find("• Cleań (USA)"), std::string::npos) << console;
+}
+
+TEST(WriteFiles, ManyThreadsWriteWhatOneThreadWrites) {
+  // On several workers the titles are formatted in chunks: the DAT, the names list, the
+  // warnings and the counts must come out as on one thread, cleaned titles in their places.
+  struct Case {
+    std::string label;
+    std::function<void(UserInput&)> options;
+  };
+  const std::vector<Case> cases = {
+      {"default", [](UserInput&) {}},
+      {"legacy with local names", [](UserInput& o) { o.legacy = o.local_names = o.verbose = true; }},
+      {"MIA titles left out", [](UserInput& o) { o.no_mia = true; }},
+  };
+  // 40 titles: every 5th a clone of the one before, every 7th with text XML cannot hold, every
+  // 9th with a missing ROM.
+  const auto make_titles = [] {
+    std::vector<DatNodePtr> titles;
+    for (int n = 0; n < 40; ++n) {
+      const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+      titles.push_back(make_title("Title " + number + " (USA)", "group " + number));
+      DatNode& title = *titles.back();
+      title.roms[0].size = std::to_string(1000 + n);
+      if (n % 5 == 4) {
+        title.cloneof = titles[titles.size() - 2]->full_name;
+        title.group_name = titles[titles.size() - 2]->group_name;
+      }
+      if (n % 7 == 3) {
+        title.local_name = "Loc\x01" "al " + number;
+        title.description = "Desc\x02ription " + number;
+      }
+      if (n % 9 == 2) title.roms[0].mia = "yes";
+    }
+    return titles;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string dats[2];
+    std::string lists[2];
+    std::string consoles[2];
+    OutputCounts counts[2];
+    for (int many = 0; many < 2; ++many) {
+      TempDir out;
+      Config config = writer_config(out.path());
+      config.user_input.list_names = true;
+      c.options(config.user_input);
+      config.user_input.single_cpu = many == 0;
+      config.cpu_count = many == 0 ? 1 : 4;
+      config.min_items_per_worker = 1;
+      Dat dat = writer_dat();
+      const Written written = write_one(groups_of(make_titles()), config, dat);
+      dats[many] = read_file(comparison(out.path(), "Test - Writer.dat"));
+      lists[many] = read_file(comparison(out.path(), "Test - Writer names.txt"));
+      consoles[many] = written.console;
+      counts[many] = written.counts;
+    }
+    EXPECT_NE(dats[0].find("Description 10"), std::string::npos) << dats[0];
+    EXPECT_NE(consoles[0].find("XML files can't hold"), std::string::npos) << consoles[0];
+    EXPECT_EQ(dats[1], dats[0]);
+    EXPECT_EQ(lists[1], lists[0]);
+    EXPECT_EQ(consoles[1], consoles[0]);
+    EXPECT_EQ(counts[1].final_count, counts[0].final_count);
+    EXPECT_EQ(counts[1].clones_count, counts[0].clones_count);
+    EXPECT_EQ(counts[1].original_size, counts[0].original_size);
+    EXPECT_EQ(counts[1].final_size, counts[0].final_size);
+  }
 }
 
 TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {

@@ -85,7 +85,11 @@ void close_standard_output() {
   if (closed != 0 && errno != EINTR) raise(std::error_code(errno, std::generic_category()), STANDARD_OUTPUT);
 }
 
-void write_file_atomically(const fs::path& requested_path, const std::string& contents) {
+void write_file_atomically(const fs::path& path, const std::string& contents) {
+  write_file_atomically(path, std::vector<std::string_view>{contents});
+}
+
+void write_file_atomically(const fs::path& requested_path, const std::vector<std::string_view>& pieces) {
   static std::atomic<unsigned> counter{0};
   // Renaming over a link would replace the link itself and leave the file it names stale.
   const fs::path path = write_target(requested_path);
@@ -94,7 +98,7 @@ void write_file_atomically(const fs::path& requested_path, const std::string& co
   const fs::path temp = folder / (".pellix-" + std::to_string(counter++) + ".tmp");
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
@@ -124,14 +128,15 @@ void write_file_atomically(const fs::path& requested_path, const std::string& co
     ::unlink(temp.c_str());
     raise(std::error_code(error, std::generic_category()), path);
   };
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(fd, piece.data(), piece.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
     }
-    written += static_cast<std::size_t>(n);
   }
   struct stat old_file {};
   if (::stat(path.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // A file that the system refused to read or write. Its text is the system's message and the
 // quoted path, each said once ("Read-only file system: '/out/list.dat'"), where a plain
@@ -26,6 +27,9 @@ class FileError : public std::system_error {
 // of them), the file at the end of the chain is the one written, beside itself, and the links
 // stay as they were; a dangling link gets its target created. Raises FileError.
 void write_file_atomically(const std::filesystem::path& path, const std::string& contents);
+// As above, with the contents given as pieces that go into the file one after another, so that
+// a text built in parts need not be joined first.
+void write_file_atomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
 
 // The file that a write to `path` replaces: `path` itself, or the end of the chain of symbolic
 // links that starts at it (relative links taken from the folder of the link). Raises FileError

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +37,28 @@ TEST(FileIo, ReplacesAFileAndKeepsItsMode) {
   ASSERT_EQ(::stat(target.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dat"});
+}
+
+TEST(FileIo, PiecesGoIntoTheFileOneAfterAnother) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> pieces;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"no pieces", {}, ""},
+      {"only empty pieces", {"", ""}, ""},
+      {"pieces in order, an empty one among them", {"<a>", "", "b", "</a>\n"}, "<a>b</a>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = dir / "out.dat";
+    write_file(target, "old contents");
+    write_file_atomically(target, std::vector<std::string_view>(c.pieces.begin(), c.pieces.end()));
+    EXPECT_EQ(read_file(target), c.contents);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dat"});
+  }
 }
 
 TEST(FileIo, AFailedWriteNamesThePathAndLeavesNothingBehind) {
