@@ -267,7 +267,8 @@ void StreamingMap<Func, Item>::run(Batch& batch) {
     ++done_;
     if (progress_) progress_(1);
   }
-  batch.items.clear();
+  // The items are spent: their storage goes now, not when the whole map is finished.
+  batch.items = std::vector<Item>();
 }
 
 template <class Func, class Item>
