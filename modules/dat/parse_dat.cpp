@@ -1036,6 +1036,8 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
   if (state.handed_over) return;
   if (!state.error && !state.entities_refused && parser->instate != XML_PARSER_EOF)
     xmlParseChunk(parser, nullptr, 0, 1);
+  // Text that the parser holds back until the input ends can still make the reader hand over.
+  if (state.handed_over) return;
   if (state.error) std::rethrow_exception(state.error);
   // A limit reached loses at least the title it stood in, even where the parser reads on. With
   // recovery on, the parser stops early only at a limit or a fatal fault (it then turns off its

@@ -811,6 +811,9 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
            game("<description>D\x02</description>", "name=\"C\x03 (USA)\"") + game("", "name=\"B (USA)\"") +
            "</datafile>\n"},
       {"a file cut short inside a title", file(game("")).substr(0, 120)},
+      {"a file cut short after text in a title",
+       "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n" + game("") +
+           "<game name=\"B (USA)\">" + rom + "datafile>"},
       {"text in a file beyond the limit",
        file(game("<rom name=\"h\" crc=\"1\">" + std::string(6'000'000, 'h') + "<!-- -->" + std::string(5'000'000, 'h') +
                  "</rom>"))},
