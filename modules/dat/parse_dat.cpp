@@ -999,6 +999,14 @@ namespace {
 
 using PushParser = std::unique_ptr<xmlParserCtxt, PushParserFree>;
 
+// libxml2's SAX2 handlers, to which a reader gives its own callbacks.
+xmlSAXHandler sax2_handler() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  xmlSAXVersion(&sax, 2);
+  return sax;
+}
+
 // A push parser for `file` with the options of fast_xml_iter, calling `sax` with `state`.
 PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamState& state) {
   init_libxml();
@@ -1447,9 +1455,7 @@ void plain_reference(void* context, const xmlChar* name) {
 // Raises as read_logiqx_titles.
 bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
                        std::vector<std::string>& cleaned, std::size_t& delivered) {
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof(sax));
-  xmlSAXVersion(&sax, 2);
+  xmlSAXHandler sax = sax2_handler();
   sax.startElementNs = plain_start_element;
   sax.endElementNs = plain_end_element;
   sax.characters = plain_characters;
@@ -1486,9 +1492,7 @@ void read_tree_titles(const fs::path& dat_file, const std::vector<std::string>& 
 }  // namespace
 
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof(sax));
-  xmlSAXVersion(&sax, 2);
+  xmlSAXHandler sax = sax2_handler();
   sax.startElementNs = stream_start_element;
   sax.characters = stream_characters;
   sax.endElementNs = stream_end_element;

@@ -94,6 +94,19 @@ void print_dat_details(const Dat& dat) {
   eprint("Version:      " + Text::printable(dat.version) + "\n", PrintOptions{.section = true});
 }
 
+// Starts the progress bar of building `count` title records in `bar` on a terminal; elsewhere,
+// prints the start line.
+void start_processing(std::optional<ProgressBar>& bar, std::size_t count) {
+  if (ProgressBar::stderr_is_terminal()) {
+    bar.emplace(count, PROCESSING_TITLE);
+  } else {
+    eprint(std::string(PROCESSING_TITLE) + "...");
+  }
+}
+
+// True for a DAT of the release group whose titles may carry number prefixes (all_titles_numbered).
+bool may_be_numbered(const Dat& dat) { return Text::lower(dat.url).find("no-intro") != std::string::npos; }
+
 // Builds the title records, in the pool or in this thread, in the order of `titles`.
 std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Config& config, const Dat& dat,
                                       MetadataMap metadata) {
@@ -121,11 +134,7 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
 
   InterruptiblePool pool(workers, false);
   std::optional<ProgressBar> bar;
-  if (ProgressBar::stderr_is_terminal()) {
-    bar.emplace(count, PROCESSING_TITLE);
-  } else {
-    eprint(std::string(PROCESSING_TITLE) + "...");
-  }
+  start_processing(bar, count);
   std::function<void()> progress;
   if (bar) progress = [&bar] { bar->advance(); };
   records = pool.map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), progress);
@@ -210,13 +219,12 @@ bool title_numbered(const TitleData& title) {
 class TitleIntake {
  public:
   TitleIntake(const Config& config, const Dat& dat)
-      : config_(config), dat_(dat), numbered_check_(Text::lower(dat.url).find("no-intro") != std::string::npos) {}
+      : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {}
 
   void add(TitleData&& title) {
     if (title.name.size() > MAX_TITLE_NAME_BYTES) {
       // The warning shows the name's first 60 characters: 240 bytes at most.
-      overlong_.push_back(title.name.substr(0, 240));
-      overlong_sizes_.push_back(title.name.size());
+      overlong_.emplace_back(title.name.substr(0, 240), title.name.size());
       return;
     }
     ++count_;
@@ -231,7 +239,7 @@ class TitleIntake {
 
   // Prints the warnings about the titles left out for their names.
   void warn_left_out() const {
-    for (std::size_t i = 0; i < overlong_.size(); ++i) warn_overlong_name(overlong_[i], overlong_sizes_[i]);
+    for (const auto& [start, size] : overlong_) warn_overlong_name(start, size);
   }
 
   // The number of titles taken (not left out).
@@ -244,11 +252,7 @@ class TitleIntake {
   std::vector<DatNodePtr> records(const Dat& dat, MetadataMap metadata) {
     if (!stream_) return build_records(std::move(titles_), config_, dat, std::move(metadata));
     std::optional<ProgressBar> bar;
-    if (ProgressBar::stderr_is_terminal()) {
-      bar.emplace(count_, PROCESSING_TITLE);
-    } else {
-      eprint(std::string(PROCESSING_TITLE) + "...");
-    }
+    start_processing(bar, count_);
     std::function<void(std::size_t)> progress;
     if (bar) progress = [&bar](std::size_t done) { bar->advance(done); };
     std::vector<DatNodePtr> records = stream_->finish(progress);
@@ -287,8 +291,7 @@ class TitleIntake {
   bool all_numbered_ = true;
   std::size_t count_ = 0;
   std::vector<TitleData> titles_;
-  std::vector<std::string> overlong_;
-  std::vector<std::size_t> overlong_sizes_;
+  std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
   std::optional<StreamingMap<Build, TitleData>> stream_;
 };
 
@@ -454,7 +457,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
 #endif
   reading.done("• Reading DAT file... done.");
 
-  if (Text::lower(dat.url).find("no-intro") != std::string::npos) {
+  if (may_be_numbered(dat)) {
     dat.numbered = intake.all_numbered();
     eprint("• Numbered dat detected: " + std::string(dat.numbered ? "Yes" : "No"), PrintOptions{.indent = 3});
   }
