@@ -322,7 +322,7 @@ class TagRuleFilter {
     for (std::size_t slot = 0; slot < lists_.slot_tests.size(); ++slot) {
       const TagTest& test = lists_.slot_tests[slot];
       // The tag holds no other tag, so a tag-shaped pattern found in it spans the whole of it.
-      if (test.pattern != nullptr ? test.pattern->contains(tag) : tag == test.literal)
+      if (test.pattern != nullptr ? test.pattern->contains(tag) : TitleTools::tag_holds(tag, test.literal))
         memo.words[offset + slot / 64] |= std::uint64_t{1} << (slot % 64);
     }
     memo.offsets.emplace(std::string(tag), offset);
@@ -398,6 +398,42 @@ void erase_all(std::string& text, std::string_view needle) {
   if (!needle.empty() && Text::find(text, needle) != std::string::npos) text = Text::replace_all(text, needle, "");
 }
 
+// True when "(item)" is, as a tag of its own, one that a rule of the lists removes.
+bool is_listed_item(std::string_view item, const CompiledTitleLists& lists) {
+  const std::string tag = "(" + std::string(item) + ")";
+  for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
+    const PatternPtr& pattern = lists.tags_ignore_patterns[i];
+    if (pattern ? pattern->contains(tag) : lists.tags_ignore_kinds[i] == CompiledTitleLists::RuleKind::string &&
+                                               lists.tags_ignore[i].text == tag)
+      return true;
+  }
+  return false;
+}
+
+// Removes every tag of `text` that is a comma list holding the tag `entry` and made only of
+// listed items ("(Evercade, GOG)" for the entry "(Evercade)"). A list that also names anything
+// else ("(Kiosk, GameCube)") says more than where the copy came from, so it stays. Returns true
+// when something was removed.
+bool erase_edition_lists(std::string& text, std::string_view entry, const CompiledTitleLists& lists) {
+  if (!is_literal_tag(entry)) return false;
+  std::vector<std::string> found;
+  std::size_t open = std::string::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(') {
+      open = i;
+    } else if (text[i] == ')' && open != std::string::npos) {
+      const std::string_view tag = std::string_view(text).substr(open, i + 1 - open);
+      open = std::string::npos;
+      if (tag == entry || !TitleTools::tag_holds(tag, entry)) continue;
+      const std::vector<std::string> items = Text::split(tag.substr(1, tag.size() - 2), ", ");
+      if (std::all_of(items.begin(), items.end(), [&](const std::string& item) { return is_listed_item(item, lists); }))
+        found.emplace_back(tag);
+    }
+  }
+  for (const std::string& tag : found) erase_all(text, tag);
+  return !found.empty();
+}
+
 void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
   if (Text::find(text, from) != std::string::npos) text = Text::replace_all(text, from, to);
 }
@@ -422,6 +458,20 @@ std::size_t previous_code_point(std::string_view text, std::size_t offset) {
 }
 
 }  // namespace
+
+bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
+  if (tag == entry) return true;
+  if (!is_literal_tag(entry) || !is_literal_tag(tag) || Text::find(tag, ", ") == std::string_view::npos) return false;
+  const std::string_view item = entry.substr(1, entry.size() - 2);
+  const std::string_view items = tag.substr(1, tag.size() - 2);
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = Text::find(items.substr(start), ", ");
+    const std::size_t end = comma == std::string_view::npos ? items.size() : start + comma;
+    if (items.substr(start, end - start) == item) return true;
+    if (comma == std::string_view::npos) return false;
+    start = end + 2;
+  }
+}
 
 bool TagMatches::may_contain(const PatternPtr& pattern) const {
   if (lists_ == nullptr) return true;
@@ -484,8 +534,10 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
       if (filter.may_match(slot, result)) remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
     } else if (lists.tags_ignore_kinds[i] == Kind::string) {
-      if (!filter.may_match(slot, result) || !contains_text(result, rule.text)) continue;
-      erase_all(result, rule.text);
+      if (!filter.may_match(slot, result)) continue;
+      const bool whole = contains_text(result, rule.text);
+      if (whole) erase_all(result, rule.text);
+      if (!erase_edition_lists(result, rule.text, lists) && !whole) continue;
       collapse_in_place(result);
       strip_in_place(result);
     }

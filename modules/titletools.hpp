@@ -54,9 +54,14 @@ class TitleTools {
   // entry by entry in file order.
   static std::string normalize_discs(std::string_view name, const Config& config);
 
+  // True when `tag` is the tag `entry` itself, or a comma list that holds the text of `entry` as
+  // one of its items: "(Evercade, GOG)" holds "(Evercade)", "(Evercade Mini)" does not.
+  static bool tag_holds(std::string_view tag, std::string_view entry);
+
   // The name without ignored and edition tags and without date, video-standard, preproduction,
   // unlicensed, version, magazine, OEM, rerelease and review tags. A name matching a
-  // version-ignore expression keeps everything from the long-version form on.
+  // version-ignore expression keeps everything from the long-version form on. A "string" rule
+  // also takes a comma list of listed tags that holds it ("(Evercade, GOG)").
   static std::string remove_tags(std::string_view name, const Config& config);
   static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists);
 

@@ -219,6 +219,56 @@ TEST(TitleToolsTest, IgnoredTagsAreRemovedInRuleOrder) {
   }
 }
 
+TEST(TitleToolsTest, TagsHoldTheirEntryAloneOrInACommaList) {
+  struct Case {
+    std::string tag;
+    std::string entry;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"(Evercade)", "(Evercade)", true},
+      {"(Evercade, GOG)", "(Evercade)", true},
+      {"(GOG, Evercade)", "(Evercade)", true},
+      {"(Steam, Evercade, GOG)", "(Evercade)", true},
+      {"(Evercade Mini)", "(Evercade)", false},
+      {"(Evercade,GOG)", "(Evercade)", false},
+      {"(Super Evercade, GOG)", "(Evercade)", false},
+      {"(Evercade)", "(Evercade, GOG)", false},
+      {"(A, B)", "A, B", false},
+      {"Bonus) (", "Bonus) (", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " / " + c.entry);
+    EXPECT_EQ(TitleTools::tag_holds(c.tag, c.entry), c.holds);
+  }
+}
+
+TEST(TitleToolsTest, ATextRuleTakesACommaListOfListedTags) {
+  // A comma list goes with a text rule only when every item of it is a tag that some rule takes
+  // on its own: the list then says no more than where the copy came from.
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Zero Tolerance (World) (Evercade, GOG)", "Zero Tolerance (World)"},
+      {"Zero Tolerance (World) (GOG, Evercade) (Rev 1)", "Zero Tolerance (World)"},
+      {"Ultracore (USA, Europe) (Evercade, Virtual Console)", "Ultracore (USA, Europe)"},
+      {"Game (World) (Evercade, Limited Edition) (Evercade)", "Game (World)"},
+      {"Game (World) (Kiosk, Evercade)", "Game (World) (Kiosk, Evercade)"},
+      {"Game (World) (Evercade, Evercade Mini)", "Game (World) (Evercade, Evercade Mini)"},
+      {"Game (World) (Evercade Mini)", "Game (World) (Evercade Mini)"},
+  };
+  Config rules = config();
+  rules.tags_ignore.push_back({R"(\((?:Steam|GOG)\))", "regex"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleTools::remove_tags(c.name, rules), c.expected);
+    EXPECT_EQ(TitleTools::get_short_name(c.name, tags_of(c.name), rules),
+              TitleTools::get_short_name(c.expected, tags_of(c.expected), rules));
+  }
+}
+
 TEST(TitleToolsTest, GroupNames) {
   struct Case {
     std::string name;

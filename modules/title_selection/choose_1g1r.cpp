@@ -276,20 +276,31 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0059", titles);
 }
 
+// `text` with every "(", ")", "[" and "]" escaped.
+std::string escape_brackets(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 4);
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 // The patterns of the modern editions for the production and retail check: a "string" entry
-// with its brackets escaped, a "regex" entry as it is; other kinds give none.
+// with its brackets escaped, found as its own tag or as an item of a comma list as
+// TitleTools::tag_holds reads tags; a "regex" entry as it is; other kinds give none.
 PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
   PatternTuple patterns;
   RegexCache& expressions = RegexCache::program_data();
   for (const TagRule& rule : rules) {
     if (rule.kind == "string") {
-      std::string escaped;
-      escaped.reserve(rule.text.size() + 4);
-      for (char c : rule.text) {
-        if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
-        escaped += c;
-      }
-      if (PatternPtr pattern = expressions.get_shared(escaped)) patterns.push_back(std::move(pattern));
+      const std::string_view text = rule.text;
+      const bool tag = text.size() >= 2 && text.front() == '(' && text.back() == ')';
+      const std::string expression =
+          tag ? "\\((?:[^()]*, )?" + escape_brackets(text.substr(1, text.size() - 2)) + "(?:, [^()]*)?\\)"
+              : escape_brackets(text);
+      if (PatternPtr pattern = expressions.get_shared(expression)) patterns.push_back(std::move(pattern));
     } else if (rule.kind == "regex") {
       if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
     }

@@ -17,10 +17,10 @@ std::string string_line(std::string_view shown, const DatNode& title, bool remov
          title.full_name;
 }
 
-// Decides one pair whose match flags are known: `first_match` when only the first title holds
-// the string, `second_match` when only the second does.
-PairVerdict decide(bool first_match, bool second_match, const DatNode& title_1, const DatNode& title_2,
-                   std::string_view shown, bool report_on_match, bool choose_title_with_string) {
+}  // namespace
+
+PairVerdict string_verdict(bool first_match, bool second_match, const DatNode& title_1, const DatNode& title_2,
+                           std::string_view shown, bool report_on_match, bool choose_title_with_string) {
   if (first_match == second_match) return PairVerdict::none;
   const bool first_stays = first_match == choose_title_with_string;
   if (report_on_match) {
@@ -34,8 +34,6 @@ PairVerdict decide(bool first_match, bool second_match, const DatNode& title_1, 
   return first_stays ? PairVerdict::second_loses : PairVerdict::first_loses;
 }
 
-}  // namespace
-
 TitleSet& choose_string(const Pattern& search_string, TitleSet& title_set, bool report_on_match,
                         bool choose_title_with_string) {
   if (title_set.size() < 2) return title_set;
@@ -47,7 +45,7 @@ TitleSet& choose_string(const Pattern& search_string, TitleSet& title_set, bool 
   return tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
     const bool in_1 = holds_pattern(title_1);
     const bool in_2 = holds_pattern(title_2);
-    return decide(in_1 && !in_2, in_2 && !in_1, title_1, title_2, shown, report_on_match, choose_title_with_string);
+    return string_verdict(in_1, in_2, title_1, title_2, shown, report_on_match, choose_title_with_string);
   });
 }
 
@@ -62,12 +60,12 @@ TitleSet& choose_string(std::string_view search_string, TitleSet& title_set, boo
   // No tag is empty, so an empty text decides nothing.
   if (title_set.size() < 2 || search_string.empty()) return title_set;
   auto has_tag = [&](const DatNode& title) {
-    return std::find(title.tags.begin(), title.tags.end(), search_string) != title.tags.end();
+    return std::any_of(title.tags.begin(), title.tags.end(),
+                       [&](const std::string& tag) { return TitleTools::tag_holds(tag, search_string); });
   };
   return tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
     const bool in_1 = has_tag(title_1);
     const bool in_2 = has_tag(title_2);
-    return decide(in_1 && !in_2, in_2 && !in_1, title_1, title_2, search_string, report_on_match,
-                  choose_title_with_string);
+    return string_verdict(in_1, in_2, title_1, title_2, search_string, report_on_match, choose_title_with_string);
   });
 }
