@@ -62,4 +62,46 @@ TEST(ChooseVideoStandard, VideoOrderEntriesApplyFirstEntryFirst) {
   EXPECT_EQ(backward, (Strings{"Game (Europe) (SECAM)"}));
 }
 
+// Beside a twin tagged with a video standard, an untagged title is the other release of the
+// pair, so the order decides between the two as it would between two tagged titles.
+TEST(ChooseVideoStandard, AnUntaggedTwinIsTheOtherRelease) {
+  struct Case {
+    std::string label;
+    Strings names;
+    Strings order;
+    Strings survivors;  // sorted
+  };
+  const Strings usual = {"mpal", "ntsc", "pal", "pal 60hz", "secam"};
+  const Case cases[] = {
+      {"untagged before pal", {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"}, usual,
+       {"Sure Instinct (World) (v1.0.2)"}},
+      {"pal first keeps pal", {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"},
+       {"pal", "ntsc"}, {"Sure Instinct (World) (v1.0.2) (PAL)"}},
+      {"beside secam nothing changes", {"Game (France)", "Game (France) (SECAM)"}, usual, {"Game (France) (SECAM)"}},
+      {"beside pal 60hz nothing changes", {"Game (Europe)", "Game (Europe) (PAL 60Hz)"}, usual,
+       {"Game (Europe) (PAL 60Hz)"}},
+      {"untagged beside ntsc is pal", {"Game (Europe)", "Game (Europe) (NTSC)"}, {"pal", "ntsc"}, {"Game (Europe)"}},
+      {"ntsc first keeps ntsc", {"Game (Europe)", "Game (Europe) (NTSC)"}, usual, {"Game (Europe) (NTSC)"}},
+      {"one pass is enough", {"Game (Europe)", "Game (Europe) (NTSC)"}, {"pal"}, {"Game (Europe)"}},
+      {"beside ntsc-pal the order of tags decides", {"Game (Europe)", "Game (Europe) (NTSC-PAL)"}, usual,
+       {"Game (Europe) (NTSC-PAL)"}},
+      {"no twin with a video tag", {"Game (Europe)", "Game (Europe) (Alt)"}, usual,
+       {"Game (Europe)", "Game (Europe) (Alt)"}},
+      {"a standard missing from the order ranks last", {"Game (Europe)", "Game (Europe) (PAL)"}, {"pal"},
+       {"Game (Europe) (PAL)"}},
+  };
+  const Config config = tie_break_test::make_config();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [forward, backward] = survivors_both_orders(
+        config, c.names,
+        [&](TitleSet& set) {
+          for (const std::string& entry : c.order) choose_video_standard(entry, set, config, false);
+        },
+        [](DatNode& title) { title.short_name = "game"; });
+    EXPECT_EQ(forward, c.survivors);
+    EXPECT_EQ(backward, c.survivors);
+  }
+}
+
 }  // namespace
