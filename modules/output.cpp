@@ -152,7 +152,10 @@ bool has_mia_rom(const DatNode& title) {
   return std::any_of(title.roms.begin(), title.roms.end(), [](const FileDetails& rom) { return !rom.mia.empty(); });
 }
 
-// The titles of all groups, one per full name (the first met), sorted by the written sort key.
+// The titles of all groups, one per full name, sorted by the written sort key. Of the records
+// that share a full name (a clone list can copy one title into two groups) the first parent met
+// is written, or else the first met: a title that is the parent of one group stays that
+// group's parent, whatever it is in the other (the rule the report follows, parent_names).
 std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, bool numbered) {
   // Finding the duplicates and sorting compare every name many times: the names are read from
   // the records once, into one block, and compared there, close together.
@@ -190,8 +193,12 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
     }
     keyed.push_back({name, key, n, titles[n]});
   }
-  // One title per full name, the first met: a stable sort keeps it first among its equals.
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.name < b.name; });
+  // One title per full name: a stable sort keeps the parents first among their equals, each
+  // in the order met.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.name != b.name) return a.name < b.name;
+    return a.title->cloneof.empty() && !b.title->cloneof.empty();
+  });
   keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.name == b.name; }),
               keyed.end());
   if (numbered) {

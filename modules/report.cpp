@@ -83,9 +83,11 @@ ReportData get_report_data(const TitleGroups& processed_titles, const Config&, c
   const bool numbered = input_dat.numbered;
   ReportData report;
   std::unordered_set<std::string> clone_names;
+  // A title that is a parent in one group and a clone in another is written as the parent.
+  const std::unordered_set<std::string> parents = parent_names(processed_titles);
   for (const auto& [key, titles] : processed_titles) {
     for (const DatNodePtr& title : titles) {
-      if (title->cloneof.empty()) continue;
+      if (title->cloneof.empty() || parents.contains(title->full_name)) continue;
       std::set<std::string>& clones = report.title_names_with_clones[title->cloneof];
       const std::string& name = name_of(*title, numbered);
       // A clone is listed under the first parent that claims it.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -328,6 +329,82 @@ TEST(EndToEnd, RealDatsRunThrough) {
       if (!input_names.contains(name)) {
         EXPECT_TRUE(input_names.contains(DUPE.remove(name))) << name;
       }
+    }
+  }
+}
+
+namespace {
+
+// The written titles of a DAT with the parent each names (empty for a parent).
+std::map<std::string, std::string> written_parents(const std::string& dat_text) {
+  static const Pattern TITLE(R"re(\n\t<(?:game|machine) name="([^"]*)"(?: cloneof="([^"]*)")?)re");
+  std::map<std::string, std::string> titles;
+  for (const RegexMatch& match : TITLE.find_all(dat_text)) {
+    const std::string name = xml_unescape(match.group(dat_text, 1));
+    EXPECT_FALSE(titles.contains(name)) << name << " is written twice";
+    titles[name] = xml_unescape(match.group(dat_text, 2));
+  }
+  return titles;
+}
+
+}  // namespace
+
+TEST(EndToEnd, ATitleNamedByTwoCloneListGroupsStaysTheParentOfTheGameItWins) {
+  TempDir dir;
+  Program program(dir.path());
+  std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Shared</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n";
+  int crc = 1;
+  for (const char* name : {"Alpha (USA)", "Alpha (Japan)", "Beta (Japan)", "Beta (Korea)", "Shared (Europe)"}) {
+    dat += fmt::format("\t<game name=\"{0}\">\n\t\t<description>{0}</description>\n"
+                       "\t\t<rom name=\"{0}.bin\" size=\"1\" crc=\"{1:08x}\"/>\n\t</game>\n",
+                       name, crc++);
+  }
+  test_support::write_file(program.work() / "Shared.dat", dat + "</datafile>\n");
+  const std::string alpha = R"({"group":"Alpha","titles":[{"searchTerm":"Alpha"},{"searchTerm":"Shared"}]})";
+  const std::string beta = R"({"group":"Beta","titles":[{"searchTerm":"Beta"},{"searchTerm":"Shared"}]})";
+
+  for (const bool alpha_first : {true, false}) {
+    SCOPED_TRACE(alpha_first ? "Alpha's group first" : "Beta's group first");
+    test_support::write_file(program.work() / "clone list.json",
+                             R"({"description":{"minimumVersion":"2.4"},"variants":[)" +
+                                 (alpha_first ? alpha + "," + beta : beta + "," + alpha) + "]}");
+    for (const bool legacy : {false, true}) {
+      SCOPED_TRACE(legacy ? "--legacy" : "1G1R");
+      const fs::path out = program.work() / (std::string("out") + (alpha_first ? "a" : "b") + (legacy ? "l" : ""));
+      std::vector<std::string> args = {"Shared.dat", "--clonelist", "clone list.json", "--report", "--output",
+                                       out.string()};
+      if (legacy) args.push_back("--legacy");
+      const CommandResult run = program.run(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<fs::path> written = dat_files(out);
+      ASSERT_EQ(written.size(), 1u) << run.err;
+      const std::map<std::string, std::string> titles = written_parents(read_file(written.front()));
+
+      // Each game keeps the parent it chose; no parent is a clone itself.
+      EXPECT_EQ(titles.at("Alpha (USA)"), "");
+      EXPECT_EQ(titles.at("Shared (Europe)"), "");
+      if (legacy) {
+        const std::map<std::string, std::string> expected = {{"Alpha (USA)", ""},
+                                                             {"Alpha (Japan)", "Alpha (USA)"},
+                                                             {"Beta (Japan)", "Shared (Europe)"},
+                                                             {"Beta (Korea)", "Shared (Europe)"},
+                                                             {"Shared (Europe)", ""}};
+        EXPECT_EQ(titles, expected);
+      } else {
+        EXPECT_EQ(titles.size(), 2u);
+      }
+
+      // The report says what was written.
+      fs::path report;
+      for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().string().ends_with(" report.txt")) report = entry.path();
+      ASSERT_FALSE(report.empty());
+      const std::string text = read_file(report);
+      EXPECT_NE(text.find("+ Alpha (USA)\n  - Alpha (Japan)\n+"), std::string::npos) << text;
+      EXPECT_NE(text.find("+ Shared (Europe)\n  - Beta (Japan)\n  - Beta (Korea)\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("  - Shared (Europe)"), std::string::npos) << text;
     }
   }
 }

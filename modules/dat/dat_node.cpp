@@ -399,3 +399,11 @@ std::string DatNode::to_string() const {
   if (!roms.empty()) text += "\n";
   return text;
 }
+
+std::unordered_set<std::string> parent_names(const TitleGroups& processed_titles) {
+  std::unordered_set<std::string> names;
+  for (const auto& [group_name, group] : processed_titles)
+    for (const DatNodePtr& title : group)
+      if (title->cloneof.empty()) names.insert(title->full_name);
+  return names;
+}

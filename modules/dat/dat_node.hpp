@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,11 @@ std::vector<std::string>& category_assign(std::string_view full_name, std::vecto
 std::vector<std::string>& category_assign(std::string_view full_name, std::vector<std::string>& categories,
                                           const PatternPtr& pattern, std::string_view category,
                                           const TagMatches* matches = nullptr);
+
+// The full names that some record of the groups holds as a parent (empty `cloneof`). A clone
+// list can copy one title into two groups; it is written once, and as a parent when it is the
+// parent of any group, so that no group loses its parent.
+std::unordered_set<std::string> parent_names(const TitleGroups& processed_titles);
 
 // Completes one key of every file of `roms`: adds it with empty text when missing, lower-cases
 // the digests and the header, and sets `mia` to "yes" when `full_name` contains "[MIA]".
