@@ -465,3 +465,93 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
     }
   }
 }
+
+TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
+  struct Case {
+    std::string family;
+    std::vector<std::string> group;
+    std::string parent;  // every other title of the group is its clone
+  };
+  // Real names: an original beside copies whose tags say only where they came from, one row
+  // per tag family and matching form.
+  const std::vector<Case> cases = {
+      {"collection", {"Sonic The Hedgehog (USA, Europe)", "Sonic The Hedgehog (USA, Europe) (Sonic Classic Collection)",
+                      "Sonic The Hedgehog (World) (Sonic Mega Collection)"},
+       "Sonic The Hedgehog (USA, Europe)"},
+      {"collection with a subtitle", {"Kirby Super Star (USA)", "Kirby Super Star (USA) (Kirby's Dream Collection - Special Edition)"},
+       "Kirby Super Star (USA)"},
+      {"collection named after a series", {"Mega Man X (USA) (Rev 1)", "Mega Man X (USA) (Mega Man X Collection)"},
+       "Mega Man X (USA) (Rev 1)"},
+      {"anthology", {"Shadowgate (USA)", "Shadowgate (World) (8-bit Adventure Anthology - Volume I)"},
+       "Shadowgate (USA)"},
+      {"compilation", {"Sonic The Hedgehog 2 (World) (Rev A)",
+                       "Sonic The Hedgehog 2 (World) (Rev B) (Sonic Compilation ~ Sonic Classics)"},
+       "Sonic The Hedgehog 2 (World) (Rev A)"},
+      {"compilation of a computer", {"Another World (Europe)", "Another World (Europe) (Compilation - The Delphine Collection)"},
+       "Another World (Europe)"},
+      {"virtual console", {"Final Fantasy (USA)", "Final Fantasy (Japan) (Rev 1) (Wii and Wii U Virtual Console)"},
+       "Final Fantasy (USA)"},
+      {"virtual console in a comma list", {"Tecmo Bowl (USA)", "Tecmo Bowl (World) (Rev 1) (Virtual Console, Classic Mini, Switch Online)"},
+       "Tecmo Bowl (USA)"},
+      {"mini console", {"Alisia Dragoon (USA)", "Alisia Dragoon (Japan) (Mega Drive Mini, Genesis Mini)"},
+       "Alisia Dragoon (USA)"},
+      {"digital store, either letter case", {"Bobl (World) (v1.1)", "Bobl (World) (v1.2) (itch.io)"}, "Bobl (World) (v1.1)"},
+      {"digital store, capital", {"Anguna - Warriors of Virtue (World) (v0.95)", "Anguna - Warriors of Virtue (World) (v0.96) (Itch.io)"},
+       "Anguna - Warriors of Virtue (World) (v0.95)"},
+      {"comma list of stores", {"Zero Tolerance (USA, Europe)", "Zero Tolerance (World) (Evercade, GOG)"},
+       "Zero Tolerance (USA, Europe)"},
+      {"comma list of ports", {"Ultracore (USA)", "Ultracore (USA, Europe) (Switch, PS Vita)"}, "Ultracore (USA)"},
+      {"another console's program", {"Super Punch-Out!! (USA)", "Super Punch-Out!! (World) (GameCube)"},
+       "Super Punch-Out!! (USA)"},
+      {"a card reader's port", {"Balloon Fight (USA)", "Balloon Fight (USA) (e-Reader)"}, "Balloon Fight (USA)"},
+      {"re-release publisher", {"Mega Man 2 (USA)", "Mega Man 2 (USA) (iam8bit)"}, "Mega Man 2 (USA)"},
+      {"console service", {"Alex Kidd in the Enchanted Castle (USA)", "Alex Kidd in the Enchanted Castle (USA) (Sega Channel)"},
+       "Alex Kidd in the Enchanted Castle (USA)"},
+      {"budget line in another region", {"Grand Theft Auto - San Andreas (USA) (v3.00) (Rev 1)",
+                                         "Grand Theft Auto - San Andreas (Japan) (Rockstar Classics)"},
+       "Grand Theft Auto - San Andreas (USA) (v3.00) (Rev 1)"},
+      {"budget line named like a collection", {"King of Fighters 2002, The (Japan)", "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
+       "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
+      {"bundle", {"Nights into Dreams... (USA)", "Nights into Dreams... (USA) (with 3D Control Pad)"},
+       "Nights into Dreams... (USA) (with 3D Control Pad)"},
+      {"made in another region", {"Virtua Fighter (USA)", "Virtua Fighter (Europe) (Made in EU)"}, "Virtua Fighter (USA)"},
+      {"made in, decided by the Made-in tie-break",
+       {"Bootleg Sampler (Europe) (Made in USA)", "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
+       "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
+      {"video: untagged beside its PAL twin", {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"},
+       "Sure Instinct (World) (v1.0.2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    TitleSet group;
+    for (const std::string& name : c.group) group.insert(title_test::title(*config_, name));
+    PotentialParents unused;
+    choose_1g1r(*config_, false, unused, false, false, group);
+    for (const DatNodePtr& member : group) {
+      SCOPED_TRACE(member->full_name);
+      EXPECT_EQ(member->cloneof, member->full_name == c.parent ? "" : c.parent);
+    }
+  }
+}
+
+TEST_F(ProgramDataSelection, BuildsOfTheirOwnStayGamesOfTheirOwn) {
+  // Real names: tags that say the copy is a different build keep it a parent of its own.
+  const std::vector<std::vector<std::string>> groups = {
+      {"CHEESYchords (World) (v1.1)", "CHEESYchords (World) (GBA Jam 2024)"},
+      {"Little Tales of Alexandria, The (World) (MBC3) (SGB Enhanced)",
+       "Little Tales of Alexandria, The (World) (MBC3) (SGB Enhanced) (Batteryless)"},
+      {"Play-Pre Vol. 5 (Japan) (Disc 2)", "Play-Pre Vol. 5 (Japan) (Disc 2) (CM Collection)"},
+      {"Pac-Man (USA) (Namco)", "Pac-Man (USA) (Rev 1) (Tengen)"},
+      {"Summer Games (USA)", "Summer Games (USA) (b-highscores)"},
+      {"Game (World) (Demo 1)", "Game (World) (Kiosk, GameCube)"},
+      {"Castlevania (USA) (NES) (Virtual Console)", "Castlevania (USA) (SNES) (Virtual Console)"},
+  };
+  for (const std::vector<std::string>& names : groups) {
+    SCOPED_TRACE(names.back());
+    TitleSet group;
+    for (const std::string& name : names) group.insert(title_test::title(*config_, name));
+    PotentialParents unused;
+    choose_1g1r(*config_, false, unused, false, false, group);
+    for (const DatNodePtr& member : group) EXPECT_EQ(member->cloneof, "") << member->full_name;
+  }
+}

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Runs pellix as a collector would on DATs built from title-name lists and reports the games
+that still have more than one parent in the 1G1R DAT.
+
+Each names file (one title name per line, as in ../shared/data/names) becomes a Logiqx DAT in
+which every name is a title with one made-up ROM. pellix runs on it in a program folder of its
+own with the region order USA, World, Europe, Japan followed by the other default regions, the
+language order English, default options and no clone lists. A game is a name with every
+parenthesised and bracketed tag removed, compared in lower case; a game with two or more parents
+is listed with the tags in which its parents differ.
+
+  scripts/parent-check.py --pellix build/bin/pellix [--names DIR] [--systems PATTERN]
+                          [--list] [--tags] [--keep DIR] [--compare OTHER_PELLIX]
+
+--list prints every game with more than one parent; --tags sums the differing tags over all
+systems; --compare runs a second build on the same DATs and lists the parents that changed.
+Exit status 0 whatever it finds; 2 on a usage error or when pellix fails.
+"""
+
+import argparse
+import collections
+import fnmatch
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+from xml.sax.saxutils import escape, quoteattr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+FIRST_REGIONS = ["USA", "World", "Europe", "Japan"]
+TAG = re.compile(r"\s*(\([^()]*\)|\[[^\[\]]*\])")
+
+
+def game_of(name):
+    """The name with every tag removed, spaces collapsed, in lower case."""
+    return " ".join(TAG.sub(" ", name).split()).lower()
+
+
+def tags_of(name):
+    return [match.group(1) for match in TAG.finditer(name)]
+
+
+def write_dat(system, names, path):
+    with open(path, "w", encoding="utf-8") as dat:
+        dat.write('<?xml version="1.0"?>\n<datafile>\n\t<header>\n')
+        dat.write(f"\t\t<name>{escape(system)}</name>\n\t\t<description>{escape(system)}</description>\n")
+        dat.write("\t\t<version>1</version>\n\t</header>\n")
+        for number, name in enumerate(names):
+            dat.write(f"\t<game name={quoteattr(name)}>\n\t\t<description>{escape(name)}</description>\n")
+            dat.write(f'\t\t<rom name="{number:08x}.bin" size="1" crc="{number:08x}"/>\n\t</game>\n')
+        dat.write("</datafile>\n")
+
+
+def set_order(settings, section, first, rest):
+    """Puts `first` and then `rest` as the entries of one order section of the user settings."""
+    lines = open(settings, encoding="utf-8").read().split("\n")
+    out, in_section = [], False
+    for line in lines:
+        if in_section and re.match(r"^(# )?- ", line):
+            continue
+        if in_section:
+            out.extend(f"- {name}" for name in first + [r for r in rest if r not in first])
+            in_section = False
+        out.append(line)
+        if line == f"{section}:":
+            in_section = True
+    if in_section:
+        out.extend(f"- {name}" for name in first + [r for r in rest if r not in first])
+    open(settings, "w", encoding="utf-8").write("\n".join(out))
+
+
+def program_folder(pellix, work, label):
+    """A program folder with its own copy of pellix, the program data and collector settings."""
+    folder = os.path.join(work, f"program-{label}")
+    os.makedirs(os.path.join(folder, "config"), exist_ok=True)
+    shutil.copy2(pellix, os.path.join(folder, "pellix"))
+    source_data = os.path.join(os.path.dirname(os.path.abspath(pellix)), "config", "internal-config.json")
+    shutil.copy2(source_data, os.path.join(folder, "config", "internal-config.json"))
+    sample = os.path.join(ROOT, "samples", "Sample - Handheld Console.dat")
+    subprocess.run([os.path.join(folder, "pellix"), sample, "--output", os.path.join(work, "first-run")],
+                   stdin=subprocess.DEVNULL, capture_output=True)
+    settings = os.path.join(folder, "config", "user-config.yaml")
+    if not os.path.exists(settings):
+        sys.exit(f"{pellix}: the first run made no user settings")
+    regions = list(json.load(open(source_data, encoding="utf-8"))["defaultRegionOrder"].keys())
+    set_order(settings, "region order", FIRST_REGIONS, regions)
+    set_order(settings, "language order", ["English"], [])
+    return os.path.join(folder, "pellix")
+
+
+def run(pellix, dat, out):
+    os.makedirs(out, exist_ok=True)
+    done = subprocess.run([pellix, dat, "--output", out], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    written = [f for f in os.listdir(out) if f.endswith(".dat")]
+    if done.returncode != 0 or len(written) != 1:
+        sys.stderr.write(done.stderr[-2000:])
+        sys.exit(f"{pellix} failed on {dat} (status {done.returncode})")
+    path = os.path.join(out, written[0])
+    titles = {}
+    for element in ElementTree.parse(path).getroot():
+        if element.tag in ("game", "machine"):
+            titles[element.get("name")] = element.get("cloneof")
+    os.remove(path)
+    return titles
+
+
+def parents_by_game(titles):
+    games = collections.defaultdict(list)
+    for name, cloneof in titles.items():
+        if not cloneof:
+            games[game_of(name)].append(name)
+    return games
+
+
+def plain_tag(tag, regions, languages):
+    """True for a region, language or version tag, in which two releases of one game may differ."""
+    inner = tag[1:-1]
+    if all(part in regions for part in inner.split(", ")):
+        return True
+    if all(languages.fullmatch(part) for part in re.split(r"[,+]", inner)):
+        return True
+    return bool(re.fullmatch(r"(?:v|Rev |Version |Ver\. ?)[\w.\- ]+", inner, re.IGNORECASE))
+
+
+def separating_tags(parents, regions, languages):
+    """The tags that alone tell two parents apart once region, language and version tags are set
+    aside: for each such pair, the one tag that one of them carries and the other lacks."""
+    found = set()
+    kept = [set(t for t in tags_of(name) if not plain_tag(t, regions, languages)) for name in parents]
+    for i in range(len(kept)):
+        for j in range(len(kept)):
+            if i != j and kept[j] < kept[i] and len(kept[i] - kept[j]) == 1:
+                found |= kept[i] - kept[j]
+    return found
+
+
+def differing_tags(parents):
+    """The tags that some parents of one game carry and others lack."""
+    sets = [set(tags_of(name)) for name in parents]
+    return sorted(set.union(*sets) - set.intersection(*sets))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--pellix", required=True)
+    parser.add_argument("--names", default=os.path.join(ROOT, "..", "shared", "data", "names"))
+    parser.add_argument("--systems", default="*")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--tags", action="store_true")
+    parser.add_argument("--separating", action="store_true")
+    parser.add_argument("--keep")
+    parser.add_argument("--compare")
+    options = parser.parse_args()
+    if not os.path.isdir(options.names):
+        sys.exit(f"No names folder at {options.names}")
+
+    work = options.keep or tempfile.mkdtemp(prefix="pellix-parent-check-")
+    os.makedirs(work, exist_ok=True)
+    pellix = program_folder(options.pellix, work, "a")
+    other = program_folder(options.compare, work, "b") if options.compare else None
+
+    tag_totals = collections.Counter()
+    separating = collections.defaultdict(list)
+    program_data = json.load(open(os.path.join(ROOT, "config", "internal-config.json"), encoding="utf-8"))
+    regions = set(program_data["defaultRegionOrder"]) | {"United Kingdom", "Export"}
+    languages = re.compile("|".join(f"(?:{code})" for code in program_data["languages"].values()))
+    totals = collections.Counter()
+    print(f"{'system':58} {'titles':>7} {'games':>6} {'multi':>6} {'extra':>6} {'lost':>5}")
+    for file in sorted(os.listdir(options.names)):
+        if not file.endswith(".txt") or not fnmatch.fnmatch(file[:-4], options.systems):
+            continue
+        system = file[:-4]
+        names = [line.rstrip("\n") for line in open(os.path.join(options.names, file), encoding="utf-8")]
+        names = list(dict.fromkeys(name for name in names if name.strip()))
+        dat = os.path.join(work, "dat.dat")
+        write_dat(system, names, dat)
+        titles = run(pellix, dat, os.path.join(work, "out"))
+        games = parents_by_game(titles)
+        all_games = {game_of(name) for name in names}
+        lost = sorted(all_games - set(games))
+        multi = {game: parents for game, parents in games.items() if len(parents) > 1}
+        extra = sum(len(parents) - 1 for parents in multi.values())
+        print(f"{system:58} {len(names):7} {len(all_games):6} {len(multi):6} {extra:6} {len(lost):5}")
+        totals.update(titles=len(names), games=len(all_games), multi=len(multi), extra=extra, lost=len(lost))
+        for game in lost:
+            print(f"    lost: {game}")
+        for game in sorted(multi):
+            tags = differing_tags(multi[game])
+            tag_totals.update(tags)
+            for tag in separating_tags(multi[game], regions, languages):
+                separating[tag].append((system, sorted(multi[game])))
+            if options.list:
+                print(f"    {game}: {' | '.join(sorted(multi[game]))}")
+        if other:
+            other_titles = run(other, dat, os.path.join(work, "out"))
+            for name in sorted(titles):
+                if bool(titles[name]) != bool(other_titles.get(name)):
+                    state = "parent" if not titles[name] else "clone"
+                    print(f"    changed: {name} is a {state} in the first build")
+    print(f"{'all':58} {totals['titles']:7} {totals['games']:6} {totals['multi']:6} {totals['extra']:6} "
+          f"{totals['lost']:5}")
+    if options.tags:
+        print("\nTags in which the parents of one game differ, over all systems:")
+        for tag, count in tag_totals.most_common():
+            print(f"{count:6}  {tag}")
+    if options.separating:
+        print("\nTags that alone tell two parents of one game apart (region, language and version tags"
+              " set aside):")
+        for tag, games in sorted(separating.items(), key=lambda item: (-len(item[1]), item[0])):
+            systems = sorted({system for system, _ in games})
+            print(f"{len(games):6}  {tag}  [{'; '.join(systems)}]  e.g. {' | '.join(games[0][1])}")
+    if not options.keep:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
