@@ -226,7 +226,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
 
   if (!config.minimum_version.empty()) minimum_version(config.minimum_version, CONFIG_FILE, gui_input);
   if (config.user_input.update) update_clonelists_metadata(config, gui_input);
-  offer_missing_data(config, gui_input);
+  if (config.user_input.offer_missing_data) offer_missing_data(config, gui_input);
 
   const std::string input = config.user_input.input_file_name;
   ExpandedInput expanded = expand_input(input);

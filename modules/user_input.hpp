@@ -71,6 +71,9 @@ struct UserInput {
   bool test = false;
   // True when the record was built for a run started from the window application.
   bool gui_run = false;
+  // Whether the run may ask to download missing clone lists and metadata. The window clears it
+  // on every request of a queue but the first, so the question comes once per queue.
+  bool offer_missing_data = true;
 
   // Applies the constructor rules after the fields are set: no_mia forces label_mia,
   // retroachievements forces label_retro, and a trace is checked (an invalid one ends the run)

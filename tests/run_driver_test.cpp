@@ -11,7 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "modules/base/console.hpp"
+#include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/clone_list.hpp"
@@ -247,6 +249,39 @@ TEST(RunDriverEndToEnd, AnInputThatDoesNotExistEndsWithOne) {
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Processing folder"), std::string::npos) << "the working folder is no input";
+  }
+}
+
+// The question about missing clone lists and metadata comes only from a run that may offer it;
+// the window lets only the first run of a queue do so.
+TEST(RunDriverMissingData, AskedOnlyByARunThatMayOfferIt) {
+  struct Case {
+    std::string label;
+    bool offer;
+  };
+  const std::vector<Case> cases = {{"may offer", true}, {"may not", false}};
+  TempDir dir;
+  test_support::make_program_folder(dir / "program");
+  // The window's own settings object makes the user settings without ending the run.
+  Config(UserInput{}, dir / "program", true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UserInput input;
+    input.gui_run = true;
+    input.input_file_name = (dir / "gone.dat").string();
+    input.offer_missing_data = c.offer;
+    test_support::PlainConsoleCapture console;
+    int status = -1;
+    try {
+      pellix_main(0, nullptr, &input, dir / "program");
+    } catch (const ExitPellix& stop) {
+      status = stop.status;
+    }
+    const std::string text = console.text();
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_NE(text.find("Can't find the specified input DAT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Clone lists or metadata files are missing") != std::string::npos, c.offer) << text;
+    EXPECT_FALSE(fs::exists(dir / "program" / "clonelists"));
   }
 }
 

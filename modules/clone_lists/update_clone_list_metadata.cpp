@@ -142,6 +142,23 @@ std::string strip_trailing_slashes(std::string address) {
   return address;
 }
 
+// Takes away each of `folders` that did not exist before the update (`existed` tells) and in
+// which the update installed nothing but its hash.json, so the data still counts as missing.
+void remove_folders_left_without_data(const std::vector<fs::path>& folders, const std::vector<char>& existed) {
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::error_code error;
+    if (existed[i] || !fs::is_directory(folders[i], error)) continue;
+    bool installed = false;
+    for (fs::directory_iterator entry(folders[i], error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      if (entry->path().filename() != HASH_FILE) installed = true;
+    }
+    if (error || installed) continue;
+    fs::remove(folders[i] / HASH_FILE, error);
+    fs::remove(folders[i], error);
+  }
+}
+
 }  // namespace
 
 bool is_safe_file_name(const std::string& name) {
@@ -203,7 +220,8 @@ std::string update_file_error(const UpdateFile& file, const std::string& bytes) 
 UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
                       UpdateSet update_files, const DownloadPolicy& policy) {
   const DataFileKind kind = kind_for_update_name(update_name);
-  fs::create_directories(local_path);
+  // The folder is made by the download that puts a file into it: a missing data folder is what
+  // makes the program offer the download, so a failed one must not leave an empty folder behind.
   const std::string checking = "• Checking for updated " + update_name + "...";
   // The progress line is rewritten in place only when nothing stands below it.
   const ProgressLine progress(checking);
@@ -285,6 +303,14 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
     ++result.successes;
   }
 
+  const std::vector<fs::path> folders = {targets.path_clone_list, targets.path_metadata, targets.path_mia,
+                                         targets.path_ra};
+  std::vector<char> existed;
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    existed.push_back(fs::is_directory(folder, error) ? 1 : 0);
+  }
+
   UpdateSet update_files;
   update_files = get_updates(targets.path_clone_list, "clone lists", base + "/clonelists", std::move(update_files), policy);
   update_files = get_updates(targets.path_metadata, "metadata files", base + "/metadata", std::move(update_files), policy);
@@ -297,6 +323,7 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
     eprint("• Downloading " + std::to_string(result.downloads) + " files...");
     result.successes += download_all(update_files, policy);
   }
+  remove_folders_left_without_data(folders, existed);
 
   if (result.downloads == 1 && result.successes == 1) {
     eprint("\n• Done. Downloaded 1 file.", "success");

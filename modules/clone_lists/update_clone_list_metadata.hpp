@@ -68,12 +68,14 @@ std::string update_base_address(const Config& config, const UserInput* gui_input
 UpdateTargets update_targets(const Config& config, const std::string& base_address);
 
 // The update itself, without ending the run: the program-data file, the four folders, the
-// downloads on 10 threads and the summary. Throws what a local file error throws.
+// downloads on 10 threads and the summary. A data folder that was missing exists afterwards only
+// when a data file was installed in it. Throws what a local file error throws.
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
 
-// Checks one folder: fetches `download_url`/hash.json into `local_path` (created when missing;
-// an old hash.json stays when the new one is no JSON object) and returns `update_files` with a
-// file added for every listed file that is missing locally or whose digest differs.
+// Checks one folder: fetches `download_url`/hash.json into `local_path` (made only when the
+// download succeeds; an old hash.json stays when the new one is no JSON object) and returns
+// `update_files` with a file added for every listed file that is missing locally or whose digest
+// differs.
 // `update_name` names the files in messages and gives their kind: "clone lists", "metadata
 // files", "MIA files" or "RetroAchievements files" (other words raise std::invalid_argument).
 // A name that could leave the folder and a digest that is not text are warned about once each

@@ -553,7 +553,7 @@ std::string user_input_text(const UserInput& input) {
   PELLIX_FIELD(trace); PELLIX_FIELD(excludes); PELLIX_FIELD(dev_mode); PELLIX_FIELD(user_options);
   PELLIX_FIELD(user_clone_list_location); PELLIX_FIELD(user_clone_list_metadata_download_location);
   PELLIX_FIELD(user_metadata_location); PELLIX_FIELD(user_mia_location); PELLIX_FIELD(user_ra_location);
-  PELLIX_FIELD(test); PELLIX_FIELD(gui_run);
+  PELLIX_FIELD(test); PELLIX_FIELD(gui_run); PELLIX_FIELD(offer_missing_data);
 #undef PELLIX_FIELD
   std::string out = "{";
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -326,6 +326,9 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
   for (const auto& [name, detail] : dat_details) {
     UserInput one = request;
     one.input_file_name = detail.filepath;
+    // The first run of the queue asks about missing clone lists and metadata; the answer holds
+    // for the rest, which would otherwise ask again for every DAT.
+    one.offer_missing_data = requests.empty();
     requests.push_back(std::move(one));
   }
   return requests;

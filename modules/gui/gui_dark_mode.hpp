@@ -1,7 +1,9 @@
 #pragma once
 
-// Whether the desktop uses a dark colour scheme, and the link colour that stays readable on it.
+// Whether the desktop uses a dark colour scheme, and the colours that stay readable on it: the
+// link colour, the grey of secondary texts and the drop-down arrows.
 
+#include <QColor>
 #include <QString>
 
 class QPalette;
@@ -16,3 +18,21 @@ bool dark_mode();
 
 // The rich text with every "color:#0000ff" (the forms' link colour) replaced by "color:#47aae9".
 QString dark_mode_links(QString rich_text);
+
+// The contrast ratio of two colours by their relative luminance, from 1 (equal) to 21 (black and
+// white); alpha is ignored.
+double contrast_ratio(const QColor& first, const QColor& second);
+
+// The grey of the window's secondary texts (the chosen paths and folders, "Settings are saved
+// automatically") on `palette`: #777777 on a light palette; on a dark one the darkest grey that
+// keeps a contrast of at least 4.5:1 with the window colour.
+QColor secondary_text_colour(const QPalette& palette);
+
+// The same texts while disabled: halfway between their grey and the window colour, so that they
+// read as switched off on a light and on a dark palette alike.
+QColor disabled_secondary_text_colour(const QPalette& palette);
+
+// The images of the combo boxes' drop-down arrow, closed and open: drawn dark for a light
+// palette, light for a dark one.
+QString dropdown_arrow_down_image(bool dark);
+QString dropdown_arrow_up_image(bool dark);

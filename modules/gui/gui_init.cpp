@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QStringList>
 #include <QTextEdit>
 
 #include <filesystem>
@@ -33,6 +35,7 @@ MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunne
   fit_to_layout(this, ui);
   ui.tabWidgetSystemSettings->setEnabled(false);
 
+  connect(&signals_, &Signals::failed, this, &MainWindow::note_failure, Qt::UniqueConnection);
   connect(&signals_, &Signals::finished, this, &MainWindow::enable_app, Qt::UniqueConnection);
 
   init_gui_global(this, dat_details, config);
@@ -122,6 +125,7 @@ void MainWindow::run_next() {
 
 void MainWindow::enable_app() {
   task_running_ = false;
+  if (!running_update_) ++dat_runs_;
   if (!queue_.empty()) {
     run_next();
     return;
@@ -132,6 +136,58 @@ void MainWindow::enable_app() {
   ui.buttonStop->setText(QCoreApplication::translate("MainWindow", "Stop"));
   ui.buttonStop->setEnabled(true);
   ui.frame->setEnabled(true);
+  report_failures();
+}
+
+void MainWindow::note_failure(const QString& input_file_name) {
+  if (running_update_) {
+    failed_update_ = true;
+  } else {
+    failed_dats_.push_back(fs::path(input_file_name.toStdString()).filename().string());
+  }
+}
+
+void MainWindow::report_failures() {
+  const QString text = failure_message(failed_dats_, dat_runs_, failed_update_);
+  const QString title = failed_dats_.empty() ? QStringLiteral("Update failed") : QStringLiteral("Processing failed");
+  failed_dats_.clear();
+  failed_update_ = false;
+  dat_runs_ = 0;
+  if (text.isEmpty()) return;
+  if (failure_box) failure_box->close();
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+  box->setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  failure_box = box;
+  // Window-modal and without a loop of its own, so the window's events go on meanwhile.
+  box->open();
+}
+
+QString failure_message(const std::vector<std::string>& failed_dats, std::size_t dat_runs, bool update_failed) {
+  constexpr std::size_t NAMED = 10;
+  QStringList parts;
+  if (!failed_dats.empty()) {
+    const std::size_t count = failed_dats.size();
+    QString text;
+    if (count == 1 && dat_runs <= 1) {
+      text = QStringLiteral("Pellix couldn't process this DAT file:");
+    } else if (count >= dat_runs) {
+      text = QStringLiteral("Pellix couldn't process any of these %1 DAT files:").arg(count);
+    } else {
+      text = QStringLiteral("Pellix couldn't process %1 of the %2 DAT files:").arg(count).arg(dat_runs);
+    }
+    text += QStringLiteral("\n");
+    for (std::size_t i = 0; i < count && i < NAMED; ++i) {
+      text += QStringLiteral("\n") + QString::fromStdString(failed_dats[i]);
+    }
+    if (count > NAMED) text += QStringLiteral("\n...and %1 more").arg(count - NAMED);
+    parts.push_back(text);
+  }
+  if (update_failed) parts.push_back(QStringLiteral("The clone list and metadata update failed."));
+  if (parts.isEmpty()) return QString();
+  parts.push_back(QStringLiteral("The console window shows why."));
+  return parts.join(QStringLiteral("\n\n"));
 }
 
 void MainWindow::stop_threads() {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
@@ -40,8 +41,14 @@ inline const QString NO_DATS_ITEM = QStringLiteral("No DAT files added yet");
 // about a missing program-data file; file and settings errors pass up as exceptions.
 Config import_config(const std::filesystem::path& program_folder = {});
 
+// The text of the message box that tells of the failed runs of one queue: the file names of the
+// DAT files whose runs failed (the first ten named), out of `dat_runs` DAT runs that ended, and
+// whether an update failed. Empty when nothing failed.
+QString failure_message(const std::vector<std::string>& failed_dats, std::size_t dat_runs, bool update_failed);
+
 // The main window: the form, the one-thread worker pool with the window's own queue of run
 // requests, the pause timers of the window size and the splitter, and the auto-save wiring.
+// When the queue has run out and a run of it failed, a message box says which.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -76,6 +83,8 @@ class MainWindow : public QMainWindow {
   QTimer* timer_splitter = nullptr;
   // The title tool window, made by the Global wiring; null until then.
   QPointer<QWidget> new_window;
+  // The message box that tells of the failed runs of the last queue, while it is open.
+  QPointer<QMessageBox> failure_box;
 
   std::string output_folder;
   std::string clone_lists_folder;
@@ -109,6 +118,11 @@ class MainWindow : public QMainWindow {
   void connect_auto_save();
   // Hands the first queued request to the pool.
   void run_next();
+  // Notes that the running task failed (its `failed` signal).
+  void note_failure(const QString& input_file_name);
+  // Opens the failure box when a run of the queue that has just run out failed; the next queue
+  // starts with a clean count.
+  void report_failures();
 
   PipelineRunner runner_;
   // Declared before the pool, so the pool (and with it any running task) ends first.
@@ -118,6 +132,11 @@ class MainWindow : public QMainWindow {
   bool task_running_ = false;
   // Whether the running task is a clone list and metadata update.
   bool running_update_ = false;
+  // The runs of the current queue: the DAT files whose runs failed, whether an update failed,
+  // and the number of DAT runs that have ended.
+  std::vector<std::string> failed_dats_;
+  bool failed_update_ = false;
+  std::size_t dat_runs_ = 0;
 };
 
 // The Go button rule: enabled only while a DAT file is listed and a Global region is selected;

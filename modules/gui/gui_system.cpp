@@ -176,15 +176,27 @@ SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
 
   Ui_MainWindow& ui = window_->ui;
   const std::string system_name = detail->second.system_name;
-  ui.labelSystemSettings->setText(QStringLiteral("These settings are only for <b>%1</b>.")
-                                      .arg(QString::fromStdString(system_name).toHtmlEscaped()));
+  const bool usable_name = is_single_path_component(system_name);
+  const QString shown_name = QString::fromStdString(system_name).toHtmlEscaped();
+  // A name that gets no settings says why, rather than heading settings that aren't there.
+  if (system_name.empty()) {
+    ui.labelSystemSettings->setText(
+        QStringLiteral("This DAT file's header doesn't name its system, so it has no system settings."));
+  } else if (!usable_name) {
+    ui.labelSystemSettings->setText(
+        QStringLiteral("The system name <b>%1</b> can't be used as a file name, so its system settings can't "
+                       "be shown.")
+            .arg(shown_name));
+  } else {
+    ui.labelSystemSettings->setText(QStringLiteral("These settings are only for <b>%1</b>.").arg(shown_name));
+  }
 
   // Until the new system's file has been read, no system is named and the tab is off, so no
   // save writes the tab (which may still show the system before) into any file.
   config_.system_name.clear();
   ui.tabWidgetSystemSettings->setEnabled(false);
   if (system_name.empty()) return SystemLoad::REFUSED;
-  if (!is_single_path_component(system_name)) {
+  if (!usable_name) {
     eprint("• The system name " + Font::b + system_name + Font::be +
                " can't be used as a file name, so its system settings can't be shown.",
            "warning");

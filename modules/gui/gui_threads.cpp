@@ -3,11 +3,14 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
 #include "modules/run_driver.hpp"
 
 namespace {
@@ -39,19 +42,51 @@ void report_task_failure(const std::string& kind, const std::string& message,
   }
 }
 
+bool is_file_failure(const std::exception& failure) {
+  // A FileError and a file system error are system errors too.
+  return dynamic_cast<const std::system_error*>(&failure) != nullptr ||
+         dynamic_cast<const DatFileError*>(&failure) != nullptr ||
+         dynamic_cast<const SettingsFileError*>(&failure) != nullptr;
+}
+
+void report_file_failure(const std::exception& failure, const std::string& input_file_name) {
+  std::string message = failure.what();
+  // The library's own text ("filesystem error: cannot create directories: ...") names its type
+  // and operation; the system's message and the path say what the user can act on.
+  if (const auto* file_system = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    message = file_system->code().message();
+    if (!file_system->path1().empty()) message += ": '" + file_system->path1().string() + "'";
+  }
+  std::string text = "• " + Font::b + failure_kind(failure) + Font::be + ": " + message + ".";
+  if (!input_file_name.empty()) {
+    text += " The DAT file " + Font::b + "\"" + input_file_name + "\"" + Font::be + " wasn't processed.";
+  }
+  eprint(text, PrintOptions{.level = "error"});
+}
+
 ThreadTask::ThreadTask(QString data_label, UserInput run_options, PipelineRunner runner)
     : data(std::move(data_label)), argument(std::move(run_options)), runner_(std::move(runner)) {}
 
 void ThreadTask::run() {
+  failed = false;
   try {
     runner_(argument);
-  } catch (const ExitPellix&) {
+  } catch (const ExitPellix& stop) {
     // The pipeline has already said why it stopped.
-  } catch (const ExitStatus&) {
+    failed = stop.status != 0;
+  } catch (const ExitStatus& stop) {
     // A status end is a quiet end too; a window-started run should raise ExitPellix instead.
+    failed = stop.status != 0;
   } catch (const std::exception& failure) {
-    report_task_failure(failure_kind(failure), failure.what(), argument.input_file_name);
+    failed = true;
+    if (is_file_failure(failure)) {
+      // An update never gets to its DAT file, failed or not.
+      report_file_failure(failure, argument.update ? std::string() : argument.input_file_name);
+    } else {
+      report_task_failure(failure_kind(failure), failure.what(), argument.input_file_name);
+    }
   } catch (...) {
+    failed = true;
     report_task_failure("unknown", "a failure that carries no message", argument.input_file_name);
   }
   ended();
@@ -66,4 +101,7 @@ Signals* RunThread::shared_signals() {
   return shared;
 }
 
-void RunThread::ended() { emit signals_->finished(data); }
+void RunThread::ended() {
+  if (failed) emit signals_->failed(QString::fromStdString(argument.input_file_name));
+  emit signals_->finished(data);
+}

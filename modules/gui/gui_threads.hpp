@@ -7,8 +7,10 @@
 #include <QRunnable>
 #include <QString>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "modules/input.hpp"
 
@@ -30,6 +32,9 @@ class Signals : public QObject {
  signals:
   // Emitted once per task after it has ended, with the task's label.
   void finished(const QString& data);
+  // Emitted just before `finished` for a task that did not end well (a failure, or a stop with a
+  // status other than 0), with the task's input file (empty for an update-only task).
+  void failed(const QString& input_file_name);
 };
 
 // One run of the pipeline: `data` is the task's label ("Pellix"), `argument` the run options.
@@ -39,11 +44,14 @@ class ThreadTask : public QRunnable {
   ThreadTask(QString data, UserInput argument, PipelineRunner runner = pipeline_runner());
 
   // Runs the pipeline on the calling (worker) thread; no failure escapes. A quiet end of the run
-  // (ExitPellix) prints nothing; any other failure is reported on the console with its trace.
+  // (ExitPellix) prints nothing; a failure that files or settings caused is reported on the
+  // console plainly, any other failure with its trace.
   void run() override;
 
   QString data;
   UserInput argument;
+  // Set by run(): true when the run failed or stopped with a status other than 0.
+  bool failed = false;
 
  protected:
   // Called once at the end of run(), after the report of a failure.
@@ -75,3 +83,12 @@ class RunThread : public ThreadTask {
 // input file), as printed by ThreadTask::run; exposed for tests.
 void report_task_failure(const std::string& kind, const std::string& message,
                          const std::string& input_file_name);
+
+// True for a failure that lies with the user's files, folders or system rather than with the
+// program: a file, file system or other system error, and a DAT file or settings file that
+// cannot be used. Such a failure is reported without asking for an issue to be raised.
+bool is_file_failure(const std::exception& failure);
+
+// The plain console report of such a failure: "• <kind>: <message>." and, when the task had an
+// input file, that its DAT file wasn't processed.
+void report_file_failure(const std::exception& failure, const std::string& input_file_name);

@@ -347,11 +347,15 @@ QString check_box_style_sheet() {
   return sheet;
 }
 
-const char* const COMBO_BOX_STYLE_SHEET =
-    "QComboBox::drop-down {subcontrol-origin: padding; subcontrol-position: top right; "
-    "width: 16px; border-top-right-radius: 3px; border-bottom-right-radius: 3px;}\n"
-    "QComboBox::down-arrow {image: url(:/dropdowns/images/dropdown-arrow-down.svg);}\n"
-    "QComboBox::down-arrow:on {image: url(:/dropdowns/images/dropdown-arrow-up.svg);}\n";
+// The arrow is drawn light on a dark desktop, where the dark one all but vanishes.
+QString combo_box_style_sheet(bool dark) {
+  return QStringLiteral(
+             "QComboBox::drop-down {subcontrol-origin: padding; subcontrol-position: top right; "
+             "width: 16px; border-top-right-radius: 3px; border-bottom-right-radius: 3px;}\n"
+             "QComboBox::down-arrow {image: url(%1);}\n"
+             "QComboBox::down-arrow:on {image: url(%2);}\n")
+      .arg(dropdown_arrow_down_image(dark), dropdown_arrow_up_image(dark));
+}
 
 const char* const SCROLL_AREA_STYLE_SHEET =
     "QScrollArea {background: transparent;}\n"
@@ -473,9 +477,8 @@ QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui, GuiPlat
 
   const QList<QComboBox*> combo_boxes =
       ui.centralwidget->findChildren<QComboBox*>(QRegularExpression(QStringLiteral("(comboBox)")));
-  for (QComboBox* combo_box : combo_boxes) {
-    combo_box->setStyleSheet(QLatin1String(COMBO_BOX_STYLE_SHEET));
-  }
+  const QString combo_box_sheet = combo_box_style_sheet(dark_mode());
+  for (QComboBox* combo_box : combo_boxes) combo_box->setStyleSheet(combo_box_sheet);
 
   for (QScrollArea* scroll_area : main_window->findChildren<QScrollArea*>()) {
     scroll_area->setStyleSheet(QLatin1String(SCROLL_AREA_STYLE_SHEET));

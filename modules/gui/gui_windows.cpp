@@ -118,7 +118,7 @@ ElisionLabel* SettingsWindow::replace_folder_label(ElisionLabel*& form_label,
   auto* label = new ElisionLabel(no_folder_text, Qt::ElideLeft, frame);
   label->setObjectName(name);
   label->setGeometry(QRect(56, 20, 520, 20));
-  label->setStyleSheet(QStringLiteral("color: #777"));
+  label->setStyleSheet(QStringLiteral("color: %1").arg(secondary_text_colour(label->palette()).name()));
   label->setText(no_folder_text);
   form_label = label;
   return label;

@@ -14,6 +14,7 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QWidget>
 
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_widgets.hpp"
 
 namespace {
@@ -59,12 +60,12 @@ void make_rule(QFrame* line) {
   line->setFrameShape(QFrame::HLine);
 }
 
-// Grey text for the folder a row shows.
+// Grey text for the folder a row shows, fainter while disabled.
 QPalette folder_label_palette() {
   QPalette palette;
-  const QBrush grey(QColor(119, 119, 119));
+  const QBrush grey(secondary_text_colour(palette));
   const QBrush black(QColor(0, 0, 0));
-  const QBrush disabled(QColor(120, 120, 120));
+  const QBrush disabled(disabled_secondary_text_colour(palette));
   palette.setBrush(QPalette::Active, QPalette::WindowText, grey);
   palette.setBrush(QPalette::Active, QPalette::Text, black);
   palette.setBrush(QPalette::Inactive, QPalette::WindowText, grey);

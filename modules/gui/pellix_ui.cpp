@@ -14,6 +14,8 @@
 #include <QSize>
 #include <QSizePolicy>
 
+#include "modules/gui/gui_dark_mode.hpp"
+
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
@@ -248,9 +250,9 @@ void Ui_MainWindow::setup_settings_side() {
   labelSettingsSaved = new QLabel(gridLayoutRightSettings);
   labelSettingsSaved->setObjectName(QStringLiteral("labelSettingsSaved"));
   QPalette palette;
-  const QBrush grey(QColor(0x77, 0x77, 0x77));
+  const QBrush grey(secondary_text_colour(palette));
   const QBrush black(QColor(0, 0, 0));
-  const QBrush disabled_grey(QColor(120, 120, 120));
+  const QBrush disabled_grey(disabled_secondary_text_colour(palette));
   palette.setBrush(QPalette::Active, QPalette::WindowText, grey);
   palette.setBrush(QPalette::Active, QPalette::Text, black);
   palette.setBrush(QPalette::Inactive, QPalette::WindowText, grey);

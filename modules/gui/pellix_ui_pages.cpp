@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/pellix_ui.hpp"
 #include "modules/gui/pellix_ui_scoped.hpp"
 
@@ -101,12 +102,12 @@ void make_separator(QFrame* line) {
   line->setFrameShape(QFrame::HLine);
 }
 
-// Grey text for the path labels.
+// Grey text for the path labels, fainter while disabled.
 QPalette path_label_palette() {
   QPalette palette;
-  const QBrush grey(QColor(0x77, 0x77, 0x77));
+  const QBrush grey(secondary_text_colour(palette));
   const QBrush black(QColor(0, 0, 0));
-  const QBrush disabled_grey(QColor(120, 120, 120));
+  const QBrush disabled_grey(disabled_secondary_text_colour(palette));
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     palette.setBrush(group, QPalette::WindowText, grey);
     palette.setBrush(group, QPalette::Text, black);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include <filesystem>
@@ -292,7 +293,8 @@ TEST(GetUpdates, WarnsWithoutAHashList) {
   std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(found.empty());
-  EXPECT_TRUE(fs::is_directory(local / "new/retroachievements"));
+  // Nothing arrived, so no folder was made for it.
+  EXPECT_FALSE(fs::exists(local / "new/retroachievements"));
   EXPECT_TRUE(contains(err, (local / "new/retroachievements/hash.json").string() +
                                 " doesn't exist, can't update RetroAchievements files."))
       << err;
@@ -455,6 +457,44 @@ TEST(RunUpdate, ReportsFilesThatFailToDownload) {
   EXPECT_EQ(read_file(local.dir / "clonelists/B.json"), "old b");
   EXPECT_TRUE(contains(run.err, "• Done. Downloaded 3/4 files.")) << run.err;
   EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+}
+
+// A data folder that was missing is made only for a data file that was installed in it, so a
+// failed first download leaves the folders missing and the download is offered again.
+TEST(RunUpdate, LeavesNoDataFolderThatReceivedNoDataFile) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> published;  // folder to one file name published there
+    std::vector<std::string> failing;              // remote paths that answer 500
+    std::vector<std::string> existing;             // local folders made, empty, before the update
+    std::vector<std::string> expected;             // local folders that exist afterwards
+  };
+  const Case cases[] = {
+      {"nothing published", {}, {}, {}, {}},
+      {"a hash list whose file fails", {{"clonelists", "A.json"}}, {"/clonelists/A.json"}, {}, {}},
+      {"one folder installed, one failed",
+       {{"clonelists", "A.json"}, {"metadata", "M.json"}},
+       {"/metadata/M.json"},
+       {},
+       {"clonelists"}},
+      {"an empty folder that was there stays", {}, {}, {"mias"}, {"mias"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    for (const auto& [folder, file] : c.published) remote.publish(folder, {{file, json_of(folder)}});
+    for (const std::string& path : c.failing) remote.server().add_status(path, 500);
+    LocalFolders local;
+    for (const std::string& folder : c.existing) fs::create_directories(local.dir / folder);
+
+    capture_update(local.targets(remote.base()), DownloadPolicy{.retry_wait = 0ms});
+
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) {
+      SCOPED_TRACE(folder);
+      const bool expected = std::find(c.expected.begin(), c.expected.end(), folder) != c.expected.end();
+      EXPECT_EQ(fs::is_directory(local.dir / folder), expected);
+    }
+  }
 }
 
 TEST(RunUpdate, DownloadsManyFilesInParallel) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gui_test_registry.hpp"
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/pellix_about.hpp"
 #include "modules/gui/pellix_clone_list_name.hpp"
@@ -404,9 +405,10 @@ void DialogFormsTest::settings_palettes() {
       {"folder label active", ui.labelCloneListsLocation, QPalette::Active, QPalette::WindowText,
        QColor(119, 119, 119)},
       {"folder label inactive text", ui.labelMIALocation, QPalette::Inactive, QPalette::Text, QColor(0, 0, 0)},
-      {"folder label disabled", ui.labelRALocation, QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120)},
+      {"folder label disabled", ui.labelRALocation, QPalette::Disabled, QPalette::WindowText,
+       disabled_secondary_text_colour(ui.labelRALocation->palette())},
       {"folder label disabled text", ui.labelQuickImportLocation, QPalette::Disabled, QPalette::Text,
-       QColor(120, 120, 120)},
+       disabled_secondary_text_colour(ui.labelQuickImportLocation->palette())},
   };
   for (const ColourCase& c : cases) {
     QVERIFY2(c.widget->palette().color(c.group, c.role) == c.expected, c.what);

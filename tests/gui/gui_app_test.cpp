@@ -16,12 +16,14 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QMessageBox>
 #include <QtTest/QtTest>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -216,6 +218,35 @@ QStringList cut_texts(QWidget* root, const QString& where) {
       if (scroll->isVisibleTo(root)) report(bar->parentWidget(), QStringLiteral("shows scroll buttons"));
   }
   return cut;
+}
+
+// `text` without the console's colour and line codes.
+std::string without_console_codes(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\x1b') {
+      out += text[at];
+      continue;
+    }
+    if (at + 1 < text.size() && text[at + 1] == 'M') {
+      ++at;
+      continue;
+    }
+    while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
+  }
+  return out;
+}
+
+// `text` with every run of white space made one space, so that a check does not depend on where
+// the console printer wrapped a message.
+std::string flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
 }
 
 fs::path sample_dat() { return fs::path(PELLIX_SOURCE_DIR) / "samples" / "Sample - Handheld Console.dat"; }
@@ -567,16 +598,29 @@ class GuiAppTest : public QObject {
   }
 
   // A failed task's report names the kind of failure plainly, never by the platform's type name.
+  // A failure of the user's files, folders or settings is told as such, with the DAT file that
+  // wasn't processed, and without the request to raise an issue that a fault of the program gets.
   void failed_task_names_its_failure_plainly() {
     struct Case {
       std::function<void()> raise;
       std::string kind;
+      std::string message;  // as the plain report shows it; empty for a failure of the program
     };
     const std::vector<Case> cases = {
-        {[] { throw std::system_error(std::make_error_code(std::errc::read_only_file_system)); }, "System error"},
-        {[] { throw FileError(std::make_error_code(std::errc::read_only_file_system), "/out/x.dat"); }, "File error"},
-        {[] { throw DatFileError("Permission denied: 'x.dat'"); }, "DAT file error"},
-        {[] { throw std::runtime_error("boom"); }, "Error"},
+        {[] { throw std::system_error(std::make_error_code(std::errc::read_only_file_system)); }, "System error",
+         "Read-only file system"},
+        {[] { throw FileError(std::make_error_code(std::errc::read_only_file_system), "/out/x.dat"); }, "File error",
+         "Read-only file system: '/out/x.dat'"},
+        {[] {
+           throw fs::filesystem_error("cannot create directories", "/out/sub",
+                                      std::make_error_code(std::errc::not_a_directory));
+         },
+         "File system error", "Not a directory: '/out/sub'"},
+        {[] { throw DatFileError("Permission denied: 'x.dat'"); }, "DAT file error", "Permission denied: 'x.dat'"},
+        {[] { throw SettingsFileError(SettingsFileError::Kind::syntax, "bad settings"); }, "Settings file error",
+         "bad settings"},
+        {[] { throw std::runtime_error("boom"); }, "Error", ""},
+        {[] { throw std::logic_error("broken"); }, "Internal error", ""},
     };
     for (const Case& c : cases) {
       QTemporaryDir dir;
@@ -586,16 +630,201 @@ class GuiAppTest : public QObject {
       ::dup2(err, 2);
       ::close(err);
       Signals task_signals;
-      RunThread task(QStringLiteral("Pellix"), UserInput{}, &task_signals, [&c](const UserInput&) { c.raise(); });
+      UserInput input;
+      input.input_file_name = "/in/Some DAT.dat";
+      RunThread task(QStringLiteral("Pellix"), input, &task_signals, [&c](const UserInput&) { c.raise(); });
       task.run();
       ::dup2(saved, 2);
       ::close(saved);
       std::ifstream in(log);
-      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      QVERIFY2(said.find("Failure: " + c.kind + "\n") != std::string::npos, said.c_str());
+      const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string said = flat(without_console_codes(raw));
+      QVERIFY2(task.failed, c.kind.c_str());
       QVERIFY2(said.find("St12") == std::string::npos && said.find("12DatFileError") == std::string::npos,
                said.c_str());
+      if (c.message.empty()) {
+        QVERIFY2(said.find("Failure: " + c.kind + " Message: ") != std::string::npos, said.c_str());
+        QVERIFY2(said.find("Please raise an issue") != std::string::npos, said.c_str());
+      } else {
+        QVERIFY2(said.find("• " + c.kind + ": " + c.message + ". The DAT file") != std::string::npos, said.c_str());
+        QVERIFY2(said.find("The DAT file \"/in/Some DAT.dat\" wasn't processed.") != std::string::npos,
+                 said.c_str());
+        QVERIFY2(said.find("unexpected error") == std::string::npos && said.find("raise an issue") == std::string::npos,
+                 said.c_str());
+      }
     }
+
+    // An update never gets to a DAT file, so its report names none.
+    StderrCapture console;
+    Signals task_signals;
+    UserInput update;
+    update.update = true;
+    update.input_file_name = "/in/Listed.dat";
+    RunThread task(QStringLiteral("Pellix"), update, &task_signals, [](const UserInput&) {
+      throw FileError(std::make_error_code(std::errc::no_space_on_device), "/program/clonelists/hash.json");
+    });
+    task.run();
+    const std::string said = flat(without_console_codes(console.text()));
+    QVERIFY2(said.find("• File error: No space left on device: '/program/clonelists/hash.json'.") != std::string::npos,
+             said.c_str());
+    QVERIFY2(said.find("The DAT file") == std::string::npos, said.c_str());
+  }
+
+  // A run that failed, or stopped with a status other than 0, says so in the window once its
+  // queue has run out: a message box names the DAT files whose runs failed. Runs that ended well,
+  // or stopped quietly with status 0, show nothing.
+  void failed_runs_show_in_the_window() {
+    struct Case {
+      const char* label;
+      std::vector<std::string> dats;  // listed in this order; the name tells how its run ends
+      bool update;                    // the update menu entry instead of Go
+      QString title;                  // empty: no box
+      QString text;
+    };
+    const Case cases[] = {
+        {"all well", {"a.dat", "quiet0-b.dat"}, false, QString(), QString()},
+        {"one of three throws",
+         {"a.dat", "throws-z.dat", "c.dat"},
+         false,
+         QStringLiteral("Processing failed"),
+         QStringLiteral("Pellix couldn't process 1 of the 3 DAT files:\n\nthrows-z.dat\n\nThe console window shows why.")},
+        {"a stop with status 1",
+         {"stop1-a.dat"},
+         false,
+         QStringLiteral("Processing failed"),
+         QStringLiteral("Pellix couldn't process this DAT file:\n\nstop1-a.dat\n\nThe console window shows why.")},
+        {"every run fails",
+         {"throws-a.dat", "stop1-b.dat"},
+         false,
+         QStringLiteral("Processing failed"),
+         QStringLiteral("Pellix couldn't process any of these 2 DAT files:\n\nthrows-a.dat\nstop1-b.dat\n\nThe "
+                        "console window shows why.")},
+        {"a failed update", {}, true, QStringLiteral("Update failed"),
+         QStringLiteral("The clone list and metadata update failed.\n\nThe console window shows why.")},
+    };
+    const PipelineRunner runner = [](const UserInput& request) {
+      const std::string& name = request.input_file_name;
+      if (request.update) throw ExitPellix{1};
+      if (name.find("throws") != std::string::npos) throw std::runtime_error("made to fail");
+      if (name.find("stop1") != std::string::npos) throw ExitPellix{1};
+      if (name.find("quiet0") != std::string::npos) throw ExitPellix{0};
+    };
+    for (const Case& c : cases) {
+      Window w(runner);
+      w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+      for (const std::string& dat : c.dats) w.list(dat, "/x/" + dat);
+      StderrCapture console;
+      if (c.update) {
+        write_config(w.window.get(), w.dat_details, w.config, nullptr, true, true);
+      } else {
+        enable_go_button(w.window.get());
+        w.ui().buttonGo->click();
+      }
+      QTRY_VERIFY2(w.idle() && !w.window->task_running(), c.label);
+      QTest::qWait(50);
+      console.text();
+      if (c.title.isEmpty()) {
+        QVERIFY2(w.window->failure_box.isNull(), c.label);
+        continue;
+      }
+      QVERIFY2(!w.window->failure_box.isNull(), c.label);
+      QVERIFY2(w.window->failure_box->isVisible(), c.label);
+      QCOMPARE(w.window->failure_box->windowTitle(), c.title);
+      QCOMPARE(w.window->failure_box->text(), c.text);
+      QCOMPARE(w.window->failure_box->icon(), QMessageBox::Warning);
+      // The next queue starts afresh: a run that goes well replaces nothing and adds nothing.
+      w.window->failure_box->close();
+      QTRY_VERIFY2(w.window->failure_box.isNull(), c.label);
+      w.dat_details.clear();
+      w.ui().listWidgetOpenFiles->clear();
+      w.list("fine.dat", "/x/fine.dat");
+      enable_go_button(w.window.get());
+      QVERIFY2(w.ui().buttonGo->isEnabled(), c.label);
+      w.ui().buttonGo->click();
+      QTRY_VERIFY2(w.idle(), c.label);
+      QTest::qWait(50);
+      QVERIFY2(w.window->failure_box.isNull(), c.label);
+    }
+  }
+
+  // The text of the failure box: a DAT file's run, some of several, all of several, more than
+  // ten named, an update, and both.
+  void failure_message_texts() {
+    struct Case {
+      const char* label;
+      std::vector<std::string> failed;
+      std::size_t runs;
+      bool update;
+      QString expected;
+    };
+    std::vector<std::string> twelve;
+    for (int n = 1; n <= 12; ++n) twelve.push_back("D" + std::to_string(n) + ".dat");
+    const QString why = QStringLiteral("\n\nThe console window shows why.");
+    const Case cases[] = {
+        {"nothing failed", {}, 3, false, QString()},
+        {"one of one", {"A.dat"}, 1, false, QStringLiteral("Pellix couldn't process this DAT file:\n\nA.dat") + why},
+        {"two of five", {"A.dat", "B.dat"}, 5, false,
+         QStringLiteral("Pellix couldn't process 2 of the 5 DAT files:\n\nA.dat\nB.dat") + why},
+        {"twelve of twelve", twelve, 12, false,
+         QStringLiteral("Pellix couldn't process any of these 12 DAT files:\n\nD1.dat\nD2.dat\nD3.dat\nD4.dat\n"
+                        "D5.dat\nD6.dat\nD7.dat\nD8.dat\nD9.dat\nD10.dat\n...and 2 more") +
+             why},
+        {"an update", {}, 0, true, QStringLiteral("The clone list and metadata update failed.") + why},
+        {"a DAT and an update", {"A.dat"}, 2, true,
+         QStringLiteral("Pellix couldn't process 1 of the 2 DAT files:\n\nA.dat\n\nThe clone list and metadata "
+                        "update failed.") +
+             why},
+    };
+    for (const Case& c : cases) QVERIFY2(failure_message(c.failed, c.runs, c.update) == c.expected, c.label);
+  }
+
+  // A listed DAT whose output folder can't be made: the real pipeline stops at the write; the
+  // console tells it as a file error, without asking for an issue to be raised, and the window
+  // shows the run as failed.
+  void unwritable_output_folder_is_a_plain_failure() {
+    if (!fs::exists(sample_dat())) QSKIP("the sample DAT is missing");
+    auto w = std::make_unique<Window>();
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    // A plain file stands where a folder on the way to the output folder would have to be.
+    write_text_file(w->folder.root / "blocked", "a file, not a folder\n");
+    const fs::path output = w->folder.root / "blocked" / "out";
+    w->window->output_folder = output.string();
+    const fs::path dat = w->folder.root / "in" / "Sample - Handheld Console.dat";
+    fs::create_directories(dat.parent_path());
+    fs::copy_file(sample_dat(), dat);
+    add_dat_files(w->ui().listWidgetOpenFiles, w->dat_details, w->config, w->window.get(),
+                  {QString::fromStdString(dat.string())});
+    if (w->ui().listWidgetGlobalSelectedRegions->count() == 0) {
+      w->ui().listWidgetGlobalSelectedRegions->addItems({"USA", "Europe", "Japan"});
+    }
+    enable_go_button(w->window.get());
+    StderrCapture console;
+    w->ui().buttonGo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 60000);
+    const std::string said = flat(without_console_codes(console.text()));
+    QVERIFY2(said.find("• File system error: Not a directory: '" + output.string() + "'.") != std::string::npos,
+             said.c_str());
+    QVERIFY2(said.find("The DAT file \"" + dat.string() + "\" wasn't processed.") != std::string::npos, said.c_str());
+    QVERIFY2(said.find("raise an issue") == std::string::npos, said.c_str());
+    QVERIFY(!w->window->failure_box.isNull());
+    QCOMPARE(w->window->failure_box->text(),
+             QStringLiteral("Pellix couldn't process this DAT file:\n\nSample - Handheld Console.dat\n\nThe console "
+                            "window shows why."));
+  }
+
+  // The question about missing clone lists and metadata comes from the first run of a queue
+  // only; the runs after it ask nothing.
+  void missing_data_is_offered_by_the_first_request_only() {
+    Window w;
+    w.list("b.dat", "/x/b.dat");
+    w.list("a.dat", "/x/a.dat");
+    w.list("c.dat", "/x/c.dat");
+    const SaveValues values{"", "", "", "", ""};
+    std::vector<bool> offered;
+    for (const UserInput& request : run_requests(w.window.get(), w.dat_details, values, false))
+      offered.push_back(request.offer_missing_data);
+    QCOMPARE(offered, (std::vector<bool>{true, false, false}));
   }
 
   // An invalid trace is refused before anything is queued: controls stay enabled.

@@ -1,6 +1,7 @@
 // Tests of the window application's start with a program-data file that it cannot use: the
 // window's own settings object and a run started from the window ask the same question as the
-// command line, naming the file, instead of failing with an unexpected error.
+// command line, naming the file, instead of failing with an unexpected error. And the question
+// about missing clone lists and metadata, which a queue of runs asks once.
 
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -12,11 +13,13 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "gui_test_files.hpp"
 #include "gui_test_registry.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/gui/gui_init.hpp"
+#include "modules/gui/gui_threads.hpp"
 #include "modules/input.hpp"
 #include "modules/run_driver.hpp"
 
@@ -115,6 +118,45 @@ class GuiStartTest : public QObject {
       QVERIFY2(text.find("Unexpected error") == std::string::npos, c.label);
       QCOMPARE(read_text(root / "config" / "internal-config.json"), std::string("<html><body>Sign in</body></html>"));
     }
+  }
+
+  // Three DAT files queued while the clone list and metadata folders are missing: the first run
+  // asks whether to download them, and the answer holds for the other two, which ask nothing.
+  void missing_data_is_asked_about_once_per_queue() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path root = dir.path().toStdString();
+    write_text_file(root / "config" / "internal-config.json",
+                    read_text(fs::path(PELLIX_SOURCE_DIR) / "config" / "internal-config.json"));
+    Config config = import_config(root);
+    std::error_code error;
+    QVERIFY(!fs::exists(config.path_clone_list, error) && !fs::exists(config.path_metadata, error));
+    DatDetails dat_details;
+    MainWindow window(config, dat_details, pipeline_runner(root));
+    window.output_folder = (root / "out").string();
+    window.ui.listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    window.ui.listWidgetOpenFiles->clear();
+    for (const char* name : {"b.dat", "a.dat", "c.dat"}) {
+      // The files are not there: each run ends after the question, at the missing input.
+      dat_details.insert(name, DatDetail{"Sys", (root / "gone" / name).string()});
+      window.ui.listWidgetOpenFiles->addItem(QString::fromLatin1(name));
+    }
+    enable_go_button(&window);
+    QVERIFY(window.ui.buttonGo->isEnabled());
+
+    Console console("n\nn\nn\n");
+    window.ui.buttonGo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.task_running() && window.queued_count() == 0, 30000);
+    const std::string text = console.text();
+    const std::string question = "Clone lists or metadata files are missing";
+    std::size_t asked = 0;
+    for (std::size_t at = text.find(question); at != std::string::npos; at = text.find(question, at + 1)) ++asked;
+    QVERIFY2(asked == 1, text.c_str());
+    std::size_t inputs_missing = 0;
+    for (std::size_t at = text.find("Can't find the specified input"); at != std::string::npos;
+         at = text.find("Can't find the specified input", at + 1))
+      ++inputs_missing;
+    QVERIFY2(inputs_missing == 3, text.c_str());
   }
 };
 

@@ -480,6 +480,38 @@ class GuiSystemTest : public QObject {
              QStringLiteral("These settings are only for <b>Tom &amp; Jerry &lt;Deluxe&gt;</b>."));
   }
 
+  // A DAT whose system has no usable name says so above the tab it leaves off, instead of
+  // heading settings "only for" an empty or unusable name.
+  void heading_of_a_refused_system_says_why() {
+    struct Case {
+      const char* dat;
+      const char* system;
+      QString heading;
+    };
+    const Case cases[] = {
+        {"empty.dat", "",
+         QStringLiteral("This DAT file's header doesn't name its system, so it has no system settings.")},
+        {"up.dat", "..",
+         QStringLiteral("The system name <b>..</b> can't be used as a file name, so its system settings can't be "
+                        "shown.")},
+        {"slash.dat", "A & B/C",
+         QStringLiteral("The system name <b>A &amp; B/C</b> can't be used as a file name, so its system settings "
+                        "can't be shown.")},
+    };
+    ProgramFolder folder;
+    Window w(folder);
+    w.list("good.dat", "Acme - Skybox");
+    for (const Case& c : cases) w.list(c.dat, c.system);
+    for (const Case& c : cases) {
+      QCOMPARE(w.select("good.dat"), SystemLoad::LOADED);
+      QVERIFY2(w.select(c.dat) == SystemLoad::REFUSED, c.dat);
+      QCOMPARE(w.ui().labelSystemSettings->text(), c.heading);
+      QVERIFY2(!w.ui().labelSystemSettings->text().contains(QStringLiteral("only for")), c.dat);
+    }
+    QCOMPARE(w.select("good.dat"), SystemLoad::LOADED);
+    QCOMPARE(w.ui().labelSystemSettings->text(), QStringLiteral("These settings are only for <b>Acme - Skybox</b>."));
+  }
+
   // Hand-written files: what each section's markers and entries show on the tab.
   void sections_load_as_shown() {
     ProgramFolder folder;

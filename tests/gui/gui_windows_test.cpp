@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -203,7 +205,7 @@ class GuiWindowsTest : public QObject {
       QVERIFY2(label == fields_of_form[at], c.name);
       QVERIFY2(label->parentWidget()->objectName() == QString::fromLatin1(c.frame), c.name);
       QVERIFY2(label->geometry() == QRect(56, 20, 520, 20), c.name);
-      QVERIFY2(label->styleSheet() == QStringLiteral("color: #777"), c.name);
+      QVERIFY2(label->styleSheet() == QStringLiteral("color: #777777"), c.name);
       QVERIFY2(label->text() == c.text,
                qPrintable(QStringLiteral("%1: %2").arg(c.name, label->text())));
     }
@@ -471,6 +473,66 @@ class GuiWindowsTest : public QObject {
     }
     QCOMPARE(dark_mode_links(QStringLiteral("a color:#0000ff b color:#0000ff")),
              QStringLiteral("a color:#47aae9 b color:#47aae9"));
+  }
+
+  // The contrast of two colours, and the grey of secondary texts that follows from it: the form's
+  // #777777 on a light window, the darkest grey of 4.5:1 on a dark one, and halfway to the window
+  // while disabled.
+  void secondary_text_colours() {
+    QCOMPARE(contrast_ratio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(contrast_ratio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0);
+    QVERIFY(std::abs(contrast_ratio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
+    struct Case {
+      const char* name;
+      QColor window;
+      QColor text;
+      QColor grey;
+      QColor disabled;
+    };
+    const std::vector<Case> cases = {
+        {"light", QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x77, 0x77, 0x77), QColor(0xb3, 0xb3, 0xb3)},
+        {"white", Qt::white, Qt::black, QColor(0x77, 0x77, 0x77), QColor(0xbb, 0xbb, 0xbb)},
+        {"dark grey", QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xee), QColor(0x9d, 0x9d, 0x9d),
+         QColor(0x69, 0x69, 0x69)},
+        {"near black", QColor(0x12, 0x12, 0x12), Qt::white, QColor(0x7d, 0x7d, 0x7d), QColor(0x47, 0x47, 0x47)},
+    };
+    for (const Case& c : cases) {
+      QPalette palette;
+      palette.setColor(QPalette::Window, c.window);
+      palette.setColor(QPalette::WindowText, c.text);
+      const QColor grey = secondary_text_colour(palette);
+      QVERIFY2(grey == c.grey, qPrintable(QStringLiteral("%1: %2").arg(c.name, grey.name())));
+      QVERIFY2(disabled_secondary_text_colour(palette) == c.disabled,
+               qPrintable(QStringLiteral("%1: %2").arg(c.name, disabled_secondary_text_colour(palette).name())));
+      if (is_dark_palette(palette)) {
+        QVERIFY2(contrast_ratio(grey, c.window) >= 4.5, c.name);
+        const QColor darker(grey.red() - 1, grey.green() - 1, grey.blue() - 1);
+        QVERIFY2(grey == QColor(0x77, 0x77, 0x77) || contrast_ratio(darker, c.window) < 4.5, c.name);
+      }
+    }
+  }
+
+  // On a dark desktop the Settings dialog's folders stand in a grey that keeps 4.5:1 against the
+  // window; on a light one in the form's #777777.
+  void settings_folder_labels_readable_on_a_dark_desktop() {
+    for (const bool dark : {true, false}) {
+      PaletteScope scope(dark);
+      const QColor window = QApplication::palette().color(QPalette::Window);
+      auto dialog = make_dialog(default_fields());
+      SettingsWindow& settings = *dialog->window;
+      for (ElisionLabel* label : {settings.ui.labelCloneListsLocation, settings.ui.labelMetadataLocation,
+                                  settings.ui.labelMIALocation, settings.ui.labelRALocation,
+                                  settings.ui.labelQuickImportLocation}) {
+        label->ensurePolished();
+        const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
+        const QString what = QStringLiteral("%1 %2: %3").arg(dark ? "dark" : "light", label->objectName(), shown.name());
+        if (dark) {
+          QVERIFY2(contrast_ratio(shown, window) >= 4.5, qPrintable(what));
+        } else {
+          QVERIFY2(shown == QColor(0x77, 0x77, 0x77), qPrintable(what));
+        }
+      }
+    }
   }
 
   // ---- Title tool ----

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPalette>
@@ -18,12 +19,15 @@
 #include <QTranslator>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "gui_test_registry.hpp"
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/pellix_ui.hpp"
@@ -74,6 +78,33 @@ double contrast(const QColor& one, const QColor& other) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// A light or a dark desktop palette, as a platform theme gives one.
+QPalette desktop_palette(bool dark) {
+  if (!dark) return QPalette(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef));
+  QPalette palette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    palette.setColor(role, QColor(0xee, 0xee, 0xee));
+  palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  return palette;
+}
+
+// The highest contrast between any pixel of `rect` in `image` and `background`, or between any
+// two of its pixels when no background is given.
+double highest_contrast(const QImage& image, const QRect& rect, const QColor& background = QColor()) {
+  std::vector<QColor> colours;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) colours.push_back(image.pixelColor(x, y));
+  double highest = 1;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    if (background.isValid()) {
+      highest = std::max(highest, contrast(colours[i], background));
+      continue;
+    }
+    for (std::size_t j = i + 1; j < colours.size(); ++j) highest = std::max(highest, contrast(colours[i], colours[j]));
+  }
+  return highest;
+}
+
 // The colour at the middle of `rect` in a picture of `widget`.
 QColor colour_at(QWidget* widget, const QRect& rect) {
   const QImage image = widget->grab().toImage();
@@ -99,6 +130,8 @@ class MainFormTest : public QObject {
   void compiled_images_load();
   void partial_check_box_is_drawn_like_a_check_box();
   void scroll_bar_handles_stand_out();
+  void dropdown_arrow_stands_out();
+  void secondary_texts_are_readable_and_fainter_when_disabled();
   void fonts_by_platform();
   void fonts_of_the_main_window_on_linux();
 };
@@ -270,7 +303,7 @@ void MainFormTest::settings_side_and_bottom_row() {
   const QPalette palette = ui.labelSettingsSaved->palette();
   QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
   QCOMPARE(palette.color(QPalette::Inactive, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
-  QCOMPARE(palette.color(QPalette::Disabled, QPalette::WindowText), QColor(120, 120, 120));
+  QCOMPARE(palette.color(QPalette::Disabled, QPalette::WindowText), disabled_secondary_text_colour(palette));
   QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
 
   QCOMPARE(ui.tabWidgetSettings->minimumSize(), QSize(611, 481));
@@ -592,6 +625,8 @@ void MainFormTest::compiled_images_load() {
       ":/checkboxes/images/checkbox-partial-disabled.svg",
       ":/dropdowns/images/dropdown-arrow-down.svg",
       ":/dropdowns/images/dropdown-arrow-up.svg",
+      ":/dropdowns/images/dropdown-arrow-down-dark.svg",
+      ":/dropdowns/images/dropdown-arrow-up-dark.svg",
   };
   for (const char* path : paths) {
     QImageReader reader{QString::fromLatin1(path)};
@@ -677,6 +712,71 @@ void MainFormTest::scroll_bar_handles_stand_out() {
     QVERIFY(handle.height() > 4 && track.height() > 4);
     const double ratio = contrast(colour_at(bar, handle), colour_at(bar, track));
     QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 palette: contrast %2").arg(dark ? "dark" : "light").arg(ratio)));
+  }
+  QApplication::setPalette(saved);
+}
+
+// The compilations boxes' drop-down arrow stands out from the box as a control's parts must,
+// on a light and on a dark palette.
+void MainFormTest::dropdown_arrow_stands_out() {
+  const QPalette saved = QApplication::palette();
+  for (const bool dark : {false, true}) {
+    QApplication::setPalette(desktop_palette(dark));
+    const auto form = build_form(true, GuiPlatform::LINUX);
+    form->ui.tabWidgetGlobalSettings->setCurrentWidget(form->ui.tabGlobalOptions);
+    form->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
+    for (QComboBox* combo : {form->ui.comboBoxGlobalChooseCompilationsMode, form->ui.comboBoxSystemChooseCompilationsMode}) {
+      const QImage image = combo->grab().toImage();
+      // The arrow's 10 x 10 pixels sit in the middle of the 16 pixels wide drop-down at the right.
+      const QRect arrow(image.width() - 13, image.height() / 2 - 5, 10, 10);
+      const double ratio = highest_contrast(image, arrow);
+      QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1, %2 palette: contrast %3")
+                                            .arg(combo->objectName(), dark ? "dark" : "light")
+                                            .arg(ratio)));
+    }
+  }
+  QApplication::setPalette(saved);
+}
+
+// The grey secondary texts (the path labels, "Settings are saved automatically") keep the
+// form's #777777 on a light palette and at least 4.5:1 against the window on a dark one; while
+// disabled they are clearly fainter, so a path that is switched off reads as off.
+void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
+  const QPalette saved = QApplication::palette();
+  for (const bool dark : {false, true}) {
+    const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    QApplication::setPalette(desktop_palette(dark));
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    const auto form = build_form(true, GuiPlatform::LINUX);
+    Ui_MainWindow& ui = form->ui;
+    for (const QLabel* label : std::initializer_list<const QLabel*>{
+             ui.labelGlobalOutputFolder, ui.labelSystemOutputFolder, ui.labelSystemCloneList, ui.labelSystemRAFile,
+             ui.labelSettingsSaved}) {
+      const QString what = mode + QStringLiteral(" ") + label->objectName();
+      const QColor enabled = label->palette().color(QPalette::Active, QPalette::WindowText);
+      const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
+      if (dark) {
+        QVERIFY2(contrast(enabled, window) >= 4.5, qPrintable(what));
+      } else {
+        QVERIFY2(enabled == QColor(0x77, 0x77, 0x77), qPrintable(what));
+      }
+      QVERIFY2(contrast(disabled, window) * 1.5 <= contrast(enabled, window),
+               qPrintable(QStringLiteral("%1: %2 against %3").arg(what, disabled.name(), enabled.name())));
+    }
+
+    // As drawn: the output folder of the Paths page, switched on and off.
+    ui.tabWidgetGlobalSettings->setCurrentWidget(ui.tabGlobalPaths);
+    ui.labelGlobalOutputFolder->setText(QStringLiteral("/home/someone/Output DATs"));
+    form->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
+    const QImage on = ui.labelGlobalOutputFolder->grab().toImage();
+    ui.labelGlobalOutputFolder->setEnabled(false);
+    const QImage off = ui.labelGlobalOutputFolder->grab().toImage();
+    const double on_contrast = highest_contrast(on, on.rect(), window);
+    const double off_contrast = highest_contrast(off, off.rect(), window);
+    QVERIFY2(off_contrast * 1.5 <= on_contrast,
+             qPrintable(QStringLiteral("%1: drawn %2 on, %3 off").arg(mode).arg(on_contrast).arg(off_contrast)));
   }
   QApplication::setPalette(saved);
 }

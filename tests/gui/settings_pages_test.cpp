@@ -29,6 +29,7 @@
 #include "gui_test_registry.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_utils.hpp"
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/pellix_ui.hpp"
 
@@ -1456,10 +1457,11 @@ void SettingsPagesTest::paths_pages() {
              name);
     QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77),
              name);
-    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == QColor(120, 120, 120),
+    // Disabled, the grey goes fainter, so that a path switched off reads as off.
+    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == disabled_secondary_text_colour(palette),
              name);
     QVERIFY2(palette.color(QPalette::Active, QPalette::Text) == QColor(0, 0, 0), name);
-    QVERIFY2(palette.color(QPalette::Disabled, QPalette::Text) == QColor(120, 120, 120), name);
+    QVERIFY2(palette.color(QPalette::Disabled, QPalette::Text) == disabled_secondary_text_colour(palette), name);
   }
   QCOMPARE(ui.checkBoxGlobalReplaceInputDats->font().pointSize(), 8);
   QCOMPARE(ui.checkBoxSystemReplaceInputDats->font().pointSize(), 8);
