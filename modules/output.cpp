@@ -829,8 +829,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,
                         Config& config, Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
   const std::string timestamp = format_datetime(get_datetime());
-  const std::vector<std::string> region_order =
-      effective_list(config.system_region_order_user, config.region_order_user);
+  const std::vector<std::string> region_order = effective_region_order(config);
   const UserInput& options = config.user_input;
 
   OutputCounts kept;

@@ -44,7 +44,7 @@ constexpr RemovalSection OTHER_REMOVAL_SECTIONS[] = {
 
 // The Removes set of a title kind, named after its category.
 const TitleSet& kind_removes(const Removes& removed_titles, const TitleKind& kind) {
-  return removed_titles.at(Removes::category_field_name(kind.category));
+  return *removed_titles.category(kind.category);
 }
 
 // The heading of a title kind's section: its word in upper case, then " REMOVES".

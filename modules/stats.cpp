@@ -1,8 +1,8 @@
 #include "modules/stats.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -17,52 +17,13 @@
 
 namespace {
 
-// The removal counter of each Removes set, by the set's field name.
-struct RemovalCounter {
-  std::string_view removes;
-  std::int64_t Stats::*count;
-};
-
-constexpr RemovalCounter REMOVAL_COUNTERS[] = {
-    {"add_ons_removes", &Stats::addons_count},
-    {"aftermarket_removes", &Stats::aftermarket_count},
-    {"applications_removes", &Stats::applications_count},
-    {"audio_removes", &Stats::audio_count},
-    {"bad_dumps_removes", &Stats::bad_dumps_count},
-    {"bios_removes", &Stats::bios_count},
-    {"bonus_discs_removes", &Stats::bonus_discs_count},
-    {"coverdiscs_removes", &Stats::coverdiscs_count},
-    {"demos_removes", &Stats::demos_count},
-    {"educational_removes", &Stats::educational_count},
-    {"games_removes", &Stats::games_count},
-    {"manuals_removes", &Stats::manuals_count},
-    {"mia_removes", &Stats::mia_count},
-    {"multimedia_removes", &Stats::multimedia_count},
-    {"pirate_removes", &Stats::pirate_count},
-    {"preproduction_removes", &Stats::preproduction_count},
-    {"promotional_removes", &Stats::promotional_count},
-    {"unlicensed_removes", &Stats::unlicensed_count},
-    {"video_removes", &Stats::video_count},
-    {"clone_list_ignores", &Stats::ignores_count},
-    {"language_removes", &Stats::languages_count},
-    {"region_removes", &Stats::regions_count},
-    {"system_excludes", &Stats::system_exclude_count},
-    {"global_excludes", &Stats::global_exclude_count},
-    {"global_filter_removes", &Stats::global_filter_count},
-    {"system_filter_removes", &Stats::system_filter_count},
-};
-
-// The counter of the Removes set called `removes`; every set has one.
-std::int64_t Stats::*removal_counter(std::string_view removes) {
-  for (const RemovalCounter& counter : REMOVAL_COUNTERS)
-    if (counter.removes == removes) return counter.count;
-  throw std::logic_error("Stats has no counter for " + std::string(removes));
-}
+// Every title kind counts into the counter of its category's Removes set.
+static_assert(std::all_of(TITLE_KINDS.begin(), TITLE_KINDS.end(),
+                          [](const TitleKind& kind) { return category_kind(kind.category) != nullptr; }),
+              "every title kind has a Removes set");
 
 // The counter of a title kind, whose Removes set is named after its category.
-std::int64_t Stats::*kind_counter(const TitleKind& kind) {
-  return removal_counter(Removes::category_field_name(kind.category));
-}
+std::int64_t Stats::*kind_counter(const TitleKind& kind) { return category_kind(kind.category)->counter; }
 
 // Removal kinds printed only when they removed something.
 const std::pair<const char*, std::int64_t Stats::*> OTHER_REMOVAL_LINES[] = {
@@ -119,7 +80,7 @@ void print_block(const Stats& stats, const UserInput& options) {
 // Development mode: checks that every input title is either written or counted as removed.
 void self_check(const Stats& stats, const UserInput& options) {
   std::int64_t delta = stats.original_count;
-  for (const RemovalCounter& counter : REMOVAL_COUNTERS) delta -= stats.*counter.count;
+  for (const RemovalKind& kind : REMOVAL_KINDS) delta -= stats.*kind.counter;
   delta -= stats.duplicate_titles_count;
   if (!options.legacy) delta -= stats.clones_count;
   if (delta != stats.final_count) {
@@ -175,14 +136,14 @@ std::string friendly_size(std::int64_t size_bytes) {
 
 void settle_removal_counts(Removes& removed_titles, Stats& stats) {
   std::unordered_set<std::string> seen;
-  for (auto& [name, set] : removed_titles.all()) {
-    TitleSet& titles = *set;
+  for (const RemovalKind& kind : REMOVAL_KINDS) {
+    TitleSet& titles = removed_titles.*kind.set;
     std::vector<const DatNode*> repeats;
     for (const DatNodePtr& title : titles) {
       if (!seen.insert(title->full_name).second) repeats.push_back(title.get());
     }
     for (const DatNode* repeat : repeats) titles.erase(titles.find(repeat));
-    stats.*removal_counter(name) = static_cast<std::int64_t>(titles.size());
+    stats.*kind.counter = static_cast<std::int64_t>(titles.size());
   }
 }
 

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console_capture.hpp"
 #include "modules/config/config.hpp"
@@ -73,48 +78,35 @@ TEST(Stats, EachFullNameCountsOnceInTheFirstSetThatHoldsIt) {
 }
 
 TEST(Stats, EachRemovesSetCountsIntoItsOwnCounter) {
-  struct Case {
-    std::string removes;
-    std::int64_t Stats::*count;
+  // Stats is made of 64-bit counters only, so the counters a settling changed can be found
+  // without naming them: each set must change exactly one counter, and no two sets the same.
+  static_assert(sizeof(Stats) % sizeof(std::int64_t) == 0);
+  constexpr std::size_t COUNTERS = sizeof(Stats) / sizeof(std::int64_t);
+  const auto counters = [](const Stats& stats) {
+    std::array<std::int64_t, COUNTERS> values{};
+    std::memcpy(values.data(), &stats, sizeof(Stats));
+    return values;
   };
-  const Case cases[] = {
-      {"add_ons_removes", &Stats::addons_count},
-      {"aftermarket_removes", &Stats::aftermarket_count},
-      {"applications_removes", &Stats::applications_count},
-      {"audio_removes", &Stats::audio_count},
-      {"bad_dumps_removes", &Stats::bad_dumps_count},
-      {"bios_removes", &Stats::bios_count},
-      {"bonus_discs_removes", &Stats::bonus_discs_count},
-      {"coverdiscs_removes", &Stats::coverdiscs_count},
-      {"demos_removes", &Stats::demos_count},
-      {"educational_removes", &Stats::educational_count},
-      {"games_removes", &Stats::games_count},
-      {"manuals_removes", &Stats::manuals_count},
-      {"mia_removes", &Stats::mia_count},
-      {"multimedia_removes", &Stats::multimedia_count},
-      {"pirate_removes", &Stats::pirate_count},
-      {"preproduction_removes", &Stats::preproduction_count},
-      {"promotional_removes", &Stats::promotional_count},
-      {"unlicensed_removes", &Stats::unlicensed_count},
-      {"video_removes", &Stats::video_count},
-      {"clone_list_ignores", &Stats::ignores_count},
-      {"language_removes", &Stats::languages_count},
-      {"region_removes", &Stats::regions_count},
-      {"system_excludes", &Stats::system_exclude_count},
-      {"global_excludes", &Stats::global_exclude_count},
-      {"global_filter_removes", &Stats::global_filter_count},
-      {"system_filter_removes", &Stats::system_filter_count},
-  };
-  ASSERT_EQ(std::size(cases), Removes::FIELD_COUNT);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.removes);
+  std::set<std::size_t> used;
+  std::size_t sets = 0;
+  for (const auto& [name, unused] : Removes{}.all()) {
+    SCOPED_TRACE(std::string(name));
+    ++sets;
     Removes removes;
-    removes.at(c.removes).insert(title("One (USA)"));
-    removes.at(c.removes).insert(title("Two (USA)"));
+    removes.at(name).insert(title("One (USA)"));
+    removes.at(name).insert(title("Two (USA)"));
     Stats stats;
     settle_removal_counts(removes, stats);
-    for (const Case& other : cases) EXPECT_EQ(stats.*other.count, other.removes == c.removes ? 2 : 0) << other.removes;
+    std::vector<std::size_t> changed;
+    const auto values = counters(stats);
+    for (std::size_t i = 0; i < COUNTERS; ++i) {
+      if (values[i] != 0) changed.push_back(i);
+    }
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(values[changed.front()], 2);
+    EXPECT_TRUE(used.insert(changed.front()).second) << "another set counts into the same counter";
   }
+  EXPECT_EQ(sets, Removes::FIELD_COUNT);
 }
 
 TEST(Stats, PrintedBlock) {

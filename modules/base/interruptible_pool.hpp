@@ -8,7 +8,8 @@
 // copy constructors: a std::shared_ptr copies the pointer, not the record, so a caller that hands
 // over shared records (title records) makes deep copies of them first. Results come back in the
 // order of the items, whatever the number of threads, so output never depends on scheduling.
-// A Ctrl+C ends the process as the default signal action does; nothing here intercepts it.
+// A Ctrl+C ends the process as the default signal action does; nothing here intercepts it. The
+// pool keeps the name the design gives it (its workers are never interrupted one by one).
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +31,6 @@ class InterruptiblePool {
   // worker, every map runs in the calling thread, item by item in order.
   explicit InterruptiblePool(std::size_t workers = 0, bool single_cpu = false);
 
-  // The number of worker threads a map may use.
-  std::size_t workers() const { return workers_; }
   // True when maps run in the calling thread.
   bool runs_inline() const { return workers_ <= 1; }
 
@@ -93,6 +92,8 @@ class StreamingMap {
   void add(Item item);
   // The number of items added so far.
   std::size_t size() const { return added_; }
+  // The number of worker threads started so far (still counted once finish() has joined them).
+  std::size_t workers_started() const { return started_; }
   // Waits for every item and returns the results in item order. `progress`, when given, is
   // called first with the number of items already done, then with 1 for each item done later,
   // never by two threads at once. Call once.
@@ -116,6 +117,7 @@ class StreamingMap {
   const std::size_t items_per_worker_;
   const std::size_t batch_size_;
   std::size_t added_ = 0;
+  std::size_t started_ = 0;
   std::vector<Item> pending_;
 
   std::mutex mutex_;  // guards batches_, next_batch_, closed_, failed_ and error_
@@ -230,7 +232,10 @@ template <class Func, class Item>
 void StreamingMap<Func, Item>::start_workers() {
   if (max_workers_ == 0 || added_ < 2 * items_per_worker_) return;
   const std::size_t wanted = std::min(max_workers_, added_ / items_per_worker_);
-  while (threads_.size() < wanted) threads_.emplace_back([this] { work(true); });
+  while (threads_.size() < wanted) {
+    threads_.emplace_back([this] { work(true); });
+    ++started_;
+  }
 }
 
 template <class Func, class Item>

@@ -8,7 +8,7 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
-#include "modules/title_selection/filter_regions.hpp"
+#include "modules/config/system_settings.hpp"
 #include "modules/trace_tools.hpp"
 
 namespace {

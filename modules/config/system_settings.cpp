@@ -60,8 +60,7 @@ void clear_system_fields(Config& config) {
 // The languages implied by the system region order when it overrides, else by the user's.
 std::vector<std::string> implied_languages(const Config& config) {
   std::vector<std::string> storage;
-  const std::vector<std::string>& regions =
-      effective_list(config.system_region_order_user, config.region_order_user, storage);
+  const std::vector<std::string>& regions = effective_region_order(config, storage);
   std::vector<std::string> languages;
   for (const std::string& region : regions) {
     auto filter = config.languages_filter.find(region);
@@ -179,6 +178,26 @@ const std::vector<std::string>& effective_list(const SettingsEntries& system_lis
   if (!has_override_marker(system_list)) return user_list;
   storage = entry_texts(system_list);
   return storage;
+}
+
+std::vector<std::string> effective_region_order(const Config& config) {
+  return effective_list(config.system_region_order_user, config.region_order_user);
+}
+
+const std::vector<std::string>& effective_region_order(const Config& config, std::vector<std::string>& storage) {
+  return effective_list(config.system_region_order_user, config.region_order_user, storage);
+}
+
+const std::vector<std::string>& effective_language_order(const Config& config, std::vector<std::string>& storage) {
+  return effective_list(config.system_language_order_user, config.language_order_user, storage);
+}
+
+const std::vector<std::string>& effective_localization_order(const Config& config, std::vector<std::string>& storage) {
+  return effective_list(config.system_localization_order_user, config.localization_order_user, storage);
+}
+
+std::vector<std::string> effective_video_order(const Config& config) {
+  return effective_list(config.system_video_order_user, config.video_order_user);
 }
 
 std::vector<std::string> effective_list(const SettingsEntries& system_list, const std::vector<std::string>& user_list) {

@@ -41,6 +41,15 @@ const std::vector<std::string>& effective_list(const SettingsEntries& system_lis
 // The same list as a copy.
 std::vector<std::string> effective_list(const SettingsEntries& system_list, const std::vector<std::string>& user_list);
 
+// The orders in force for the current system (effective_list of the system's and the user's
+// list): regions, languages, local-name languages and video standards. The storage forms
+// refer to the user's list or to `storage`, as effective_list does.
+std::vector<std::string> effective_region_order(const Config& config);
+const std::vector<std::string>& effective_region_order(const Config& config, std::vector<std::string>& storage);
+const std::vector<std::string>& effective_language_order(const Config& config, std::vector<std::string>& storage);
+const std::vector<std::string>& effective_localization_order(const Config& config, std::vector<std::string>& storage);
+std::vector<std::string> effective_video_order(const Config& config);
+
 // True when a plain entry of `entries` is exactly `word` (an option word counts only whole).
 bool has_option_word(const SettingsEntries& entries, std::string_view word);
 

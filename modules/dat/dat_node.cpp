@@ -85,8 +85,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
 
   // Regions.
   std::vector<std::string> region_storage;
-  const std::vector<std::string>& region_order =
-      effective_list(config.system_region_order_user, config.region_order_user, region_storage);
+  const std::vector<std::string>& region_order = effective_region_order(config, region_storage);
   regions_str = TitleTools::regions(full_name, config, "get");
   for (const std::string& region : config.region_order_default)
     if (regions_str.find(region) != std::string::npos) regions.push_back(region);
@@ -199,8 +198,7 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
   local_name.clear();
   if (metadata_entry != nullptr && metadata_entry->has_local_name) {
     std::vector<std::string> localization_storage;
-    const std::vector<std::string>& localization_order =
-        effective_list(config.system_localization_order_user, config.localization_order_user, localization_storage);
+    const std::vector<std::string>& localization_order = effective_localization_order(config, localization_storage);
     std::string region_language;
     if (auto filter = config.languages_filter.find(primary_region);
         filter != config.languages_filter.end() && !filter->second.empty())
@@ -218,11 +216,9 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
   region_priority = 100;
   language_priority = 100;
   std::vector<std::string> region_storage;
-  const std::vector<std::string>& region_order =
-      effective_list(config.system_region_order_user, config.region_order_user, region_storage);
+  const std::vector<std::string>& region_order = effective_region_order(config, region_storage);
   std::vector<std::string> language_storage;
-  const std::vector<std::string>& language_order =
-      effective_list(config.system_language_order_user, config.language_order_user, language_storage);
+  const std::vector<std::string>& language_order = effective_language_order(config, language_storage);
   for (std::size_t i = 0; i < region_order.size(); ++i) {
     if (!contains_text(regions, region_order[i])) continue;
     region_priority = static_cast<int>(i);

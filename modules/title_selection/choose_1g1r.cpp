@@ -111,12 +111,13 @@ struct Selection {
   Selection(const Config& config_in, bool is_compilations_in)
       : config(config_in), regex(*config_in.regex), options(config_in.user_input), is_compilations(is_compilations_in) {
     if (!config.languages_filter.empty()) {
-      language_order = effective_list(config.system_language_order_user, config.language_order_user);
+      std::vector<std::string> storage;
+      language_order = effective_language_order(config, storage);
     } else {
       language_order = config.region_order_languages_user;
     }
-    region_order = effective_list(config.system_region_order_user, config.region_order_user);
-    video_order = effective_list(config.system_video_order_user, config.video_order_user);
+    region_order = effective_region_order(config);
+    video_order = effective_video_order(config);
   }
 
   void trace(std::string_view code, const TitleSet& titles) const {

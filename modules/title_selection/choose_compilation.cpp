@@ -101,7 +101,7 @@ bool contained_in(const DatNode& smaller, const DatNode& larger) {
 struct Stage {
   Stage(Config& config_in, bool numbered)
       : config(config_in), options(config_in.user_input), is_numbered(numbered) {
-    region_order = effective_list(config.system_region_order_user, config.region_order_user);
+    region_order = effective_region_order(config);
   }
 
   Config& config;

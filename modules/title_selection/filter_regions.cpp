@@ -7,10 +7,6 @@
 #include "modules/base/console.hpp"
 #include "modules/config/system_settings.hpp"
 
-std::vector<std::string> effective_region_order(const Config& config) {
-  return effective_list(config.system_region_order_user, config.region_order_user);
-}
-
 TitleGroups filter_regions(TitleGroups processed_titles, Config& config, Removes& removed_titles) {
   const ProgressLine progress("• Removing titles without specified regions... ");
   const std::vector<std::string> order = effective_region_order(config);

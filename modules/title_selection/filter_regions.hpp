@@ -7,10 +7,6 @@
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
 
-// The region names the region filter keeps: the system region order (markers left out) when it
-// carries the override marker "true", otherwise the user's region order.
-std::vector<std::string> effective_region_order(const Config& config);
-
 // Removes the titles none of whose regions is in the effective region order; each goes to
 // region_removes with the reason "Region remove", and groups left empty (also those emptied by
 // earlier stages) are deleted. Returns the groups.

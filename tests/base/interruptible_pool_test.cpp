@@ -187,14 +187,17 @@ struct Ran {
 };
 
 std::vector<Ran> stream_through(std::size_t count, std::size_t max_workers, std::size_t per_worker,
-                                std::size_t batch, std::size_t* progress_total = nullptr) {
+                                std::size_t batch, std::size_t* progress_total = nullptr,
+                                std::size_t* started = nullptr) {
   const auto run = [](int value) { return Ran{value, std::this_thread::get_id()}; };
   StreamingMap<decltype(run), int> stream(run, max_workers, per_worker, batch);
   for (std::size_t n = 0; n < count; ++n) stream.add(static_cast<int>(n));
   EXPECT_EQ(stream.size(), count);
   std::function<void(std::size_t)> progress;
   if (progress_total != nullptr) progress = [progress_total](std::size_t done) { *progress_total += done; };
-  return stream.finish(progress);
+  std::vector<Ran> results = stream.finish(progress);
+  if (started != nullptr) *started = stream.workers_started();
+  return results;
 }
 
 }  // namespace
@@ -202,18 +205,20 @@ std::vector<Ran> stream_through(std::size_t count, std::size_t max_workers, std:
 TEST(StreamingMap, ResultsInItemOrderWhereverTheyRan) {
   struct Case {
     std::size_t count, max_workers, per_worker, batch;
-    bool threads;  // whether worker threads are expected to have run items
+    std::size_t started;  // the worker threads expected to start: one per per_worker items, at most max_workers
   };
   const Case cases[] = {
-      {0, 8, 4, 3, false},     {1, 8, 4, 3, false},   {7, 8, 4, 3, false},  // below 2 x per_worker: inline
-      {8, 8, 4, 3, true},      {1000, 8, 4, 7, true}, {1000, 1, 4, 64, true},
-      {1000, 0, 4, 64, false},  // no workers at all
+      {0, 8, 4, 3, 0},    {1, 8, 4, 3, 0},      {7, 8, 4, 3, 0},  // below 2 x per_worker: inline
+      {8, 8, 4, 3, 2},    {1000, 8, 4, 7, 8},   {1000, 1, 4, 64, 1},
+      {1000, 0, 4, 64, 0},  // no workers at all
   };
   const auto caller = std::this_thread::get_id();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.max_workers) + " workers");
     std::size_t progress = 0;
-    const std::vector<Ran> results = stream_through(c.count, c.max_workers, c.per_worker, c.batch, &progress);
+    std::size_t started = 0;
+    const std::vector<Ran> results =
+        stream_through(c.count, c.max_workers, c.per_worker, c.batch, &progress, &started);
     ASSERT_EQ(results.size(), c.count);
     bool elsewhere = false;
     for (std::size_t n = 0; n < results.size(); ++n) {
@@ -221,9 +226,10 @@ TEST(StreamingMap, ResultsInItemOrderWhereverTheyRan) {
       elsewhere = elsewhere || results[n].thread != caller;
     }
     EXPECT_EQ(progress, c.count);  // the first call's count plus one per later item
-    if (!c.threads) {
-      EXPECT_FALSE(elsewhere);
-    }
+    EXPECT_EQ(started, c.started);
+    // Without a worker every item runs in the caller; with workers, which items they take
+    // depends on the scheduling, so only the count of workers started is certain.
+    if (c.started == 0) EXPECT_FALSE(elsewhere);
   }
 }
 

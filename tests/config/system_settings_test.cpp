@@ -146,6 +146,31 @@ TEST(SystemSettingsValues, SystemListStandsInOnlyWithTheMarkerTrue) {
   }
 }
 
+TEST(SystemSettingsValues, EachEffectiveOrderReadsItsOwnPairOfLists) {
+  // Every list of the record holds different names, so an order read from the wrong list shows.
+  Config config;
+  config.region_order_user = {"USA"};
+  config.language_order_user = {"En"};
+  config.localization_order_user = {"Ja"};
+  config.video_order_user = {"NTSC"};
+  const auto orders = [&config] {
+    std::vector<std::string> a, b, c;
+    return std::vector<std::vector<std::string>>{effective_region_order(config), effective_region_order(config, a),
+                                                 effective_language_order(config, b),
+                                                 effective_localization_order(config, c), effective_video_order(config)};
+  };
+  EXPECT_EQ(orders(), (std::vector<std::vector<std::string>>{{"USA"}, {"USA"}, {"En"}, {"Ja"}, {"NTSC"}}));
+  config.system_region_order_user = {MARKER_TRUE, text("Europe")};
+  config.system_language_order_user = {MARKER_TRUE, text("Fr")};
+  config.system_localization_order_user = {MARKER_TRUE, text("Zh")};
+  config.system_video_order_user = {MARKER_TRUE, text("PAL")};
+  EXPECT_EQ(orders(), (std::vector<std::vector<std::string>>{{"Europe"}, {"Europe"}, {"Fr"}, {"Zh"}, {"PAL"}}));
+  for (SettingsEntries* list : {&config.system_region_order_user, &config.system_language_order_user,
+                                &config.system_localization_order_user, &config.system_video_order_user})
+    list->front() = SettingsEntry::map("override", "True");
+  EXPECT_EQ(orders(), (std::vector<std::vector<std::string>>{{"USA"}, {"USA"}, {"En"}, {"Ja"}, {"NTSC"}}));
+}
+
 TEST(SystemSettingsValues, OverrideEntriesAreTheMapsNamedOverride) {
   struct Case {
     SettingsEntry entry;

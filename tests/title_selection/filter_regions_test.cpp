@@ -80,13 +80,4 @@ TEST(FilterRegions, DeletesEmptyGroupsLeftByEarlierStagesAndPrintsNoTrace) {
   EXPECT_FALSE(holds(console, "Stage"));
 }
 
-TEST(EffectiveRegionOrder, SystemOrderCountsOnlyWithTheMarkerTrue) {
-  Config config = make_config();
-  EXPECT_EQ(effective_region_order(config), config.region_order_user);
-  config.system_region_order_user = system_order("true", {"UK", "United Kingdom", "Europe"});
-  EXPECT_EQ(effective_region_order(config), (Strings{"UK", "United Kingdom", "Europe"}));
-  config.system_region_order_user = system_order("True", {"Japan"});
-  EXPECT_EQ(effective_region_order(config), config.region_order_user);
-}
-
 }  // namespace
