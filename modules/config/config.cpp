@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/read_write_config.hpp"
@@ -39,11 +39,6 @@ fs::path resolved_folder(const fs::path& program_folder) {
   std::error_code error;
   fs::path canonical = fs::weakly_canonical(folder, error);
   return error ? folder : canonical;
-}
-
-int processor_count() {
-  unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : static_cast<int>(count);
 }
 
 // The whole file as bytes, or the system's message when it cannot be opened or read.
@@ -358,7 +353,7 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
   config_file = pellix_location / CONFIG_FILE;
   clone_list_metadata_download_location = download_location;
   program_download_location = PROGRAM_DOWNLOAD_LOCATION;
-  cpu_count = processor_count();
+  cpu_count = static_cast<int>(InterruptiblePool::processor_count());
 
   // 3. The program data, whose every key read here has passed check_program_data.
   const ordered_json& data = program_data.data;
