@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing Pellix need; does nothing when they
 # are all present. Runs apt-get only when something is missing.
+#
+#   install-deps.sh              everything: the programs, the window application, the tests,
+#                                the sanitizer and fuzz builds, the formatter
+#   install-deps.sh --program    only what building the command-line program needs
 set -euo pipefail
 
-packages=(
+program=(
   build-essential cmake ninja-build pkg-config
-  libxml2-dev libxml2-utils libpcre2-dev libicu-dev nlohmann-json3-dev libyaml-cpp-dev
-  libcurl4-openssl-dev libssl-dev libfmt-dev libgtest-dev
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
-  clang libclang-rt-14-dev time
+  libxml2-dev libpcre2-dev libicu-dev nlohmann-json3-dev libyaml-cpp-dev
+  libcurl4-openssl-dev libssl-dev libfmt-dev
 )
+everything=(
+  "${program[@]}"
+  libxml2-utils libgtest-dev
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
+  clang libclang-rt-14-dev clang-format time
+)
+
+case "${1:-}" in
+  --program) packages=("${program[@]}") ;;
+  "") packages=("${everything[@]}") ;;
+  *)
+    echo "usage: $0 [--program]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,7 +7,8 @@
 #
 #   PELLIX_PROGRAM_DIR    run the program in this folder (pellix and config/internal-config.json)
 #                         instead of building build/bin; nothing is installed or built then
-#   PELLIX_SAMPLE_OUTPUT  the output folder (default: a new temporary folder)
+#   PELLIX_SAMPLE_OUTPUT  the output folder (default: build/sample-output, where the sample's
+#                         DAT of an earlier run is removed first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,15 +18,25 @@ sample_languages=(English)
 if [ -n "${PELLIX_PROGRAM_DIR:-}" ]; then
   program_dir=$PELLIX_PROGRAM_DIR
 else
-  bash scripts/install-deps.sh
-  cmake --preset default >/dev/null
+  bash scripts/install-deps.sh --program
+  # A build folder that is not set up yet is set up for the command-line program alone, so that
+  # nothing else need be installed; scripts/test.sh sets it up for everything again.
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake --preset default -DPELLIX_BUILD_GUI=OFF -DPELLIX_BUILD_TESTS=OFF >/dev/null
+  fi
   cmake --build --preset default --target pellix
   program_dir=build/bin
 fi
 pellix=$program_dir/pellix
 settings=$program_dir/config/user-config.yaml
 sample="samples/Sample - Handheld Console.dat"
-out=${PELLIX_SAMPLE_OUTPUT:-$(mktemp -d)}
+if [ -n "${PELLIX_SAMPLE_OUTPUT:-}" ]; then
+  out=$PELLIX_SAMPLE_OUTPUT
+else
+  out=build/sample-output
+  mkdir -p "$out"
+  rm -f "$out/Sample - Handheld Console"*.dat
+fi
 
 # The arguments joined by ", ".
 joined() {
