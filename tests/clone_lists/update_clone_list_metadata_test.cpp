@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 
@@ -1028,20 +1029,25 @@ TEST(UpdateClonelistsMetadata, PellixUpdateStreamsAHugeAnswerWithoutHoldingIt) {
   remote.put_config(program_data);
   for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
   remote.publish_hashes("clonelists", nlohmann::ordered_json{{"Huge.json", digest_of("{}")}}.dump());
-  // 300 MB, its length not announced, so only counting the bytes as they come can stop it.
-  remote.server().add_handler("/clonelists/Huge.json", [](const test_support::HttpRequest&) {
-    return HttpReply::generated(300ull << 20, false);
+  // Its length not announced, so only counting the bytes as they come can stop it.
+  std::atomic<std::uint64_t> size = 1 << 20;
+  remote.server().add_handler("/clonelists/Huge.json", [&size](const test_support::HttpRequest&) {
+    return HttpReply::generated(size.load(), false);
   });
   TempDir dir;
   const fs::path program = test_support::make_program_folder(dir.path());
   write_file(dir / "config/internal-config.json", program_data);
   test_support::run_command({program.string(), "--update"}, dir.path());  // creates the user settings
+  // The same update with an answer of 1 MB (refused by its digest) gives the memory a run takes.
+  const test_support::CommandResult small = test_support::run_command({program.string(), "--update"}, dir.path());
+  ASSERT_TRUE(contains(small.err, "Huge.json" + Font::be + " isn't usable")) << small.err;
 
+  size = 300ull << 20;
   test_support::CommandResult run = test_support::run_command({program.string(), "--update"}, dir.path());
 
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(contains(run.err, "Huge.json" + Font::be + " isn't usable: it's larger than 16 MB")) << run.err;
-  EXPECT_LT(run.peak_kib, 150 * 1024) << "the body is written as it comes, not held";
+  EXPECT_LT(run.peak_kib, small.peak_kib + 64 * 1024) << "the body is written as it comes, not held";
   EXPECT_LT(remote.server().body_bytes_sent("/clonelists/Huge.json"), 100ull << 20);
   EXPECT_FALSE(fs::exists(dir / "clonelists/Huge.json"));
   for (const auto& entry : fs::directory_iterator(dir / "clonelists"))
