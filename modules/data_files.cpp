@@ -251,7 +251,8 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
     eprint();
     eprint("• Downloading " + Font::b + data_file + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
     const DownloadCheck check = [kind](const std::string& body) { return data_file_error(kind, body); };
-    if (!download(DownloadDetails{url, data_file}, false, {}, check)) eprint("done.", PrintOptions{.wrap = false});
+    if (!download(DownloadDetails{url, data_file}, false, limited_to({}, DATA_FILE_DOWNLOAD_LIMIT), check))
+      eprint("done.", PrintOptions{.wrap = false});
   }
 }
 

@@ -2,6 +2,7 @@
 // The data files of a DAT's system (clone list, metadata, MIA and RetroAchievements files):
 // where each is found, how it is loaded, and the check of a data file's minimum version.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ std::string data_file_shape_error(DataFileKind kind, const nlohmann::ordered_jso
 // Why `bytes` may not replace a data file of `kind` (they are not valid JSON, or not of its
 // shape), or the empty text.
 std::string data_file_error(DataFileKind kind, const std::string& bytes);
+
+// The largest data file a download accepts: the real ones are kilobytes, the largest a few
+// hundred.
+inline constexpr std::uint64_t DATA_FILE_DOWNLOAD_LIMIT = 16ull << 20;
 
 // Finds and loads the clone list of the DAT's system, checks its minimum version and, when the
 // options call for them (label_mia, label_retro), the MIA and RetroAchievements files; a

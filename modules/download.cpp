@@ -1,11 +1,18 @@
 #include "modules/download.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "modules/base/console.hpp"
 #include "modules/base/date_time.hpp"
@@ -16,7 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MAX_RETRIES = 5;
+using Clock = std::chrono::steady_clock;
+
+// No attempt starts with less of the file's time left than this: it could do nothing with it,
+// and the client may end an attempt a moment before the time it was given is up.
+constexpr std::chrono::milliseconds MIN_ATTEMPT_TIME{100};
 
 void init_curl_once() {
   static std::once_flag once;
@@ -29,19 +40,155 @@ void init_curl_once() {
 // "  • [2026/01/05, 09:03:07]: ", the local time taken once per message pair.
 std::string stamp_prefix() { return "  • [" + format_datetime(get_datetime(), "%Y/%m/%d, %H:%M:%S") + "]: "; }
 
+// "1 second", "3 seconds", "2 minutes": a time of the policy as messages show it.
+std::string duration_text(std::chrono::milliseconds time) {
+  const long long ms = time.count();
+  if (ms >= 60000 && ms % 60000 == 0) {
+    const long long minutes = ms / 60000;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  const long long seconds = (ms + 999) / 1000;
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// The folders above a local file that a download made, so that a failed download can take them
+// away again and leave the file system as it found it.
+class MissingFolders {
+ public:
+  explicit MissingFolders(fs::path folder) : folder_(std::move(folder)) {}
+
+  // Creates the folder with its missing parents, once.
+  void create() {
+    if (created_) return;
+    created_ = true;
+    for (fs::path path = folder_; !path.empty() && !fs::exists(path); path = path.parent_path()) {
+      made_.push_back(path);
+      if (path == path.parent_path()) break;
+    }
+    fs::create_directories(folder_);
+  }
+
+  // Removes the folders that create() made, deepest first, as far as they are empty.
+  void remove_made() {
+    for (const fs::path& path : made_) {
+      std::error_code ignored;
+      if (!fs::remove(path, ignored)) break;
+    }
+    made_.clear();
+  }
+
+ private:
+  fs::path folder_;
+  std::vector<fs::path> made_;  // deepest first
+  bool created_ = false;
+};
+
+// How far a download that takes longer than a moment has got, shown on the console: the line
+// is rewritten in place while nothing else was printed after it.
+class ProgressReport {
+ public:
+  ProgressReport(std::string name, bool report_download, const DownloadPolicy& policy)
+      : name_(std::move(name)),
+        report_download_(report_download),
+        delay_(policy.progress_delay),
+        interval_(policy.progress_interval),
+        started_(Clock::now()) {}
+
+  // Marks the end of the download's own progress line (report_download).
+  void reported() { messages_after_ = printed_message_count(); }
+
+  // Shows `received` bytes of `total` (0: not known) when it is time to.
+  void show(std::uint64_t received, std::uint64_t total) {
+    const Clock::time_point now = Clock::now();
+    if (now - started_ < delay_ || (shown_ && now - last_shown_ < interval_)) return;
+    std::string amount = "waiting for the server";
+    if (received > 0) amount = size_text(received) + (total > 0 ? " of " + size_text(total) : " so far");
+    const bool own_line_last = (shown_ || report_download_) && printed_message_count() == messages_after_;
+    // Without a progress line of its own, the line above may be a caller's that is not ended.
+    const std::string start = !shown_ && !report_download_ ? "\n" : "";
+    eprint(start + "• Downloading " + Font::b + name_ + Font::be + "... " + amount,
+           PrintOptions{.wrap = false, .overwrite = own_line_last});
+    messages_after_ = printed_message_count();
+    shown_ = true;
+    last_shown_ = now;
+  }
+
+ private:
+  std::string name_;
+  bool report_download_;
+  std::chrono::milliseconds delay_, interval_;
+  Clock::time_point started_, last_shown_;
+  std::uint64_t messages_after_ = 0;
+  bool shown_ = false;
+};
+
+// The state of one attempt that libcurl's callbacks share with it.
+struct Transfer {
+  const CurlFunctions* api = nullptr;
+  CURL* curl = nullptr;
+  const fs::path* target = nullptr;
+  MissingFolders* folders = nullptr;
+  ProgressReport* progress = nullptr;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
+  bool too_large = false;   // the body passed max_bytes
+  bool not_a_file = false;  // the body of an answer that is no file, not wanted
+  std::unique_ptr<AtomicFileWriter> file;
+  std::exception_ptr error;  // a local file error, thrown again once the transfer has stopped
+};
+
 // What one attempt came to.
 struct Attempt {
   bool received = false;   // a body arrived with a final 2xx status
+  bool too_large = false;  // a final 2xx answer with a body over the size limit
   long http_status = 0;    // set when the server's final answer is not a file
   std::string status_text; // "<code> <reason>" of that answer
   CURLcode code = CURLE_OK;
   std::string error_text;  // the client's text of a transfer failure
-  std::string body;
+  std::unique_ptr<AtomicFileWriter> file;  // the body, when received
 };
 
-size_t collect_body(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+// Streams the body into the temporary beside the target. Returning less than it was given
+// stops the transfer; no exception may pass through libcurl.
+size_t write_body(char* data, size_t size, size_t count, void* target) {
+  Transfer& transfer = *static_cast<Transfer*>(target);
+  const size_t length = size * count;
+  try {
+    if (!transfer.file) {
+      long status = 0;
+      transfer.api->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+      // The text of an error page is not wanted, however long it is.
+      if (status < 200 || status >= 300) {
+        transfer.not_a_file = true;
+        return 0;
+      }
+    }
+    if (length > transfer.max_bytes - transfer.received) {
+      transfer.too_large = true;
+      return 0;
+    }
+    if (!transfer.file) {
+      transfer.folders->create();
+      transfer.file = std::make_unique<AtomicFileWriter>(*transfer.target);
+    }
+    transfer.file->write(std::string_view(data, length));
+    transfer.received += length;
+    return length;
+  } catch (...) {
+    transfer.error = std::current_exception();
+    return 0;
+  }
+}
+
+int report_progress(void* target, curl_off_t download_total, curl_off_t, curl_off_t, curl_off_t) {
+  Transfer& transfer = *static_cast<Transfer*>(target);
+  try {
+    const std::uint64_t total = transfer.file && download_total > 0 ? static_cast<std::uint64_t>(download_total) : 0;
+    transfer.progress->show(transfer.received, total);
+  } catch (...) {
+    // A progress line that cannot be printed is no reason to stop the download.
+  }
+  return 0;
 }
 
 // Keeps the reason phrase of the last status line (redirects send several).
@@ -56,7 +203,8 @@ size_t collect_status_line(char* data, size_t size, size_t count, void* target) 
   return size * count;
 }
 
-Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
+Attempt attempt_transfer(const std::string& url, const fs::path& target, const DownloadPolicy& policy,
+                         std::chrono::milliseconds time_left, MissingFolders& folders, ProgressReport& progress) {
   Attempt attempt;
   const CurlFunctions& api = LazyLibraries::curl();
   CURL* curl = api.easy_init();
@@ -65,6 +213,13 @@ Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
     attempt.error_text = api.easy_strerror(CURLE_FAILED_INIT);
     return attempt;
   }
+  Transfer transfer;
+  transfer.api = &api;
+  transfer.curl = curl;
+  transfer.target = &target;
+  transfer.folders = &folders;
+  transfer.progress = &progress;
+  transfer.max_bytes = policy.max_bytes;
   char error_buffer[CURL_ERROR_SIZE] = {};
   std::string reason;
   api.easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -80,31 +235,53 @@ Attempt attempt_transfer(const std::string& url, const DownloadPolicy& policy) {
   api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, policy.low_speed_limit);
   api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy.low_speed_time.count()));
   api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy.connect_timeout.count()));
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, time_left.count())));
+  // An announced length over the limit is refused before a byte of the body is read.
+  api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(policy.max_bytes));
   api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-  api.easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_status_line);
   api.easy_setopt(curl, CURLOPT_HEADERDATA, &reason);
+  api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, report_progress);
+  api.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
   attempt.code = api.easy_perform(curl);
-  if (attempt.code == CURLE_OK) {
-    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.http_status);
+  long status = 0;
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  api.easy_cleanup(curl);
+  if (transfer.error) std::rethrow_exception(transfer.error);
+
+  const bool too_large = transfer.too_large || attempt.code == CURLE_FILESIZE_EXCEEDED;
+  if (attempt.code == CURLE_OK || transfer.not_a_file || too_large) {
     // Redirects with a place to go have been followed, so any other answer is final: a 3xx
     // without a Location, a 304 or a 204 brings no file, and neither does an empty 200.
-    const bool success = attempt.http_status >= 200 && attempt.http_status < 300;
-    if (success && !attempt.body.empty()) {
-      attempt.http_status = 0;
+    const bool success = status >= 200 && status < 300;
+    if (success && too_large) {
+      attempt.too_large = true;
+    } else if (success && attempt.code == CURLE_OK && transfer.file) {
       attempt.received = true;
+      attempt.file = std::move(transfer.file);
     } else {
-      attempt.status_text = std::to_string(attempt.http_status) + (reason.empty() ? "" : " " + reason);
+      attempt.http_status = status == 0 ? -1 : status;
+      attempt.status_text = std::to_string(status) + (reason.empty() ? "" : " " + reason);
       if (success) attempt.status_text += " (the answer holds no file)";
-      if (attempt.http_status == 0) attempt.http_status = -1;
     }
+    attempt.code = CURLE_OK;
   } else {
     attempt.error_text = error_buffer[0] != '\0' ? error_buffer : api.easy_strerror(attempt.code);
   }
-  api.easy_cleanup(curl);
   return attempt;
+}
+
+// The whole of a file the download has just written, for its check.
+std::string read_back(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (!in || !contents) throw FileError(std::make_error_code(std::errc::io_error), path);
+  return contents.str();
 }
 
 // The warning text for a transfer failure, by its kind.
@@ -157,58 +334,96 @@ std::string encode_download_url(const std::string& url) {
   return head + encoded;
 }
 
+DownloadPolicy limited_to(DownloadPolicy policy, std::uint64_t max_bytes) {
+  policy.max_bytes = std::min(policy.max_bytes, max_bytes);
+  return policy;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t KB = 1024, MB = KB * 1024, GB = MB * 1024;
+  if (bytes < KB) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < MB) return std::to_string(bytes / KB) + " KB";
+  const std::uint64_t unit = bytes < GB ? MB : GB;
+  const std::string name = bytes < GB ? " MB" : " GB";
+  if (bytes % unit == 0) return std::to_string(bytes / unit) + name;
+  return fmt::format("{:.1f}", static_cast<double>(bytes) / static_cast<double>(unit)) + name;
+}
+
 bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy,
               const DownloadCheck& check) {
   init_curl_once();
+  const Clock::time_point deadline = Clock::now() + policy.file_time_limit;
   const fs::path local_path(details.local_path);
+  const fs::path target = fs::absolute(local_path);
+  ProgressReport progress(local_path.filename().string(), report_download, policy);
   if (report_download) {
     eprint("• Downloading " + Font::b + local_path.filename().string() + "...",
            PrintOptions{.wrap = false, .overwrite = true});
+    progress.reported();
   }
 
   const std::string request_url = encode_download_url(details.url);
-  std::optional<std::string> body;
+  MissingFolders folders(target.parent_path());
+  bool written = false;
   int retries = 0;
-  while (true) {
-    Attempt attempt = attempt_transfer(request_url, policy);
-    const std::string refusal = attempt.received && check ? check(attempt.body) : std::string();
-    if (attempt.received && refusal.empty()) {
-      body = std::move(attempt.body);
-      break;
-    }
-    const std::string stamp = stamp_prefix();
-    if (!refusal.empty()) {
-      // The server answered; asking again would bring the same answer.
-      eprint("\n" + stamp + Font::b + details.url + Font::be + " isn't usable: " + refusal, "warning");
-      eprint(stamp + "Skipping...\n", "warning");
-      break;
-    }
-    if (attempt.http_status != 0) {
-      if (attempt.http_status == 404) {
-        eprint("\n" + stamp + "404, file not found: " + Font::b + details.url, "warning");
-      } else {
-        eprint("\n" + stamp + "Data not retrieved: " + attempt.status_text, "warning");
+  try {
+    while (true) {
+      const auto time_left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      Attempt attempt = attempt_transfer(request_url, target, policy, time_left, folders, progress);
+      std::string refusal;
+      if (attempt.too_large) {
+        refusal = "it's larger than " + size_text(policy.max_bytes) + ", more than such a file can be";
+      } else if (attempt.received && check) {
+        refusal = check(read_back(attempt.file->temporary_path()));
       }
-      eprint(stamp + "Skipping...\n", "warning");
-      break;
+      if (attempt.received && refusal.empty()) {
+        attempt.file->commit();
+        written = true;
+        break;
+      }
+      const std::string stamp = stamp_prefix();
+      if (!refusal.empty()) {
+        // The server answered; asking again would bring the same answer.
+        eprint("\n" + stamp + Font::b + details.url + Font::be + " isn't usable: " + refusal, "warning");
+        eprint(stamp + "Skipping...\n", "warning");
+        break;
+      }
+      if (attempt.http_status != 0) {
+        if (attempt.http_status == 404) {
+          eprint("\n" + stamp + "404, file not found: " + Font::b + details.url, "warning");
+        } else {
+          eprint("\n" + stamp + "Data not retrieved: " + attempt.status_text, "warning");
+        }
+        eprint(stamp + "Skipping...\n", "warning");
+        break;
+      }
+      if (retries >= policy.max_retries) {
+        eprint("\n" + stamp + details.local_path + " failed to download.\n\n", "warning");
+        break;
+      }
+      if (Clock::now() + policy.retry_wait + MIN_ATTEMPT_TIME >= deadline) {
+        // No time is left for a wait and another attempt: the file has had its share.
+        eprint("\n" + stamp + failure_text(attempt), "warning");
+        eprint(stamp + details.local_path + " failed to download within " + duration_text(policy.file_time_limit) +
+                   ".\n\n",
+               "warning");
+        break;
+      }
+      ++retries;
+      eprint("\n" + stamp + failure_text(attempt), "warning");
+      eprint(stamp + "Trying again in " + duration_text(policy.retry_wait) + " (" + std::to_string(retries) + "/" +
+             std::to_string(policy.max_retries) + ")...");
+      if (policy.retry_wait.count() > 0) std::this_thread::sleep_for(policy.retry_wait);
     }
-    if (retries == MAX_RETRIES) {
-      eprint("\n" + stamp + details.local_path + " failed to download.\n\n", "warning");
-      break;
-    }
-    ++retries;
-    eprint("\n" + stamp + failure_text(attempt), "warning");
-    eprint(stamp + "Trying again in 5 seconds (" + std::to_string(retries) + "/5)...");
-    if (policy.retry_wait.count() > 0) std::this_thread::sleep_for(policy.retry_wait);
+  } catch (...) {
+    folders.remove_made();
+    throw;
   }
 
-  if (body) {
-    const fs::path target = fs::absolute(local_path);
-    fs::create_directories(target.parent_path());
-    write_file_atomically(target, *body);
-  } else if (fs::is_regular_file(local_path) && fs::file_size(local_path) == 0) {
-    fs::remove(local_path);
+  if (!written) {
+    folders.remove_made();
+    if (fs::is_regular_file(local_path) && fs::file_size(local_path) == 0) fs::remove(local_path);
   }
   if (report_download) eprint(Font::overwrite);
-  return !body.has_value();
+  return !written;
 }

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -65,6 +67,16 @@ bool send_all(int client, const std::string& data) {
   return true;
 }
 
+// The status line and headers of `reply`, announcing a body of `length` bytes when asked to.
+std::string response_head(const HttpReply& reply, std::uint64_t length, bool announce_length) {
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_phrase(reply.status) + "\r\n";
+  if (announce_length) head += "Content-Length: " + std::to_string(length) + "\r\n";
+  head += "Connection: close\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+  head += "\r\n";
+  return head;
+}
+
 }  // namespace
 
 HttpReply HttpReply::ok(std::string body) {
@@ -113,6 +125,34 @@ HttpReply HttpReply::stall(std::string body) {
   reply.kind = Kind::stall;
   reply.body = std::move(body);
   return reply;
+}
+
+HttpReply HttpReply::silence() {
+  HttpReply reply;
+  reply.kind = Kind::silent;
+  return reply;
+}
+
+HttpReply HttpReply::trickle(std::string body, std::size_t chunk_size, std::chrono::milliseconds interval) {
+  HttpReply reply;
+  reply.kind = Kind::paced;
+  reply.body = std::move(body);
+  reply.chunk_size = chunk_size;
+  reply.chunk_interval = interval;
+  return reply;
+}
+
+HttpReply HttpReply::generated(std::uint64_t size, bool announce_length) {
+  HttpReply reply;
+  reply.kind = Kind::paced;
+  reply.generated_size = size;
+  reply.announce_length = announce_length;
+  return reply;
+}
+
+char HttpReply::generated_byte(std::uint64_t offset) {
+  static const char PATTERN[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  return PATTERN[offset % (sizeof PATTERN - 1)];
 }
 
 HttpTestServer::HttpTestServer() {
@@ -192,6 +232,12 @@ int HttpTestServer::request_count(const std::string& path) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+std::uint64_t HttpTestServer::body_bytes_sent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto found = body_bytes_.find(path);
+  return found == body_bytes_.end() ? 0 : found->second;
+}
+
 void HttpTestServer::accept_loop() {
   while (!stopping_) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
@@ -235,6 +281,8 @@ void HttpTestServer::serve(int client) {
   request.path = percent_decode(request.target.substr(0, request.target.find('?')));
   HttpReply reply = route(request);
   if (reply.kind == HttpReply::Kind::drop) return;
+  if (reply.kind == HttpReply::Kind::silent) return stall_until_gone(client);
+  if (reply.kind == HttpReply::Kind::paced) return send_paced(client, reply, request.path);
   send_reply(client, reply);
   if (reply.kind == HttpReply::Kind::stall) stall_until_gone(client);
 }
@@ -269,16 +317,51 @@ HttpReply HttpTestServer::route(HttpRequest& request) {
 }
 
 void HttpTestServer::send_reply(int client, const HttpReply& reply) {
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_phrase(reply.status) + "\r\n";
-  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  head += "Connection: close\r\n";
-  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-  head += "\r\n";
+  const std::string head = response_head(reply, reply.body.size(), true);
   if (reply.kind == HttpReply::Kind::stall || reply.kind == HttpReply::Kind::truncate) {
     send_all(client, head + reply.body.substr(0, reply.body.size() / 2));
   } else {
     send_all(client, head + reply.body);
   }
+}
+
+void HttpTestServer::send_paced(int client, const HttpReply& reply, const std::string& path) {
+  const bool generated = reply.generated_size > 0;
+  const std::uint64_t total = generated ? reply.generated_size : reply.body.size();
+  if (!send_all(client, response_head(reply, total, reply.announce_length))) return;
+  const std::size_t chunk_size = std::max<std::size_t>(1, reply.chunk_size);
+  std::string chunk;
+  for (std::uint64_t sent = 0; sent < total;) {
+    if (sent > 0 && reply.chunk_interval.count() > 0) {
+      // Only the server's end ends this wait early.
+      pollfd wake = {wake_pipe_[0], POLLIN, 0};
+      if (poll(&wake, 1, static_cast<int>(reply.chunk_interval.count())) != 0) return;
+    }
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, total - sent));
+    if (generated) {
+      chunk.resize(length);
+      for (std::size_t i = 0; i < length; ++i) chunk[i] = HttpReply::generated_byte(sent + i);
+    } else {
+      chunk = reply.body.substr(static_cast<std::size_t>(sent), length);
+    }
+    for (std::size_t done = 0; done < chunk.size();) {
+      if (!wait_for(client, POLLOUT, -1)) return;
+      ssize_t n = send(client, chunk.data() + done, chunk.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+      std::lock_guard lock(mutex_);
+      body_bytes_[path] += static_cast<std::uint64_t>(n);
+    }
+    sent += length;
+  }
+}
+
+bool HttpTestServer::wait_for(int client, short events, int timeout_ms) {
+  pollfd fds[2] = {{client, events, 0}, {wake_pipe_[0], POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) <= 0 || fds[1].revents != 0) return false;
+  // An error or a closed peer shows in the next send.
+  return fds[0].revents != 0;
 }
 
 void HttpTestServer::stall_until_gone(int client) {

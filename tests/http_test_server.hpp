@@ -3,11 +3,13 @@
 // connection on a thread of its own (so parallel downloads and a stalled reply do not block one
 // another) and closes the connection after one reply. Routes answer with a file from memory or
 // from a folder, an error status, a redirect, any status with any headers and body, a dropped
-// connection, a body cut short or a stall. Every request is
-// logged. All members may be called from the test thread while the server runs.
+// connection, a body cut short, a stall, silence, a body sent slowly and a large body made as it
+// is sent (never held in memory). Every request is logged. All members may be called from the
+// test thread while the server runs.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,11 +32,18 @@ struct HttpRequest {
 
 // What the server does with one request.
 struct HttpReply {
-  enum class Kind { respond, drop, truncate, stall };
+  enum class Kind { respond, drop, truncate, stall, silent, paced };
   Kind kind = Kind::respond;
   int status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // For a paced reply: a body of `generated_size` bytes made as it is sent (when not 0, in place
+  // of `body`), sent `chunk_size` bytes at a time with `chunk_interval` between, its length
+  // announced in the headers when `announce_length` is set (else the end of the connection ends it).
+  std::uint64_t generated_size = 0;
+  std::size_t chunk_size = 65536;
+  std::chrono::milliseconds chunk_interval{0};
+  bool announce_length = true;
 
   // A 200 reply carrying `body`.
   static HttpReply ok(std::string body);
@@ -53,6 +62,15 @@ struct HttpReply {
   // Sends the status line, the headers (announcing `body`) and the first half of `body`, then
   // sends nothing more until the client goes away or the server stops.
   static HttpReply stall(std::string body = std::string(64, 'x'));
+  // Reads the request and sends nothing at all until the client goes away or the server stops.
+  static HttpReply silence();
+  // A 200 reply carrying `body`, sent `chunk_size` bytes at a time with `interval` between.
+  static HttpReply trickle(std::string body, std::size_t chunk_size, std::chrono::milliseconds interval);
+  // A 200 reply whose body is `size` bytes of generated_byte(0), generated_byte(1), ..., sent as
+  // fast as the client reads.
+  static HttpReply generated(std::uint64_t size, bool announce_length = true);
+  // The byte at `offset` of a generated body: a repeating run of digits and letters.
+  static char generated_byte(std::uint64_t offset);
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
@@ -90,12 +108,18 @@ class HttpTestServer {
   std::vector<HttpRequest> requests() const;
   // The number of requests of `path` (decoded) so far.
   int request_count(const std::string& path) const;
+  // The number of body bytes that paced replies of `path` have handed to the network so far.
+  std::uint64_t body_bytes_sent(const std::string& path) const;
 
  private:
   void accept_loop();
   void serve(int client);
   HttpReply route(HttpRequest& request);
   void send_reply(int client, const HttpReply& reply);
+  void send_paced(int client, const HttpReply& reply, const std::string& path);
+  // Waits up to `timeout_ms` (forever when negative) for `client` to have `events`; false when the
+  // server stops first or the wait fails.
+  bool wait_for(int client, short events, int timeout_ms);
   void stall_until_gone(int client);
 
   int listener_ = -1;
@@ -109,6 +133,7 @@ class HttpTestServer {
   std::vector<std::pair<std::string, std::filesystem::path>> folders_;
   std::vector<HttpRequest> log_;
   std::map<std::string, int> counts_;
+  std::map<std::string, std::uint64_t> body_bytes_;
 };
 
 }  // namespace test_support

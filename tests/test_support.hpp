@@ -27,6 +27,7 @@ struct CommandResult {
   int status = -1;
   std::string out;
   std::string err;
+  long peak_kib = 0;  // the most memory the command held at once (its peak resident size), in KiB
 };
 
 // Runs `args` (args[0] is the program) in `working_dir`, feeding `input` on standard input.

@@ -1,13 +1,16 @@
 #include "modules/base/file_io.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
 #ifdef _WIN32
-#include <fstream>
+#include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +30,14 @@ std::atomic<bool> standard_output_used{false};
 
 // The most links followed from one path, as the system's own limit on Linux.
 constexpr int MAX_LINKS = 40;
+
+void close_file(int fd) {
+#ifdef _WIN32
+  ::_close(fd);
+#else
+  ::close(fd);
+#endif
+}
 
 }  // namespace
 
@@ -89,61 +100,81 @@ void write_file_atomically(const fs::path& path, const std::string& contents) {
   write_file_atomically(path, std::vector<std::string_view>{contents});
 }
 
-void write_file_atomically(const fs::path& requested_path, const std::vector<std::string_view>& pieces) {
+void write_file_atomically(const fs::path& path, const std::vector<std::string_view>& pieces) {
+  AtomicFileWriter writer(path);
+  for (const std::string_view piece : pieces) writer.write(piece);
+  writer.commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& requested_path)
+    // Renaming over a link would replace the link itself and leave the file it names stale.
+    : path_(write_target(requested_path)) {
   static std::atomic<unsigned> counter{0};
-  // Renaming over a link would replace the link itself and leave the file it names stale.
-  const fs::path path = write_target(requested_path);
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-#ifdef _WIN32
-  const fs::path temp = folder / (".pellix-" + std::to_string(counter++) + ".tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      raise(std::make_error_code(std::errc::io_error), path);
-    }
-  }
-  std::error_code error;
-  fs::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    raise(error, path);
-  }
-#else
+  const fs::path folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
   // A short name of its own, so that a file name near the length limit still has a temporary.
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / (".pellix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) raise(std::error_code(errno, std::generic_category()), path);
-  const auto fail = [&](int error) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    raise(std::error_code(error, std::generic_category()), path);
-  };
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const ssize_t n = ::write(fd, piece.data(), piece.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      piece.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  struct stat old_file {};
-  if (::stat(path.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
-  if (::fsync(fd) != 0) fail(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+#ifdef _WIN32
+    temp_ = folder / (".pellix-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    fd_ = ::_wopen(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    temp_ = folder / (".pellix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) raise(std::error_code(errno, std::generic_category()), path_);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (finished_) return;
+  if (fd_ >= 0) close_file(fd_);
+  std::error_code ignored;
+  fs::remove(temp_, ignored);
+}
+
+void AtomicFileWriter::fail(int error) {
+  if (fd_ >= 0) close_file(fd_);
+  fd_ = -1;
+  finished_ = true;
+  std::error_code ignored;
+  fs::remove(temp_, ignored);
+  raise(std::error_code(error, std::generic_category()), path_);
+}
+
+void AtomicFileWriter::write(std::string_view piece) {
+  if (finished_) return;
+  while (!piece.empty()) {
+#ifdef _WIN32
+    const int n = ::_write(fd_, piece.data(), static_cast<unsigned>(std::min<std::size_t>(piece.size(), 1u << 30)));
+#else
+    const ssize_t n = ::write(fd_, piece.data(), piece.size());
+#endif
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    piece.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void AtomicFileWriter::commit() {
+  if (finished_) return;
+#ifdef _WIN32
+  if (::_commit(fd_) != 0) fail(errno);
+  const int closed = ::_close(fd_);
+  fd_ = -1;
+  if (closed != 0) fail(errno);
+  std::error_code error;
+  fs::rename(temp_, path_, error);
+  if (error) fail(error.value());
+#else
+  struct stat old_file {};
+  if (::stat(path_.c_str(), &old_file) == 0) ::fchmod(fd_, old_file.st_mode & 07777);
+  if (::fsync(fd_) != 0) fail(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) fail(errno);
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
+#endif
+  finished_ = true;
 }

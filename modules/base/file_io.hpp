@@ -21,6 +21,36 @@ class FileError : public std::system_error {
   std::string text_;
 };
 
+// A file written piece by piece to a fresh temporary beside `path` and renamed over `path` by
+// commit(), so that a text of unknown length (a download) need not be held whole: until then an
+// old file stays as it was, and a writer destroyed without commit() removes its temporary.
+// Keeps the mode of a file it replaces and writes through symbolic links as
+// write_file_atomically does. Raises FileError naming `path`; a failed write or commit removes
+// the temporary before it raises.
+class AtomicFileWriter {
+ public:
+  // Creates the temporary; the folder must exist.
+  explicit AtomicFileWriter(const std::filesystem::path& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Appends `piece` to the temporary.
+  void write(std::string_view piece);
+  // Flushes the temporary to the disk and renames it over the target; later calls do nothing.
+  void commit();
+  // The temporary, for reading back what was written before commit().
+  const std::filesystem::path& temporary_path() const { return temp_; }
+
+ private:
+  [[noreturn]] void fail(int error);
+
+  std::filesystem::path path_;  // the file that commit() replaces, links resolved
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool finished_ = false;
+};
+
 // Writes `contents` to a fresh file beside `path` and renames it over `path`, so neither a
 // failure nor a crash leaves a half-written file, and an old file stays whole until the new one
 // is complete. Keeps the mode of a file it replaces. When `path` is a symbolic link (or a chain

@@ -60,6 +60,7 @@ void report_file_error(const std::exception& error) { eprint(std::string("* Erro
 // Downloads every pair on up to 10 threads; returns how many succeeded. The first local file
 // error of any thread is thrown once all threads have finished.
 int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
+  const DownloadPolicy data_policy = limited_to(policy, DATA_FILE_DOWNLOAD_LIMIT);
   std::vector<char> failed(update_files.size(), 1);
   std::atomic<std::size_t> next{0};
   std::mutex error_mutex;
@@ -69,7 +70,7 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
       try {
         const UpdateFile& file = update_files[index];
         const DownloadCheck check = [&file](const std::string& body) { return update_file_error(file, body); };
-        failed[index] = download({file.url, file.local_path}, true, policy, check) ? 1 : 0;
+        failed[index] = download({file.url, file.local_path}, true, data_policy, check) ? 1 : 0;
       } catch (...) {
         std::lock_guard lock(error_mutex);
         if (!first_error) first_error = std::current_exception();
@@ -159,10 +160,49 @@ void remove_folders_left_without_data(const std::vector<fs::path>& folders, cons
   }
 }
 
+// Parses a hash.json into `hashes`: the empty text, or why it is no list of digests (not valid
+// JSON, or no object).
+std::string parse_digest_list(const std::string& bytes, nlohmann::ordered_json& hashes) {
+  const std::string parse_error = parse_json_bytes(bytes, hashes);
+  if (!parse_error.empty()) return parse_error;
+  return hashes.is_object() ? "" : "it isn't a JSON object";
+}
+
+// Adds to `update_files` every file that `hashes` (the object of `hash_path`) lists and that is
+// missing beside it or has another digest; warns about each entry it skips.
+void add_listed_files(const nlohmann::ordered_json& hashes, const fs::path& hash_path, const std::string& download_url,
+                      DataFileKind kind, UpdateSet& update_files) {
+  const fs::path local_path = hash_path.parent_path();
+  const auto warn = [](const std::string& text) { eprint(text, "warning"); };
+  for (const auto& [name, digest] : hashes.items()) {
+    if (!is_safe_file_name(name)) {
+      warn("• Ignoring the unsafe file name " + shown(name) + " in " + hash_path.string() + ".");
+      continue;
+    }
+    if (!digest.is_string()) {
+      warn("• Ignoring " + shown(name) + " in " + hash_path.string() + ", as its digest isn't a text.");
+      continue;
+    }
+    const fs::path local_file = local_path / name;
+    // Digests are compared in lower case, as the download check compares them.
+    const std::string published = lower_case(digest.get<std::string>());
+    bool wanted = true;
+    if (fs::exists(local_file)) {
+      try {
+        wanted = sha256_file(local_file) != published;
+      } catch (const std::exception& error) {
+        report_file_error(error);
+        throw;
+      }
+    }
+    if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string(), published, kind});
+  }
+}
+
 }  // namespace
 
 bool is_safe_file_name(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || name.size() > MAX_FILE_NAME_BYTES) return false;
   for (unsigned char c : name) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
@@ -205,9 +245,7 @@ std::string sha256_text(std::string_view bytes) {
 
 std::string digest_list_error(const std::string& bytes) {
   nlohmann::ordered_json hashes;
-  const std::string parse_error = parse_json_bytes(bytes, hashes);
-  if (!parse_error.empty()) return parse_error;
-  return hashes.is_object() ? "" : "it isn't a JSON object";
+  return parse_digest_list(bytes, hashes);
 }
 
 std::string update_file_error(const UpdateFile& file, const std::string& bytes) {
@@ -217,19 +255,34 @@ std::string update_file_error(const UpdateFile& file, const std::string& bytes) 
   return "its SHA-256 digest isn't the one that " + HASH_FILE + " gives";
 }
 
-UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
-                      UpdateSet update_files, const DownloadPolicy& policy) {
+FolderUpdate check_folder(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
+                          UpdateSet update_files, const DownloadPolicy& policy) {
   const DataFileKind kind = kind_for_update_name(update_name);
   // The folder is made by the download that puts a file into it: a missing data folder is what
   // makes the program offer the download, so a failed one must not leave an empty folder behind.
   const std::string checking = "• Checking for updated " + update_name + "...";
   // The progress line is rewritten in place only when nothing stands below it.
   const ProgressLine progress(checking);
-  const auto warn = [](const std::string& text) { eprint(text, "warning"); };
   const fs::path hash_path = local_path / HASH_FILE;
-  download({download_url + "/" + HASH_FILE, hash_path.string()}, false, policy, digest_list_error);
+  const auto add_listed = [&](const nlohmann::ordered_json& hashes, UpdateSet& files) {
+    add_listed_files(hashes, hash_path, download_url, kind, files);
+  };
 
-  if (fs::exists(hash_path)) {
+  FolderUpdate result;
+  // The entries are checked before the new list is kept, so a list that breaks the check never
+  // replaces the one of an earlier update.
+  UpdateSet checked = update_files;
+  const DownloadCheck check_entries = [&](const std::string& bytes) {
+    nlohmann::ordered_json hashes;
+    const std::string error = parse_digest_list(bytes, hashes);
+    if (error.empty()) add_listed(hashes, checked);
+    return error;
+  };
+  result.digest_list_failed = download({download_url + "/" + HASH_FILE, hash_path.string()}, false,
+                                       limited_to(policy, DIGEST_LIST_DOWNLOAD_LIMIT), check_entries);
+  if (!result.digest_list_failed) {
+    result.update_files = std::move(checked);
+  } else if (fs::exists(hash_path)) {
     std::string text;
     try {
       text = read_text(hash_path);
@@ -238,39 +291,24 @@ UpdateSet get_updates(const fs::path& local_path, const std::string& update_name
       throw;
     }
     nlohmann::ordered_json hashes = nlohmann::ordered_json::parse(text, nullptr, false);
+    result.update_files = std::move(update_files);
     if (hashes.is_discarded() || !hashes.is_object()) {
-      warn(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".");
+      eprint(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".", "warning");
     } else {
-      for (const auto& [name, digest] : hashes.items()) {
-        if (!is_safe_file_name(name)) {
-          warn("• Ignoring the unsafe file name " + shown(name) + " in " + hash_path.string() + ".");
-          continue;
-        }
-        if (!digest.is_string()) {
-          warn("• Ignoring " + shown(name) + " in " + hash_path.string() + ", as its digest isn't a text.");
-          continue;
-        }
-        const fs::path local_file = local_path / name;
-        // Digests are compared in lower case, as the download check compares them.
-        const std::string published = lower_case(digest.get<std::string>());
-        bool wanted = true;
-        if (fs::exists(local_file)) {
-          try {
-            wanted = sha256_file(local_file) != published;
-          } catch (const std::exception& error) {
-            report_file_error(error);
-            throw;
-          }
-        }
-        if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string(), published, kind});
-      }
+      add_listed(hashes, result.update_files);
     }
   } else {
-    warn(hash_path.string() + " doesn't exist, can't update " + update_name + ".");
+    result.update_files = std::move(update_files);
+    eprint(hash_path.string() + " doesn't exist, can't update " + update_name + ".", "warning");
   }
 
   progress.done(checking + " done.");
-  return update_files;
+  return result;
+}
+
+UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
+                      UpdateSet update_files, const DownloadPolicy& policy) {
+  return check_folder(local_path, update_name, download_url, std::move(update_files), policy).update_files;
 }
 
 std::string update_base_address(const Config& config, const UserInput* gui_input) {
@@ -296,10 +334,12 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
   const std::string base = strip_trailing_slashes(targets.base_address);
 
   const std::string program_data = "• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ";
-  eprint(program_data);
+  // Rewritten with "done." only when no warning or progress line stands below it.
+  const ProgressLine program_data_line(program_data);
   ++result.downloads;
-  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false, policy, program_data_error)) {
-    eprint(program_data.substr(0, program_data.size() - 1) + " done.", PrintOptions{.overwrite = true});
+  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false,
+                limited_to(policy, PROGRAM_DATA_DOWNLOAD_LIMIT), program_data_error)) {
+    program_data_line.done(program_data.substr(0, program_data.size() - 1) + " done.");
     ++result.successes;
   }
 
@@ -312,11 +352,16 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
   }
 
   UpdateSet update_files;
-  update_files = get_updates(targets.path_clone_list, "clone lists", base + "/clonelists", std::move(update_files), policy);
-  update_files = get_updates(targets.path_metadata, "metadata files", base + "/metadata", std::move(update_files), policy);
-  update_files = get_updates(targets.path_mia, "MIA files", base + "/mias", std::move(update_files), policy);
-  update_files = get_updates(targets.path_ra, "RetroAchievements files", base + "/retroachievements",
-                             std::move(update_files), policy);
+  const auto check = [&](const fs::path& local_path, const std::string& update_name, const std::string& folder) {
+    FolderUpdate folder_update =
+        check_folder(local_path, update_name, base + "/" + folder, std::move(update_files), policy);
+    update_files = std::move(folder_update.update_files);
+    if (folder_update.digest_list_failed) ++result.failed_digest_lists;
+  };
+  check(targets.path_clone_list, "clone lists", "clonelists");
+  check(targets.path_metadata, "metadata files", "metadata");
+  check(targets.path_mia, "MIA files", "mias");
+  check(targets.path_ra, "RetroAchievements files", "retroachievements");
 
   result.downloads += static_cast<int>(update_files.size());
   if (!update_files.empty()) {
@@ -325,20 +370,23 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
   }
   remove_folders_left_without_data(folders, existed);
 
+  // A summary in green would say all went well; a hash.json that failed is a failed file too.
+  const std::string_view level = result.failed() ? "warning" : "success";
   if (result.downloads == 1 && result.successes == 1) {
-    eprint("\n• Done. Downloaded 1 file.", "success");
+    eprint("\n• Done. Downloaded 1 file.", level);
   } else {
-    eprint("\n• Done. Downloaded " + std::to_string(result.successes) + "/" + std::to_string(result.downloads) +
-               " files.",
-           "success");
+    eprint(
+        "\n• Done. Downloaded " + std::to_string(result.successes) + "/" + std::to_string(result.downloads) + " files.",
+        level);
   }
-  if (result.successes < result.downloads) eprint("• Some files failed to download.", "error");
+  if (result.failed()) eprint("• Some files failed to download.", "error");
   eprint();
   return result;
 }
 
-void update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit,
-                                const DownloadPolicy& policy) {
-  run_update(update_targets(config, update_base_address(config, gui_input)), policy);
-  if (!no_exit) exit_run(0, gui_input != nullptr);
+UpdateResult update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit,
+                                        const DownloadPolicy& policy) {
+  const UpdateResult result = run_update(update_targets(config, update_base_address(config, gui_input)), policy);
+  if (!no_exit) exit_run(result.failed() ? 1 : 0, gui_input != nullptr);
+  return result;
 }

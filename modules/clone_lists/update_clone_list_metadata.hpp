@@ -3,6 +3,8 @@
 // compares the SHA-256 digest of each local file with the digest that the download location
 // publishes in each folder's hash.json, and downloads the files that differ or are missing.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,13 @@ struct UserInput;
 // development, used in development mode.
 inline const std::string CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION =
     "https://raw.githubusercontent.com/pellix-project/pellix-data/dev";
+
+// The largest hash.json a download accepts: a list of names and digests of some kilobytes.
+inline constexpr std::uint64_t DIGEST_LIST_DOWNLOAD_LIMIT = 4ull << 20;
+
+// The longest file name that a hash.json may give, in bytes: the longest name a file can have
+// on the common file systems.
+inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
 
 // One file of an update: where it comes from and goes, the digest that its folder's hash.json
 // publishes for it and its kind; the download replaces the local file only when its bytes have
@@ -44,21 +53,26 @@ struct UpdateTargets {
   std::filesystem::path path_ra;
 };
 
-// What an update came to: the number of downloads tried (the program-data file included) and
-// the number that succeeded.
+// What an update came to: the number of downloads tried (the program-data file included), the
+// number that succeeded, and the number of folders whose hash.json could not be downloaded.
 struct UpdateResult {
   int downloads = 0;
   int successes = 0;
+  int failed_digest_lists = 0;
+
+  // True when any step of the update failed.
+  bool failed() const { return successes < downloads || failed_digest_lists > 0; }
 };
 
 // Updates the data files from the download location and prints the summary. Every downloaded
 // file (the program data, each hash.json, each data file) replaces its local file only when it
-// passes its check; a refused file counts as a failed download. Unless `no_exit`
-// is set, ends the run afterwards with status 0 (exit_run: ExitPellix when `gui_input` is given,
-// the window application's run options; ExitStatus on the command line, where it is null).
-// A local file that cannot be read is reported and its error thrown.
-void update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit = false,
-                                const DownloadPolicy& policy = {});
+// passes its check; a refused file counts as a failed download. Unless `no_exit` is set, ends
+// the run afterwards, with status 1 when any step failed and 0 otherwise (exit_run: ExitPellix
+// when `gui_input` is given, the window application's run options; ExitStatus on the command
+// line, where it is null); with `no_exit` returns what the update came to. A local file that
+// cannot be read is reported and its error thrown.
+UpdateResult update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit = false,
+                                        const DownloadPolicy& policy = {});
 
 // The base address: the window's setting in a window run, the development location in
 // development mode, else the program data's location; trailing "/" removed.
@@ -68,25 +82,40 @@ std::string update_base_address(const Config& config, const UserInput* gui_input
 UpdateTargets update_targets(const Config& config, const std::string& base_address);
 
 // The update itself, without ending the run: the program-data file, the four folders, the
-// downloads on 10 threads and the summary. A data folder that was missing exists afterwards only
-// when a data file was installed in it. Throws what a local file error throws.
+// downloads on 10 threads and the summary, which says that files failed when any step failed
+// (a hash.json included). Each kind of file is limited to its size (PROGRAM_DATA_DOWNLOAD_LIMIT,
+// DIGEST_LIST_DOWNLOAD_LIMIT, DATA_FILE_DOWNLOAD_LIMIT) and to `policy`'s. A data folder that was
+// missing exists afterwards only when a data file was installed in it. Throws what a local file
+// error throws.
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
 
+// What the check of one folder came to: the update set with the folder's files added, and
+// whether its hash.json failed to download (an earlier one may still have been used).
+struct FolderUpdate {
+  UpdateSet update_files;
+  bool digest_list_failed = false;
+};
+
 // Checks one folder: fetches `download_url`/hash.json into `local_path` (made only when the
-// download succeeds; an old hash.json stays when the new one is no JSON object) and returns
-// `update_files` with a file added for every listed file that is missing locally or whose digest
-// differs.
+// download succeeds) and returns `update_files` with a file added for every listed file that is
+// missing locally or whose digest differs. The new hash.json replaces the old one only once its
+// entries have been checked; when it fails to download or is no JSON object, the old one is used.
 // `update_name` names the files in messages and gives their kind: "clone lists", "metadata
 // files", "MIA files" or "RetroAchievements files" (other words raise std::invalid_argument).
-// A name that could leave the folder and a digest that is not text are warned about once each
-// and skipped.
+// A name that is not safe (is_safe_file_name) and a digest that is not text are warned about
+// once each and skipped.
+FolderUpdate check_folder(const std::filesystem::path& local_path, const std::string& update_name,
+                          const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
+
+// check_folder's update set alone.
 UpdateSet get_updates(const std::filesystem::path& local_path, const std::string& update_name,
                       const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
 
 // True when `name` names a file inside the folder it is joined to: not empty, not "." or "..",
-// without "/" or "\", not absolute, without a drive prefix ("C:"), and without control
-// characters (which would name another file than the list shows, or garble the console). Dots
-// inside a name ("a..b.json") are fine.
+// without "/" or "\", not absolute, without a drive prefix ("C:"), without control characters
+// (which would name another file than the list shows, or garble the console), and no longer
+// than MAX_FILE_NAME_BYTES (the system would refuse it). Dots inside a name ("a..b.json") are
+// fine.
 bool is_safe_file_name(const std::string& name);
 
 // Why `bytes` may not replace a hash.json (not valid JSON, or no object), or the empty text.

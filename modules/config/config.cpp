@@ -113,8 +113,8 @@ ProgramDataFile load_program_data(const fs::path& pellix_location, const std::st
     eprint("• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ", PrintOptions{.end = "", .flush = true});
     bool failed = true;
     try {
-      failed = download(DownloadDetails{download_location + "/" + CONFIG_FILE, local.string()}, false, {},
-                        program_data_error);
+      failed = download(DownloadDetails{download_location + "/" + CONFIG_FILE, local.string()}, false,
+                        limited_to({}, PROGRAM_DATA_DOWNLOAD_LIMIT), program_data_error);
     } catch (const std::system_error& error) {
       // A file that cannot be replaced (a folder in its place) is asked about again.
       eprint("\n" + error_line(error.what()), "error");

@@ -2,6 +2,7 @@
 // The run-wide settings object: program data, user settings, the current system's settings,
 // the pattern table, the CPU count, the run options and the statistics.
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -72,6 +73,9 @@ ProgramDataCheck check_program_data(const nlohmann::ordered_json& data);
 // or check_program_data finds an error or a missing key in them, so that a download never puts a
 // file in place that the next start would refuse or warn about.
 std::string program_data_error(const std::string& bytes);
+
+// The largest program-data file a download accepts: the file is some kilobytes.
+inline constexpr std::uint64_t PROGRAM_DATA_DOWNLOAD_LIMIT = 4ull << 20;
 
 // Parses `bytes` as UTF-8 JSON into `data`. Returns the empty text, or why they are not valid
 // JSON: "the file is empty", or the parser's message without its code.

@@ -80,6 +80,54 @@ TEST(FileIo, AFailedWriteNamesThePathAndLeavesNothingBehind) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(AtomicFileWriter, ReplacesTheFileOnlyAtCommit) {
+  TempDir dir;
+  const fs::path target = dir / "list.json";
+  write_file(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  {
+    AtomicFileWriter writer(target);
+    writer.write("{\"a\": ");
+    writer.write("");
+    writer.write("1}");
+    // Until the commit the old file stands, and the new text is in the temporary beside it.
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(writer.temporary_path().parent_path(), dir.path());
+    EXPECT_EQ(read_file(writer.temporary_path()), "{\"a\": 1}");
+    writer.commit();
+    writer.commit();
+  }
+  EXPECT_EQ(read_file(target), "{\"a\": 1}");
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"list.json"});
+}
+
+TEST(AtomicFileWriter, AWriterGivenUpLeavesTheOldFileAndNoTemporary) {
+  struct Case {
+    std::string name;
+    bool existing;
+  };
+  const Case cases[] = {{"over an old file", true}, {"a new file", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = dir / "list.json";
+    if (c.existing) write_file(target, "old");
+    {
+      AtomicFileWriter writer(target);
+      writer.write(std::string(100000, 'x'));
+    }
+    EXPECT_EQ(names_in(dir.path()), c.existing ? std::vector<std::string>{"list.json"} : std::vector<std::string>{});
+    if (c.existing) {
+      EXPECT_EQ(read_file(target), "old");
+    }
+  }
+  TempDir dir;
+  EXPECT_THROW(AtomicFileWriter(dir / "missing" / "list.json"), FileError);
+}
+
 TEST(FileIo, WritesThroughSymbolicLinksAndKeepsThem) {
   struct Case {
     std::string name;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 
 #include <filesystem>
 #include <map>
@@ -38,6 +40,12 @@ std::string digest_of(const std::string& contents) {
   TempDir dir;
   write_file(dir / "f", contents);
   return sha256_file(dir / "f");
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
 }
 
 // A small file that has the shape of every kind of data file, told apart by `note`.
@@ -130,6 +138,9 @@ bool rewritten_in_place(const std::string& text, const std::string& line) {
   return before.find(Font::overwrite) != std::string::npos;
 }
 
+// True when the summary of an update is printed as a success (in green).
+bool green_summary(const std::string& text) { return text.find(Font::success + "\n• Done.") != std::string::npos; }
+
 // True when `part` stands in `text`, white space aside.
 bool contains(const std::string& text, const std::string& part) {
   return squash(text).find(squash(part)) != std::string::npos;
@@ -193,6 +204,11 @@ TEST(SafeFileName, AcceptsOnlyOnePlainComponent) {
       {"c:\\Windows\\evil.json", false},
       {"C:", false},
       {"\\\\server\\share.json", false},
+      {std::string(250, 'a') + ".json", true},
+      {std::string(251, 'a') + ".json", false},
+      // The limit counts bytes: 126 and 127 two-byte letters.
+      {repeated("\xC3\xA9", 126) + ".js", true},
+      {repeated("\xC3\xA9", 127) + ".js", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,6 +377,8 @@ TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
   const std::map<std::string, std::string> lists = {{"A.json", "a"}, {"B.json", "b"}};
   remote.publish("clonelists", lists);
   remote.publish("metadata", {{"A.json", "meta"}});
+  remote.publish("mias", {});
+  remote.publish("retroachievements", {});
   LocalFolders local;
   for (const auto& [name, contents] : lists) write_file(local.dir / "clonelists" / name, contents);
   write_file(local.dir / "metadata/A.json", "meta");
@@ -370,12 +388,14 @@ TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
 
   EXPECT_EQ(run.result.downloads, 1);
   EXPECT_EQ(run.result.successes, 1);
+  EXPECT_FALSE(run.result.failed());
   EXPECT_EQ(read_file(local.dir / "config/internal-config.json"), good_program_data("fresh"));
   EXPECT_EQ(remote.requests_of("/clonelists/A.json"), 0);
   EXPECT_EQ(fs::last_write_time(local.dir / "clonelists/A.json"), before);
   EXPECT_TRUE(contains(run.err, "• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... done."))
       << run.err;
   EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+  EXPECT_TRUE(green_summary(run.err)) << run.err;
   for (char digit = '0'; digit <= '9'; ++digit) EXPECT_FALSE(contains(run.err, std::string("• Downloading ") + digit));
   EXPECT_FALSE(contains(run.err, "Some files failed")) << run.err;
 }
@@ -539,6 +559,7 @@ TEST(UpdateBaseAddress, FollowsItsPrecedence) {
 
 TEST(UpdateClonelistsMetadata, EndsTheRunUnlessToldNotTo) {
   RemoteLocation remote;
+  for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) remote.publish(folder, {});
   LocalFolders local;
   Config config;
   config.clone_list_metadata_download_location = remote.base();
@@ -557,7 +578,12 @@ TEST(UpdateClonelistsMetadata, EndsTheRunUnlessToldNotTo) {
   } catch (const ExitStatus& exit) {
     EXPECT_EQ(exit.status, 0);
   }
-  EXPECT_THROW(update_clonelists_metadata(config, &gui_input), ExitPellix);
+  try {
+    update_clonelists_metadata(config, &gui_input);
+    ADD_FAILURE() << "the window's update returned";
+  } catch (const ExitPellix& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
   EXPECT_NO_THROW(update_clonelists_metadata(config, nullptr, true));
   testing::internal::GetCapturedStderr();
 
@@ -578,6 +604,8 @@ TEST(UpdateClonelistsMetadata, PellixUpdateRunsEndToEnd) {
   remote.put_config(program_data);
   remote.publish("clonelists", {{"Sony - PlayStation (Redump).json", "{\"variants\": []}"}});
   remote.publish("metadata", {{"Sony - PlayStation (Redump).json", "{}"}});
+  remote.publish("mias", {});
+  remote.publish("retroachievements", {});
   TempDir dir;
   const fs::path program = test_support::make_program_folder(dir.path());
   write_file(dir / "config/internal-config.json", program_data);
@@ -815,14 +843,15 @@ TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramD
     remote.server().add_handler("/clonelists/Sys.json",
                                 [&c](const test_support::HttpRequest&) { return c.reply; });
     test_support::CommandResult bad = test_support::run_command({program.string(), "--update"}, dir.path());
-    EXPECT_EQ(bad.status, 0) << bad.err;
+    EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_TRUE(contains(bad.err, "• Done. Downloaded 0/2 files.")) << bad.err;
     EXPECT_EQ(read_file(dir / "config/internal-config.json"), program_data);
     EXPECT_EQ(read_file(dir / "clonelists/Sys.json"), json_of("old"));
 
-    // The next run starts normally.
+    // The next run starts normally (and its update fails again, as the answers are still bad).
     test_support::CommandResult next = test_support::run_command({program.string(), "--update"}, dir.path());
-    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.status, 1) << next.err;
+    EXPECT_TRUE(contains(next.err, "• Some files failed to download.")) << next.err;
     EXPECT_FALSE(contains(next.err, "Would you like to download them?")) << next.err;
     EXPECT_FALSE(contains(next.err, "Unexpected error")) << next.err;
   }
@@ -834,4 +863,232 @@ TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramD
   EXPECT_TRUE(contains(damaged.err, "config/internal-config.json" + Font::be + ": the file is empty")) << damaged.err;
   EXPECT_TRUE(contains(damaged.err, "Would you like to download them? (y/n) >")) << damaged.err;
   EXPECT_FALSE(contains(damaged.err, "Unexpected error")) << damaged.err;
+}
+
+TEST(RunUpdate, SaysThatFilesFailedWhenAHashListFails) {
+  struct Case {
+    std::string name;
+    HttpReply reply;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"404", HttpReply::error(404), "404, file not found: "},
+      {"500", HttpReply::error(500), "Data not retrieved: 500 Internal Server Error"},
+      {"a page", HttpReply::ok("<html><body>Sign in</body></html>"), "isn't usable: it isn't valid JSON"},
+      {"a JSON array", HttpReply::ok("[\"A.json\"]"), "isn't usable: it isn't a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) {
+      remote.server().add_handler(std::string("/") + folder + "/hash.json",
+                                  [&c](const test_support::HttpRequest&) { return c.reply; });
+    }
+    LocalFolders local;
+
+    Captured run = capture_update(local.targets(remote.base()), FAST);
+
+    EXPECT_EQ(run.result.downloads, 1);
+    EXPECT_EQ(run.result.successes, 1);
+    EXPECT_EQ(run.result.failed_digest_lists, 4);
+    EXPECT_TRUE(run.result.failed());
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    // The one file that came is counted, but the summary is no success.
+    EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+    EXPECT_FALSE(green_summary(run.err)) << run.err;
+    EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"})
+      EXPECT_FALSE(fs::exists(local.dir / folder / "hash.json")) << folder;
+  }
+}
+
+TEST(RunUpdate, AHashListOfAnEarlierUpdateStillCountsTheFailure) {
+  RemoteLocation remote;
+  for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+  remote.server().add_status("/clonelists/hash.json", 500);
+  LocalFolders local;
+  write_file(local.dir / "clonelists/hash.json", nlohmann::ordered_json::object().dump());
+
+  Captured run = capture_update(local.targets(remote.base()), FAST);
+
+  EXPECT_EQ(run.result.failed_digest_lists, 1);
+  EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+}
+
+TEST(UpdateClonelistsMetadata, EndsWithStatusOneWhenAStepFailed) {
+  RemoteLocation remote;  // publishes no hash.json at all
+  LocalFolders local;
+  Config config;
+  config.clone_list_metadata_download_location = remote.base();
+  config.config_file = local.dir / "config/internal-config.json";
+  config.path_clone_list = local.dir / "clonelists";
+  config.path_metadata = local.dir / "metadata";
+  config.path_mia = local.dir / "mias";
+  config.path_ra = local.dir / "retroachievements";
+  UserInput gui_input;
+  gui_input.user_clone_list_metadata_download_location = remote.base();
+
+  testing::internal::CaptureStderr();
+  try {
+    update_clonelists_metadata(config, nullptr, false, FAST);
+    ADD_FAILURE() << "the command-line update returned";
+  } catch (const ExitStatus& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  // The window's update action runs the same update; its task ends as failed too.
+  try {
+    update_clonelists_metadata(config, &gui_input, false, FAST);
+    ADD_FAILURE() << "the window's update returned";
+  } catch (const ExitPellix& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  // The update offered at the start of a run returns, and the run goes on.
+  UpdateResult result;
+  EXPECT_NO_THROW(result = update_clonelists_metadata(config, nullptr, true, FAST));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(result.failed_digest_lists, 4);
+  EXPECT_FALSE(green_summary(err)) << err;
+}
+
+TEST(UpdateClonelistsMetadata, PellixUpdateEndsWithStatusOneWhenEveryHashListFails) {
+  RemoteLocation remote;
+  nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+  data["cloneListMetadataUrl"] = remote.base();
+  const std::string program_data = data.dump(2);
+  remote.put_config(program_data);
+  remote.server().add_status("/clonelists/hash.json", 404);
+  remote.server().add_status("/metadata/hash.json", 500);
+  remote.server().add_handler("/mias/hash.json",
+                              [](const test_support::HttpRequest&) { return HttpReply::ok("<html>Sign in</html>"); });
+  remote.server().add_handler("/retroachievements/hash.json",
+                              [](const test_support::HttpRequest&) { return HttpReply::ok("[\"A.json\"]"); });
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir.path());
+  write_file(dir / "config/internal-config.json", program_data);
+  test_support::run_command({program.string(), "--update"}, dir.path());  // creates the user settings
+
+  test_support::CommandResult run = test_support::run_command({program.string(), "--update"}, dir.path());
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+  EXPECT_FALSE(green_summary(run.err)) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+}
+
+TEST(GetUpdates, SkipsANameTooLongForAFileAndKeepsTheRest) {
+  RemoteLocation remote;
+  const std::string digest = digest_of(json_of("x"));
+  const std::string long_name = std::string(300, 'L') + ".json";
+  nlohmann::ordered_json hashes = {{long_name, digest}, {"Good.json", digest}};
+  remote.publish_hashes("clonelists", hashes.dump());
+  TempDir local;
+  const std::string url = remote.base() + "/clonelists";
+
+  testing::internal::CaptureStderr();
+  UpdateSet found;
+  EXPECT_NO_THROW(found = get_updates(local / "clonelists", "clone lists", url, {}, FAST));
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  const UpdateSet expected = {
+      {url + "/Good.json", (local / "clonelists/Good.json").string(), digest, DataFileKind::clone_list}};
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(contains(err, "Ignoring the unsafe file name \"" + long_name + "\"")) << err;
+  EXPECT_EQ(read_file(local / "clonelists/hash.json"), hashes.dump());
+}
+
+TEST(GetUpdates, KeepsANewHashListOnlyOnceItsEntriesAreChecked) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"Blocked.json", "x"}});
+  TempDir local;
+  const std::string earlier = nlohmann::ordered_json{{"A.json", digest_of(json_of("a"))}}.dump();
+  write_file(local / "clonelists/hash.json", earlier);
+  // A listed file that cannot be read ends the check with an error.
+  fs::create_directories(local / "clonelists/Blocked.json");
+
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}, FAST),
+               fs::filesystem_error);
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(read_file(local / "clonelists/hash.json"), earlier);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(local / "clonelists")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Blocked.json", "hash.json"})) << "no temporary file stays behind";
+}
+
+TEST(RunUpdate, RefusesAFileLargerThanItsKindCanBe) {
+  struct Case {
+    std::string name;
+    std::string path;  // the remote path that answers too much
+    std::uint64_t size;
+    bool announced;
+    std::string limit;
+  };
+  const Case cases[] = {
+      {"program data", "/config/internal-config.json", PROGRAM_DATA_DOWNLOAD_LIMIT + 1, true, "4 MB"},
+      {"a hash.json", "/clonelists/hash.json", DIGEST_LIST_DOWNLOAD_LIMIT + 1, false, "4 MB"},
+      {"a clone list", "/clonelists/A.json", DATA_FILE_DOWNLOAD_LIMIT + 1, false, "16 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    remote.publish("clonelists", {{"A.json", json_of("new a")}});
+    remote.server().add_handler(
+        c.path, [&c](const test_support::HttpRequest&) { return HttpReply::generated(c.size, c.announced); });
+    LocalFolders local;
+    const std::string old_program_data = good_program_data("local");
+    write_file(local.dir / "config/internal-config.json", old_program_data);
+    write_file(local.dir / "clonelists/A.json", json_of("old a"));
+
+    Captured run = capture_update(local.targets(remote.base()), FAST);
+
+    EXPECT_TRUE(run.result.failed());
+    EXPECT_TRUE(contains(run.err, remote.base() + c.path + Font::be + " isn't usable: it's larger than " + c.limit))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+    if (c.path.starts_with("/config")) {
+      EXPECT_EQ(read_file(local.dir / "config/internal-config.json"), old_program_data);
+    } else {
+      EXPECT_EQ(read_file(local.dir / "clonelists/A.json"), json_of("old a"));
+    }
+    for (const char* folder : {"config", "clonelists"}) {
+      for (const auto& entry : fs::directory_iterator(local.dir / folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".pellix-")) << entry.path();
+    }
+  }
+}
+
+TEST(UpdateClonelistsMetadata, PellixUpdateStreamsAHugeAnswerWithoutHoldingIt) {
+  RemoteLocation remote;
+  nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+  data["cloneListMetadataUrl"] = remote.base();
+  const std::string program_data = data.dump(2);
+  remote.put_config(program_data);
+  for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+  remote.publish_hashes("clonelists", nlohmann::ordered_json{{"Huge.json", digest_of("{}")}}.dump());
+  // Its length not announced, so only counting the bytes as they come can stop it.
+  std::atomic<std::uint64_t> size = 1 << 20;
+  remote.server().add_handler("/clonelists/Huge.json", [&size](const test_support::HttpRequest&) {
+    return HttpReply::generated(size.load(), false);
+  });
+  TempDir dir;
+  const fs::path program = test_support::make_program_folder(dir.path());
+  write_file(dir / "config/internal-config.json", program_data);
+  test_support::run_command({program.string(), "--update"}, dir.path());  // creates the user settings
+  // The same update with an answer of 1 MB (refused by its digest) gives the memory a run takes.
+  const test_support::CommandResult small = test_support::run_command({program.string(), "--update"}, dir.path());
+  ASSERT_TRUE(contains(small.err, "Huge.json" + Font::be + " isn't usable")) << small.err;
+
+  size = 300ull << 20;
+  test_support::CommandResult run = test_support::run_command({program.string(), "--update"}, dir.path());
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(contains(run.err, "Huge.json" + Font::be + " isn't usable: it's larger than 16 MB")) << run.err;
+  EXPECT_LT(run.peak_kib, small.peak_kib + 64 * 1024) << "the body is written as it comes, not held";
+  EXPECT_LT(remote.server().body_bytes_sent("/clonelists/Huge.json"), 100ull << 20);
+  EXPECT_FALSE(fs::exists(dir / "clonelists/Huge.json"));
+  for (const auto& entry : fs::directory_iterator(dir / "clonelists"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".pellix-")) << entry.path();
 }
