@@ -10,7 +10,8 @@ function(pellix_read_version root out_var)
 endfunction()
 
 # The core library: every unit under modules/ except the window application's, with the
-# packages it uses, and the version header written from modules/version.hpp.in with `version`.
+# packages it uses, and the version header written from modules/version.hpp.in with `version`;
+# the units of modules/base/ make the library `target`_base, which `target` links.
 # A macro, so the packages' imported targets belong to the calling folder.
 macro(pellix_add_core_library target root version)
   find_package(PkgConfig REQUIRED)
@@ -24,13 +25,21 @@ macro(pellix_add_core_library target root version)
   find_package(fmt REQUIRED)
   find_package(Threads REQUIRED)
 
+  # The floor under the core: the units of modules/base/, which know nothing of titles or
+  # settings. A library of its own, so that the linker refuses a base unit that calls upward.
+  file(GLOB PELLIX_BASE_SOURCES CONFIGURE_DEPENDS ${root}/modules/base/*.cpp)
+  add_library(${target}_base STATIC ${PELLIX_BASE_SOURCES})
+  target_include_directories(${target}_base PUBLIC ${root})
+  target_link_libraries(${target}_base PUBLIC PkgConfig::PCRE2 ICU::uc ICU::i18n Threads::Threads)
+  target_compile_definitions(${target}_base PUBLIC PCRE2_CODE_UNIT_WIDTH=8)
+
   file(GLOB_RECURSE PELLIX_CORE_SOURCES CONFIGURE_DEPENDS ${root}/modules/*.cpp)
-  list(FILTER PELLIX_CORE_SOURCES EXCLUDE REGEX "/modules/gui/")
+  list(FILTER PELLIX_CORE_SOURCES EXCLUDE REGEX "/modules/(gui|base)/")
   add_library(${target} STATIC ${PELLIX_CORE_SOURCES})
   set(PELLIX_VERSION ${version})
   configure_file(${root}/modules/version.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/modules/version.hpp @ONLY)
   target_include_directories(${target} PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  target_link_libraries(${target} PUBLIC
+  target_link_libraries(${target} PUBLIC ${target}_base
     PkgConfig::PCRE2 LibXml2::LibXml2 ICU::uc ICU::i18n nlohmann_json::nlohmann_json
     yaml-cpp fmt::fmt Threads::Threads ${CMAKE_DL_LIBS})
   # libcurl and libcrypto are opened on first use (modules/lazy_libraries.cpp): only their
