@@ -92,15 +92,6 @@ void add_unique(UpdateSet& update_files, UpdateFile file) {
   if (std::none_of(update_files.begin(), update_files.end(), same)) update_files.push_back(std::move(file));
 }
 
-// The kind of the files of a folder, by the words that name them in messages.
-DataFileKind kind_for_update_name(const std::string& update_name) {
-  if (update_name == "clone lists") return DataFileKind::clone_list;
-  if (update_name == "metadata files") return DataFileKind::metadata;
-  if (update_name == "MIA files") return DataFileKind::mia;
-  if (update_name == "RetroAchievements files") return DataFileKind::retroachievements;
-  throw std::invalid_argument("unknown kind of update: " + update_name);
-}
-
 // A text from a downloaded list as messages show it: quoted, with control characters escaped.
 std::string shown(const std::string& text) {
   return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -255,9 +246,9 @@ std::string update_file_error(const UpdateFile& file, const std::string& bytes) 
   return "its SHA-256 digest isn't the one that " + HASH_FILE + " gives";
 }
 
-FolderUpdate check_folder(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
+FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const std::string& download_url,
                           UpdateSet update_files, const DownloadPolicy& policy) {
-  const DataFileKind kind = kind_for_update_name(update_name);
+  const std::string update_name = std::string(data_file_words(kind)) + "s";
   // The folder is made by the download that puts a file into it: a missing data folder is what
   // makes the program offer the download, so a failed one must not leave an empty folder behind.
   const std::string checking = "• Checking for updated " + update_name + "...";
@@ -306,9 +297,9 @@ FolderUpdate check_folder(const fs::path& local_path, const std::string& update_
   return result;
 }
 
-UpdateSet get_updates(const fs::path& local_path, const std::string& update_name, const std::string& download_url,
+UpdateSet get_updates(const fs::path& local_path, DataFileKind kind, const std::string& download_url,
                       UpdateSet update_files, const DownloadPolicy& policy) {
-  return check_folder(local_path, update_name, download_url, std::move(update_files), policy).update_files;
+  return check_folder(local_path, kind, download_url, std::move(update_files), policy).update_files;
 }
 
 std::string update_base_address(const Config& config, const UserInput* gui_input) {
@@ -352,16 +343,15 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& poli
   }
 
   UpdateSet update_files;
-  const auto check = [&](const fs::path& local_path, const std::string& update_name, const std::string& folder) {
-    FolderUpdate folder_update =
-        check_folder(local_path, update_name, base + "/" + folder, std::move(update_files), policy);
+  const auto check = [&](const fs::path& local_path, DataFileKind kind, const std::string& folder) {
+    FolderUpdate folder_update = check_folder(local_path, kind, base + "/" + folder, std::move(update_files), policy);
     update_files = std::move(folder_update.update_files);
     if (folder_update.digest_list_failed) ++result.failed_digest_lists;
   };
-  check(targets.path_clone_list, "clone lists", "clonelists");
-  check(targets.path_metadata, "metadata files", "metadata");
-  check(targets.path_mia, "MIA files", "mias");
-  check(targets.path_ra, "RetroAchievements files", "retroachievements");
+  check(targets.path_clone_list, DataFileKind::clone_list, "clonelists");
+  check(targets.path_metadata, DataFileKind::metadata, "metadata");
+  check(targets.path_mia, DataFileKind::mia, "mias");
+  check(targets.path_ra, DataFileKind::retroachievements, "retroachievements");
 
   result.downloads += static_cast<int>(update_files.size());
   if (!update_files.empty()) {

@@ -100,16 +100,15 @@ struct FolderUpdate {
 // download succeeds) and returns `update_files` with a file added for every listed file that is
 // missing locally or whose digest differs. The new hash.json replaces the old one only once its
 // entries have been checked; when it fails to download or is no JSON object, the old one is used.
-// `update_name` names the files in messages and gives their kind: "clone lists", "metadata
-// files", "MIA files" or "RetroAchievements files" (other words raise std::invalid_argument).
-// A name that is not safe (is_safe_file_name) and a digest that is not text are warned about
-// once each and skipped.
-FolderUpdate check_folder(const std::filesystem::path& local_path, const std::string& update_name,
-                          const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
+// The files are of `kind`, whose words name them in messages ("clone lists"). A name that is
+// not safe (is_safe_file_name) and a digest that is not text are warned about once each and
+// skipped.
+FolderUpdate check_folder(const std::filesystem::path& local_path, DataFileKind kind, const std::string& download_url,
+                          UpdateSet update_files, const DownloadPolicy& policy = {});
 
 // check_folder's update set alone.
-UpdateSet get_updates(const std::filesystem::path& local_path, const std::string& update_name,
-                      const std::string& download_url, UpdateSet update_files, const DownloadPolicy& policy = {});
+UpdateSet get_updates(const std::filesystem::path& local_path, DataFileKind kind, const std::string& download_url,
+                      UpdateSet update_files, const DownloadPolicy& policy = {});
 
 // True when `name` names a file inside the folder it is joined to: not empty, not "." or "..",
 // without "/" or "\", not absolute, without a drive prefix ("C:"), without control characters

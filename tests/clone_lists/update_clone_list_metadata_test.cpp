@@ -230,7 +230,7 @@ TEST(GetUpdates, AddsChangedAndMissingFilesOnly) {
   const std::string url = remote.base() + "/clonelists";
 
   testing::internal::CaptureStderr();
-  UpdateSet found = get_updates(local / "clonelists", "clone lists", url, {});
+  UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, url, {});
   std::string err = testing::internal::GetCapturedStderr();
 
   // In the order of hash.json, which lists the files by name, each with its published digest.
@@ -259,7 +259,7 @@ TEST(GetUpdates, ADigestInCapitalsStillMatchesTheLocalFile) {
   write_file(local / "clonelists/Current.json", "{\"same\": 1}\n");
 
   testing::internal::CaptureStderr();
-  const UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+  const UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(found.empty()) << "an unchanged file is not fetched again";
 }
@@ -273,7 +273,7 @@ TEST(GetUpdates, KeepsEarlierPairsAndAddsNoRepeats) {
                        {url + "/A.json", (local / "mias/A.json").string(), "", DataFileKind::mia}};
 
   testing::internal::CaptureStderr();
-  UpdateSet found = get_updates(local / "mias", "MIA files", url, earlier);
+  UpdateSet found = get_updates(local / "mias", DataFileKind::mia, url, earlier);
   testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(found, earlier);
@@ -289,7 +289,7 @@ TEST(GetUpdates, RefusesNamesThatLeaveTheFolder) {
   const std::string url = remote.base() + "/metadata";
 
   testing::internal::CaptureStderr();
-  UpdateSet found = get_updates(local / "data/metadata", "metadata files", url, {});
+  UpdateSet found = get_updates(local / "data/metadata", DataFileKind::metadata, url, {});
   std::string err = testing::internal::GetCapturedStderr();
 
   const UpdateSet expected = {
@@ -305,7 +305,7 @@ TEST(GetUpdates, WarnsWithoutAHashList) {
 
   testing::internal::CaptureStderr();
   UpdateSet found =
-      get_updates(local / "new/retroachievements", "RetroAchievements files", remote.base() + "/retroachievements", {});
+      get_updates(local / "new/retroachievements", DataFileKind::retroachievements, remote.base() + "/retroachievements", {});
   std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(found.empty());
@@ -325,7 +325,7 @@ TEST(GetUpdates, FallsBackOnTheHashListOfAnEarlierUpdate) {
   write_file(local / "clonelists/Kept.json", "stale");
 
   testing::internal::CaptureStderr();
-  UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+  UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
   testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(found.size(), 1u);
@@ -352,7 +352,7 @@ TEST(GetUpdates, SurvivesAHashListThatIsNotAnObjectOfDigests) {
 
     testing::internal::CaptureStderr();
     UpdateSet found;
-    EXPECT_NO_THROW(found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}));
+    EXPECT_NO_THROW(found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(found.size(), c.expected_count);
   }
@@ -365,7 +365,7 @@ TEST(GetUpdates, ReportsAndThrowsWhenALocalFileCannotBeRead) {
   fs::create_directories(local / "clonelists/Blocked.json");
 
   testing::internal::CaptureStderr();
-  EXPECT_THROW(get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}),
+  EXPECT_THROW(get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}),
                fs::filesystem_error);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(contains(err, "* Error: ")) << err;
@@ -729,7 +729,7 @@ TEST(GetUpdates, WarnsOnceAboutEachSkippedEntryAndKeepsTheLinesApart) {
   const std::string url = remote.base() + "/clonelists";
 
   testing::internal::CaptureStderr();
-  UpdateSet found = get_updates(local / "clonelists", "clone lists", url, {});
+  UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, url, {});
   const std::string err = testing::internal::GetCapturedStderr();
 
   const UpdateSet expected = {
@@ -780,7 +780,7 @@ TEST(GetUpdates, KeepsTheEarlierHashListWhenTheNewOneIsNoObject) {
     write_file(local / "clonelists/hash.json", earlier);
 
     testing::internal::CaptureStderr();
-    UpdateSet found = get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {});
+    UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(read_file(local / "clonelists/hash.json"), earlier);
@@ -987,7 +987,7 @@ TEST(GetUpdates, SkipsANameTooLongForAFileAndKeepsTheRest) {
 
   testing::internal::CaptureStderr();
   UpdateSet found;
-  EXPECT_NO_THROW(found = get_updates(local / "clonelists", "clone lists", url, {}, FAST));
+  EXPECT_NO_THROW(found = get_updates(local / "clonelists", DataFileKind::clone_list, url, {}, FAST));
   const std::string err = testing::internal::GetCapturedStderr();
 
   const UpdateSet expected = {
@@ -1007,7 +1007,7 @@ TEST(GetUpdates, KeepsANewHashListOnlyOnceItsEntriesAreChecked) {
   fs::create_directories(local / "clonelists/Blocked.json");
 
   testing::internal::CaptureStderr();
-  EXPECT_THROW(get_updates(local / "clonelists", "clone lists", remote.base() + "/clonelists", {}, FAST),
+  EXPECT_THROW(get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}, FAST),
                fs::filesystem_error);
   testing::internal::GetCapturedStderr();
 
