@@ -254,16 +254,20 @@ void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntr
   }
 }
 
-std::string option_letters(MainWindow* main_window, bool local_names) {
+std::string option_letters(const UserInput& request) {
   std::string letters;
-  for (const RunOption& option : RUN_OPTIONS) {
-    if (option.letter == '\0') continue;
-    QCheckBox* checkbox = scope_checkbox(main_window, false, option.item);
-    if (checkbox && checkbox->isChecked()) letters += option.letter;
-  }
-  if (local_names) letters += 'n';
+  for (const RunOption& option : RUN_OPTIONS)
+    if (option.letter != '\0' && request.*option.field) letters += option.letter;
+  if (request.local_names) letters += 'n';
   std::sort(letters.begin(), letters.end());
   return letters.empty() ? std::string() : " (-" + letters + ")";
+}
+
+std::string exclusion_letters(const UserInput& request) {
+  std::string letters;
+  for (const TitleKind& kind : title_kinds_by_letter())
+    if (request.*kind.field) letters += kind.letter;
+  return letters;
 }
 
 std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details,
@@ -298,8 +302,8 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
                         (ui.checkBoxSystemOverrideLocalization->isChecked() &&
                          ui.listWidgetSystemLocalizationSelectedLanguages->count() > 0);
   if (ui.checkBoxGlobalOptionsTrace->isChecked()) request.trace = text_of(ui.lineEditGlobalOptionsTrace->text());
-  request.excludes = exclusion_letters(main_window, false);
-  request.user_options = option_letters(main_window, request.local_names);
+  request.excludes = exclusion_letters(request);
+  request.user_options = option_letters(request);
   request.output_folder_name = main_window->output_folder;
   // A window run always writes into its output folder, never to standard output.
   request.user_output_folder = true;

@@ -72,6 +72,9 @@ bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& conf
 std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details,
                                     const SaveValues& values, bool update_clone_list);
 
-// The option letters of output file names for the Global controls: " (-" + sorted letters + ")"
-// or empty.
-std::string option_letters(MainWindow* main_window, bool local_names);
+// The option letters of a request's output file names: " (-" + the sorted letters of its run
+// options (and "n" for local names) + ")", or empty.
+std::string option_letters(const UserInput& request);
+
+// The exclusion letters of a request, in letter order.
+std::string exclusion_letters(const UserInput& request);

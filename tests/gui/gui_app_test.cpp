@@ -887,7 +887,9 @@ class GuiAppTest : public QObject {
     for (const Case& c : cases) {
       for (QCheckBox* box : w.window->findChildren<QCheckBox*>()) box->setChecked(false);
       for (QCheckBox* box : c.boxes) box->setChecked(true);
-      QCOMPARE(option_letters(w.window.get(), false), c.letters);
+      const std::vector<UserInput> requests = run_requests(w.window.get(), w.dat_details, values, false);
+      QVERIFY(!requests.empty());
+      QCOMPARE(requests.front().user_options, c.letters);
     }
 
     w.dat_details.clear();
