@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,6 +254,45 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
     ASSERT_EQ(rewritten.size(), 1u) << again.err;
     EXPECT_EQ(written_titles(read_file(rewritten[0])), expected);
     EXPECT_EQ(again.err.find("can't hold"), std::string::npos) << "nothing left to clean: " << again.err;
+  }
+}
+
+TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
+  // Prefixed attributes and children keep the declarations they use wherever the input made
+  // them: on the title, on an element around it, or on the datafile tag (written as read).
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile xmlns:r=\"urn:root\">\n\t<header>\n\t\t<name>Test - Namespaces</name>\n"
+      "\t\t<r:note>kept</r:note>\n\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\"><p:extra>x</p:extra>"
+      "<rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\"><x q:a=\"1\"><r:y/></x>"
+      "<rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<group xmlns:g=\"urn:g\"><game name=\"C (USA)\"><g:w/><extra xmlns=\"urn:d\"><in/></extra>"
+      "<rom name=\"c\" size=\"1\" crc=\"00000003\"/></game></group>\n"
+      "\t<game name=\"D (USA)\" u:id=\"4\"><u:extra/><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "namespaces.dat", dat);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--originalheader"}}) {
+    SCOPED_TRACE(extra.empty() ? "own header" : "original header");
+    const fs::path out = dir / (extra.empty() ? "own" : "original");
+    std::vector<std::string> args = {(dir / "namespaces.dat").string(), "-q", "-d", "--output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult run = program.run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written = dat_files(out);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    const std::string text = read_file(written[0]);
+    EXPECT_NE(text.find("<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"C (USA)\" xmlns:g=\"urn:g\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<extra xmlns=\"urn:d\"><in/></extra>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("u:"), std::string::npos) << "a prefix bound to nothing: " << text;
+    EXPECT_EQ(written_titles(text), (std::vector<std::string>{"A (USA)", "B (USA)", "C (USA)", "D (USA)"}));
+    std::vector<std::string> missing;
+    EXPECT_EQ(test_support::strict_xml_problems(written[0], missing), "") << text;
+    for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
   }
 }
 
