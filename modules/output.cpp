@@ -304,7 +304,7 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
           warn(
               "• The following title's local name is already in the output DAT and must be renamed. Its clone "
               "relationship will be removed. This can only be fixed in the clone list for the system.",
-              "  " + title->local_name + " > " + renamed, options);
+              "  " + Text::printable(title->local_name) + " > " + Text::printable(renamed), options);
         }
         title->local_name = renamed;
         title->cloneof.clear();
@@ -491,7 +491,7 @@ std::vector<Placed> place_titles(const std::vector<Entry>& entries, const UserIn
               warn(
                   "• The following title's local name is the same as its parent. Its clone relationship will be "
                   "removed. This can only be fixed in the clone list for the system.",
-                  "  " + std::string(entry.written_name), options);
+                  "  " + Text::printable(entry.written_name), options);
             }
           } else {
             cloneof = parent->second->written_name;
@@ -836,7 +836,12 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
   const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
   line += prefix;
   if (!url) {
-    line += name;
+    // One title, one line: a name that holds a line break would take two.
+    if (name.find_first_of("\r\n") == std::string_view::npos) {
+      line += name;
+    } else {
+      line += Text::single_line(name);
+    }
   } else {
     static const char HEX[] = "0123456789ABCDEF";
     for (const char c : name) {

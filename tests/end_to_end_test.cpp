@@ -296,6 +296,43 @@ TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
   }
 }
 
+TEST(EndToEnd, ATitleWhoseNameHoldsALineBreakTakesOneLineInTheNamesListAndReport) {
+  // A Logiqx name can hold a line break as a character reference; the DAT keeps it as one, and
+  // the line-a-title files write it as a space.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Breaks</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"Line&#10;Feed (USA)\"><rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"Car&#13;Return (USA)\"><rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<game name=\"Both&#13;&#10;Ends (USA)\"><rom name=\"c\" size=\"1\" crc=\"00000003\"/></game>\n"
+      "\t<game name=\"Plain (USA)\"><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "breaks.dat", dat);
+  const fs::path out = dir / "out";
+  const CommandResult run =
+      program.run({(dir / "breaks.dat").string(), "-q", "-d", "--listnames", "--report", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<fs::path> written = dat_files(out);
+  ASSERT_EQ(written.size(), 1u) << run.err;
+  EXPECT_EQ(written_titles(read_file(written[0])),
+            (std::vector<std::string>{"Both\r\nEnds (USA)", "Car\rReturn (USA)", "Line\nFeed (USA)", "Plain (USA)"}));
+
+  std::string names_list;
+  std::string report;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(" names.txt")) names_list = read_file(entry.path());
+    if (name.ends_with(" report.txt")) report = read_file(entry.path());
+  }
+  EXPECT_EQ(names_list, "Both Ends (USA)\nCar Return (USA)\nLine Feed (USA)\nPlain (USA)\n");
+  EXPECT_NE(report.find("\n+ Both Ends (USA)\n+ Car Return (USA)\n+ Line Feed (USA)\n+ Plain (USA)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+}
+
 TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
   struct Case {
     std::string label;

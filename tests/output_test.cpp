@@ -291,6 +291,26 @@ TEST(WriteFiles, DupeNumbersOfLocalNamesNeverTakeANameInUse) {
   }
 }
 
+TEST(WriteFiles, LocalNamesWithLineBreaksTakeOneLineInTheNamesListAndOnTheConsole) {
+  // Local names come from metadata as they stand: a line break in one is a space in the names
+  // list and a visible escape on the console.
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.local_names = true;
+  config.user_input.list_names = true;
+  config.user_input.verbose = true;
+  Dat dat = writer_dat();
+  DatNodePtr first = make_title("Kaze (Japan)", "kaze", "Japan");
+  first->local_name = "Kaze\nYama";
+  DatNodePtr second = make_title("Kaze (Japan) (Rev 1)", "kaze", "Japan");
+  second->local_name = "Kaze\nYama";
+  const Written written = write_one(groups_of({first, second}), config, dat);
+  EXPECT_EQ(read_file(comparison(out.path(), "Test - Writer names.txt")), "Kaze Yama\nKaze Yama (Dupe 1)\n");
+  EXPECT_NE(written.console.find("  Kaze\\x0aYama > Kaze\\x0aYama (Dupe 1)"), std::string::npos) << written.console;
+  EXPECT_NE(read_file(comparison(out.path(), "Test - Writer.dat")).find("name=\"Kaze&#10;Yama (Dupe 1)\""),
+            std::string::npos);
+}
+
 TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
   struct Case {
     std::string label;
