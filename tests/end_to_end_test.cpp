@@ -333,6 +333,27 @@ TEST(EndToEnd, ATitleWhoseNameHoldsALineBreakTakesOneLineInTheNamesListAndReport
   EXPECT_EQ(report.find('\r'), std::string::npos) << report;
 }
 
+TEST(EndToEnd, ARunRemovesTheTemporariesThatAKilledRunLeftWhereItWrites) {
+  // A run killed while it writes leaves its temporary file; a later run that writes into that
+  // folder removes it, and leaves the folders it only reads alone.
+  const std::string ended = read_file("/proc/sys/kernel/pid_max");  // no process has this id
+  const std::string stale = ".pellix-" + ended.substr(0, ended.find('\n')) + "-0.tmp";
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path input = dir / "input";
+  const fs::path out = dir / "out";
+  fs::create_directories(input);
+  fs::create_directories(out);
+  fs::copy_file(fixture("pocket_logiqx.dat"), input / "pocket.dat");
+  test_support::write_file(input / stale, "left beside the input");
+  test_support::write_file(out / stale, "left by a killed run");
+  const CommandResult run = program.run({(input / "pocket.dat").string(), "-q", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dat_files(out).size(), 1u);
+  EXPECT_FALSE(fs::exists(out / stale));
+  EXPECT_TRUE(fs::exists(input / stale));
+}
+
 TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
   struct Case {
     std::string label;
