@@ -35,10 +35,10 @@ std::atomic<bool> standard_output_used{false};
 // The most links followed from one path, as the system's own limit on Linux.
 constexpr int MAX_LINKS = 40;
 
+#ifndef _WIN32
 const std::string_view TEMPORARY_START = ".pellix-";
 const std::string_view TEMPORARY_END = ".tmp";
 
-#ifndef _WIN32
 // The name of the temporary file number `n` of process `pid`.
 std::string temporary_name(pid_t pid, unsigned n) {
   return std::string(TEMPORARY_START) + std::to_string(pid) + "-" + std::to_string(n) + std::string(TEMPORARY_END);
@@ -88,7 +88,7 @@ void remove_if_stale(const fs::path& path, std::string_view name) {
   ::close(fd);
 }
 
-// Removes the stale temporaries of the folder of `path` the first time this process writes there.
+// Removes the stale temporaries of `folder` the first time this process writes there.
 void remove_stale_temporaries_once(const fs::path& folder) {
   static std::mutex mutex;
   static std::set<std::string> swept;

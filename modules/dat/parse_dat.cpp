@@ -511,13 +511,13 @@ void read_logiqx_header_fields(Dat& dat, const std::string& datafile_tag) {
 std::string well_formed_datafile_tag(const std::string& tag) {
   init_libxml();
   const std::string document = tag + "</datafile>";
-  XmlDocument strict(xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (strict) return tag;
+  if (is_well_formed_xml(document)) return tag;
   XmlDocument lenient = define_xml_parser().parse(document);
   if (!lenient) return {};
   xmlNode* root = xmlDocGetRootElement(lenient.get());
   if (std::string_view(as_chars(root->name)) != "datafile") return {};
+  // The tag is written as the output's root: a prefix bound to nothing would make it refused.
+  drop_unbound_prefixes(root);
   std::string text = serialise(lenient.get(), root, false);
   // An element without content is written as "<datafile .../>".
   if (!text.ends_with("/>")) return {};

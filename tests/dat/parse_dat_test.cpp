@@ -279,6 +279,10 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
        "<?xml version=\"1.0\"?>\n<datafile build=\"R&D\" id=\"7\">\n\t<header>\n", "<datafile build=\"R\" id=\"7\">"},
       {"control character in an attribute", "<?xml version=\"1.0\"?>\n<datafile build=\"a\x01" "b\">\n\t<header>\n",
        "<datafile build=\"ab\">"},
+      {"a prefix bound to nothing is left out", "<?xml version=\"1.0\"?>\n<datafile p:x=\"1\" a=\"2\">\n\t<header>\n",
+       "<datafile a=\"2\">"},
+      {"a prefix the tag binds stays", "<?xml version=\"1.0\"?>\n<datafile xmlns:p=\"urn:p\" p:x=\"1\">\n\t<header>\n",
+       "<datafile xmlns:p=\"urn:p\" p:x=\"1\">"},
   };
   TempDir dir;
   for (const Case& c : cases) {
