@@ -56,6 +56,7 @@ class WriteFiles {
   static std::string escape_attribute(std::string_view text);
   // One line of a names list: prefix + name + suffix, the name percent-encoded (RFC 3986,
   // upper-case digits, unreserved characters and "/" kept) when the prefix begins with
-  // "http://", "https://" or "ftp://".
+  // "http://", "https://" or "ftp://", else with each line break in it as one space
+  // (Text::single_line).
   static std::string list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name);
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -255,6 +256,103 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
     EXPECT_EQ(written_titles(read_file(rewritten[0])), expected);
     EXPECT_EQ(again.err.find("can't hold"), std::string::npos) << "nothing left to clean: " << again.err;
   }
+}
+
+TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
+  // Prefixed attributes and children keep the declarations they use wherever the input made
+  // them: on the title, on an element around it, or on the datafile tag (written as read).
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile xmlns:r=\"urn:root\">\n\t<header>\n\t\t<name>Test - Namespaces</name>\n"
+      "\t\t<r:note>kept</r:note>\n\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\"><p:extra>x</p:extra>"
+      "<rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\"><x q:a=\"1\"><r:y/></x>"
+      "<rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<group xmlns:g=\"urn:g\"><game name=\"C (USA)\"><g:w/><extra xmlns=\"urn:d\"><in/></extra>"
+      "<rom name=\"c\" size=\"1\" crc=\"00000003\"/></game></group>\n"
+      "\t<game name=\"D (USA)\" u:id=\"4\"><u:extra/><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "namespaces.dat", dat);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--originalheader"}}) {
+    SCOPED_TRACE(extra.empty() ? "own header" : "original header");
+    const fs::path out = dir / (extra.empty() ? "own" : "original");
+    std::vector<std::string> args = {(dir / "namespaces.dat").string(), "-q", "-d", "--output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult run = program.run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written = dat_files(out);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    const std::string text = read_file(written[0]);
+    EXPECT_NE(text.find("<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"C (USA)\" xmlns:g=\"urn:g\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<extra xmlns=\"urn:d\"><in/></extra>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("u:"), std::string::npos) << "a prefix bound to nothing: " << text;
+    EXPECT_EQ(written_titles(text), (std::vector<std::string>{"A (USA)", "B (USA)", "C (USA)", "D (USA)"}));
+    std::vector<std::string> missing;
+    EXPECT_EQ(test_support::strict_xml_problems(written[0], missing), "") << text;
+    for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
+  }
+}
+
+TEST(EndToEnd, ATitleWhoseNameHoldsALineBreakTakesOneLineInTheNamesListAndReport) {
+  // A Logiqx name can hold a line break as a character reference; the DAT keeps it as one, and
+  // the line-a-title files write it as a space.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Breaks</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"Line&#10;Feed (USA)\"><rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"Car&#13;Return (USA)\"><rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<game name=\"Both&#13;&#10;Ends (USA)\"><rom name=\"c\" size=\"1\" crc=\"00000003\"/></game>\n"
+      "\t<game name=\"Plain (USA)\"><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "breaks.dat", dat);
+  const fs::path out = dir / "out";
+  const CommandResult run =
+      program.run({(dir / "breaks.dat").string(), "-q", "-d", "--listnames", "--report", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<fs::path> written = dat_files(out);
+  ASSERT_EQ(written.size(), 1u) << run.err;
+  EXPECT_EQ(written_titles(read_file(written[0])),
+            (std::vector<std::string>{"Both\r\nEnds (USA)", "Car\rReturn (USA)", "Line\nFeed (USA)", "Plain (USA)"}));
+
+  std::string names_list;
+  std::string report;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(" names.txt")) names_list = read_file(entry.path());
+    if (name.ends_with(" report.txt")) report = read_file(entry.path());
+  }
+  EXPECT_EQ(names_list, "Both Ends (USA)\nCar Return (USA)\nLine Feed (USA)\nPlain (USA)\n");
+  EXPECT_NE(report.find("\n+ Both Ends (USA)\n+ Car Return (USA)\n+ Line Feed (USA)\n+ Plain (USA)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+}
+
+TEST(EndToEnd, ARunRemovesTheTemporariesThatAKilledRunLeftWhereItWrites) {
+  // A run killed while it writes leaves its temporary file; a later run that writes into that
+  // folder removes it, and leaves the folders it only reads alone.
+  const std::string ended = read_file("/proc/sys/kernel/pid_max");  // no process has this id
+  const std::string stale = ".pellix-" + ended.substr(0, ended.find('\n')) + "-0.tmp";
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path input = dir / "input";
+  const fs::path out = dir / "out";
+  fs::create_directories(input);
+  fs::create_directories(out);
+  fs::copy_file(fixture("pocket_logiqx.dat"), input / "pocket.dat");
+  test_support::write_file(input / stale, "left beside the input");
+  test_support::write_file(out / stale, "left by a killed run");
+  const CommandResult run = program.run({(input / "pocket.dat").string(), "-q", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dat_files(out).size(), 1u);
+  EXPECT_FALSE(fs::exists(out / stale));
+  EXPECT_TRUE(fs::exists(input / stale));
 }
 
 TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {

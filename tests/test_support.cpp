@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -16,6 +17,41 @@
 namespace fs = std::filesystem;
 
 namespace test_support {
+
+fs::path find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string strict_xml_problems(const fs::path& file, std::vector<std::string>& missing) {
+  std::string problems;
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  if (const fs::path xmllint = find_program("xmllint"); xmllint.empty()) {
+    missing.push_back("xmllint");
+  } else {
+    const CommandResult lint = run_command({xmllint.string(), "--noout", "--nonet", file.string()}, folder);
+    if (lint.status != 0 || !lint.err.empty()) problems += "xmllint: " + lint.err + "\n";
+  }
+  // The system's own interpreter starts at once, where a version manager's stand-in in PATH
+  // may take seconds.
+  const fs::path python = fs::exists("/usr/bin/python3") ? fs::path("/usr/bin/python3") : find_program("python3");
+  if (python.empty()) {
+    missing.push_back("python3");
+  } else {
+    const CommandResult parse = run_command(
+        {python.string(), "-c", "import sys, xml.etree.ElementTree as tree; tree.parse(sys.argv[1])", file.string()},
+        folder);
+    if (parse.status != 0) problems += "ElementTree: " + parse.err + "\n";
+  }
+  return problems;
+}
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
