@@ -45,6 +45,11 @@ std::filesystem::path shared_dats_dir();
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);
 
+// Console text with the line breaks that the printer's wrapping put in (a line break, any colour
+// codes and the indentation of the next line) turned back into single spaces, so that a long
+// message can be found whole.
+std::string unwrapped(const std::string& console);
+
 // A program folder in `dir`: a copy of the pellix binary and config/internal-config.json, so a
 // test can run the program with settings files of its own.
 std::filesystem::path make_program_folder(const std::filesystem::path& dir);
