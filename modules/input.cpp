@@ -451,6 +451,19 @@ std::string runtime_version() {
   return version;
 }
 
+// The parser's message for exclusion letters that name no title kind.
+std::string unknown_letters_error(const std::vector<std::string>& unknown) {
+  std::vector<std::string> quoted;
+  for (const std::string& letter : unknown) quoted.push_back("'" + Text::printable(letter) + "'");
+  std::string known;
+  for (const TitleKind& kind : title_kinds_by_letter()) {
+    if (!known.empty()) known += ", ";
+    known += kind.letter;
+  }
+  return "argument --exclude: unknown " + std::string(unknown.size() == 1 ? "letter " : "letters ") +
+         Text::join(quoted, ", ") + " (choose from " + known + ")";
+}
+
 [[noreturn]] void refuse(std::string_view message) {
   eprint(message, "warning");
   throw ExitStatus{1};
@@ -475,6 +488,17 @@ const std::array<TitleKind, 19>& title_kinds_by_letter() {
     return sorted;
   }();
   return kinds;
+}
+
+const TitleKind* find_title_kind(char32_t letter) {
+  for (const TitleKind& kind : TITLE_KINDS) {
+    if (static_cast<char32_t>(static_cast<unsigned char>(kind.letter)) == letter) return &kind;
+  }
+  return nullptr;
+}
+
+bool is_compilations_mode(std::string_view mode) {
+  return mode.size() == 1 && COMPILATIONS_MODES.find(mode.front()) != std::string_view::npos;
 }
 
 void UserInput::apply_rules() {
@@ -681,18 +705,31 @@ UserInput check_input(const std::vector<std::string>& args) {
   if (const auto* uses = parsed.words("exclude")) {
     const std::u32string first_word = Text::decode(uses->front().front());
     std::vector<std::string> characters;
+    std::vector<std::string> unknown;
     for (char32_t character : first_word) {
-      characters.push_back(Text::encode(std::u32string(1, character)));
-      for (const TitleKind& kind : TITLE_KINDS) {
-        if (static_cast<char32_t>(kind.letter) == character) input.*kind.field = true;
+      const std::string text = Text::encode(std::u32string(1, character));
+      characters.push_back(text);
+      const TitleKind* kind = find_title_kind(character);
+      if (kind == nullptr) {
+        if (std::find(unknown.begin(), unknown.end(), text) == unknown.end()) unknown.push_back(text);
+      } else {
+        input.*kind->field = true;
       }
     }
+    // An unknown letter would exclude nothing and still enter the output file names.
+    if (!unknown.empty()) parser_error(program, unknown_letters_error(unknown));
     input.excludes = sorted_joined(characters);
   }
 
   if (const auto* uses = parsed.words("compilations")) {
-    const std::u32string first_word = Text::decode(uses->front().front());
+    const std::string& word = uses->front().front();
+    const std::u32string first_word = Text::decode(word);
     if (!first_word.empty()) input.compilations = Text::encode(first_word.substr(0, 1));
+    // Only the first character names the mode ("keep" is k); any other would be the default mode.
+    if (!input.compilations.empty() && !is_compilations_mode(input.compilations)) {
+      parser_error(program,
+                   "argument --compilations: unknown mode '" + Text::printable(word) + "' (choose from i, k, o)");
+    }
   }
 
   if (parsed.has("config")) {
