@@ -451,17 +451,37 @@ std::string runtime_version() {
   return version;
 }
 
-// The parser's message for exclusion letters that name no title kind.
-std::string unknown_letters_error(const std::vector<std::string>& unknown) {
-  std::vector<std::string> quoted;
-  for (const std::string& letter : unknown) quoted.push_back("'" + Text::printable(letter) + "'");
-  std::string known;
-  for (const TitleKind& kind : title_kinds_by_letter()) {
-    if (!known.empty()) known += ", ";
-    known += kind.letter;
+// Refuses, as the parser refuses an unknown option, the values that count of the options with a
+// fixed set of values: exclusion letters that name no title kind (they would exclude nothing and
+// still enter the output file names) and a compilations mode the selection stages don't know
+// (which would run the default mode). Only the first character names the mode: "keep" is k.
+void check_fixed_values(std::string_view program, const ParsedArguments& parsed) {
+  if (const auto* uses = parsed.words("exclude")) {
+    std::vector<std::string> unknown;
+    for (char32_t character : Text::decode(uses->front().front())) {
+      const std::string letter = "'" + Text::printable(Text::encode(std::u32string(1, character))) + "'";
+      if (find_title_kind(character) == nullptr && std::find(unknown.begin(), unknown.end(), letter) == unknown.end()) {
+        unknown.push_back(letter);
+      }
+    }
+    if (!unknown.empty()) {
+      std::string known;
+      for (const TitleKind& kind : title_kinds_by_letter()) {
+        if (!known.empty()) known += ", ";
+        known += kind.letter;
+      }
+      parser_error(program, "argument --exclude: unknown " + std::string(unknown.size() == 1 ? "letter " : "letters ") +
+                                Text::join(unknown, ", ") + " (choose from " + known + ")");
+    }
   }
-  return "argument --exclude: unknown " + std::string(unknown.size() == 1 ? "letter " : "letters ") +
-         Text::join(quoted, ", ") + " (choose from " + known + ")";
+  if (const auto* uses = parsed.words("compilations")) {
+    const std::string& word = uses->front().front();
+    const std::u32string mode = Text::decode(word).substr(0, 1);
+    if (!mode.empty() && !is_compilations_mode(Text::encode(mode))) {
+      parser_error(program,
+                   "argument --compilations: unknown mode '" + Text::printable(word) + "' (choose from i, k, o)");
+    }
+  }
 }
 
 [[noreturn]] void refuse(std::string_view message) {
@@ -627,6 +647,8 @@ UserInput check_input(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
       ArgumentParser(program, std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end())).parse();
 
+  check_fixed_values(program, parsed);
+
   const std::string output = parsed.value("output");
   const bool output_given = !output.empty();
 
@@ -705,31 +727,16 @@ UserInput check_input(const std::vector<std::string>& args) {
   if (const auto* uses = parsed.words("exclude")) {
     const std::u32string first_word = Text::decode(uses->front().front());
     std::vector<std::string> characters;
-    std::vector<std::string> unknown;
     for (char32_t character : first_word) {
-      const std::string text = Text::encode(std::u32string(1, character));
-      characters.push_back(text);
-      const TitleKind* kind = find_title_kind(character);
-      if (kind == nullptr) {
-        if (std::find(unknown.begin(), unknown.end(), text) == unknown.end()) unknown.push_back(text);
-      } else {
-        input.*kind->field = true;
-      }
+      characters.push_back(Text::encode(std::u32string(1, character)));
+      if (const TitleKind* kind = find_title_kind(character)) input.*kind->field = true;
     }
-    // An unknown letter would exclude nothing and still enter the output file names.
-    if (!unknown.empty()) parser_error(program, unknown_letters_error(unknown));
     input.excludes = sorted_joined(characters);
   }
 
   if (const auto* uses = parsed.words("compilations")) {
-    const std::string& word = uses->front().front();
-    const std::u32string first_word = Text::decode(word);
+    const std::u32string first_word = Text::decode(uses->front().front());
     if (!first_word.empty()) input.compilations = Text::encode(first_word.substr(0, 1));
-    // Only the first character names the mode ("keep" is k); any other would be the default mode.
-    if (!input.compilations.empty() && !is_compilations_mode(input.compilations)) {
-      parser_error(program,
-                   "argument --compilations: unknown mode '" + Text::printable(word) + "' (choose from i, k, o)");
-    }
   }
 
   if (parsed.has("config")) {

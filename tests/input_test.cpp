@@ -307,6 +307,9 @@ TEST_F(CheckInputTest, UnknownExclusionLettersAndCompilationsModesAreRefused) {
       {{"x.dat", "--compilations=Keep"}, "argument --compilations: unknown mode 'Keep' (choose from i, k, o)"},
       {{"--compilations", "x", "--compilations", "k", "x.dat"},
        "argument --compilations: unknown mode 'x' (choose from i, k, o)"},
+      // Refused as the parser refuses, before the other checks and before anything is made.
+      {{"x.dat", "-d", "--legacy", "--output", "out", "--exclude", "Z"},
+       "argument --exclude: unknown letter 'Z' (choose from " + letters + ")"},
   };
   const std::string usage = usage_text("pellix");
   for (const Case& c : cases) {
@@ -316,6 +319,7 @@ TEST_F(CheckInputTest, UnknownExclusionLettersAndCompilationsModesAreRefused) {
     EXPECT_EQ(outcome.err, usage + "pellix: error: " + c.error + "\n");
     EXPECT_EQ(outcome.out, "");
   }
+  EXPECT_FALSE(fs::exists("out"));
 }
 
 TEST_F(CheckInputTest, OptionLetters) {
