@@ -870,6 +870,10 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
 
 }  // namespace
 
+bool WriteFiles::to_standard_output(const Config& config) {
+  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
+}
+
 std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
 
 std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
@@ -977,9 +981,8 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
 
   for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
   try {
-    if (to_stdout) {
+    if (to_standard_output(config)) {
       for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
@@ -1084,5 +1087,5 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const
   config.stats.final_size = kept.final_size;
 
   if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
-  return !(config.stdout_redirected && !config.user_input.user_output_folder);
+  return !to_standard_output(config);
 }

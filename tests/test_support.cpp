@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -164,6 +165,35 @@ void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string unwrapped(const std::string& console) {
+  std::string out;
+  out.reserve(console.size());
+  for (std::size_t n = 0; n < console.size(); ++n) {
+    if (console[n] != '\n') {
+      out += console[n];
+      continue;
+    }
+    std::size_t next = n + 1;
+    while (console.compare(next, 2, "\x1b[") == 0) {  // colour codes: ESC [ digits ; ... m
+      std::size_t end = next + 2;
+      while (end < console.size() && (std::isdigit(static_cast<unsigned char>(console[end])) || console[end] == ';'))
+        ++end;
+      if (end >= console.size() || console[end] != 'm') break;
+      next = end + 1;
+    }
+    if (console.compare(next, 4, "\u2502 ") == 0) next += 4;  // the section bar
+    std::size_t spaces = next;
+    while (spaces < console.size() && console[spaces] == ' ') ++spaces;
+    if (spaces == next) {
+      out += '\n';
+      continue;
+    }
+    out += ' ';
+    n = spaces - 1;
+  }
+  return out;
 }
 
 fs::path make_program_folder(const fs::path& dir) {

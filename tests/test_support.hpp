@@ -53,6 +53,10 @@ std::filesystem::path find_program(const std::string& name);
 // xmllint's messages (any message counts: xmllint reports namespace errors with status 0) and
 // those of Python's ElementTree. A reader that is not installed is named in `missing` instead.
 std::string strict_xml_problems(const std::filesystem::path& file, std::vector<std::string>& missing);
+// Console text with the line breaks that the printer's wrapping put in (a line break, any colour
+// codes and the indentation of the next line) turned back into single spaces, so that a long
+// message can be found whole.
+std::string unwrapped(const std::string& console);
 
 // A program folder in `dir`: a copy of the pellix binary and config/internal-config.json, so a
 // test can run the program with settings files of its own.

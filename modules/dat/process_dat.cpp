@@ -35,6 +35,7 @@ DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui
   if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr);
   DatLoadResult skipped;
   skipped.dat.end = true;
+  skipped.failed = static_cast<int>(stop) != 0;
   return skipped;
 }
 
