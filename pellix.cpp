@@ -10,6 +10,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/config/read_write_config.hpp"
 #include "modules/run_driver.hpp"
 
 namespace {
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     return finish(stop.status);
   } catch (const ExitPellix& stop) {
     return finish(stop.status);
+  } catch (const SettingsFileError&) {
+    // Its message, naming the file and the place in it, is on the console already: a settings
+    // file the user can correct is no unexpected failure.
+    return finish(1);
   } catch (const std::exception& failure) {
     return unexpected_error(failure_kind(failure) + ": " + failure.what());
   } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
@@ -34,10 +35,17 @@ bool ask_for_clone_lists(QWidget* parent) {
 
 int run_window_application(int argc, char** argv) {
   DatDetails dat_details;
-  Config config = import_config();
+  StartUpSettings settings = import_start_up_config();
   RunThread::shared_signals();
 
   setenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1", 1);
+  if (!settings.config) {
+    // Started from a desktop, the program has no console to read: the window says it too.
+    QApplication app(argc, argv);
+    settings_failure_box(settings.failure)->exec();
+    return 1;
+  }
+  Config& config = *settings.config;
   eprint("Don't close this window, Pellix uses it for processing.", PrintOptions{.indent = 0});
   QApplication app(argc, argv);
 
@@ -53,8 +61,13 @@ int run_window_application(int argc, char** argv) {
   // The update's settings object must live as long as the window that queued it.
   Config update_config;
   if (window.clonelistmetadata_needed && ask_for_clone_lists(&window)) {
-    update_config = import_config();
-    write_config(&window, dat_details, update_config, nullptr, true, true);
+    StartUpSettings update_settings = import_start_up_config();
+    if (update_settings.config) {
+      update_config = std::move(*update_settings.config);
+      write_config(&window, dat_details, update_config, nullptr, true, true);
+    } else {
+      settings_failure_box(update_settings.failure, &window)->exec();
+    }
   }
   // Closing the window ends the event loop at once; a task that is still running then finishes
   // its DAT file while the window is destroyed, before the process ends.

@@ -1,13 +1,13 @@
 // Fuzzes the output writer's round trip: a DAT is read (either format), its titles are written
-// as a Logiqx DAT, and the written DAT must be well-formed XML from which the Logiqx reader
-// reads the same titles.
-
-#include <libxml/parser.h>
+// as a Logiqx DAT, and the written DAT must be well-formed XML (namespaces included) from which
+// the Logiqx reader reads the same titles.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,11 +48,11 @@ bool logiqx_keeps(const TitleData& title) {
   return false;
 }
 
+// True when the file is well-formed XML, its namespaces included.
 bool well_formed(const std::filesystem::path& file) {
-  xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (document == nullptr) return false;
-  xmlFreeDoc(document);
-  return true;
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return is_well_formed_xml(text);
 }
 
 }  // namespace

@@ -451,6 +451,39 @@ std::string runtime_version() {
   return version;
 }
 
+// Refuses, as the parser refuses an unknown option, the values that count of the options with a
+// fixed set of values: exclusion letters that name no title kind (they would exclude nothing and
+// still enter the output file names) and a compilations mode the selection stages don't know
+// (which would run the default mode). Only the first character names the mode: "keep" is k.
+void check_fixed_values(std::string_view program, const ParsedArguments& parsed) {
+  if (const auto* uses = parsed.words("exclude")) {
+    std::vector<std::string> unknown;
+    for (char32_t character : Text::decode(uses->front().front())) {
+      const std::string letter = "'" + Text::printable(Text::encode(std::u32string(1, character))) + "'";
+      if (find_title_kind(character) == nullptr && std::find(unknown.begin(), unknown.end(), letter) == unknown.end()) {
+        unknown.push_back(letter);
+      }
+    }
+    if (!unknown.empty()) {
+      std::string known;
+      for (const TitleKind& kind : title_kinds_by_letter()) {
+        if (!known.empty()) known += ", ";
+        known += kind.letter;
+      }
+      parser_error(program, "argument --exclude: unknown " + std::string(unknown.size() == 1 ? "letter " : "letters ") +
+                                Text::join(unknown, ", ") + " (choose from " + known + ")");
+    }
+  }
+  if (const auto* uses = parsed.words("compilations")) {
+    const std::string& word = uses->front().front();
+    const std::u32string mode = Text::decode(word).substr(0, 1);
+    if (!mode.empty() && !is_compilations_mode(Text::encode(mode))) {
+      parser_error(program,
+                   "argument --compilations: unknown mode '" + Text::printable(word) + "' (choose from i, k, o)");
+    }
+  }
+}
+
 [[noreturn]] void refuse(std::string_view message) {
   eprint(message, "warning");
   throw ExitStatus{1};
@@ -475,6 +508,17 @@ const std::array<TitleKind, 19>& title_kinds_by_letter() {
     return sorted;
   }();
   return kinds;
+}
+
+const TitleKind* find_title_kind(char32_t letter) {
+  for (const TitleKind& kind : TITLE_KINDS) {
+    if (static_cast<char32_t>(static_cast<unsigned char>(kind.letter)) == letter) return &kind;
+  }
+  return nullptr;
+}
+
+bool is_compilations_mode(std::string_view mode) {
+  return mode.size() == 1 && COMPILATIONS_MODES.find(mode.front()) != std::string_view::npos;
 }
 
 void UserInput::apply_rules() {
@@ -603,6 +647,8 @@ UserInput check_input(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
       ArgumentParser(program, std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end())).parse();
 
+  check_fixed_values(program, parsed);
+
   const std::string output = parsed.value("output");
   const bool output_given = !output.empty();
 
@@ -683,9 +729,7 @@ UserInput check_input(const std::vector<std::string>& args) {
     std::vector<std::string> characters;
     for (char32_t character : first_word) {
       characters.push_back(Text::encode(std::u32string(1, character)));
-      for (const TitleKind& kind : TITLE_KINDS) {
-        if (static_cast<char32_t>(kind.letter) == character) input.*kind.field = true;
-      }
+      if (const TitleKind* kind = find_title_kind(character)) input.*kind->field = true;
     }
     input.excludes = sorted_joined(characters);
   }

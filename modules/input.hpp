@@ -68,6 +68,15 @@ inline constexpr std::array<TitleKind, 19> TITLE_KINDS = {{
 // the letters, the settings import tests them and the window writes them.
 const std::array<TitleKind, 19>& title_kinds_by_letter();
 
+// The title kind of an exclusion letter, or null for a character that names none.
+const TitleKind* find_title_kind(char32_t letter);
+
+// The compilations modes that the selection stages know, by their letters; the empty mode is the
+// default one.
+inline constexpr std::string_view COMPILATIONS_MODES = "iko";
+// True when `mode` is one of the letters of COMPILATIONS_MODES.
+bool is_compilations_mode(std::string_view mode);
+
 // One run option that the settings files keep as a word: the word (also the command line's
 // option: "c" is -c, "labelmia" is --labelmia), its switch, the letter it adds to the option
 // letters of output file names ('\0' for none) and the window's two check boxes.

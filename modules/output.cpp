@@ -311,7 +311,7 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
           warn(
               "• The following title's local name is already in the output DAT and must be renamed. Its clone "
               "relationship will be removed. This can only be fixed in the clone list for the system.",
-              "  " + title->local_name + " > " + renamed, options);
+              "  " + Text::printable(title->local_name) + " > " + Text::printable(renamed), options);
         }
         title->local_name = renamed;
         title->cloneof.clear();
@@ -498,7 +498,7 @@ std::vector<Placed> place_titles(const std::vector<Entry>& entries, const UserIn
               warn(
                   "• The following title's local name is the same as its parent. Its clone relationship will be "
                   "removed. This can only be fixed in the clone list for the system.",
-                  "  " + std::string(entry.written_name), options);
+                  "  " + Text::printable(entry.written_name), options);
             }
           } else {
             cloneof = parent->second->written_name;
@@ -585,17 +585,176 @@ TitlesText all_titles_text(const std::vector<Placed>& placed, const Config& conf
   return written;
 }
 
+// True for a byte that may begin an XML name: an ASCII letter, "_", ":" or a byte of a
+// non-ASCII character.
+bool name_start(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte == ':' || byte >= 0x80;
+}
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool ascii_digit(char c, bool hex) {
+  return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
+
+// True when `code` is a character that XML 1.0 documents may hold.
+bool xml_character(std::uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The length of the reference-like text at the start of `text` ("&" + "#digits;", "#xhex;" or
+// "name;"), or 0; `well_formed` tells whether XML itself takes it: one of its five named
+// references, or a character reference to a character that XML may hold.
+std::size_t reference_length(std::string_view text, bool& well_formed) {
+  well_formed = false;
+  std::size_t end = 1;
+  if (text.size() > 1 && text[1] == '#') {
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    end = hex ? 3 : 2;
+    std::uint32_t code = 0;
+    bool in_range = true;
+    const std::size_t digits = end;
+    for (; end < text.size() && ascii_digit(text[end], hex); ++end) {
+      const char c = text[end];
+      const std::uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      if (code > 0x10FFFF) in_range = false;
+      if (in_range) code = code * (hex ? 16 : 10) + digit;
+    }
+    if (end == digits || end >= text.size() || text[end] != ';') return 0;
+    well_formed = in_range && xml_character(code);
+    return end + 1;
+  }
+  if (text.size() < 2 || !ascii_letter(text[1])) return 0;
+  while (end < text.size() && (ascii_letter(text[end]) || ascii_digit(text[end], false))) ++end;
+  if (end >= text.size() || text[end] != ';') return 0;
+  static const std::string_view PREDEFINED[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+  const std::string_view reference = text.substr(0, end + 1);
+  well_formed = std::find(std::begin(PREDEFINED), std::end(PREDEFINED), reference) != std::end(PREDEFINED);
+  return end + 1;
+}
+
+// Appends the "&" at the start of `text` as XML takes it and returns how much of `text` it
+// took: a well-formed reference as it stands; another HTML reference, which the header reader
+// read as its character, as that character, escaped; any other "&" as "&amp;".
+std::size_t append_ampersand(std::string& out, std::string_view text) {
+  bool well_formed = false;
+  const std::size_t length = reference_length(text, well_formed);
+  if (length > 0 && well_formed) {
+    out += text.substr(0, length);
+    return length;
+  }
+  if (length > 0) {
+    const std::string_view reference = text.substr(0, length);
+    const std::string character = Text::html_unescape(reference);
+    if (character != reference) {
+      out += WriteFiles::escape_text(character);
+      return length;
+    }
+  }
+  out += "&amp;";
+  return 1;
+}
+
+// `text`, the lines inside a header element, with what a lenient reader lets through and XML
+// wants escaped: an "&" that starts no well-formed reference, a "<" that starts no markup or
+// stands in an attribute value, and "]]>" in text. Tags, comments, CDATA sections and processing
+// instructions stay as they are; what else is wrong stays wrong.
+std::string escape_loose_characters(std::string_view text) {
+  static const std::pair<std::string_view, std::string_view> SECTIONS[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '&') {
+      i += append_ampersand(out, text.substr(i));
+    } else if (text.substr(i, 3) == "]]>") {
+      out += "]]&gt;";
+      i += 3;
+    } else if (c != '<') {
+      out += c;
+      ++i;
+    } else if (const auto section = std::find_if(std::begin(SECTIONS), std::end(SECTIONS),
+                                                 [&](const auto& s) { return text.substr(i).starts_with(s.first); });
+               section != std::end(SECTIONS)) {
+      const std::size_t close = text.find(section->second, i + section->first.size());
+      const std::size_t end = close == std::string_view::npos ? text.size() : close + section->second.size();
+      out += text.substr(i, end - i);
+      i = end;
+    } else if (i + 1 < text.size() && (name_start(text[i + 1]) || text[i + 1] == '/' || text[i + 1] == '!')) {
+      // A tag, to its ">" outside quotes.
+      out += c;
+      char quote = 0;
+      for (++i; i < text.size();) {
+        const char t = text[i];
+        if (quote != 0 && t == '&') {
+          i += append_ampersand(out, text.substr(i));
+          continue;
+        }
+        if (quote != 0 && t == '<') {
+          out += "&lt;";
+        } else {
+          out += t;
+        }
+        ++i;
+        if (quote != 0) {
+          if (t == quote) quote = 0;
+        } else if (t == '"' || t == '\'') {
+          quote = t;
+        } else if (t == '>') {
+          break;
+        }
+      }
+    } else {
+      out += "&lt;";
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The header lines written with --originalheader, with the line feed after the last: the
+// input's own when they make well-formed XML inside the datafile tag; else the same with the
+// characters a lenient reader let through escaped, when that is enough; else nothing, and the
+// header Pellix builds stands in. Warns of either change.
+std::optional<std::string> original_header_lines(const Dat& dat) {
+  std::string lines;
+  for (const std::string& line : dat.original_header) lines += line;
+  lines += "\n";
+  Text::clean_xml_in_place(lines);
+  const std::string& tag = dat.datafile_tag.empty() ? std::string("<datafile>") : dat.datafile_tag;
+  const auto well_formed = [&tag](const std::string& text) {
+    return is_well_formed_xml(tag + "<header>" + text + "</header></datafile>");
+  };
+  if (well_formed(lines)) return lines;
+  std::string escaped = escape_loose_characters(lines);
+  if (well_formed(escaped)) {
+    eprint("• The input DAT's header has characters that XML requires to be escaped, such as a bare \"&\". "
+           "They're escaped in the output DAT's header.",
+           "warning");
+    return escaped;
+  }
+  eprint("• The input DAT's header isn't well-formed XML, so it can't be copied to the output DAT. Pellix's own "
+         "header is written instead.",
+         "warning");
+  return std::nullopt;
+}
+
+// The prologue and the header of an output DAT: between the header tags `original_lines`, or
+// when there are none the header Pellix builds, and then the creator marker.
 std::string prologue_and_header(const Config& config, const Dat& dat, const std::string& timestamp,
-                                const NameParts& parts) {
+                                const NameParts& parts, const std::optional<std::string>& original_lines) {
   const UserInput& options = config.user_input;
   std::string text = "<?xml version=\"1.0\"?>\n";
   if (dat.datafile_tag == "<datafile>") {
     text += "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" \"" + dtd_address() + "\">\n";
   }
   text += dat.datafile_tag + "\n\t<header>\n";
-  if (options.original_header) {
-    for (const std::string& line : dat.original_header) text += line;
-    text += "\n";
+  if (original_lines) {
+    text += *original_lines;
   } else {
     const std::string name = WriteFiles::escape_text(dat.name);
     const std::string version = WriteFiles::escape_text(dat.version);
@@ -684,7 +843,12 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
   const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
   line += prefix;
   if (!url) {
-    line += name;
+    // One title, one line: a name that holds a line break would take two.
+    if (name.find_first_of("\r\n") == std::string_view::npos) {
+      line += name;
+    } else {
+      line += Text::single_line(name);
+    }
   } else {
     static const char HEX[] = "0123456789ABCDEF";
     for (const char c : name) {
@@ -705,6 +869,10 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
 }
 
 }  // namespace
+
+bool WriteFiles::to_standard_output(const Config& config) {
+  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
+}
 
 std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
 
@@ -733,10 +901,14 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
   creating.done("• Creating report file... done.");
 }
 
-OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
-                                   Dat& input_dat, const std::string& timestamp, const std::string& output_file_removes,
-                                   const std::string& output_file_region, const fs::path& dat_file,
-                                   bool main_dat_file) {
+namespace {
+
+// Writes one output DAT as WriteFiles::write_dat does, with `original_lines` between the header
+// tags (see prologue_and_header).
+OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, Dat& input_dat,
+                           const std::string& timestamp, const std::string& output_file_removes,
+                           const std::string& output_file_region, const fs::path& dat_file, bool main_dat_file,
+                           const std::optional<std::string>& original_lines) {
   const UserInput& options = config.user_input;
   const std::string what = Text::replace_all(Text::replace_all(output_file_region, "(", ""), ")", "") +
                            Text::lower(Text::replace_all(Text::replace_all(output_file_removes, "(", ""), ")", ""));
@@ -755,7 +927,7 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
                   options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
   // The file's text: the header, the titles in one or more pieces, the end.
-  std::vector<std::string> pieces = {prologue_and_header(config, input_dat, timestamp, parts)};
+  std::vector<std::string> pieces = {prologue_and_header(config, input_dat, timestamp, parts, original_lines)};
   // The header's texts came through a reader, which cleaned them and said so; cleaning here
   // only keeps the file well-formed whatever a caller put into the Dat.
   Text::clean_xml_in_place(pieces.front());
@@ -809,9 +981,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
 
   for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  const bool to_stdout = config.stdout_redirected && !options.user_output_folder;
   try {
-    if (to_stdout) {
+    if (to_standard_output(config)) {
       for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
@@ -826,11 +997,34 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
   return counts;
 }
 
-bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,
+// The header lines that every output DAT of `dat` carries, when the options ask for the input's.
+std::optional<std::string> written_original_header(const Config& config, const Dat& dat) {
+  if (!config.user_input.original_header) return std::nullopt;
+  return original_header_lines(dat);
+}
+
+}  // namespace
+
+OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const QuickLookup&, Config& config,
+                                   Dat& input_dat, const std::string& timestamp, const std::string& output_file_removes,
+                                   const std::string& output_file_region, const fs::path& dat_file,
+                                   bool main_dat_file) {
+  return write_one_dat(processed_titles, config, input_dat, timestamp, output_file_removes, output_file_region,
+                       dat_file, main_dat_file, written_original_header(config, input_dat));
+}
+
+bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const ReportData& report,
                         Config& config, Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
   const std::string timestamp = format_datetime(get_datetime());
   const std::vector<std::string> region_order = effective_region_order(config);
   const UserInput& options = config.user_input;
+  // Checked once, so that a warning about the header comes once however many DATs are written.
+  const std::optional<std::string> original_lines = written_original_header(config, input_dat);
+  const auto write = [&](const TitleGroups& titles, const std::string& removes, const std::string& region,
+                         bool main_dat_file) {
+    return write_one_dat(titles, config, input_dat, timestamp, removes, region, dat_file, main_dat_file,
+                         original_lines);
+  };
 
   OutputCounts kept;
   const auto add = [&kept](const OutputCounts& counts) {
@@ -845,7 +1039,7 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     for (const std::string& region : region_order) {
       const TitleGroups& selected = by_region.at(region);
       if (has_titles(selected)) {
-        add(write_dat(selected, quick_lookup, config, input_dat, timestamp, "", " (" + region + ")", dat_file));
+        add(write(selected, "", " (" + region + ")", false));
       }
     }
     // The region DATs hold parents only; what was handed over is every title.
@@ -853,7 +1047,7 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
     kept.original_size = whole.original_size;
     kept.clones_count = whole.clones_count;
   } else {
-    add(write_dat(processed_titles, quick_lookup, config, input_dat, timestamp, "", "", dat_file, true));
+    add(write(processed_titles, "", "", true));
   }
 
   if (options.output_remove_dat) {
@@ -876,12 +1070,11 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
         for (const std::string& region : region_order) {
           const TitleGroups& selected = by_region.at(region);
           if (has_titles(selected)) {
-            write_dat(selected, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, " (" + region + ")",
-                      dat_file);
+            write(selected, REMOVED_TITLES, " (" + region + ")", false);
           }
         }
       } else {
-        write_dat(removed, quick_lookup, config, input_dat, timestamp, REMOVED_TITLES, "", dat_file);
+        write(removed, REMOVED_TITLES, "", false);
       }
     }
   }
@@ -894,5 +1087,5 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup& quick_
   config.stats.final_size = kept.final_size;
 
   if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
-  return !(config.stdout_redirected && !config.user_input.user_output_folder);
+  return !to_standard_output(config);
 }

@@ -24,6 +24,10 @@ struct OutputCounts {
 
 class WriteFiles {
  public:
+  // True when the output DATs go to standard output: it is not a terminal, and neither an output
+  // folder nor --replace names where they belong.
+  static bool to_standard_output(const Config& config);
+
   // Writes every output file of one input DAT: the main DAT or one DAT per region of the
   // effective region order, the removed titles' DAT(s) with --removesdat, a names list beside
   // each with --listnames, and the report with --report. Sets input_dat.output_filename to the
@@ -56,6 +60,7 @@ class WriteFiles {
   static std::string escape_attribute(std::string_view text);
   // One line of a names list: prefix + name + suffix, the name percent-encoded (RFC 3986,
   // upper-case digits, unreserved characters and "/" kept) when the prefix begins with
-  // "http://", "https://" or "ftp://".
+  // "http://", "https://" or "ftp://", else with each line break in it as one space
+  // (Text::single_line).
   static std::string list_name_line(std::string_view prefix, std::string_view suffix, std::string_view name);
 };

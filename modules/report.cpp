@@ -68,7 +68,7 @@ void removal_lines(std::string& text, std::string_view sentence, const TitleSet&
   names.reserve(titles.size());
   for (const DatNodePtr& title : titles) names.push_back(&title->full_name);
   std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  for (const std::string* name : names) text += "- " + *name + "\n";
+  for (const std::string* name : names) text += "- " + Text::single_line(*name) + "\n";
 }
 
 void removal_section(std::string& text, std::string_view heading, std::string_view sentence, const TitleSet& titles) {
@@ -135,14 +135,14 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
     heading_lines(text, "TITLES WITH CLONES");
     text += "\n";
     for (const auto& [parent, clones] : report.title_names_with_clones) {
-      text += "+ " + parent + "\n";
-      for (const std::string& clone : clones) text += "  - " + clone + "\n";
+      text += "+ " + Text::single_line(parent) + "\n";
+      for (const std::string& clone : clones) text += "  - " + Text::single_line(clone) + "\n";
     }
   }
   if (!report.titles_without_clones.empty()) {
     heading_lines(text, "TITLES WITHOUT CLONES");
     text += "\n";
-    for (const std::string& name : report.titles_without_clones) text += "+ " + name + "\n";
+    for (const std::string& name : report.titles_without_clones) text += "+ " + Text::single_line(name) + "\n";
   }
   for (const TitleKind& kind : TITLE_KINDS) user_removes(text, kind.report_word, kind_removes(removed_titles, kind));
   for (const RemovalSection& section : OTHER_REMOVAL_SECTIONS) {

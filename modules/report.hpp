@@ -18,7 +18,8 @@
 void user_removes(std::string& report_text, std::string_view removes_type, const TitleSet& removes_list);
 
 // The whole report text with "\n" line ends: the legend, then, when anything is listed, the
-// index and every non-empty section in fixed order.
+// index and every non-empty section in fixed order. Each title takes one line: a line break in
+// a name is written as a space (Text::single_line).
 std::string report_text(const ReportData& report, const Removes& removed_titles);
 
 // The report file's path for one input DAT, written with the output DATs stamped `timestamp`,

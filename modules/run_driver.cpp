@@ -176,11 +176,15 @@ std::string failure_kind(const std::exception& failure) {
 
 std::string summary_text(const SummaryFacts& facts) {
   const std::string time = fmt::format("{:.2f}", std::round(facts.seconds * 100) / 100);
-  const std::string folder_details =
-      facts.to_stdout ? ""
-                      : " Any DATs that have been created are in the " + Font::b + "\"" + facts.output_folder +
-                            "\"" + Font::be + " folder.";
-  if (facts.dat_count == 1 && facts.region_split_or_removes) {
+  const bool written = facts.written_count > 0;
+  std::string folder_details;
+  if (!written) {
+    folder_details = " No DAT file has been created.";
+  } else if (!facts.to_stdout) {
+    folder_details = " Any DATs that have been created are in the " + Font::b + "\"" + facts.output_folder + "\"" +
+                     Font::be + " folder.";
+  }
+  if (facts.dat_count == 1 && facts.region_split_or_removes && written) {
     std::string text = "• Finished processing " + Font::b + "\"" + facts.input_path + "\"" + Font::be + "in " +
                        time + "s.";
     if (!facts.to_stdout) {
@@ -205,6 +209,18 @@ std::string summary_text(const SummaryFacts& facts) {
            folder + "\"" + Font::be + " folder in " + time + "s." + folder_details;
   }
   return "";
+}
+
+std::string_view summary_level(const SummaryFacts& facts) {
+  if (facts.failed_count > 0) return "error";
+  return facts.written_count > 0 ? "success" : "warning";
+}
+
+std::string failure_text(const SummaryFacts& facts) {
+  if (facts.failed_count == 0) return "";
+  if (facts.dat_count == 1) return "• The DAT file failed; see the message above.";
+  return "• " + std::to_string(facts.failed_count) + " of the " + std::to_string(facts.dat_count) +
+         " DAT files failed; see the messages above.";
 }
 
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) {
@@ -245,6 +261,11 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   const std::size_t count = expanded.dat_files.size();
   long long final_count = 0;
   std::string output_filename;
+  std::size_t written_count = 0;
+  std::size_t failed_count = 0;
+  // In a folder or wildcard run a DAT that fails is counted and the others go on; a single DAT's
+  // failure ends the run where it happens.
+  const bool single = expanded.type == InputType::file;
   for (std::size_t i = 0; i < count; ++i) {
     const fs::path& dat_file = expanded.dat_files[i];
     if (i > 0) config.stats = Stats{};
@@ -254,8 +275,21 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     }
     Removes removed_titles;
     final_count = 0;
-    DatLoadResult loaded = process_dat(dat_file, expanded.type, gui_input, config);
-    if (loaded.dat.end) continue;
+    DatLoadResult loaded;
+    try {
+      loaded = process_dat(dat_file, expanded.type, gui_input, config);
+    } catch (const SettingsFileError&) {
+      // The DAT's system settings file can't be used (the reader has said why): it stops only
+      // the DATs of that system.
+      if (single) throw;
+      eprint("• The DAT file can't be processed without its system settings. Skipping file...", "error");
+      ++failed_count;
+      continue;
+    }
+    if (loaded.dat.end) {
+      if (loaded.failed) ++failed_count;
+      continue;
+    }
 
     TitleGroups processed_titles = std::move(loaded.processed_titles);
     QuickLookup quick_lookup =
@@ -272,8 +306,19 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     ReportData report;
     if (config.user_input.report) report = get_report_data(processed_titles, config, loaded.dat);
     if (title_count(processed_titles) > 0) {
-      bool all_written_to_files = WriteFiles::output(processed_titles, quick_lookup, report, config, loaded.dat,
-                                                     removed_titles, dat_file);
+      bool all_written_to_files = false;
+      try {
+        all_written_to_files =
+            WriteFiles::output(processed_titles, quick_lookup, report, config, loaded.dat, removed_titles, dat_file);
+      } catch (const std::system_error& error) {
+        if (single) throw;
+        // The writer prints its file errors; a folder that can't be made reaches here unsaid.
+        if (dynamic_cast<const FileError*>(&error) == nullptr) eprint(error_line(error.what()), "error");
+        eprint("• The output of this DAT file couldn't be written. Skipping file...", "error");
+        ++failed_count;
+        continue;
+      }
+      ++written_count;
       // The input goes only once every region DAT is safely in a file of its own.
       if (config.user_input.replace && config.user_input.output_region_split && all_written_to_files) {
         fs::remove(dat_file, error);
@@ -291,7 +336,6 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     }
   }
 
-  if (!config.user_input.trace.empty()) return;
   SummaryFacts facts;
   facts.dat_count = count;
   facts.type = expanded.type;
@@ -302,7 +346,15 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   facts.final_count = final_count;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   facts.region_split_or_removes = config.user_input.output_region_split || config.user_input.output_remove_dat;
-  facts.to_stdout = config.stdout_redirected && !config.user_input.user_output_folder;
-  std::string text = summary_text(facts);
-  if (!text.empty()) eprint("\n" + text, "success");
+  facts.to_stdout = WriteFiles::to_standard_output(config);
+  facts.written_count = written_count;
+  facts.failed_count = failed_count;
+  if (config.user_input.trace.empty()) {
+    const std::string text = summary_text(facts);
+    if (!text.empty()) eprint("\n" + text, summary_level(facts));
+  }
+  if (failed_count > 0) {
+    eprint(failure_text(facts), "error");
+    exit_run(1, gui_run);
+  }
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modules/dat/process_dat.hpp"
@@ -32,6 +33,8 @@ QuickLookupParts quick_lookup_parts(const Config& config, const CloneList& clone
 // Runs the program once. `argc`/`argv` are the command line; `gui_input`, when not null, is a
 // window application's run options, used unchanged, and every stopping point raises
 // ExitPellix instead of ending with a status. Ends a command-line run by throwing ExitStatus.
+// In a folder or wildcard run a DAT that is refused, or whose output or system settings can't be
+// used, is skipped; once the others are done, the run says how many failed and ends with status 1.
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input);
 // The same with the program folder given (empty: the folder of the running executable), so a
 // window application built on another program folder runs its tasks on that folder's settings.
@@ -55,6 +58,12 @@ struct SummaryFacts {
   double seconds = 0;
   bool region_split_or_removes = false;
   bool to_stdout = false;
+  std::size_t written_count = 0;  // DATs whose output was written
+  std::size_t failed_count = 0;   // DATs refused or whose output could not be written
 };
 std::string summary_text(const SummaryFacts& facts);
-
+// The level of the summary: "success" only when some DAT was written and none failed; "error"
+// when one failed; "warning" when nothing was written and nothing failed.
+std::string_view summary_level(const SummaryFacts& facts);
+// The line that follows the summary when DATs failed, saying how many; empty when none did.
+std::string failure_text(const SummaryFacts& facts);

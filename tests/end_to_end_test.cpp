@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "modules/base/console.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
@@ -113,6 +115,30 @@ std::string generated_dat(int count) {
   }
   return text + "</datafile>\n";
 }
+
+// A Logiqx DAT of the system `system` with one title per name of `titles`.
+std::string small_dat(const std::string& system, const std::vector<std::string>& titles) {
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>" + system +
+                     "</name>\n\t\t<version>1</version>\n\t</header>\n";
+  int crc = 0;
+  for (const std::string& title : titles) {
+    text += "\t<game name=\"" + title + "\">\n\t\t<description>" + title + "</description>\n";
+    text += fmt::format("\t\t<rom name=\"{}.bin\" size=\"1\" crc=\"{:08x}\"/>\n\t</game>\n", title, ++crc);
+  }
+  return text + "</datafile>\n";
+}
+
+// A system settings file whose paths section is `paths` (entries after its marker line).
+std::string system_settings(const std::string& paths) {
+  std::string text = "---\nconfig version: 2.4.0\npaths:\n" + paths;
+  for (const char* section : {"language order", "region order", "localization order", "video order", "list prefix",
+                              "list suffix", "exclude", "include", "filters", "exclusions and options"}) {
+    text += std::string(section) + ":\n";
+  }
+  return text;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -257,6 +283,103 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
   }
 }
 
+TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
+  // Prefixed attributes and children keep the declarations they use wherever the input made
+  // them: on the title, on an element around it, or on the datafile tag (written as read).
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile xmlns:r=\"urn:root\">\n\t<header>\n\t\t<name>Test - Namespaces</name>\n"
+      "\t\t<r:note>kept</r:note>\n\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\"><p:extra>x</p:extra>"
+      "<rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\"><x q:a=\"1\"><r:y/></x>"
+      "<rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<group xmlns:g=\"urn:g\"><game name=\"C (USA)\"><g:w/><extra xmlns=\"urn:d\"><in/></extra>"
+      "<rom name=\"c\" size=\"1\" crc=\"00000003\"/></game></group>\n"
+      "\t<game name=\"D (USA)\" u:id=\"4\"><u:extra/><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "namespaces.dat", dat);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--originalheader"}}) {
+    SCOPED_TRACE(extra.empty() ? "own header" : "original header");
+    const fs::path out = dir / (extra.empty() ? "own" : "original");
+    std::vector<std::string> args = {(dir / "namespaces.dat").string(), "-q", "-d", "--output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult run = program.run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written = dat_files(out);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    const std::string text = read_file(written[0]);
+    EXPECT_NE(text.find("<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"B (USA)\" xmlns:q=\"urn:q\" r:id=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"C (USA)\" xmlns:g=\"urn:g\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<extra xmlns=\"urn:d\"><in/></extra>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("u:"), std::string::npos) << "a prefix bound to nothing: " << text;
+    EXPECT_EQ(written_titles(text), (std::vector<std::string>{"A (USA)", "B (USA)", "C (USA)", "D (USA)"}));
+    std::vector<std::string> missing;
+    EXPECT_EQ(test_support::strict_xml_problems(written[0], missing), "") << text;
+    for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
+  }
+}
+
+TEST(EndToEnd, ATitleWhoseNameHoldsALineBreakTakesOneLineInTheNamesListAndReport) {
+  // A Logiqx name can hold a line break as a character reference; the DAT keeps it as one, and
+  // the line-a-title files write it as a space.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Breaks</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n"
+      "\t<game name=\"Line&#10;Feed (USA)\"><rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"Car&#13;Return (USA)\"><rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<game name=\"Both&#13;&#10;Ends (USA)\"><rom name=\"c\" size=\"1\" crc=\"00000003\"/></game>\n"
+      "\t<game name=\"Plain (USA)\"><rom name=\"d\" size=\"1\" crc=\"00000004\"/></game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "breaks.dat", dat);
+  const fs::path out = dir / "out";
+  const CommandResult run =
+      program.run({(dir / "breaks.dat").string(), "-q", "-d", "--listnames", "--report", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<fs::path> written = dat_files(out);
+  ASSERT_EQ(written.size(), 1u) << run.err;
+  EXPECT_EQ(written_titles(read_file(written[0])),
+            (std::vector<std::string>{"Both\r\nEnds (USA)", "Car\rReturn (USA)", "Line\nFeed (USA)", "Plain (USA)"}));
+
+  std::string names_list;
+  std::string report;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(" names.txt")) names_list = read_file(entry.path());
+    if (name.ends_with(" report.txt")) report = read_file(entry.path());
+  }
+  EXPECT_EQ(names_list, "Both Ends (USA)\nCar Return (USA)\nLine Feed (USA)\nPlain (USA)\n");
+  EXPECT_NE(report.find("\n+ Both Ends (USA)\n+ Car Return (USA)\n+ Line Feed (USA)\n+ Plain (USA)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+}
+
+TEST(EndToEnd, ARunRemovesTheTemporariesThatAKilledRunLeftWhereItWrites) {
+  // A run killed while it writes leaves its temporary file; a later run that writes into that
+  // folder removes it, and leaves the folders it only reads alone.
+  const std::string ended = read_file("/proc/sys/kernel/pid_max");  // no process has this id
+  const std::string stale = ".pellix-" + ended.substr(0, ended.find('\n')) + "-0.tmp";
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path input = dir / "input";
+  const fs::path out = dir / "out";
+  fs::create_directories(input);
+  fs::create_directories(out);
+  fs::copy_file(fixture("pocket_logiqx.dat"), input / "pocket.dat");
+  test_support::write_file(input / stale, "left beside the input");
+  test_support::write_file(out / stale, "left by a killed run");
+  const CommandResult run = program.run({(input / "pocket.dat").string(), "-q", "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dat_files(out).size(), 1u);
+  EXPECT_FALSE(fs::exists(out / stale));
+  EXPECT_TRUE(fs::exists(input / stale));
+}
+
 TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
   struct Case {
     std::string label;
@@ -290,6 +413,173 @@ TEST(EndToEnd, AFailedWriteToStandardOutputFailsTheRun) {
   const CommandResult piped = program.run({input, "-q"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_FALSE(written_titles(piped.out).empty());
+}
+
+TEST(EndToEnd, AFolderRunCountsItsFailedDatsAndEndsWithOne) {
+  const std::string alpha = small_dat("Test - Alpha", {"Alpha (USA)"});
+  const std::string beta = small_dat("Test - Beta", {"Beta (USA)"});
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> dats;     // file name, contents
+    std::vector<std::pair<std::string, std::string>> systems;  // system settings file, contents
+    int status;
+    std::size_t written;
+    std::vector<std::string> said;
+  };
+  const std::string file_in_the_way = "in the way";
+  const std::vector<Case> cases = {
+      {"every DAT refused",
+       {{"a.dat", "not a DAT\n"}, {"b.dat", small_dat("Test - Empty", {})}},
+       {},
+       1,
+       0,
+       {"isn't a compatible DAT file", "No valid titles in input DAT file", "No DAT file has been created.",
+        "• 2 of the 2 DAT files failed; see the messages above."}},
+      {"one refused, one written",
+       {{"a.dat", "not a DAT\n"}, {"b.dat", beta}},
+       {},
+       1,
+       1,
+       {"Any DATs that have been created are in the", "• 1 of the 2 DAT files failed; see the messages above."}},
+      {"a system's output folder that can't be made",
+       {{"a.dat", alpha}, {"b.dat", beta}},
+       {{"Test - Alpha.yaml", system_settings("- override: true\n- output: OUTPUT/" + file_in_the_way + "/sub\n")}},
+       1,
+       1,
+       {"The output of this DAT file couldn't be written. Skipping file...",
+        "• 1 of the 2 DAT files failed; see the messages above."}},
+      {"a system settings file that isn't valid YAML",
+       {{"a.dat", alpha}, {"b.dat", beta}},
+       {{"Test - Alpha.yaml", "---\nconfig version: 2.4.0\npaths: [unclosed\n"}},
+       1,
+       1,
+       {"Test - Alpha.yaml\" isn't valid YAML at line 4",
+        "The DAT file can't be processed without its system settings. Skipping file...",
+        "• 1 of the 2 DAT files failed; see the messages above."}},
+      {"every DAT written", {{"a.dat", alpha}, {"b.dat", beta}}, {}, 0, 2, {"Any DATs that have been created"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    Program program(dir.path());
+    const fs::path folder = dir / ("dats-" + std::to_string(index++));
+    const fs::path out = dir / "out";
+    for (const auto& [name, contents] : c.dats) test_support::write_file(folder / name, contents);
+    test_support::write_file(out / file_in_the_way, "");
+    for (const auto& [name, contents] : c.systems) {
+      std::string text = contents;
+      const std::size_t at = text.find("OUTPUT");
+      if (at != std::string::npos) text.replace(at, 6, out.string());
+      test_support::write_file(dir / "program" / "config" / "systems" / name, text);
+    }
+    const CommandResult result = program.run({folder.string(), "-q", "--output", out.string()});
+    const std::string err = test_support::unwrapped(result.err);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(dat_files(out).size(), c.written) << result.err;
+    for (const std::string& part : c.said) EXPECT_TRUE(contains(err, part)) << part << "\n" << result.err;
+    // Green is for a run that wrote DATs and in which nothing failed.
+    EXPECT_EQ(contains(err, Font::success + "\n• Finished processing"), c.status == 0) << result.err;
+    EXPECT_FALSE(contains(err, "Unexpected error")) << result.err;
+  }
+}
+
+TEST(EndToEnd, AFolderOfDatsThatEndNormallyWithoutOutputIsNoFailure) {
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path first = dir / "first";
+  ASSERT_EQ(program.run({fixture("text_clrmamepro.dat").string(), "--output", first.string()}).status, 0);
+  const std::vector<fs::path> written = dat_files(first);
+  ASSERT_EQ(written.size(), 1u);
+  const fs::path folder = dir / "dats";
+  fs::create_directories(folder);
+  fs::copy_file(written[0], folder / "processed.dat");
+  // No title of this one is left once demos are excluded.
+  test_support::write_file(folder / "demo.dat", small_dat("Test - Demo", {"Demo Game (USA) (Demo)"}));
+  const CommandResult result =
+      program.run({folder.string(), "-q", "--exclude", "d", "--output", (dir / "out").string()});
+  const std::string err = test_support::unwrapped(result.err);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(contains(err, "already been processed by Pellix")) << result.err;
+  EXPECT_TRUE(contains(err, "No titles in the input DAT match your preferences")) << result.err;
+  EXPECT_TRUE(contains(err, Font::warning + "\n• Finished processing 2 files in the")) << result.err;
+  EXPECT_TRUE(contains(err, "No DAT file has been created.")) << result.err;
+  EXPECT_FALSE(contains(err, "failed")) << result.err;
+  EXPECT_TRUE(dat_files(dir / "out").empty());
+}
+
+TEST(EndToEnd, ReplaceWritesOverTheInputWhateverStandardOutputIs) {
+  // Standard output is a pipe here, as for a scheduled job whose output goes to a log.
+  const std::string dat = small_dat("Test - Replace", {"Game (USA)", "Game (Europe)", "Other (Japan) (Demo)"});
+  struct Case {
+    std::string label;
+    std::vector<std::string> extra;
+    bool input_kept;
+    std::vector<std::string> beside;  // parts of the names of the other DATs written beside the input
+  };
+  const std::vector<Case> cases = {
+      {"the main DAT", {}, true, {}},
+      {"region split", {"--regionsplit"}, false, {"(USA)", "(Japan)"}},  // parents only
+      {"removed titles", {"--removesdat", "--exclude", "d"}, true, {"(Removed titles)"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    Program program(dir.path());
+    const fs::path folder = dir / ("dats-" + std::to_string(index++));
+    const fs::path input = folder / "Test - Replace.dat";
+    test_support::write_file(input, dat);
+    std::vector<std::string> args = {input.string(), "-q", "--replace"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CommandResult result = program.run(args);
+    const std::string err = test_support::unwrapped(result.err);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "") << "no DAT goes to standard output";
+    EXPECT_EQ(fs::exists(input), c.input_kept);
+    if (c.input_kept) {
+      const std::string replaced = read_file(input);
+      EXPECT_NE(replaced, dat);
+      EXPECT_FALSE(written_titles(replaced).empty());
+    }
+    // The summary names the input, never standard output.
+    EXPECT_TRUE(contains(err, input.string() + "\"")) << result.err;
+    std::vector<std::string> others;
+    for (const fs::path& file : dat_files(folder))
+      if (file != input) others.push_back(file.filename().string());
+    EXPECT_EQ(others.size(), c.beside.size()) << result.err;
+    for (const std::string& part : c.beside) {
+      EXPECT_TRUE(std::any_of(others.begin(), others.end(), [&](const std::string& name) {
+        return contains(name, part);
+      })) << part;
+    }
+  }
+}
+
+TEST(EndToEnd, ASettingsFileWithAMistakeIsNamedWithItsPlace) {
+  const std::string broken = "---\nconfig version: 2.4.0\nlanguage order:\n- English\n  bad: [\n";
+  struct Case {
+    std::string label;
+    bool custom;  // given with --config, else the program's own user settings
+  };
+  for (const Case& c : {Case{"--config file", true}, Case{"user settings", false}}) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    Program program(dir.path());
+    const fs::path file = c.custom ? dir / "work" / "mine.yaml" : dir / "program" / "config" / "user-config.yaml";
+    test_support::write_file(file, broken);
+    std::vector<std::string> args = {fixture("pocket_logiqx.dat").string(), "-q", "--output", (dir / "out").string()};
+    if (c.custom) args.insert(args.end(), {"--config", "mine.yaml"});
+    const CommandResult result = program.run(args);
+    const std::string err = test_support::unwrapped(result.err);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(contains(err, "YAML error" + Font::be + ": The settings file \"" + file.string() +
+                                  "\" isn't valid YAML at line 5, column 6: illegal map value.\n"))
+        << result.err;
+    EXPECT_FALSE(contains(err, "yaml-cpp")) << result.err;
+    EXPECT_FALSE(contains(err, "Unexpected error")) << result.err;
+    EXPECT_EQ(read_file(file), broken);
+  }
 }
 
 TEST(EndToEnd, RealDatsRunThrough) {

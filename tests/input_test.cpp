@@ -244,7 +244,6 @@ TEST_F(CheckInputTest, ExclusionLetters) {
   const std::vector<Case> cases = {
       {{"x.dat", "--exclude", "a", "b"}, "a", {&UserInput::no_applications}},
       {{"x.dat", "--exclude", "ab"}, "ab", {&UserInput::no_applications, &UserInput::no_bad_dumps}},
-      {{"x.dat", "--exclude", "aq"}, "aq", {&UserInput::no_applications}},
       {{"x.dat", "--exclude", "AaB"}, "aAB", {&UserInput::no_applications, &UserInput::no_audio, &UserInput::no_bios}},
       {{"x.dat", "--exclude", "bb", "--exclude", "c"}, "b", {&UserInput::no_bad_dumps}},
       {{"x.dat", "--exclude=k"}, "k", {&UserInput::no_mia, &UserInput::label_mia}},
@@ -280,7 +279,7 @@ TEST_F(CheckInputTest, CompilationsMode) {
     std::string mode;
   };
   for (const Case& c : std::vector<Case>{{{"--compilations", "keep"}, "k"},
-                                         {{"--compilations", "x"}, "x"},
+                                         {{"--compilations", "o"}, "o"},
                                          {{"--compilations", "i", "--compilations", "o"}, "i"},
                                          {{"--compilations="}, ""},
                                          {{}, ""}}) {
@@ -291,6 +290,36 @@ TEST_F(CheckInputTest, CompilationsMode) {
   }
   // Exactly one word: the next one is the input again.
   EXPECT_EQ(accepted({"--compilations", "i", "x.dat"}).input_file_name, in_cwd("x.dat"));
+}
+
+TEST_F(CheckInputTest, UnknownExclusionLettersAndCompilationsModesAreRefused) {
+  const std::string letters = "a, A, b, B, c, d, D, e, f, g, k, m, M, o, p, P, r, u, v";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"x.dat", "--exclude", "Z"}, "argument --exclude: unknown letter 'Z' (choose from " + letters + ")"},
+      {{"x.dat", "--exclude", "aq"}, "argument --exclude: unknown letter 'q' (choose from " + letters + ")"},
+      {{"x.dat", "--exclude=ZaqZ"}, "argument --exclude: unknown letters 'Z', 'q' (choose from " + letters + ")"},
+      {{"x.dat", "--exclude", "aé"}, "argument --exclude: unknown letter 'é' (choose from " + letters + ")"},
+      {{"x.dat", "--compilations", "x"}, "argument --compilations: unknown mode 'x' (choose from i, k, o)"},
+      {{"x.dat", "--compilations=Keep"}, "argument --compilations: unknown mode 'Keep' (choose from i, k, o)"},
+      {{"--compilations", "x", "--compilations", "k", "x.dat"},
+       "argument --compilations: unknown mode 'x' (choose from i, k, o)"},
+      // Refused as the parser refuses, before the other checks and before anything is made.
+      {{"x.dat", "-d", "--legacy", "--output", "out", "--exclude", "Z"},
+       "argument --exclude: unknown letter 'Z' (choose from " + letters + ")"},
+  };
+  const std::string usage = usage_text("pellix");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, usage + "pellix: error: " + c.error + "\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_FALSE(fs::exists("out"));
 }
 
 TEST_F(CheckInputTest, OptionLetters) {

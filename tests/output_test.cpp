@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -290,6 +291,26 @@ TEST(WriteFiles, DupeNumbersOfLocalNamesNeverTakeANameInUse) {
   }
 }
 
+TEST(WriteFiles, LocalNamesWithLineBreaksTakeOneLineInTheNamesListAndOnTheConsole) {
+  // Local names come from metadata as they stand: a line break in one is a space in the names
+  // list and a visible escape on the console.
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.local_names = true;
+  config.user_input.list_names = true;
+  config.user_input.verbose = true;
+  Dat dat = writer_dat();
+  DatNodePtr first = make_title("Kaze (Japan)", "kaze", "Japan");
+  first->local_name = "Kaze\nYama";
+  DatNodePtr second = make_title("Kaze (Japan) (Rev 1)", "kaze", "Japan");
+  second->local_name = "Kaze\nYama";
+  const Written written = write_one(groups_of({first, second}), config, dat);
+  EXPECT_EQ(read_file(comparison(out.path(), "Test - Writer names.txt")), "Kaze Yama\nKaze Yama (Dupe 1)\n");
+  EXPECT_NE(written.console.find("  Kaze\\x0aYama > Kaze\\x0aYama (Dupe 1)"), std::string::npos) << written.console;
+  EXPECT_NE(read_file(comparison(out.path(), "Test - Writer.dat")).find("name=\"Kaze&#10;Yama (Dupe 1)\""),
+            std::string::npos);
+}
+
 TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
   struct Case {
     std::string label;
@@ -319,6 +340,94 @@ TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
     expect_golden(read_file(file), c.golden);
     EXPECT_TRUE(well_formed(file));
   }
+}
+
+// The XML readers that checked a file: notes the ones that are missing, so that a skipped check says so.
+void expect_strict_readers_accept(const fs::path& file) {
+  std::vector<std::string> missing;
+  EXPECT_EQ(test_support::strict_xml_problems(file, missing), "") << read_file(file);
+  for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
+}
+
+TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
+  // The reader takes header lines leniently; what it let through is escaped, and a header that
+  // escaping cannot mend gives way to the header Pellix builds.
+  const std::string escaped = "characters that XML requires to be escaped";
+  const std::string replaced = "isn't well-formed XML";
+  struct Case {
+    std::string label;
+    std::string lines;  // the input's header lines, joined
+    std::string datafile_tag;
+    std::string written;  // what the output has between "<header>" and the creator marker
+    std::string warning;  // empty: none
+  };
+  const std::string built =
+      "\t\t<name>Test - Writer (Pellix)</name>\n"
+      "\t\t<description>Test - Writer (1) (20240101-000000) (Pellix)</description>\n"
+      "\t\t<version>20240101-000000</version>\n\t\t<date>2023-06-17 00-00-00</date>\n"
+      "\t\t<author>Fixture maker</author>\n\t\t<homepage>https://github.com/pellix-project/pellix</homepage>\n"
+      "\t\t<url>https://example.invalid/?a=1&amp;b=2</url>\n"
+      "\t\t<clrmamepro forcenodump=\"required\"></clrmamepro>\n";
+  const std::vector<Case> cases = {
+      {"well-formed, over several lines", "\t\t<name>N</name>\n\t\t<comment>a &amp; b &#233;\n\t\t c</comment>",
+       "<datafile>", "\t\t<name>N</name>\n\t\t<comment>a &amp; b &#233;\n\t\t c</comment>\n", ""},
+      {"a prefix the datafile tag binds", "\t\t<p:note>n</p:note>", "<datafile xmlns:p=\"urn:p\">",
+       "\t\t<p:note>n</p:note>\n", ""},
+      {"a bare ampersand", "\t\t<url>http://example.invalid/?a=1&b=2</url>", "<datafile>",
+       "\t\t<url>http://example.invalid/?a=1&amp;b=2</url>\n", escaped},
+      {"the end of a CDATA section in text", "\t\t<description>A ]]> B</description>", "<datafile>",
+       "\t\t<description>A ]]&gt; B</description>\n", escaped},
+      {"references XML does not know",
+       "\t\t<comment>&eacute; &LT; &unknown; &#0; &#38; &amp; &#x1F600;</comment>", "<datafile>",
+       "\t\t<comment>\xC3\xA9 &lt; &amp;unknown; \xEF\xBF\xBD &#38; &amp; &#x1F600;</comment>\n", escaped},
+      {"angle brackets in text and in a value", "\t\t<comment a=\"<x>&\">1 < 2</comment>", "<datafile>",
+       "\t\t<comment a=\"&lt;x>&amp;\">1 &lt; 2</comment>\n", escaped},
+      {"comments and CDATA stay as they are",
+       "\t\t<!-- a & b < c -->\n\t\t<comment><![CDATA[x & y]]></comment>\n\t\t<url>a&b</url>", "<datafile>",
+       "\t\t<!-- a & b < c -->\n\t\t<comment><![CDATA[x & y]]></comment>\n\t\t<url>a&amp;b</url>\n", escaped},
+      {"an unclosed tag", "\t\t<comment>open <b>bold</comment>", "<datafile>", built, replaced},
+      {"an end tag alone", "\t\t<name>N</name>\n\t\t</description>", "<datafile>", built, replaced},
+      {"a prefix bound to nothing", "\t\t<h:note>n</h:note>", "<datafile>", built, replaced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.original_header = true;
+    Dat dat = writer_dat();
+    dat.datafile_tag = c.datafile_tag;
+    for (const std::string& line : Text::split(c.lines, "\n")) dat.original_header.push_back(line + "\n");
+    dat.original_header.back().pop_back();
+    const Written written = write_one(groups_of({make_title("Alpha (USA)", "alpha")}), config, dat);
+    const fs::path file = comparison(out.path(), "Test - Writer.dat");
+    const std::string text = read_file(file);
+    const std::size_t start = text.find("\t<header>\n") + 10;
+    const std::size_t end = text.find("\t\t<pellix>");
+    ASSERT_LT(start, end) << text;
+    EXPECT_EQ(text.substr(start, end - start), c.written);
+    if (c.warning.empty()) {
+      EXPECT_EQ(written.console.find("header"), std::string::npos) << written.console;
+    } else {
+      EXPECT_NE(flat(written.console).find(c.warning), std::string::npos) << written.console;
+    }
+    expect_strict_readers_accept(file);
+  }
+
+  // Many DATs of one input warn once.
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.original_header = true;
+  config.user_input.output_region_split = true;
+  Dat dat = writer_dat();
+  dat.original_header = {"\t\t<url>a&b</url>"};
+  TitleGroups groups = groups_of({make_title("Alpha (USA)", "alpha"), make_title("Beta (Europe)", "beta", "Europe")});
+  Removes removes;
+  ConsoleCapture capture;
+  WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
+  const std::string console = flat(without_escapes(capture.text()));
+  EXPECT_EQ(files_in(comparison(out.path(), "")).size(), 2u);
+  EXPECT_NE(console.find(escaped), std::string::npos) << console;
+  EXPECT_EQ(console.find(escaped), console.rfind(escaped)) << console;
 }
 
 TEST(WriteFiles, NumberedDatsSortAndWriteNumberedNames) {

@@ -87,14 +87,24 @@ TEST(SummaryTest, FormsInOrder) {
   };
   SummaryFacts split = facts(1, InputType::file, "/in/x.dat", "/out", 3.2);
   split.region_split_or_removes = true;
+  split.written_count = 1;
   SummaryFacts added = facts(1, InputType::file, "/in/x.dat", "/out", 0.456);
   added.output_filename = "/out/x (Pellix).dat";
   added.final_count = 12345;
+  added.written_count = 1;
   SummaryFacts one_in_folder = facts(1, InputType::folder, "/in", "/out", 1);
+  one_in_folder.written_count = 1;
   SummaryFacts two_wildcard = facts(2, InputType::wildcard, "/in/N*", "/out", 1);
+  two_wildcard.written_count = 1;
   SummaryFacts added_stdout = added;
   added_stdout.to_stdout = true;
   SummaryFacts nothing = facts(1, InputType::file, "/in/x.dat", "", 0);
+  // Nothing written: the summary says so, and a region split claims no DATs.
+  SummaryFacts none_in_folder = facts(2, InputType::folder, "/in", "/out", 1);
+  SummaryFacts none_to_stdout = none_in_folder;
+  none_to_stdout.to_stdout = true;
+  SummaryFacts one_skipped_from_folder = facts(1, InputType::folder, "/in", "/out", 1);
+  one_skipped_from_folder.region_split_or_removes = true;
   const Case cases[] = {
       {"region split", split,
        "• Finished processing " + b + "\"/in/x.dat\"" + be + "in 3.20s. DATs have been created in the " + b +
@@ -109,10 +119,48 @@ TEST(SummaryTest, FormsInOrder) {
        "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. Any DATs that have been "
        "created are in the " + b + "\"/out\"" + be + " folder."},
       {"single file with nothing written", nothing, ""},
+      {"nothing written from a folder", none_in_folder,
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
+       "created."},
+      {"nothing written, standard output", none_to_stdout,
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
+       "created."},
+      {"region split of a folder's one DAT, nothing written", one_skipped_from_folder,
+       "• Finished processing 1 file in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
+       "created."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(summary_text(c.facts), c.expected);
+  }
+}
+
+TEST(SummaryTest, FailedDatsAreCountedAndNothingWrittenIsNoSuccess) {
+  struct Case {
+    std::string name;
+    std::size_t dat_count;
+    std::size_t written;
+    std::size_t failed;
+    std::string level;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"every DAT written", 3, 3, 0, "success", ""},
+      {"one skipped as a normal outcome", 3, 2, 0, "success", ""},
+      {"nothing written, nothing failed", 2, 0, 0, "warning", ""},
+      {"every DAT failed", 2, 0, 2, "error", "• 2 of the 2 DAT files failed; see the messages above."},
+      {"one of three failed", 3, 2, 1, "error", "• 1 of the 3 DAT files failed; see the messages above."},
+      {"the one DAT failed", 1, 0, 1, "error", "• The DAT file failed; see the message above."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SummaryFacts facts;
+    facts.dat_count = c.dat_count;
+    facts.type = InputType::folder;
+    facts.written_count = c.written;
+    facts.failed_count = c.failed;
+    EXPECT_EQ(summary_level(facts), c.level);
+    EXPECT_EQ(failure_text(facts), c.failure);
   }
 }
 

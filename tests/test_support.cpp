@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -16,6 +18,41 @@
 namespace fs = std::filesystem;
 
 namespace test_support {
+
+fs::path find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string strict_xml_problems(const fs::path& file, std::vector<std::string>& missing) {
+  std::string problems;
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  if (const fs::path xmllint = find_program("xmllint"); xmllint.empty()) {
+    missing.push_back("xmllint");
+  } else {
+    const CommandResult lint = run_command({xmllint.string(), "--noout", "--nonet", file.string()}, folder);
+    if (lint.status != 0 || !lint.err.empty()) problems += "xmllint: " + lint.err + "\n";
+  }
+  // The system's own interpreter starts at once, where a version manager's stand-in in PATH
+  // may take seconds.
+  const fs::path python = fs::exists("/usr/bin/python3") ? fs::path("/usr/bin/python3") : find_program("python3");
+  if (python.empty()) {
+    missing.push_back("python3");
+  } else {
+    const CommandResult parse = run_command(
+        {python.string(), "-c", "import sys, xml.etree.ElementTree as tree; tree.parse(sys.argv[1])", file.string()},
+        folder);
+    if (parse.status != 0) problems += "ElementTree: " + parse.err + "\n";
+  }
+  return problems;
+}
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
@@ -128,6 +165,35 @@ void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string unwrapped(const std::string& console) {
+  std::string out;
+  out.reserve(console.size());
+  for (std::size_t n = 0; n < console.size(); ++n) {
+    if (console[n] != '\n') {
+      out += console[n];
+      continue;
+    }
+    std::size_t next = n + 1;
+    while (console.compare(next, 2, "\x1b[") == 0) {  // colour codes: ESC [ digits ; ... m
+      std::size_t end = next + 2;
+      while (end < console.size() && (std::isdigit(static_cast<unsigned char>(console[end])) || console[end] == ';'))
+        ++end;
+      if (end >= console.size() || console[end] != 'm') break;
+      next = end + 1;
+    }
+    if (console.compare(next, 4, "\u2502 ") == 0) next += 4;  // the section bar
+    std::size_t spaces = next;
+    while (spaces < console.size() && console[spaces] == ' ') ++spaces;
+    if (spaces == next) {
+      out += '\n';
+      continue;
+    }
+    out += ' ';
+    n = spaces - 1;
+  }
+  return out;
 }
 
 fs::path make_program_folder(const fs::path& dir) {

@@ -46,6 +46,18 @@ std::filesystem::path shared_dats_dir();
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);
 
+// The first executable named `name` in the folders of PATH, or an empty path.
+std::filesystem::path find_program(const std::string& name);
+
+// What namespace-aware XML readers find wrong with the file `file`, empty when they accept it:
+// xmllint's messages (any message counts: xmllint reports namespace errors with status 0) and
+// those of Python's ElementTree. A reader that is not installed is named in `missing` instead.
+std::string strict_xml_problems(const std::filesystem::path& file, std::vector<std::string>& missing);
+// Console text with the line breaks that the printer's wrapping put in (a line break, any colour
+// codes and the indentation of the next line) turned back into single spaces, so that a long
+// message can be found whole.
+std::string unwrapped(const std::string& console);
+
 // A program folder in `dir`: a copy of the pellix binary and config/internal-config.json, so a
 // test can run the program with settings files of its own.
 std::filesystem::path make_program_folder(const std::filesystem::path& dir);

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -13,6 +18,8 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,7 +46,91 @@ void close_file(int fd) {
 #endif
 }
 
+#ifndef _WIN32
+const std::string_view TEMPORARY_START = ".pellix-";
+const std::string_view TEMPORARY_END = ".tmp";
+
+// The name of the temporary file number `n` of process `pid`.
+std::string temporary_name(pid_t pid, unsigned n) {
+  return std::string(TEMPORARY_START) + std::to_string(pid) + "-" + std::to_string(n) + std::string(TEMPORARY_END);
+}
+
+// The decimal number at the start of `text` as std::to_string writes one (no sign, no leading
+// zero), and its length in `length`; nothing when there is none or it is too large.
+std::optional<long long> leading_number(std::string_view text, std::size_t& length) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  length = static_cast<std::size_t>(end - text.data());
+  if (error != std::errc() || length == 0 || (text[0] == '0' && length > 1) || text[0] == '-') return std::nullopt;
+  return value;
+}
+
+// The process id in `name` when it is exactly a temporary file name of temporary_name.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  if (!name.starts_with(TEMPORARY_START) || !name.ends_with(TEMPORARY_END)) return std::nullopt;
+  name = name.substr(TEMPORARY_START.size(), name.size() - TEMPORARY_START.size() - TEMPORARY_END.size());
+  std::size_t length = 0;
+  const std::optional<long long> pid = leading_number(name, length);
+  if (!pid || *pid <= 0 || *pid != static_cast<pid_t>(*pid) || length >= name.size() || name[length] != '-')
+    return std::nullopt;
+  const std::string_view counter = name.substr(length + 1);
+  std::size_t counter_length = 0;
+  const std::optional<long long> n = leading_number(counter, counter_length);
+  if (!n || counter_length != counter.size() || *n != static_cast<unsigned>(*n)) return std::nullopt;
+  return static_cast<pid_t>(*pid);
+}
+
+// True when the process `pid` may still run: it exists, whoever owns it.
+bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes `path`, a plain file named `name`, when it is a stale temporary file.
+void remove_if_stale(const fs::path& path, std::string_view name) {
+  const std::optional<pid_t> owner = temporary_owner(name);
+  if (!owner || *owner == ::getpid() || process_alive(*owner)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat info {};
+  // A process of another machine or container, whose id means nothing here, may still be
+  // writing it: its writer holds it locked.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)) {
+    ::unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
+// Removes the stale temporaries of `folder` the first time this process writes there.
+void remove_stale_temporaries_once(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(folder, error);
+  const std::string key = (error ? folder : absolute).lexically_normal().string();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(key).second) return;
+  }
+  remove_stale_temporaries(folder);
+}
+#endif
+
 }  // namespace
+
+void remove_stale_temporaries(const fs::path& folder) {
+#ifndef _WIN32
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!name.starts_with(TEMPORARY_START)) continue;
+    // Only a plain file is opened: opening a device or a pipe can have effects of its own.
+    std::error_code status_error;
+    if (entry->symlink_status(status_error).type() == fs::file_type::regular && !status_error)
+      remove_if_stale(entry->path(), name);
+  }
+#else
+  (void)folder;
+#endif
+}
 
 fs::path write_target(const fs::path& path) {
   fs::path target = path;
@@ -111,18 +202,26 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& requested_path)
     : path_(write_target(requested_path)) {
   static std::atomic<unsigned> counter{0};
   const fs::path folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
+#ifndef _WIN32
+  remove_stale_temporaries_once(folder);
+#endif
   // A short name of its own, so that a file name near the length limit still has a temporary.
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
 #ifdef _WIN32
     temp_ = folder / (".pellix-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++) + ".tmp");
     fd_ = ::_wopen(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-    temp_ = folder / (".pellix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    temp_ = folder / temporary_name(::getpid(), counter++);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) raise(std::error_code(errno, std::generic_category()), path_);
+#ifndef _WIN32
+  // Tells remove_stale_temporaries of other processes that the file is being written. A file
+  // system without locks leaves the process id as the only sign.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+#endif
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

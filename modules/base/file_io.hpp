@@ -55,11 +55,20 @@ class AtomicFileWriter {
 // failure nor a crash leaves a half-written file, and an old file stays whole until the new one
 // is complete. Keeps the mode of a file it replaces. When `path` is a symbolic link (or a chain
 // of them), the file at the end of the chain is the one written, beside itself, and the links
-// stay as they were; a dangling link gets its target created. Raises FileError.
+// stay as they were; a dangling link gets its target created. The fresh file is named
+// ".pellix-<process id>-<n>.tmp" and is locked while it is written; the first write of the run
+// into a folder removes the stale ones there first (remove_stale_temporaries). Raises FileError.
 void write_file_atomically(const std::filesystem::path& path, const std::string& contents);
 // As above, with the contents given as pieces that go into the file one after another, so that
 // a text built in parts need not be joined first.
 void write_file_atomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
+
+// Removes from `folder` (not below it) the temporary files that a write of this program left
+// when its process was killed: regular files named exactly ".pellix-<process id>-<n>.tmp"
+// (decimal numbers as the program writes them), whose process is not this one and no longer
+// runs, and which no process holds locked. Leaves everything else, links and folders of that
+// name included, and never raises; does nothing where process ids cannot be asked (Windows).
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 // The file that a write to `path` replaces: `path` itself, or the end of the chain of symbolic
 // links that starts at it (relative links taken from the folder of the link). Raises FileError

@@ -321,6 +321,18 @@ bool Text::clean_xml_in_place(std::string& text, std::size_t from) {
   return true;
 }
 
+std::string Text::single_line(std::string_view text) {
+  std::string out(text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    out[kept++] = c == '\r' || c == '\n' ? ' ' : c;
+  }
+  out.resize(kept);
+  return out;
+}
+
 std::string Text::printable(std::string_view text) {
   const auto plain = [](unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t'; };
   if (std::all_of(text.begin(), text.end(), [&](char c) { return plain(static_cast<unsigned char>(c)); })) {

@@ -66,6 +66,9 @@ class Text {
   // become visible escapes ("\x1b", "\u009b"), and bytes that are not UTF-8 become U+FFFD, so
   // no outside text can move the cursor or change colours.
   static std::string printable(std::string_view text);
+  // `text` on one line, for the files that hold one entry a line (the names list, the report):
+  // each line break, CR LF, a lone CR or a lone LF, becomes one space.
+  static std::string single_line(std::string_view text);
 
   // `text` with every HTML character reference replaced by the character it stands for, as an
   // HTML parser reads text content: named references ("&amp;", and the legacy names that may go

@@ -61,6 +61,31 @@ std::string escape_double_quoted(const std::string& text) {
   return result;
 }
 
+std::string settings_error_text(SettingsFileError::Kind kind, const fs::path& file, const std::string& reason,
+                                SettingsPlace place) {
+  std::string text = "The settings file ";
+  if (!file.empty()) text += "\"" + file.string() + "\" ";
+  switch (kind) {
+    case SettingsFileError::Kind::syntax: text += "isn't valid YAML"; break;
+    case SettingsFileError::Kind::validation: text += "doesn't hold the settings Pellix expects"; break;
+    case SettingsFileError::Kind::system: text += "can't be used"; break;
+  }
+  if (place.line > 0) {
+    text += " at line " + std::to_string(place.line);
+    if (place.column > 0) text += ", column " + std::to_string(place.column);
+  }
+  text += ": " + reason;
+  if (!text.ends_with('.')) text += '.';
+  return text;
+}
+
+SettingsFileError::SettingsFileError(Kind kind, const fs::path& file, const std::string& reason, SettingsPlace place)
+    : std::runtime_error(settings_error_text(kind, file, reason, place)),
+      kind(kind),
+      file(file),
+      reason(reason),
+      place(place) {}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -287,31 +312,33 @@ std::string read_text(const fs::path& path) {
   return buffer.str();
 }
 
-std::string where(const YAML::Node& node) {
-  const YAML::Mark mark = node.Mark();
-  if (mark.line < 0) return "";
-  return " (line " + std::to_string(mark.line + 1) + ")";
+SettingsPlace place_of(const YAML::Mark& mark) {
+  if (mark.line < 0) return {};
+  return {mark.line + 1, mark.column + 1};
 }
+
+SettingsPlace where(const YAML::Node& node) { return place_of(node.Mark()); }
 
 // A scalar as text: a null is the empty text.
 std::string scalar_text(const YAML::Node& node) { return node.IsNull() ? std::string() : node.Scalar(); }
 
 bool is_scalar(const YAML::Node& node) { return node.IsNull() || node.IsScalar(); }
 
-[[noreturn]] void invalid(const std::string& message) {
-  throw SettingsFileError(SettingsFileError::Kind::validation, message);
+// The file is filled in by read_config, which knows it.
+[[noreturn]] void invalid(const std::string& reason, SettingsPlace place = {}) {
+  throw SettingsFileError(SettingsFileError::Kind::validation, fs::path(), reason, place);
 }
 
 // The top-level pairs of a document, refusing a document that is not a map and repeated keys.
 std::vector<std::pair<std::string, YAML::Node>> top_level(const YAML::Node& root) {
   std::vector<std::pair<std::string, YAML::Node>> pairs;
   if (!root.IsDefined() || root.IsNull()) return pairs;
-  if (!root.IsMap()) invalid("the file must be a map of settings sections" + where(root));
+  if (!root.IsMap()) invalid("the file must be a map of settings sections", where(root));
   std::set<std::string> seen;
   for (const auto& pair : root) {
-    if (!is_scalar(pair.first)) invalid("a section name must be a text" + where(pair.first));
+    if (!is_scalar(pair.first)) invalid("a section name must be a text", where(pair.first));
     std::string key = scalar_text(pair.first);
-    if (!seen.insert(key).second) invalid("found a duplicate key \"" + key + "\"" + where(pair.first));
+    if (!seen.insert(key).second) invalid("found a duplicate key \"" + key + "\"", where(pair.first));
     pairs.emplace_back(key, pair.second);
   }
   return pairs;
@@ -355,11 +382,11 @@ SettingsValue strict_value(const std::string& key, const YAML::Node& node, Shape
     value.text = scalar_text(node);
     return value;
   }
-  if (shape == Shape::text) invalid("\"" + key + "\" must be a text" + where(node));
+  if (shape == Shape::text) invalid("\"" + key + "\" must be a text", where(node));
   const std::string expected = shape == Shape::texts
                                    ? "a list of texts"
                                    : "a list of texts and single-entry maps of text to text";
-  if (!node.IsSequence()) invalid("\"" + key + "\" must be " + expected + where(node));
+  if (!node.IsSequence()) invalid("\"" + key + "\" must be " + expected, where(node));
   value.is_list = true;
   for (const auto& item : node) {
     if (is_scalar(item)) {
@@ -374,7 +401,7 @@ SettingsValue strict_value(const std::string& key, const YAML::Node& node, Shape
       }
     }
     invalid("an entry of \"" + key + "\" must be " +
-            (shape == Shape::texts ? std::string("a text") : std::string("a text or a single-entry map")) +
+                (shape == Shape::texts ? std::string("a text") : std::string("a text or a single-entry map")),
             where(item));
   }
   return value;
@@ -416,13 +443,22 @@ SettingsDocument validate(SettingsSchema schema, const YAML::Node& root) {
   SettingsDocument document;
   for (const auto& [key, node] : top_level(root)) {
     auto known = std::find_if(keys.begin(), keys.end(), [&name = key](const auto& k) { return k.first == name; });
-    if (known == keys.end()) invalid("unexpected key \"" + key + "\"" + where(node));
+    if (known == keys.end()) invalid("unexpected key \"" + key + "\"", where(node));
     document.sections.emplace_back(key, strict_value(key, node, known->second));
   }
   for (const auto& [key, shape] : keys) {
     if (!document.has(key)) invalid("required key \"" + key + "\" not found");
   }
   return document;
+}
+
+// The place of the value of the top-level key `key` of a map document; none when it is not there.
+SettingsPlace value_place(const YAML::Node& root, const std::string& key) {
+  if (!root.IsMap()) return {};
+  for (const auto& pair : root) {
+    if (is_scalar(pair.first) && scalar_text(pair.first) == key) return where(pair.second);
+  }
+  return {};
 }
 
 SettingsDocument loose_document(const YAML::Node& root) {
@@ -456,14 +492,17 @@ YAML::Node parse_file(const fs::path& config_file) {
   try {
     text = read_text(config_file);
   } catch (const std::system_error& error) {
-    print_error("Error", error.what());
-    throw SettingsFileError(SettingsFileError::Kind::system, error.what());
+    const SettingsFileError failure(SettingsFileError::Kind::system, config_file, error.code().message());
+    print_error("Error", failure.what());
+    throw failure;
   }
   try {
     return YAML::Load(text);
   } catch (const YAML::Exception& error) {
-    print_error("YAML error", error.what());
-    throw SettingsFileError(SettingsFileError::Kind::syntax, error.what());
+    // The parser's own text begins with its name; the program says the same in its words.
+    const SettingsFileError failure(SettingsFileError::Kind::syntax, config_file, error.msg, place_of(error.mark));
+    print_error("YAML error", failure.what());
+    throw failure;
   }
 }
 
@@ -697,8 +736,10 @@ SettingsDocument read_config(SettingsSchema schema, const fs::path& config_file,
       try {
         upgrade = older_than_layout(version->is_list ? std::string() : version->text);
       } catch (const std::invalid_argument& error) {
-        print_error("Error", error.what());
-        throw SettingsFileError(SettingsFileError::Kind::system, error.what());
+        const SettingsFileError failure(SettingsFileError::Kind::system, config_file, error.what(),
+                                        value_place(root, CONFIG_VERSION_KEY));
+        print_error("Error", failure.what());
+        throw failure;
       }
     }
     // Read again only when the upgrade rewrote the file.
@@ -708,8 +749,11 @@ SettingsDocument read_config(SettingsSchema schema, const fs::path& config_file,
     }
     return validate(schema, root);
   } catch (const SettingsFileError& error) {
-    if (error.kind == SettingsFileError::Kind::validation) print_error("YAML validation error", error.what());
-    throw;
+    if (error.kind != SettingsFileError::Kind::validation) throw;
+    // The schema checks know the place but not the file.
+    const SettingsFileError failure(error.kind, config_file, error.reason, error.place);
+    print_error("YAML validation error", failure.what());
+    throw failure;
   }
 }
 

@@ -54,14 +54,33 @@ struct SettingsDocument {
   std::vector<std::string> texts(const std::string& key) const;
 };
 
+// Where in a settings file a fault lies: line and column, each counted from 1; 0 when not known.
+struct SettingsPlace {
+  int line = 0;
+  int column = 0;
+};
+
 // A failure while reading, upgrading or writing a settings file; already printed on the console
 // when it is raised.
 class SettingsFileError : public std::runtime_error {
  public:
   enum class Kind { syntax, validation, system };
-  SettingsFileError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+  // A failure told by `message` alone.
+  SettingsFileError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind), reason(message) {}
+  // A fault of the settings file `file` at `place`; the text is settings_error_text's.
+  SettingsFileError(Kind kind, const std::filesystem::path& file, const std::string& reason, SettingsPlace place = {});
   Kind kind;
+  std::filesystem::path file;  // empty when not known
+  std::string reason;          // what is wrong, without the file or the place
+  SettingsPlace place;
 };
+
+// The program's description of a settings file that can't be used, on the console and in the
+// window application alike: the file, the line and column when known, and the reason, as in
+// 'The settings file "/p/config/user-config.yaml" isn't valid YAML at line 5, column 6: illegal
+// map value.' An empty `file` is left out.
+std::string settings_error_text(SettingsFileError::Kind kind, const std::filesystem::path& file,
+                                const std::string& reason, SettingsPlace place);
 
 // Everything one settings file is written from. Field order follows the writer's arguments, so
 // callers may use designated initialisers.

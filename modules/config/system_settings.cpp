@@ -104,9 +104,12 @@ SettingsEntries system_localization_order(const SettingsEntries& section, const 
   return result;
 }
 
-void override_exclusions(const SettingsEntries& section, UserInput& input) {
+std::string quoted_file(const fs::path& file) { return Font::b + "\"" + file.string() + "\"" + Font::be; }
+
+void override_exclusions(const SettingsEntries& section, UserInput& input, const fs::path& file) {
   for (const TitleKind& kind : TITLE_KINDS) input.*kind.field = false;
   std::string letters;
+  std::u32string unknown;
   for (const SettingsEntry& entry : section) {
     if (!entry.is_map || entry.key != "exclude") continue;
     for (const TitleKind& kind : title_kinds_by_letter()) {
@@ -114,11 +117,20 @@ void override_exclusions(const SettingsEntries& section, UserInput& input) {
       input.*kind.field = true;
       if (letters.find(kind.letter) == std::string::npos) letters += kind.letter;
     }
+    for (const char32_t c : Text::decode(entry.value)) {
+      if (find_title_kind(c) == nullptr && unknown.find(c) == std::u32string::npos) unknown += c;
+    }
   }
   input.excludes = letters;
+  if (!unknown.empty()) {
+    eprint("• The exclusions of the system settings file " + quoted_file(file) +
+               " hold letters that name no kind of title: " + Font::b + "\"" + Text::printable(Text::encode(unknown)) +
+               "\"" + Font::be + ". They're ignored.",
+           "warning");
+  }
 }
 
-void override_options(const SettingsEntries& section, UserInput& input) {
+void override_options(const SettingsEntries& section, UserInput& input, const fs::path& file) {
   for (const RunOption& run_option : RUN_OPTIONS) {
     if (!run_option.with_paths) input.*run_option.field = false;
   }
@@ -134,6 +146,13 @@ void override_options(const SettingsEntries& section, UserInput& input) {
     }
   }
   input.compilations = get_config_value(section, "compilations", "", false);
+  if (!input.compilations.empty() && !is_compilations_mode(input.compilations)) {
+    eprint("• The system settings file " + quoted_file(file) + " gives the compilations mode " + Font::b + "\"" +
+               Text::printable(input.compilations) + "\"" + Font::be +
+               ", which isn't i, k or o. The default mode is used.",
+           "warning");
+    input.compilations.clear();
+  }
   input.trace = get_config_value(section, "trace", "", false);
   if (letters.empty()) return;
   std::sort(letters.begin(), letters.end());
@@ -275,8 +294,8 @@ void import_system_settings(Config& config, const std::string& search_name) {
 
   const bool exclusions = has_override_marker(options, OVERRIDE_EXCLUSIONS_KEY);
   const bool overriding_options = has_override_marker(options, OVERRIDE_OPTIONS_KEY);
-  if (exclusions) override_exclusions(options, input);
-  if (overriding_options) override_options(options, input);
+  if (exclusions) override_exclusions(options, input, settings_file);
+  if (overriding_options) override_options(options, input, settings_file);
   // The MIA exclusion needs MIA labels and the RetroAchievements preference needs
   // RetroAchievements labels; without them the exclusion and the preference find nothing.
   if (exclusions || overriding_options) {

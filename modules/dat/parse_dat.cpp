@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 #include <libxml/HTMLparser.h>
@@ -346,6 +347,106 @@ XmlDocument header_line_element(std::string_view line) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Namespaces of kept attributes and children
+//
+// A title's kept attributes and unrecognised children are written out apart from the elements
+// that declared their prefixes. What they use is declared again on the written title, unless the
+// datafile start tag, which is written as read, binds the prefix the same way. A prefix that the
+// input bound to nothing (libxml2 then keeps the name whole, "p:id", in no namespace) can be
+// declared by no output, so what carries one is not kept.
+
+// True for an element or attribute name whose prefix is bound to no namespace.
+bool unbound_prefix(const xmlChar* name, const xmlNs* ns) { return ns == nullptr && xmlStrchr(name, ':') != nullptr; }
+
+// Prefixes that the text around an element binds although its own document does not.
+using OuterPrefixes = std::set<std::string, std::less<>>;
+
+// True for an element or attribute name whose prefix is bound to no namespace, in the element's
+// document or by `outer`.
+bool unbound_prefix(const xmlChar* name, const xmlNs* ns, const OuterPrefixes& outer) {
+  if (!unbound_prefix(name, ns)) return false;
+  const std::string_view text = as_chars(name);
+  return !outer.count(text.substr(0, text.find(':')));
+}
+
+// Removes the attributes and elements with an unbound prefix (see above) from the subtree of
+// `element`.
+void drop_unbound_prefixes(xmlNode* element, const OuterPrefixes& outer = {}) {
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    if (unbound_prefix(attribute->name, attribute->ns, outer)) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+  for (xmlNode* child = element->children; child;) {
+    xmlNode* next = child->next;
+    if (child->type == XML_ELEMENT_NODE) {
+      if (unbound_prefix(child->name, child->ns, outer)) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+      } else {
+        drop_unbound_prefixes(child, outer);
+      }
+    }
+    child = next;
+  }
+}
+
+// Adds `ns` to `used` unless it is there or is the xml namespace, which needs no declaration.
+void add_used(std::vector<const xmlNs*>& used, const xmlNs* ns) {
+  if (!ns || (ns->prefix && xmlStrEqual(ns->prefix, as_xml("xml")))) return;
+  if (std::find(used.begin(), used.end(), ns) == used.end()) used.push_back(ns);
+}
+
+// Notes the namespaces that the subtree of `element` declares and, first use first, those it uses.
+void note_namespaces(const xmlNode* element, std::unordered_set<const xmlNs*>& declared,
+                     std::vector<const xmlNs*>& met) {
+  for (const xmlNs* declaration = element->nsDef; declaration; declaration = declaration->next)
+    declared.insert(declaration);
+  add_used(met, element->ns);
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+    add_used(met, attribute->ns);
+  for (const xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) note_namespaces(child, declared, met);
+}
+
+// Adds to `used`, first use first, the namespaces of the subtree of `element` that no element
+// of the subtree declares.
+void add_outside_namespaces(const xmlNode* element, std::vector<const xmlNs*>& used) {
+  std::unordered_set<const xmlNs*> declared;
+  std::vector<const xmlNs*> met;
+  note_namespaces(element, declared, met);
+  for (const xmlNs* ns : met)
+    if (!declared.count(ns)) add_used(used, ns);
+}
+
+// True when the start tag of `root`, the document's root element, is the datafile tag that the
+// writer copies, and it binds the prefix of `ns` to the same namespace.
+bool bound_by_datafile_tag(const xmlNode* root, const xmlNs* ns) {
+  if (!root || !name_is(root, "datafile")) return false;
+  for (const xmlNs* declaration = root->nsDef; declaration; declaration = declaration->next) {
+    if (xmlStrEqual(declaration->prefix, ns->prefix)) return xmlStrEqual(declaration->href, ns->href);
+  }
+  return false;
+}
+
+// Puts before the title's other attributes a declaration of each namespace of `used` that the
+// written title needs and the datafile tag does not give: `title_element` is the title's node.
+void declare_used_namespaces(TagAttribs& attributes, const std::vector<const xmlNs*>& used,
+                             const xmlNode* title_element) {
+  const xmlNode* root = title_element;
+  while (root->parent && root->parent->type == XML_ELEMENT_NODE) root = root->parent;
+  TagAttribs declarations;
+  for (const xmlNs* ns : used) {
+    if (bound_by_datafile_tag(root, ns)) continue;
+    const std::string key = ns->prefix ? "xmlns:" + std::string(as_chars(ns->prefix)) : std::string("xmlns");
+    declarations.emplace_back(key, ns->href ? as_chars(ns->href) : "");
+  }
+  if (declarations.empty()) return;
+  attributes.insert(attributes.begin(), std::make_move_iterator(declarations.begin()),
+                    std::make_move_iterator(declarations.end()));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Text that XML cannot hold
 
 const char* const CLEANED_TEXT =
@@ -374,7 +475,20 @@ bool is_dat_manager_directive(std::string_view name) {
          name.find("romvault") != std::string_view::npos;
 }
 
-void read_logiqx_header_fields(Dat& dat) {
+// The prefixes that the datafile start tag `tag` declares.
+OuterPrefixes declared_prefixes(const std::string& tag) {
+  OuterPrefixes prefixes;
+  XmlDocument document = define_xml_parser().parse(tag + "</datafile>");
+  if (!document) return prefixes;
+  for (const xmlNs* ns = xmlDocGetRootElement(document.get())->nsDef; ns; ns = ns->next)
+    if (ns->prefix) prefixes.emplace(as_chars(ns->prefix));
+  return prefixes;
+}
+
+// Reads the fields and directives of the header lines; `datafile_tag` is the datafile start tag
+// that is written above the directives.
+void read_logiqx_header_fields(Dat& dat, const std::string& datafile_tag) {
+  std::optional<OuterPrefixes> outer;  // worked out at the first directive
   for (const std::string& line : dat.original_header) {
     XmlDocument document = header_line_element(Text::strip(line));
     if (!document) continue;
@@ -382,6 +496,9 @@ void read_logiqx_header_fields(Dat& dat) {
     std::string_view name = as_chars(element->name);
     if (is_dat_manager_directive(name)) {
       clean_namespaces(element);
+      // The line is read alone: only the datafile tag's prefixes are bound where it is written.
+      if (!outer) outer = declared_prefixes(datafile_tag);
+      drop_unbound_prefixes(element, *outer);
       dat.dat_manager_directives.push_back(serialise(document.get(), element, true));
     } else if (std::string* field = header_field(dat, name); field && element->ns == nullptr) {
       *field = has_text(element) ? element_text(element) : "Unknown";
@@ -394,13 +511,13 @@ void read_logiqx_header_fields(Dat& dat) {
 std::string well_formed_datafile_tag(const std::string& tag) {
   init_libxml();
   const std::string document = tag + "</datafile>";
-  XmlDocument strict(xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (strict) return tag;
+  if (is_well_formed_xml(document)) return tag;
   XmlDocument lenient = define_xml_parser().parse(document);
   if (!lenient) return {};
   xmlNode* root = xmlDocGetRootElement(lenient.get());
   if (std::string_view(as_chars(root->name)) != "datafile") return {};
+  // The tag is written as the output's root: a prefix bound to nothing would make it refused.
+  drop_unbound_prefixes(root);
   std::string text = serialise(lenient.get(), root, false);
   // An element without content is written as "<datafile .../>".
   if (!text.ends_with("/>")) return {};
@@ -657,23 +774,32 @@ bool one_of(std::string_view name, const std::array<std::string_view, N>& names)
 }
 
 // An unrecognised child element as ASCII XML text, through the HTML serialiser and the lenient
-// parser; empty when no element comes back.
-std::string unrecognized_child_text(xmlNode* child) {
+// parser; empty when no element comes back. The namespaces it takes from outside are added to
+// `used`. Parts with an unbound prefix are taken out of `child` first.
+std::string unrecognized_child_text(xmlNode* child, std::vector<const xmlNs*>& used) {
+  if (unbound_prefix(child->name, child->ns)) return {};
+  drop_unbound_prefixes(child);
   XmlDocument document = define_xml_parser().parse(serialise(child->doc, child, true));
   if (!document) return {};
   xmlNode* element = clean_namespaces(xmlDocGetRootElement(document.get()));
-  return serialise(document.get(), element, false);
+  std::string text = serialise(document.get(), element, false);
+  if (!text.empty()) add_outside_namespaces(child, used);
+  return text;
 }
 
 // The title of one Logiqx title element; nothing when it has no name or no usable file.
 std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   TitleData title;
+  std::vector<const xmlNs*> used;  // namespaces of what is kept
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     std::string_view name = as_chars(attribute->name);
     if (attribute->ns == nullptr && name == "name") {
       title.name = attribute_value(attribute);
+    } else if (unbound_prefix(attribute->name, attribute->ns)) {
+      continue;
     } else if (attribute->ns != nullptr || !one_of(name, SKIPPED_TITLE_ATTRIBUTES)) {
       title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
+      add_used(used, attribute->ns);
     }
   }
   if (title.name.empty()) return std::nullopt;
@@ -684,7 +810,7 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
     if (child->type != XML_ELEMENT_NODE) continue;
     std::string_view name = as_chars(child->name);
     if (child->ns != nullptr || !one_of(name, KNOWN_TITLE_CHILDREN)) {
-      std::string text = unrecognized_child_text(child);
+      std::string text = unrecognized_child_text(child, used);
       if (!text.empty()) title.unrecognized_children.push_back(std::move(text));
     } else if (name == "description") {
       if (!have_description) title.description = element_text(child);
@@ -699,6 +825,7 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
     }
   }
   if (title.files.empty()) return std::nullopt;
+  declare_used_namespaces(title.tag_attribs, used, element);
   return title;
 }
 
@@ -898,6 +1025,18 @@ xmlNode* clean_namespaces(xmlNode* element) {
   return element;
 }
 
+bool is_well_formed_xml(std::string_view text) {
+  init_libxml();
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context) throw std::bad_alloc();
+  context->sax->serror = silent_error;
+  XmlDocument document(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  const bool well_formed = document && context->wellFormed && context->nsWellFormed;
+  xmlFreeParserCtxt(context);
+  return well_formed;
+}
+
 std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile",
                                                              "<datafile>\""};
@@ -948,8 +1087,8 @@ Dat get_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config
       input_dat.end = true;
       return input_dat;
     }
-    read_logiqx_header_fields(input_dat);
     input_dat.datafile_tag = read_datafile_tag(dat_file);
+    read_logiqx_header_fields(input_dat, input_dat.datafile_tag.empty() ? "<datafile>" : input_dat.datafile_tag);
   }
   finish_header(input_dat, config);
   return input_dat;
@@ -1140,6 +1279,7 @@ struct PlainState : StreamState {
   };
   std::vector<Open> open;
   TitleData title;
+  std::vector<const xmlNs*> namespaces;  // the namespaces that what is kept of the title uses
   bool have_description = false;
   bool title_is_root = false;    // the title is the document's root element
   bool text_open = false;        // the text child has had no element or reference yet
@@ -1236,6 +1376,7 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
   state.stand_ins->make(parser->myDoc);
   state.open.push_back({TitlePart::title});
   state.title = TitleData();
+  state.namespaces.clear();
   state.have_description = false;
   state.title_is_root = node->parent && node->parent->type == XML_DOCUMENT_NODE;
   TitleData& title = state.title;
@@ -1245,8 +1386,11 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
     const std::string_view name = as_chars(attribute[0]);
     if (!attribute[1] && name == "name") {
       title.name = plain_value(parser->myDoc, attribute);
+    } else if (attribute[1] && !attribute[2]) {
+      continue;  // an unbound prefix, as unbound_prefix
     } else if (attribute[1] || !one_of(name, SKIPPED_TITLE_ATTRIBUTES)) {
       title.tag_attribs.emplace_back(qualified_name(attribute[1], attribute[0]), plain_value(parser->myDoc, attribute));
+      if (attribute[1]) add_used(state.namespaces, xmlSearchNs(parser->myDoc, node, attribute[1]));
     }
   }
 }
@@ -1340,6 +1484,7 @@ void plain_start_element(void* context, const xmlChar* localname, const xmlChar*
 void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, bool cleaned) {
   TitleData& title = state.title;
   if (!title.name.empty() && !title.files.empty()) {
+    declare_used_namespaces(title.tag_attribs, state.namespaces, node);
     if (cleaned) state.cleaned->push_back(title.name);
     ++state.delivered;
     try {
@@ -1396,7 +1541,7 @@ void plain_end_element(void* context, const xmlChar* localname, const xmlChar* p
     // An empty category names nothing; it is not kept.
     state.title.categories.insert(state.category);
   } else if (part == TitlePart::unknown_child) {
-    if (std::string text = unrecognized_child_text(node); !text.empty())
+    if (std::string text = unrecognized_child_text(node, state.namespaces); !text.empty())
       state.title.unrecognized_children.push_back(std::move(text));
     xmlUnlinkNode(node);
     xmlFreeNode(node);

@@ -92,6 +92,10 @@ XmlParser define_xml_parser();
 // declaration that nothing in the element's subtree uses; returns `element`.
 xmlNode* clean_namespaces(xmlNode* element);
 
+// True when `text` is a well-formed XML document, namespaces included, as a strict reader takes
+// it: no recovery, no network, no document type loaded.
+bool is_well_formed_xml(std::string_view text);
+
 // The file record of one Logiqx `rom` or `disk` element, with `type` set to `file_type`.
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type);
 

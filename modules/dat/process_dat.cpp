@@ -35,6 +35,7 @@ DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui
   if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr);
   DatLoadResult skipped;
   skipped.dat.end = true;
+  skipped.failed = static_cast<int>(stop) != 0;
   return skipped;
 }
 
@@ -187,7 +188,8 @@ constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
 // longer than MAX_TITLE_NAME_BYTES.
 void warn_overlong_name(std::string_view start, std::size_t size) {
   constexpr std::size_t SHOWN = 60;
-  eprint("• The title " + Font::warning_bold + "\"" + Text::slice(start, 0, SHOWN) + "...\"" + Font::warning +
+  eprint("• The title " + Font::warning_bold + "\"" + Text::printable(Text::slice(start, 0, SHOWN)) + "...\"" +
+             Font::warning +
              " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
              " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
              " bytes a title name may have. It isn't processed.",
@@ -302,8 +304,8 @@ void print_dupe_warning(const DupeRenames& renames) {
       "won't be processed as clones:\n",
       "warning");
   for (const auto& [old_name, new_name] : renames) {
-    eprint("  •  " + Font::warning_bold + old_name + Font::warning + " -> " + Font::warning_bold + new_name +
-               Font::warning,
+    eprint("  •  " + Font::warning_bold + Text::printable(old_name) + Font::warning + " -> " + Font::warning_bold +
+               Text::printable(new_name) + Font::warning,
            PrintOptions{.wrap = false, .level = "warning"});
   }
   eprint(Font::end, PrintOptions{.wrap = false});

@@ -16,11 +16,14 @@
 #include "modules/dat/title_data.hpp"
 
 // What loading one DAT gives: its header, its system's clone list data and the title groups.
-// `dat.end` set means the DAT is to be skipped.
+// `dat.end` set means the DAT is to be skipped; `failed` then tells a DAT that was refused (one
+// that would end a single-file run with status 1) from one skipped as a normal outcome (already
+// processed).
 struct DatLoadResult {
   Dat dat;
   CloneList clone_list;
   TitleGroups processed_titles;
+  bool failed = false;
 };
 
 // How the run's input named its DAT files: one DAT file, every DAT of a folder, or a wildcard

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QIcon>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "modules/base/console.hpp"
+#include "modules/config/read_write_config.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_global.hpp"
 #include "modules/gui/gui_system.hpp"
@@ -25,6 +26,31 @@
 namespace fs = std::filesystem;
 
 Config import_config(const fs::path& program_folder) { return Config(UserInput{}, program_folder, true); }
+
+StartUpSettings import_start_up_config(const fs::path& program_folder) {
+  StartUpSettings settings;
+  try {
+    settings.config.emplace(import_config(program_folder));
+  } catch (const SettingsFileError& failure) {
+    settings.failure = failure.what();
+  }
+  return settings;
+}
+
+std::unique_ptr<QMessageBox> settings_failure_box(const std::string& failure, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setIcon(QMessageBox::Critical);
+  box->setWindowTitle(QStringLiteral("Settings file error"));
+  box->setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
+  // Plain text: a path or a reason may hold characters that rich text would read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setText(QString::fromStdString(failure));
+  box->setInformativeText(
+      QStringLiteral("Correct the file, or move it elsewhere to have Pellix create a new one with the default "
+                     "settings."));
+  box->setStandardButtons(QMessageBox::Ok);
+  return box;
+}
 
 MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunner runner)
     : config(window_config), dat_details(details), runner_(std::move(runner)) {

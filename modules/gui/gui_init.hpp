@@ -15,6 +15,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,20 @@ Config import_config(const std::filesystem::path& program_folder = {});
 // DAT files whose runs failed (the first ten named), out of `dat_runs` DAT runs that ended, and
 // whether an update failed. Empty when nothing failed.
 QString failure_message(const std::vector<std::string>& failed_dats, std::size_t dat_runs, bool update_failed);
+// The window application's settings object at its start, or why it can't be had.
+struct StartUpSettings {
+  std::optional<Config> config;  // empty when a settings file can't be read or used
+  std::string failure;           // then why: the file, the place in it and the reason
+};
+
+// import_config for the program's start: a settings file that can't be read or used (already
+// reported on the console) gives its failure in place of the settings object, so that the window
+// application can say so before it ends. Other failures pass up as exceptions.
+StartUpSettings import_start_up_config(const std::filesystem::path& program_folder = {});
+
+// The message box that tells why the window application can't go on: `failure`, and that the
+// file is to be corrected or moved away. The caller shows it (exec).
+std::unique_ptr<QMessageBox> settings_failure_box(const std::string& failure, QWidget* parent = nullptr);
 
 // The main window: the form, the one-thread worker pool with the window's own queue of run
 // requests, the pause timers of the window size and the splitter, and the auto-save wiring.

@@ -1,9 +1,13 @@
 #include "modules/base/file_io.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -204,6 +208,74 @@ TEST(FileIo, ErrorTextsNameTheSystemsReasonOnce) {
   const FileError error(std::make_error_code(std::errc::read_only_file_system), "/out/list.dat");
   EXPECT_STREQ(error.what(), "Read-only file system: '/out/list.dat'");
   EXPECT_EQ(error.code(), std::make_error_code(std::errc::read_only_file_system));
+}
+
+// A process id that no process has: the system's limit, one past the largest id it gives.
+pid_t ended_process() {
+  const std::string limit = read_file("/proc/sys/kernel/pid_max");
+  return static_cast<pid_t>(std::stol(limit));
+}
+
+// The name of temporary `n` of process `pid`, as write_file_atomically makes it.
+std::string temporary(pid_t pid, int n) { return ".pellix-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp"; }
+
+TEST(FileIo, OnlyTheStaleTemporariesOfEndedProcessesAreRemoved) {
+  TempDir dir;
+  const pid_t ended = ended_process();
+  ASSERT_NE(::kill(ended, 0), 0);
+  const std::string dead = std::to_string(ended);
+  const std::vector<std::string> removed = {temporary(ended, 0), temporary(ended, 17)};
+  // Names that are not exactly the program's, and files of processes that run.
+  std::vector<std::string> kept = {
+      temporary(::getpid(), 5), temporary(1, 3), temporary(::getppid(), 2),
+      temporary(ended, 1) + ".bak", ".pellix-" + dead + ".tmp", ".pellix-0" + dead + "-1.tmp",
+      ".pellix-" + dead + "-01.tmp", "pellix-" + dead + "-1.tmp", ".pellix-" + dead + "-1.TMP",
+      ".pellix--" + dead + "-1.tmp", ".pellix-" + dead + "-1-2.tmp", ".pellix-" + dead + "-.tmp",
+      "x" + temporary(ended, 1), ".pellix-+" + dead + "-1.tmp", ".pellix-" + dead + " -1.tmp",
+      ".pellix-" + dead + "-99999999999.tmp", "report.txt"};
+  for (const std::string& name : removed) write_file(dir / name, "left by a killed run");
+  for (const std::string& name : kept) write_file(dir / name, "not ours to remove");
+  // A folder, a link, a pipe and a file below the folder with a stale name are left.
+  fs::create_directory(dir / temporary(ended, 4));
+  write_file(dir / "target", "linked");
+  fs::create_symlink(dir / "target", dir / temporary(ended, 6));
+  ASSERT_EQ(::mkfifo((dir / temporary(ended, 9)).c_str(), 0600), 0);
+  fs::create_directory(dir / "sub");
+  write_file(dir / "sub" / temporary(ended, 8), "below");
+  // A file that a process holds locked is being written, whatever its name says (a process of
+  // another machine sharing the folder, say).
+  write_file(dir / temporary(ended, 7), "being written");
+  const int locked = ::open((dir / temporary(ended, 7)).c_str(), O_RDONLY);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  kept.insert(kept.end(), {temporary(ended, 4), "target", temporary(ended, 6), temporary(ended, 9), "sub",
+                           temporary(ended, 7)});
+
+  remove_stale_temporaries(dir.path());
+  ::close(locked);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names_in(dir.path()), kept);
+  EXPECT_EQ(names_in(dir / "sub"), std::vector<std::string>{temporary(ended, 8)});
+  EXPECT_EQ(read_file(dir / "target"), "linked");
+  remove_stale_temporaries(dir / "missing");  // a folder that is gone is no error
+}
+
+TEST(FileIo, AWriteRemovesTheStaleTemporariesOfItsFolderOnly) {
+  TempDir dir;
+  const pid_t ended = ended_process();
+  fs::create_directories(dir / "written");
+  fs::create_directories(dir / "other");
+  write_file(dir / "written" / temporary(ended, 3), "left by a killed run");
+  write_file(dir / "other" / temporary(ended, 3), "left by a killed run");
+  // A link to the file: the temporary goes beside the file it names, and so does the sweep.
+  fs::create_directories(dir / "links");
+  write_file(dir / "links" / temporary(ended, 4), "left by a killed run");
+  fs::create_symlink(dir / "written" / "out.dat", dir / "links" / "out.dat");
+  write_file_atomically(dir / "links" / "out.dat", "new");
+  EXPECT_EQ(read_file(dir / "written" / "out.dat"), "new");
+  EXPECT_EQ(names_in(dir / "written"), std::vector<std::string>{"out.dat"});
+  EXPECT_EQ(names_in(dir / "other"), std::vector<std::string>{temporary(ended, 3)});
+  EXPECT_EQ(names_in(dir / "links"), (std::vector<std::string>{temporary(ended, 4), "out.dat"}));
 }
 
 }  // namespace

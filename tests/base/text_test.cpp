@@ -253,6 +253,25 @@ TEST(TextTest, PrintableEscapesControlsForTheConsole) {
   }
 }
 
+TEST(TextTest, SingleLineWritesEachLineBreakAsOneSpace) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"Plain (USA)", "Plain (USA)"},
+      {"Line\nBreak (USA)", "Line Break (USA)"},
+      {"Car\rReturn (USA)", "Car Return (USA)"},
+      {"Both\r\nEnds (USA)", "Both Ends (USA)"},
+      {"Two\n\nLines\r\r", "Two  Lines  "},
+      {"\n\r\n", "  "},
+      {"tab\tstays", "tab\tstays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Text::single_line(c.input), c.expected);
+  }
+}
+
 TEST(TextTest, HtmlUnescapeDecodesCharacterReferences) {
   struct Case {
     std::string text;

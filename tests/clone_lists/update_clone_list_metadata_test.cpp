@@ -1089,6 +1089,10 @@ TEST(UpdateClonelistsMetadata, PellixUpdateStreamsAHugeAnswerWithoutHoldingIt) {
   EXPECT_LT(run.peak_kib, small.peak_kib + 64 * 1024) << "the body is written as it comes, not held";
   EXPECT_LT(remote.server().body_bytes_sent("/clonelists/Huge.json"), 100ull << 20);
   EXPECT_FALSE(fs::exists(dir / "clonelists/Huge.json"));
-  for (const auto& entry : fs::directory_iterator(dir / "clonelists"))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".pellix-")) << entry.path();
+  // The folder got no data file, so the update takes it away again; a temporary may not stay.
+  EXPECT_FALSE(fs::exists(dir / "clonelists"));
+  if (fs::is_directory(dir / "clonelists")) {
+    for (const auto& entry : fs::directory_iterator(dir / "clonelists"))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".pellix-")) << entry.path();
+  }
 }

@@ -639,31 +639,45 @@ TEST(ReadWriteConfig, RefusedFilesAreReportedAndLeftAsTheyWere) {
   const std::string sections =
       "language order:\nregion order:\nlocalization order:\nvideo order:\nlist prefix:\nlist suffix:\n"
       "exclude:\ninclude:\nfilters:\ngui settings:\n";
+  // Every section but `key`, whose value the case gives.
+  const auto sections_but = [&sections](const std::string& key) {
+    std::string rest = sections;
+    rest.erase(rest.find(key + ":\n"), key.size() + 2);
+    return rest;
+  };
   struct Case {
     std::string name;
     std::string text;
     SettingsFileError::Kind kind;
     std::string label;
+    std::string said;  // after the file's name: what is wrong and where
   };
+  const std::string layout = " doesn't hold the settings Pellix expects";
   const std::vector<Case> cases = {
       {"missing key", "config version: 2.4.0\nlanguage order:\n", SettingsFileError::Kind::validation,
-       "YAML validation error"},
+       "YAML validation error", layout + ": required key \"region order\" not found."},
       {"unknown key", "config version: 2.4.0\n" + sections + "colour: blue\n", SettingsFileError::Kind::validation,
-       "YAML validation error"},
+       "YAML validation error", layout + " at line 12, column 9: unexpected key \"colour\"."},
       {"duplicate key", "config version: 2.4.0\n" + sections + "exclude:\n", SettingsFileError::Kind::validation,
-       "YAML validation error"},
-      {"map in a text list", "config version: 2.4.0\n" + sections + "filters:\n- a: b\n",
-       SettingsFileError::Kind::validation, "YAML validation error"},
-      {"nested list", "config version: 2.4.0\n" + std::string("region order:\n- - USA\n") + sections,
-       SettingsFileError::Kind::validation, "YAML validation error"},
-      {"two-entry map", "config version: 2.4.0\n" + sections + "gui settings:\n- {a: b, c: d}\n",
-       SettingsFileError::Kind::validation, "YAML validation error"},
-      {"section as a map", "config version: 2.4.0\n" + sections + "video order:\n  a: b\n",
-       SettingsFileError::Kind::validation, "YAML validation error"},
-      {"not a map", "- just\n- a list\n", SettingsFileError::Kind::validation, "YAML validation error"},
+       "YAML validation error", layout + " at line 12, column 1: found a duplicate key \"exclude\"."},
+      {"map in a text list", "config version: 2.4.0\n" + sections_but("filters") + "filters:\n- a: b\n",
+       SettingsFileError::Kind::validation, "YAML validation error",
+       layout + " at line 12, column 3: an entry of \"filters\" must be a text."},
+      {"nested list", "config version: 2.4.0\nregion order:\n- - USA\n" + sections_but("region order"),
+       SettingsFileError::Kind::validation, "YAML validation error",
+       layout + " at line 3, column 3: an entry of \"region order\" must be a text."},
+      {"two-entry map", "config version: 2.4.0\n" + sections_but("gui settings") + "gui settings:\n- {a: b, c: d}\n",
+       SettingsFileError::Kind::validation, "YAML validation error",
+       layout + " at line 12, column 3: an entry of \"gui settings\" must be a text or a single-entry map."},
+      {"section as a map", "config version: 2.4.0\n" + sections_but("video order") + "video order:\n  a: b\n",
+       SettingsFileError::Kind::validation, "YAML validation error",
+       layout + " at line 12, column 3: \"video order\" must be a list of texts."},
+      {"not a map", "- just\n- a list\n", SettingsFileError::Kind::validation, "YAML validation error",
+       layout + " at line 1, column 1: the file must be a map of settings sections."},
       {"syntax error", "config version: 2.4.0\nlanguage order: [unclosed\n", SettingsFileError::Kind::syntax,
-       "YAML error"},
-      {"version not made of numbers", "config version: two\n" + sections, SettingsFileError::Kind::system, "Error"},
+       "YAML error", " isn't valid YAML at line 3, column 1: end of sequence flow not found."},
+      {"version not made of numbers", "config version: two\n" + sections, SettingsFileError::Kind::system, "Error",
+       " can't be used at line 1, column 17: the config version \"two\" isn't made of numbers."},
   };
   TempDir dir;
   const Config config = program_data();
@@ -674,7 +688,13 @@ TEST(ReadWriteConfig, RefusedFilesAreReportedAndLeftAsTheyWere) {
     ReadResult result = read_captured(SettingsSchema::user, path, config);
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.kind, c.kind);
-    EXPECT_NE(result.console.find("• " + Font::b + c.label + Font::be + ": "), std::string::npos) << result.console;
+    // The file, the place and the reason, in the program's words; not the parser's.
+    const std::string console = unwrapped(result.console);
+    EXPECT_NE(console.find("• " + Font::b + c.label + Font::be + ": The settings file \"" + path.string() + "\"" +
+                           c.said + "\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("yaml-cpp"), std::string::npos) << console;
     EXPECT_EQ(read_file(path), c.text);
   }
 
@@ -682,7 +702,11 @@ TEST(ReadWriteConfig, RefusedFilesAreReportedAndLeftAsTheyWere) {
   ReadResult missing = read_captured(SettingsSchema::user, dir / "absent.yaml", config);
   EXPECT_TRUE(missing.failed);
   EXPECT_EQ(missing.kind, SettingsFileError::Kind::system);
-  EXPECT_NE(missing.console.find("Error"), std::string::npos);
+  EXPECT_NE(unwrapped(missing.console)
+                .find("• " + Font::b + "Error" + Font::be + ": The settings file \"" + (dir / "absent.yaml").string() +
+                      "\" can't be used: No such file or directory.\n"),
+            std::string::npos)
+      << missing.console;
 }
 
 TEST(ReadWriteConfig, ScalarsAreTextAndASingleTextSectionIsOneEntry) {

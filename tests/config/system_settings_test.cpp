@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clone_lists/clone_list_test_support.hpp"
+#include "modules/base/console.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/input.hpp"
 #include "test_support.hpp"
@@ -309,6 +310,42 @@ TEST_F(SystemSettingsTest, ExclusionLettersReplaceEveryExclusionSwitch) {
   import({{"exclusions and options", "- override exclusions: true\n- exclude:\n"}});
   EXPECT_FALSE(input.no_demos);
   EXPECT_EQ(input.excludes, "");
+}
+
+TEST_F(SystemSettingsTest, UnknownExclusionLettersAndCompilationsModesAreNamedInAWarning) {
+  UserInput& input = config.user_input;
+  const std::string file = (dir / "systems" / "Acme - Skybox.yaml").string();
+  struct Case {
+    std::string label;
+    std::string body;
+    std::string excludes;
+    std::string compilations;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"known letters and mode",
+       "- override exclusions: true\n- override options: true\n- exclude: dD\n- compilations: o\n", "dD", "o", ""},
+      {"unknown letters", "- override exclusions: true\n- exclude: dZqZ\n", "d", "",
+       "hold letters that name no kind of title: " + Font::b + "\"Zq\"" + Font::be + ". They're ignored."},
+      {"unknown mode", "- override options: true\n- compilations: keep\n", "", "",
+       "gives the compilations mode " + Font::b + "\"keep\"" + Font::be +
+           ", which isn't i, k or o. The default mode is used."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    input = UserInput{};
+    testing::internal::CaptureStderr();
+    import({{"exclusions and options", c.body}});
+    const std::string console = unwrapped(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(input.excludes, c.excludes);
+    EXPECT_EQ(input.compilations, c.compilations);
+    if (c.warning.empty()) {
+      EXPECT_EQ(console, "");
+    } else {
+      EXPECT_NE(console.find(c.warning), std::string::npos) << console;
+      EXPECT_NE(console.find(file), std::string::npos) << console;
+    }
+  }
 }
 
 TEST_F(SystemSettingsTest, OptionWordsReplaceTheOptionsAndTheirLetters) {

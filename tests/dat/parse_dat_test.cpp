@@ -194,6 +194,30 @@ TEST(LogiqxHeader, DirectiveLosesNamespacedAttributesAndUnusedDeclarations) {
   EXPECT_EQ(dat.dat_manager_directives[0], "<romcenter version=\"3\"></romcenter>");
 }
 
+TEST(LogiqxHeader, DirectiveKeepsOnlyPrefixesTheDatafileTagBinds) {
+  // A directive is written below the datafile tag, apart from its line's own declarations: a
+  // prefix bound by neither would make the output DAT's header refused by namespace-aware readers.
+  struct Case {
+    std::string label;
+    std::string datafile_tag;
+    std::string directive;
+  };
+  const std::vector<Case> cases = {
+      {"bound by nothing", "<datafile>", "<clrmamepro b=\"2\"></clrmamepro>"},
+      {"bound by the datafile tag", "<datafile xmlns:p=\"urn:p\">", "<clrmamepro p:a=\"1\" b=\"2\"></clrmamepro>"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "ns.dat", "<?xml version=\"1.0\"?>\n" + c.datafile_tag +
+                                   "\n\t<header>\n\t\t<name>N</name>\n\t\t<clrmamepro p:a=\"1\" b=\"2\"/>\n\t</header>\n"
+                                   "\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" crc=\"01234567\"/>\n"
+                                   "\t</game>\n</datafile>\n");
+    Dat dat = read_header(dir / "ns.dat");
+    EXPECT_EQ(dat.dat_manager_directives, std::vector<std::string>{c.directive});
+  }
+}
+
 TEST(LogiqxHeader, MalformedLinesNeverStopTheReading) {
   TempDir dir;
   write_file(dir / "bad.dat", logiqx_with_header("\t\t<name>Tom & Jerry <b>Deluxe</b></name>\n"
@@ -255,6 +279,10 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
        "<?xml version=\"1.0\"?>\n<datafile build=\"R&D\" id=\"7\">\n\t<header>\n", "<datafile build=\"R\" id=\"7\">"},
       {"control character in an attribute", "<?xml version=\"1.0\"?>\n<datafile build=\"a\x01" "b\">\n\t<header>\n",
        "<datafile build=\"ab\">"},
+      {"a prefix bound to nothing is left out", "<?xml version=\"1.0\"?>\n<datafile p:x=\"1\" a=\"2\">\n\t<header>\n",
+       "<datafile a=\"2\">"},
+      {"a prefix the tag binds stays", "<?xml version=\"1.0\"?>\n<datafile xmlns:p=\"urn:p\" p:x=\"1\">\n\t<header>\n",
+       "<datafile xmlns:p=\"urn:p\" p:x=\"1\">"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -508,6 +536,87 @@ TEST(LogiqxTitles, NestedAndNamespacedElements) {
   EXPECT_EQ(titles.at(1).tag_attribs, (TagAttribs{{"o:flag", "x"}}));
   ASSERT_EQ(titles.at(1).unrecognized_children.size(), 1u);
   EXPECT_NE(titles.at(1).unrecognized_children[0].find(">hi</o:note>"), std::string::npos);
+}
+
+TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
+  // The title is written apart from the elements that declared its prefixes: what it keeps is
+  // declared on it again, unless the datafile tag (written as read) binds the prefix the same
+  // way. A prefix the input never bound cannot be declared, so what carries one is not kept.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const auto file = [&](const std::string& root, const std::string& title) {
+    return "<?xml version=\"1.0\"?>\n" + root + "\n<header><name>N</name></header>\n" + title + "\n</datafile>\n";
+  };
+  struct Case {
+    std::string label;
+    std::string contents;
+    TagAttribs attributes;
+    std::vector<std::string> children;
+  };
+  const std::vector<Case> cases = {
+      {"declared on the title",
+       file("<datafile>", "<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\"><p:extra>x</p:extra>" + rom + "</game>"),
+       {{"xmlns:p", "urn:p"}, {"p:id", "1"}},
+       {"<p:extra>x</p:extra>"}},
+      {"used by a child only",
+       file("<datafile>", "<game name=\"A (USA)\" xmlns:q=\"urn:q\" xmlns:n=\"urn:unused\"><x q:a=\"1\"/>" + rom +
+                              "</game>"),
+       {{"xmlns:q", "urn:q"}},
+       {"<x q:a=\"1\"/>"}},
+      {"declared on the datafile tag", file("<datafile xmlns:p=\"urn:p\">",
+                                            "<game name=\"A (USA)\" p:id=\"1\"><p:extra>x</p:extra>" + rom + "</game>"),
+       {{"p:id", "1"}},
+       {"<p:extra>x</p:extra>"}},
+      {"declared again the same way on the title",
+       file("<datafile xmlns:p=\"urn:p\">", "<game name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\">" + rom + "</game>"),
+       {{"p:id", "1"}},
+       {}},
+      {"the title binds the datafile tag's prefix elsewhere",
+       file("<datafile xmlns:p=\"urn:p\">",
+            "<game name=\"A (USA)\" xmlns:p=\"urn:other\" p:id=\"1\">" + rom + "</game>"),
+       {{"xmlns:p", "urn:other"}, {"p:id", "1"}},
+       {}},
+      {"declared on an element around the title",
+       file("<datafile>", "<group xmlns:g=\"urn:g\"><game name=\"A (USA)\" g:v=\"1\"><g:w/>" + rom + "</game></group>"),
+       {{"xmlns:g", "urn:g"}, {"g:v", "1"}},
+       {"<g:w/>"}},
+      {"a root that is no datafile element",
+       "<?xml version=\"1.0\"?>\n<set xmlns:p=\"urn:p\"><game name=\"A (USA)\" p:id=\"1\">" + rom + "</game></set>\n",
+       {{"xmlns:p", "urn:p"}, {"p:id", "1"}},
+       {}},
+      {"a child that declares its own, default namespace included",
+       file("<datafile>", "<game name=\"A (USA)\"><x xmlns=\"urn:d\"><y/></x><s:k xmlns:s=\"urn:s\"><s:l/></s:k>" + rom +
+                              "</game>"),
+       {},
+       {"<x xmlns=\"urn:d\"><y/></x>", "<s:k xmlns:s=\"urn:s\"><s:l/></s:k>"}},
+      {"the xml prefix needs no declaration",
+       file("<datafile>", "<game name=\"A (USA)\" xml:lang=\"en\">" + rom + "</game>"),
+       {{"xml:lang", "en"}},
+       {}},
+      {"prefixes bound to nothing",
+       file("<datafile>", "<game name=\"A (USA)\" u:id=\"2\" id=\"3\"><u:extra>z</u:extra><x u:a=\"1\" b=\"2\"><u:y/>t</x>" +
+                              rom + "</game>"),
+       {{"id", "3"}},
+       {"<x b=\"2\">t</x>"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    for (const bool through_tree : {false, true}) {
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      std::vector<TitleData> titles;
+      test_support::PlainConsoleCapture capture;
+      const TitleSink sink = [&](TitleData&& title) { titles.push_back(std::move(title)); };
+      if (through_tree) {
+        read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+      } else {
+        read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+      }
+      ASSERT_EQ(titles.size(), 1u);
+      EXPECT_EQ(titles[0].tag_attribs, c.attributes);
+      EXPECT_EQ(titles[0].unrecognized_children, c.children);
+    }
+  }
 }
 
 TEST(LogiqxTitles, MalformedAndTruncatedXmlKeepsTheEarlierTitles) {

@@ -541,3 +541,19 @@ TEST(ProcessDat, ReadingDoneLineKeepsAWarningPrintedBeforeIt) {
     EXPECT_EQ(overwrites, !c.warned) << console;
   }
 }
+
+TEST(ProcessDat, DupeWarningShowsALineBreakInANameAsAnEscape) {
+  // A Logiqx name can hold a line break as a character reference; on the console the rename
+  // keeps to its line, as other outside text does (Text::printable).
+  test_support::TempDir dir;
+  test_support::write_file(
+      dir / "breaks.dat",
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Breaks</name>\n\t</header>\n"
+      "\t<game name=\"Line&#10;Break (USA)\"><rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game name=\"Line&#10;Break (USA)\"><rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "</datafile>\n");
+  Loaded loaded = load(dir / "breaks.dat", 1);
+  ASSERT_FALSE(loaded.result.dat.end);
+  EXPECT_NE(loaded.console.find("  •  Line\\x0aBreak (USA) -> Line\\x0aBreak (USA) (Dupe 1)"), std::string::npos)
+      << loaded.console;
+}

@@ -1,9 +1,13 @@
 // Tests of the window application's start with a program-data file that it cannot use: the
 // window's own settings object and a run started from the window ask the same question as the
-// command line, naming the file, instead of failing with an unexpected error. And the question
-// about missing clone lists and metadata, which a queue of runs asks once.
+// command line, naming the file, instead of failing with an unexpected error; the question
+// about missing clone lists and metadata, which a queue of runs asks once; and a user settings
+// file with a mistake, named with the place and the reason on the console and in a message box.
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -157,6 +162,55 @@ class GuiStartTest : public QObject {
          at = text.find("Can't find the specified input", at + 1))
       ++inputs_missing;
     QVERIFY2(inputs_missing == 3, text.c_str());
+  }
+
+  void a_settings_file_with_a_mistake_is_named_with_its_place_in_a_message_box() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path root = dir.path().toStdString();
+    write_text_file(root / "config" / "internal-config.json",
+                    read_text(fs::path(PELLIX_SOURCE_DIR) / "config" / "internal-config.json"));
+    const fs::path user_config = root / "config" / "user-config.yaml";
+    const std::string broken = "---\nconfig version: 2.4.0\nlanguage order:\n- English\n  bad: [\n";
+    write_text_file(user_config, broken);
+
+    Console console("");
+    const StartUpSettings settings = import_start_up_config(root);
+    const std::string text = console.text();
+    QVERIFY(!settings.config);
+    const std::string expected =
+        "The settings file \"" + user_config.string() + "\" isn't valid YAML at line 5, column 6: illegal map value.";
+    QCOMPARE(settings.failure, expected);
+    // On the console too, where long lines are wrapped at spaces.
+    std::string one_line;
+    for (std::size_t n = 0; n < text.size(); ++n) {
+      if (text.compare(n, 3, "\n  ") != 0) {
+        one_line += text[n];
+        continue;
+      }
+      one_line += ' ';
+      while (n + 1 < text.size() && text[n + 1] == ' ') ++n;
+    }
+    QVERIFY2(one_line.find(expected) != std::string::npos, text.c_str());
+    QCOMPARE(read_text(user_config), broken);
+
+    // The window says the same, and ends on OK.
+    const std::unique_ptr<QMessageBox> box = settings_failure_box(settings.failure);
+    QCOMPARE(box->text().toStdString(), expected);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(box->informativeText().startsWith(QStringLiteral("Correct the file")));
+    QTimer::singleShot(0, box.get(), [&box] { box->button(QMessageBox::Ok)->click(); });
+    QCOMPARE(box->exec(), static_cast<int>(QMessageBox::Ok));
+
+    // Once the file is moved away, the start creates a new one and goes on.
+    fs::rename(user_config, root / "config" / "user-config.yaml.broken");
+    Console quiet("");
+    const StartUpSettings fresh = import_start_up_config(root);
+    quiet.text();
+    QVERIFY(fresh.config.has_value());
+    QVERIFY(fresh.failure.empty());
+    QVERIFY(fs::exists(user_config));
   }
 };
 
