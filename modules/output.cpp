@@ -982,7 +982,7 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
   try {
-    if (to_standard_output(config)) {
+    if (WriteFiles::to_standard_output(config)) {
       for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
