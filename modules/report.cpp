@@ -1,3 +1,4 @@
+#include "modules/catalogues.hpp"
 #include "modules/report.hpp"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/input.hpp"
 #include "modules/output_names.hpp"
 
 namespace fs = std::filesystem;

@@ -26,6 +26,7 @@
 #include "modules/dat/process_dat.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/removes.hpp"
+#include "modules/input.hpp"
 #include "modules/output.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"

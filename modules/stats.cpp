@@ -1,3 +1,4 @@
+#include "modules/catalogues.hpp"
 #include "modules/stats.hpp"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
-#include "modules/input.hpp"
 
 namespace {
 

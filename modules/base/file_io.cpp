@@ -277,3 +277,17 @@ void AtomicFileWriter::commit() {
 #endif
   finished_ = true;
 }
+
+std::string absolute_path(std::string_view path) {
+  std::error_code error;
+  fs::path full = fs::current_path() / fs::path(path);
+  fs::path resolved = fs::weakly_canonical(full, error);
+  if (error) resolved = full.lexically_normal();
+  std::string text = resolved.string();
+  // A trailing separator ("folder/") resolves with an empty last part; drop it.
+  while (text.size() > 1 && (text.back() == '/' || text.back() == fs::path::preferred_separator) &&
+         fs::path(text).has_relative_path()) {
+    text.pop_back();
+  }
+  return text;
+}

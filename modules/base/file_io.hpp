@@ -88,3 +88,7 @@ void hold_closed_standard_streams();
 // that an error the system reports only then is not lost. Raises FileError as
 // write_standard_output does; does nothing when nothing was written.
 void close_standard_output();
+
+// `path` made absolute against the working folder, with symbolic links and "." and ".." parts
+// resolved; the path need not exist. The empty text gives the working folder.
+std::string absolute_path(std::string_view path);

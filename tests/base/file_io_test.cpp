@@ -278,4 +278,19 @@ TEST(FileIo, AWriteRemovesTheStaleTemporariesOfItsFolderOnly) {
   EXPECT_EQ(names_in(dir / "links"), (std::vector<std::string>{temporary(ended, 4), "out.dat"}));
 }
 
+TEST(FileIo, AbsolutePathsResolveAgainstTheWorkingFolder) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string cwd = fs::weakly_canonical(dir.path()).string();
+  fs::create_directories("real/inner");
+  fs::create_directory_symlink("real", "link");
+  EXPECT_EQ(absolute_path(""), cwd);
+  EXPECT_EQ(absolute_path("a/b/.."), cwd + "/a");
+  EXPECT_EQ(absolute_path("link/inner/../x.dat"), cwd + "/real/x.dat");
+  EXPECT_EQ(absolute_path("real/"), cwd + "/real");
+  EXPECT_EQ(absolute_path(cwd + "/missing/y"), cwd + "/missing/y");
+  fs::current_path(before);
+}
+
 }  // namespace
