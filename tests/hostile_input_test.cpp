@@ -405,10 +405,12 @@ TEST_F(HostileInputTest, GeneratedHostileInputsFinishInBoundedTime) {
       {"the same 5,000 CLRMamePro titles twice", same_named_clrmamepro(10000, 5000), "Finished adding 5,000 titles", 5},
       {"8,000 Logiqx titles of one name", logiqx("Same", "1", same_named_logiqx), "Finished adding 8,000 titles", 5},
       {"a megabyte without a line feed", std::string(1'000'000, 'x'), "isn't a compatible DAT file", 5},
-      {"a first line of a megabyte", "<?xml version=\"1.0\"?>" + std::string(1'000'000, ' ') + valid.substr(valid.find('\n')),
+      {"a first line of a megabyte",
+       "<?xml version=\"1.0\"?>" + std::string(1'000'000, ' ') + valid.substr(valid.find('\n')),
        "Finished adding 1 titles", 5},
       {"a megabyte of white space before the header",
-       Text::replace_all(valid, header_start, std::string(1'000'000, '\t') + header_start), "Finished adding 1 titles", 5},
+       Text::replace_all(valid, header_start, std::string(1'000'000, '\t') + header_start), "Finished adding 1 titles",
+       5},
       {"a megabyte of white space before the header's end tag",
        Text::replace_all(valid, header_end, std::string(1'000'000, ' ') + header_end), "Finished adding 1 titles", 5},
       {"a megabyte of white space in a CLRMamePro title",
@@ -428,12 +430,12 @@ TEST_F(HostileInputTest, GeneratedHostileInputsFinishInBoundedTime) {
     const auto start = std::chrono::steady_clock::now();
     // A run that never ends is stopped, and fails.
     const test_support::CommandResult run =
-        test_support::run_command({"/usr/bin/timeout", "120", program_.string(), (case_dir / "input.dat").string(),
-                                   "--output", (case_dir / "out").string()},
+        test_support::run_command({"/usr/bin/timeout", std::to_string(120 * test_support::SLOWDOWN), program_.string(),
+                                   (case_dir / "input.dat").string(), "--output", (case_dir / "out").string()},
                                   program_.parent_path());
     const auto took = std::chrono::steady_clock::now() - start;
     const std::string said = plain(run.out + run.err);
-    EXPECT_LT(took, std::chrono::seconds(c.seconds));
+    EXPECT_LT(took, std::chrono::seconds(c.seconds * test_support::SLOWDOWN));
     EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);
     EXPECT_NE(said.find(c.message), std::string::npos) << said.substr(0, 2000);
     fs::remove_all(case_dir);
@@ -469,7 +471,8 @@ TEST_F(HostileInputTest, ACutShortDatIsNeverReplaced) {
         test_support::run_command({program_.string(), cut.string(), "--replace"}, program_.parent_path());
     const std::string said_alone = plain(alone.out + alone.err);
     EXPECT_EQ(alone.status, 1) << said_alone.substr(0, 2000);
-    EXPECT_NE(said_alone.find("The DAT file can't be read to its end"), std::string::npos) << said_alone.substr(0, 2000);
+    EXPECT_NE(said_alone.find("The DAT file can't be read to its end"), std::string::npos)
+        << said_alone.substr(0, 2000);
     EXPECT_TRUE(test_support::read_file(cut) == c.contents) << "the input file changed";
 
     const test_support::CommandResult in_folder =
@@ -493,8 +496,9 @@ TEST_F(HostileInputTest, InputsThatAreNoRegularFilesAreRefused) {
   ASSERT_EQ(::mkfifo((folder / "pipe.dat").c_str(), 0600), 0);
   test_support::write_file(folder / "good.dat", logiqx("Good", "1", logiqx_game("Game A (USA)")));
 
+  const std::string limit = std::to_string(60 * test_support::SLOWDOWN);
   const test_support::CommandResult zero =
-      test_support::run_command({"/usr/bin/timeout", "60", program_.string(), "/dev/zero"}, program_.parent_path());
+      test_support::run_command({"/usr/bin/timeout", limit, program_.string(), "/dev/zero"}, program_.parent_path());
   const std::string said_zero = plain(zero.out + zero.err);
   EXPECT_EQ(zero.status, 1) << said_zero.substr(0, 2000);
   EXPECT_NE(said_zero.find("• Error: \"/dev/zero\" isn't a regular file, so it can't be read as a DAT file."),
@@ -502,7 +506,7 @@ TEST_F(HostileInputTest, InputsThatAreNoRegularFilesAreRefused) {
       << said_zero.substr(0, 2000);
 
   const test_support::CommandResult run = test_support::run_command(
-      {"/usr/bin/timeout", "60", program_.string(), folder.string(), "--output", (folder / "out").string()},
+      {"/usr/bin/timeout", limit, program_.string(), folder.string(), "--output", (folder / "out").string()},
       program_.parent_path());
   const std::string said = plain(run.out + run.err);
   EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);

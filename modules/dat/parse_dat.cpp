@@ -1588,8 +1588,7 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
     }
   }
   // A file cut short would read as a DAT of fewer titles, or of none.
-  if (header_open && !header_done)
-    throw DatReadError("the file ends before the header is closed", lines.line_number());
+  if (header_open && !header_done) throw DatReadError("the file ends before the header is closed", lines.line_number());
 
   // A block runs from its first line to its first line that is exactly ")". Blocks of other
   // kinds (such as resources) are passed over; a title block that starts inside one ends it.
@@ -1625,9 +1624,9 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
   // The last block's ")" is missing when the file was cut short; a stray line of text that opens
   // no block is passed over.
   if (!block.empty() && (title_block || block.front().ends_with(" (")))
-    throw DatReadError("the file ends before the block that begins at line " + std::to_string(block_start) +
-                           " is closed",
-                       lines.line_number());
+    throw DatReadError(
+        "the file ends before the block that begins at line " + std::to_string(block_start) + " is closed",
+        lines.line_number());
   warn_cleaned_titles(cleaned, "in the input DAT");
 }
 

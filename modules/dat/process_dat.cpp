@@ -177,8 +177,8 @@ std::size_t files_hash(const std::vector<FileDetails>& roms) {
   const std::hash<std::string> hash;
   std::size_t value = roms.size();
   for (const FileDetails& rom : roms) {
-    for (const std::string* field : {&rom.name, &rom.size, &rom.crc, &rom.md5, &rom.sha1, &rom.sha256, &rom.type,
-                                     &rom.mia, &rom.header})
+    for (const std::string* field :
+         {&rom.name, &rom.size, &rom.crc, &rom.md5, &rom.sha1, &rom.sha256, &rom.type, &rom.mia, &rom.header})
       value = (value ^ hash(*field)) * 0x100000001b3ULL;
   }
   return value;
@@ -270,7 +270,8 @@ class DupeWalks {
   };
 
   static std::size_t files_key(const TitleSet* group, const std::vector<FileDetails>& roms) {
-    return files_hash(roms) ^ (std::hash<const TitleSet*>{}(group) * 0x9e3779b97f4a7c15ULL);
+    const std::size_t group_hash = std::hash<const TitleSet*>{}(group);
+    return files_hash(roms) ^ (group_hash * 0x9e3779b97f4a7c15ULL);
   }
 
   // The added record of `group` named `name`, or NONE.
@@ -439,7 +440,7 @@ class DupeWalks {
   std::uint32_t epoch_ = 0;
   // Every added record, in adding order; reserved up front, so views of their names stay put.
   std::vector<Added> added_;
-  std::unordered_map<std::string_view, Chain> by_name_;  // keyed on the records' full names
+  std::unordered_map<std::string_view, Chain> by_name_;               // keyed on the records' full names
   std::unordered_multimap<std::string_view, std::uint32_t> leavers_;  // on each record's leave name
   std::unordered_multimap<std::size_t, std::uint32_t> same_files_;    // by files_key
 };

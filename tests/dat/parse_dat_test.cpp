@@ -166,16 +166,16 @@ TEST(LogiqxHeader, HeaderTextRunsFromTheWhiteSpaceBeforeEachTag) {
       lines.push_back(std::move(piece));
     }
     if (!lines.empty()) lines.back().pop_back();
-    const auto header = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& line) { return line.find("<header>") != std::string::npos; });
+    const auto header = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& line) { return line.find("<header>") != std::string::npos; });
     return header == lines.end() ? std::vector<std::string>() : std::vector<std::string>(header + 1, lines.end());
   };
   const std::string nbsp = "\xc2\xa0", em_space = "\xe2\x80\x83", next_line = "\xc2\x85", ideographic = "\xe3\x80\x80";
   const std::string cases[] = {
       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n</datafile>\n",
       "<?xml version=\"1.0\"?>\r\n<datafile>\r\n\t<header>\r\n\t\t<name>N</name>\r\n\t</header>\r\n</datafile>\r\n",
-      "<?xml version=\"1.0\"?>\n<datafile>\n" + nbsp + em_space + "<header>\n<name>N</name>\n" + next_line + ideographic +
-          " </header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n" + nbsp + em_space + "<header>\n<name>N</name>\n" + next_line +
+          ideographic + " </header>\n",
       "<?xml version=\"1.0\"?>\n<datafile>\n \v\f<header>\n<name>N</name>\n\x1c\x1d</header>\n",
       "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>N</name>\n<name>M</name></header>\n",
       "<?xml version=\"1.0\"?>\n<datafile>\n</header >\n<header>\n<name>N</name>\n</header>\n",
@@ -800,8 +800,8 @@ TEST(LogiqxTitles, EntityRefusalGivesTheLineOfTheReference) {
       {"in a description",
        file("", first + "\t<game name=\"B (USA)\">\n\t\t<description>&e8;</description>\n" + rom + "\t</game>\n"), 21},
       {"in the header", file("\t\t<comment>\n\t\t&e8;</comment>\n", first), 17},
-      {"in an unknown child", file("", first + first + "\t<game name=\"C (USA)\">\n\t\t<x>&e8;</x>\n" + rom + "\t</game>\n"),
-       24},
+      {"in an unknown child",
+       file("", first + first + "\t<game name=\"C (USA)\">\n\t\t<x>&e8;</x>\n" + rom + "\t</game>\n"), 24},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -1149,8 +1149,8 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
   // is needed in this format.)
   struct Case {
     std::string label;
-    std::string lines;                // the title's lines after its name
-    std::vector<std::string> files;   // the names of the files kept; none drops the title
+    std::string lines;               // the title's lines after its name
+    std::vector<std::string> files;  // the names of the files kept; none drops the title
   };
   const Case cases[] = {
       {"no name", "\trom ( size 5 crc 00000005 )\n", {}},
@@ -1195,7 +1195,8 @@ TEST(ClrMameProTitles, AFileCutShortIsRefused) {
        "the file ends before the block that begins at line 10 is closed", 12},
       {"cut inside another block", header + game + "resource (\n\tname \"bios\"\n",
        "the file ends before the block that begins at line 10 is closed", 11},
-      {"cut inside the header", "clrmamepro (\n\tname \"N\"\n\tversion", "the file ends before the header is closed", 3},
+      {"cut inside the header", "clrmamepro (\n\tname \"N\"\n\tversion", "the file ends before the header is closed",
+       3},
   };
   TempDir dir;
   for (const Case& c : cases) {

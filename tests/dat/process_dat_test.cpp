@@ -566,7 +566,8 @@ PlainGrouping group_plainly(const std::vector<DatNodePtr>& records) {
           return false;
         };
         while (held(record.full_name + " (Dupe " + std::to_string(number) + ")")) ++number;
-        for (std::string* field : {&record.full_name, &record.description, &record.short_name, &record.region_free_name})
+        for (std::string* field :
+             {&record.full_name, &record.description, &record.short_name, &record.region_free_name})
           *field += " (Dupe " + std::to_string(number) + ")";
         result.renames.emplace(old_name, record.full_name);
         renamed = true;
@@ -621,11 +622,13 @@ TEST(ProcessDat, DupeNumbersFollowThePlainWalkWhateverTheNames) {
   // Names made of few parts, so that they clash often: Dupe tags of other digits, tags that a
   // removal joins into new ones, groups that share names, files that repeat at every depth.
   const std::vector<std::string> bases = {"A", "A (USA)", "B"};
-  const std::vector<std::string> pieces = {" (Dupe 1)", " (Dupe 2)", " (Dupe 3)", " (Dupe 0)", " (Dupe \u0663)",
-                                           " (Dupe 123456789012345678901234567890)", " (Dupe ", "1)", " (Dupe  (Dupe 2)3)",
-                                           " (Dupe (Dupe 1)", " (v1)"};
+  const std::vector<std::string> pieces = {
+      " (Dupe 1)", " (Dupe 2)", " (Dupe 3)", " (Dupe 0)", " (Dupe \u0663)", " (Dupe 123456789012345678901234567890)",
+      " (Dupe ",   "1)",        " (Dupe  (Dupe 2)3)",     " (Dupe (Dupe 1)", " (v1)"};
   std::mt19937 random(20240611);
-  const auto pick = [&random](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+  const auto pick = [&random](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
   const auto tags = [&](std::size_t most) {
     std::string text;
     for (std::size_t n = pick(most + 1); n > 0; --n) text += pieces[pick(pieces.size())];
@@ -672,12 +675,13 @@ TEST(ProcessDat, ManySameNamedTitlesAreGroupedInBoundedTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::vector<DatNodePtr> records;
-    for (std::size_t i = 0; i < c.titles; ++i) records.push_back(grouping_record("S (USA)", "s", std::to_string(i % c.distinct)));
+    for (std::size_t i = 0; i < c.titles; ++i)
+      records.push_back(grouping_record("S (USA)", "s", std::to_string(i % c.distinct)));
     std::int64_t duplicates = 0;
     DupeRenames renames;
     const auto start = std::chrono::steady_clock::now();
     const TitleGroups groups = group_titles(records, duplicates, renames);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5 * test_support::SLOWDOWN));
     EXPECT_EQ(duplicates, static_cast<std::int64_t>(c.titles - c.distinct));
     ASSERT_EQ(groups.at("s").size(), c.distinct);
     EXPECT_EQ((*groups.at("s").rbegin())->full_name, "S (USA) (Dupe " + std::to_string(c.distinct - 1) + ")");
