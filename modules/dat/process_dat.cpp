@@ -184,7 +184,7 @@ std::size_t files_hash(const std::vector<FileDetails>& roms) {
   return value;
 }
 
-// The walks that give same-named records their Dupe numbers (the rule is group_titles').
+// The walks that give same-named records their Dupe numbers, by the rule group_titles states.
 //
 // A record meets the records of its group that were added before it and hold its current full
 // name. Meeting one with other files renames it with a Dupe number, and the walk goes on under
@@ -420,17 +420,17 @@ class DupeWalks {
     // Walks leaving records of other groups may no longer take this name.
     const auto [leaving, leaving_end] = leavers_.equal_range(record.full_name);
     for (auto at = leaving; at != leaving_end;) {
-      Added& entry = added_[at->second];
-      if (entry.group == group) {
+      Added& leaver = added_[at->second];
+      if (leaver.group == group) {
         ++at;
         continue;
       }
       // A step that led to a record of its own group now leads elsewhere: every jump may be wrong.
-      if (find(record.full_name, entry.group) != NONE) ++epoch_;
+      if (find(record.full_name, leaver.group) != NONE) ++epoch_;
       at = leavers_.erase(at);  // before the name it views goes
-      entry.leave.reset();
-      entry.next = NONE;
-      entry.taken = false;
+      leaver.leave.reset();
+      leaver.next = NONE;
+      leaver.taken = false;
     }
     // Only a record with a name that a Dupe number gives can be reached by a step.
     if (ends_in_dupe_number(record.full_name)) same_files_.emplace(files_key(group, record.roms), index);
