@@ -137,7 +137,17 @@ void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool kee
 }
 
 void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with) {
-  for (const TagRule& rule : rules) choose_edition(rule, titles, report, keep_with);
+  // A text entry that no title carries decides nothing, so only those some title carries run:
+  // most of the long lists' entries are found in no title of a group.
+  std::vector<std::string_view> tags;
+  for (const DatNodePtr& title : titles) tags.insert(tags.end(), title->tags.begin(), title->tags.end());
+  for (const TagRule& rule : rules) {
+    if (rule.kind == "string" && std::none_of(tags.begin(), tags.end(), [&](std::string_view tag) {
+          return TitleTools::tag_holds(tag, rule.text);
+        }))
+      continue;
+    choose_edition(rule, titles, report, keep_with);
+  }
 }
 
 // The production, good-dump and retail flags of one title, worked out once.
