@@ -287,38 +287,6 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0059", titles);
 }
 
-// `text` with every "(", ")", "[" and "]" escaped.
-std::string escape_brackets(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 4);
-  for (char c : text) {
-    if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
-// The patterns of the modern editions for the production and retail check: a "string" entry
-// with its brackets escaped, found as its own tag or as an item of a comma list as
-// TitleTools::tag_holds reads tags; a "regex" entry as it is; other kinds give none.
-PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
-  PatternTuple patterns;
-  RegexCache& expressions = RegexCache::program_data();
-  for (const TagRule& rule : rules) {
-    if (rule.kind == "string") {
-      const std::string_view text = rule.text;
-      const bool tag = text.size() >= 2 && text.front() == '(' && text.back() == ')';
-      const std::string expression =
-          tag ? "\\((?:[^()]*, )?" + escape_brackets(text.substr(1, text.size() - 2)) + "(?:, [^()]*)?\\)"
-              : escape_brackets(text);
-      if (PatternPtr pattern = expressions.get_shared(expression)) patterns.push_back(std::move(pattern));
-    } else if (rule.kind == "regex") {
-      if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
-    }
-  }
-  return patterns;
-}
-
 void erase_member(TitleSet& titles, const DatNode& title) {
   auto found = titles.find(&title);
   if (found != titles.end()) titles.erase(found);
@@ -540,7 +508,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
   if (!s.options.modern)
-    step([&] { production_retail(winners, modern_edition_patterns(s.config.tags_modern_editions), s.report); });
+    step([&] { production_retail(winners, TitleTools::modern_edition_patterns(s.config), s.report); });
   if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
   s.trace("REF0119", winners);
 
