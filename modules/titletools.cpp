@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,13 @@ struct CompiledTitleLists {
   std::vector<PatternPtr> version_ignore_patterns;  // invalid expressions left out
   std::uint64_t id = 0;                             // unique among all compiled lists of the run
   std::vector<int> tags_ignore_slots;               // per rule of tags_ignore: its slot, or -1
+  // The rules of tags_ignore take the slots from 0 up in their order; this is the rule of each.
+  std::vector<std::size_t> slot_rules;
+  // Per place in tags_ignore (and one past the end): the first rule from there on that is run
+  // on every name (one without a slot that can change a name), or tags_ignore.size().
+  std::vector<std::size_t> next_unslotted_rule;
+  // The first rule that strips the name even when it matches nothing (a valid expression).
+  std::size_t first_stripping_rule = 0;
   SlotTable removal_sequence;                       // the table's patterns that remove_tags removes, in order
   SlotTable versions;                               // the table's version patterns, in order
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
@@ -218,6 +226,21 @@ PatternTuple edition_patterns(const std::vector<TagRule>& rules, RegexCache& exp
   return patterns;
 }
 
+// Fills the indexes remove_tags uses to step from one rule that may change a name to the next.
+void index_rules(CompiledTitleLists& lists) {
+  using Kind = CompiledTitleLists::RuleKind;
+  const std::size_t count = lists.tags_ignore.size();
+  lists.next_unslotted_rule.assign(count + 1, count);
+  lists.first_stripping_rule = count;
+  for (std::size_t i = count; i-- > 0;) {
+    const bool valid_expression = lists.tags_ignore_kinds[i] == Kind::regex && lists.tags_ignore_patterns[i];
+    if (valid_expression) lists.first_stripping_rule = i;
+    const bool always_run =
+        lists.tags_ignore_slots[i] < 0 && (valid_expression || lists.tags_ignore_kinds[i] == Kind::string);
+    lists.next_unslotted_rule[i] = always_run ? i : lists.next_unslotted_rule[i + 1];
+  }
+}
+
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
   RegexCache& expressions = RegexCache::program_data();
@@ -255,7 +278,9 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     if (pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
     if (kind == Kind::string && is_literal_tag(rule.text)) slot = add_slot({nullptr, rule.text});
     lists->tags_ignore_slots.push_back(slot);
+    if (slot >= 0) lists->slot_rules.push_back(lists->tags_ignore_slots.size() - 1);
   }
+  index_rules(*lists);
   for (const std::string& expression : config.version_ignore) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
@@ -322,6 +347,12 @@ class TagRuleFilter {
     return slot_set(mask_, slot);
   }
 
+  // The slots that the tags of `text` match, one bit each, kept until the text changes.
+  const std::vector<std::uint64_t>& current_mask(std::string_view text) {
+    if (text.size() != seen_size_) refresh(text);
+    return mask_;
+  }
+
   // The slots that the tags of `text` match, one bit each.
   std::vector<std::uint64_t> mask(std::string_view text) {
     refresh(text);
@@ -379,6 +410,31 @@ class TagRuleFilter {
 }  // namespace
 
 namespace {
+
+// The first rule of tags_ignore from `from` on that may change a name whose tags match the
+// slots of `mask`: one run on every name, or one whose slot is set. tags_ignore.size() if none.
+std::size_t next_rule_to_run(std::size_t from, const std::vector<std::uint64_t>& mask,
+                             const CompiledTitleLists& lists) {
+  const std::size_t count = lists.tags_ignore.size();
+  if (from >= count) return count;
+  const std::size_t unslotted = lists.next_unslotted_rule[from];
+  // The slotted rules' slots rise with their places: the first slot set from the first slotted
+  // rule at or after `from` is the first slotted rule to run.
+  const std::size_t slots = lists.slot_rules.size();
+  std::size_t slot =
+      static_cast<std::size_t>(std::lower_bound(lists.slot_rules.begin(), lists.slot_rules.end(), from) -
+                               lists.slot_rules.begin());
+  while (slot < slots) {
+    const std::uint64_t word = mask[slot / 64] >> (slot % 64);
+    if (word == 0) {
+      slot = (slot / 64 + 1) * 64;
+      continue;
+    }
+    slot += static_cast<std::size_t>(std::countr_zero(word));
+    return slot < slots ? std::min(unslotted, lists.slot_rules[slot]) : unslotted;
+  }
+  return unslotted;
+}
 
 bool version_ignored(std::string_view name, const CompiledTitleLists& lists) {
   for (const PatternPtr& pattern : lists.version_ignore_patterns) {
@@ -574,14 +630,22 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // Skips the rules that cannot match; every other step is taken as if each rule were run.
   TagRuleFilter filter(lists);
 
-  for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
+  // Only the rules that may change the name are run. Every change is followed by stripping, so
+  // the one strip a skipped rule would have made is the strip of the first valid expression.
+  bool stripped = false;
+  for (std::size_t i = next_rule_to_run(0, filter.current_mask(result), lists); i < lists.tags_ignore.size();
+       i = next_rule_to_run(i + 1, filter.current_mask(result), lists)) {
+    if (!stripped && lists.first_stripping_rule < i) {
+      strip_in_place(result);
+      stripped = true;
+    }
     const TagRule& rule = lists.tags_ignore[i];
     const int slot = lists.tags_ignore_slots[i];
     if (lists.tags_ignore_kinds[i] == Kind::regex) {
-      if (!lists.tags_ignore_patterns[i]) continue;
       if (filter.may_match(slot, result)) remove_in_place(*lists.tags_ignore_patterns[i], result);
       strip_in_place(result);
-    } else if (lists.tags_ignore_kinds[i] == Kind::string) {
+      stripped = true;
+    } else {
       if (!filter.may_match(slot, result)) continue;
       const bool whole = contains_text(result, rule.text);
       if (whole) erase_all(result, rule.text);
@@ -590,6 +654,7 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
       strip_in_place(result);
     }
   }
+  if (!stripped && lists.first_stripping_rule < lists.tags_ignore.size()) strip_in_place(result);
 
   // Each removal is followed by stripping and one collapsing pass, so runs of spaces shrink step
   // by step exactly as many times as there are patterns. A pass over text that is unchanged

@@ -214,6 +214,15 @@ TEST(TitleToolsTest, IgnoredTagsAreRemovedInRuleOrder) {
        "Game (Sonic Collection) (Best Collection) (SNK Best Collection)", "Game (Best Collection) (SNK Best Collection)"},
       {"a look ahead past the tag", {{R"(\(Set\)(?= \(USA\)))", "regex"}, {R"(\((?=[^)]*\) \(Japan)Box\))", "regex"}},
        "Game (Set) (USA) (Box) (Japan)", "Game (USA) (Japan)"},
+      {"an expression that matches nothing still strips the name for the rules after it",
+       {{R"(\(Box\))", "regex"}, {" Game", "string"}},
+       " Game (USA)",
+       "Game (USA)"},
+      {"an invalid expression strips nothing", {{"(", "regex"}, {" Game", "string"}}, " Game (USA)", "(USA)"},
+      {"rules on both sides of one that is skipped",
+       {{"(Hits)", "string"}, {"(Box)", "string"}, {R"(\(Disc \d\))", "regex"}},
+       "Game (Disc 1) (Hits) (USA)",
+       "Game (USA)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
