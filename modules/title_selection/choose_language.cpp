@@ -9,6 +9,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
+#include "modules/regex_cache.hpp"
 #include "modules/title_selection/tie_break.hpp"
 #include "modules/trace_tools.hpp"
 
@@ -58,12 +59,23 @@ LanguageOrders language_orders(const Config& config) {
   return orders;
 }
 
+// The compiled expressions of one order's entries (null for an invalid one, which no title has),
+// looked up once per call rather than once per title and entry.
+using EntryPatterns = std::vector<const Pattern*>;
+
+EntryPatterns entry_patterns(const Strings& order) {
+  EntryPatterns patterns;
+  patterns.reserve(order.size());
+  for (const std::string& entry : order) patterns.push_back(RegexCache::program_data().get(entry));
+  return patterns;
+}
+
 // For each entry of one order, whether a title has it (found in its languages joined by ",").
 using EntryFlags = std::vector<char>;
 
-EntryFlags entry_flags(const Strings& order, const std::string& joined) {
+EntryFlags entry_flags(const EntryPatterns& order, const std::string& joined) {
   EntryFlags flags(order.size(), 0);
-  for (std::size_t i = 0; i < order.size(); ++i) flags[i] = TieBreak::found_in(order[i], joined) ? 1 : 0;
+  for (std::size_t i = 0; i < order.size(); ++i) flags[i] = order[i] != nullptr && order[i]->contains(joined) ? 1 : 0;
   return flags;
 }
 
@@ -109,23 +121,22 @@ TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report
   if (title_set.size() < 2) return title_set;
   const LanguageOrders orders = language_orders(config);
   const bool has_language_table = !config.languages_filter.empty();
-  const std::string main_text = Text::join(orders.main, ", ");
-  const std::string fallback_text = Text::join(orders.fallback, ", ");
-  const std::string implied_text = Text::join(orders.implied, ", ");
+  const EntryPatterns main = entry_patterns(orders.main);
+  const EntryPatterns fallback = has_language_table ? entry_patterns(orders.fallback) : EntryPatterns{};
+  const EntryPatterns implied = entry_patterns(orders.implied);
 
   PerTitle<TitleLanguages> cache;
   auto languages_of = [&](const DatNode& title) -> const TitleLanguages& {
     return cache.get(title, [&](const DatNode& t) {
       const std::string joined = TieBreak::joined_languages(t, ",");
-      return TitleLanguages{entry_flags(orders.main, joined),
-                            has_language_table ? entry_flags(orders.fallback, joined) : EntryFlags{},
-                            entry_flags(orders.implied, joined)};
+      return TitleLanguages{entry_flags(main, joined), entry_flags(fallback, joined), entry_flags(implied, joined)};
     });
   };
 
-  auto decided = [&](bool first_wins, const char* first_code, const char* second_code, const std::string& order_text,
+  auto decided = [&](bool first_wins, const char* first_code, const char* second_code, const Strings& order,
                      const DatNode& title_1, const DatNode& title_2) {
     if (report_on_match) {
+      const std::string order_text = Text::join(order, ", ");
       if (first_wins)
         trace_pair(first_code, order_text, title_1, title_2);
       else
@@ -140,8 +151,8 @@ TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report
     if (title_1.primary_region == title_2.primary_region && !title_1.languages.empty() &&
         !title_2.languages.empty()) {
       switch (compare_main(languages_1.main, languages_2.main, first_time)) {
-        case MainResult::first_wins: return decided(true, "REF0028", "REF0029", main_text, title_1, title_2);
-        case MainResult::second_wins: return decided(false, "REF0028", "REF0029", main_text, title_1, title_2);
+        case MainResult::first_wins: return decided(true, "REF0028", "REF0029", orders.main, title_1, title_2);
+        case MainResult::second_wins: return decided(false, "REF0028", "REF0029", orders.main, title_1, title_2);
         case MainResult::ended: return PairVerdict::none;
         case MainResult::undecided: break;
       }
@@ -149,10 +160,10 @@ TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report
     if (title_1.is_superset || title_2.is_superset) return PairVerdict::none;
     if (has_language_table) {
       if (const int order = compare_by_order(languages_1.fallback, languages_2.fallback); order != 0)
-        return decided(order > 0, "REF0097", "REF0098", fallback_text, title_1, title_2);
+        return decided(order > 0, "REF0097", "REF0098", orders.fallback, title_1, title_2);
     }
     if (const int order = compare_by_order(languages_1.implied, languages_2.implied); order != 0)
-      return decided(order > 0, "REF0083", "REF0084", implied_text, title_1, title_2);
+      return decided(order > 0, "REF0083", "REF0084", orders.implied, title_1, title_2);
     if (title_1.languages.size() == title_2.languages.size()) return PairVerdict::none;
     const bool first_wins = title_1.languages.size() > title_2.languages.size();
     if (report_on_match) {
