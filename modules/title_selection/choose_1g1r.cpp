@@ -104,21 +104,20 @@ struct Selection {
   const UserInput& options;
   bool report = false;
   bool is_compilations = false;
-  std::vector<std::string> language_order;
-  std::vector<std::string> region_order;
-  std::vector<std::string> video_order;
+  const SelectionPlan& plan;
+  const std::vector<std::string>& language_order;
+  const std::vector<std::string>& region_order;
+  const std::vector<std::string>& video_order;
 
-  Selection(const Config& config_in, bool is_compilations_in)
-      : config(config_in), regex(*config_in.regex), options(config_in.user_input), is_compilations(is_compilations_in) {
-    if (!config.languages_filter.empty()) {
-      std::vector<std::string> storage;
-      language_order = effective_language_order(config, storage);
-    } else {
-      language_order = config.region_order_languages_user;
-    }
-    region_order = effective_region_order(config);
-    video_order = effective_video_order(config);
-  }
+  Selection(const Config& config_in, const SelectionPlan& plan_in, bool is_compilations_in)
+      : config(config_in),
+        regex(*config_in.regex),
+        options(config_in.user_input),
+        is_compilations(is_compilations_in),
+        plan(plan_in),
+        language_order(plan_in.language_order),
+        region_order(plan_in.region_order),
+        video_order(plan_in.video_order) {}
 
   void trace(std::string_view code, const TitleSet& titles) const {
     if (report) TraceTools::trace_title(code, {}, titles);
@@ -508,7 +507,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
   if (!s.options.modern)
-    step([&] { production_retail(winners, TitleTools::modern_edition_patterns(s.config), s.report); });
+    step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report); });
   if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
   s.trace("REF0119", winners);
 
@@ -604,12 +603,34 @@ TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool
   return titles;
 }
 
+SelectionPlan selection_plan(const Config& config) {
+  SelectionPlan plan;
+  if (!config.languages_filter.empty()) {
+    std::vector<std::string> storage;
+    plan.language_order = effective_language_order(config, storage);
+  } else {
+    plan.language_order = config.region_order_languages_user;
+  }
+  plan.region_order = effective_region_order(config);
+  plan.video_order = effective_video_order(config);
+  plan.modern_edition_patterns = TitleTools::modern_edition_patterns(config);
+  return plan;
+}
+
 TitleGroups choose_1g1r(const Config& config, bool is_numbered, PotentialParents& potential_parents,
                         bool is_superset_titles, bool is_compilations, const TitleSet& title_set) {
+  if (title_set.empty()) return {};
+  return choose_1g1r(config, selection_plan(config), is_numbered, potential_parents, is_superset_titles,
+                     is_compilations, title_set);
+}
+
+TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is_numbered,
+                        PotentialParents& potential_parents, bool is_superset_titles, bool is_compilations,
+                        const TitleSet& title_set) {
   TitleGroups result;
   if (title_set.empty()) return result;
   const std::string& group_name = (*title_set.begin())->group_name;
-  Selection s(config, is_compilations);
+  Selection s(config, plan, is_compilations);
   s.report = !s.options.trace.empty() && TraceTools::trace_enable(title_set, s.options.trace);
   if (s.report) {
     const char* stage = is_superset_titles ? "Stage: Superset parent selection"

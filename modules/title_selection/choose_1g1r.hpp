@@ -2,6 +2,7 @@
 // One title per group: the parent choice within one title group.
 
 #include <string>
+#include <vector>
 
 #include "modules/base/ordered_map.hpp"
 #include "modules/config/config.hpp"
@@ -21,6 +22,22 @@ using PotentialParents = InsertionOrderedMap<std::string, TitleSet>;
 // run's trace pattern finds a member. Returns the group's name mapped to `title_set`.
 TitleGroups choose_1g1r(const Config& config, bool is_numbered, PotentialParents& potential_parents,
                         bool is_superset_titles, bool is_compilations, const TitleSet& title_set);
+
+// What the choice works out from the settings alone: the same for every group of a run.
+struct SelectionPlan {
+  std::vector<std::string> language_order;  // the effective language order
+  std::vector<std::string> region_order;    // the effective region order
+  std::vector<std::string> video_order;     // the effective video order
+  PatternTuple modern_edition_patterns;     // see TitleTools::modern_edition_patterns
+};
+
+// The plan of `config`, for the calls below; read by any number of threads at once.
+SelectionPlan selection_plan(const Config& config);
+
+// As above, with the plan of `config` made once by a caller that chooses many groups.
+TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is_numbered,
+                        PotentialParents& potential_parents, bool is_superset_titles, bool is_compilations,
+                        const TitleSet& title_set);
 
 // Walks the pairs of a snapshot of `titles` whose titles are equivalent (tested without the
 // set). Per pair the patterns are tried in order: one that both full names hold ends the

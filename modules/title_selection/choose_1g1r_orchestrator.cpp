@@ -89,10 +89,11 @@ std::vector<const DatNode*> records_in_several_groups(const TitleGroups& groups)
 void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numbered, ProgressBar* bar) {
   const std::size_t workers =
       InterruptiblePool::workers_for(processed_titles.size(), config.cpu_count, config.min_items_per_worker);
+  const SelectionPlan plan = selection_plan(config);
   if (config.user_input.single_cpu || workers == 1) {
     for (auto& [key, titles] : processed_titles) {
       PotentialParents unused;
-      choose_1g1r(config, is_numbered, unused, false, false, titles);
+      choose_1g1r(config, plan, is_numbered, unused, false, false, titles);
       if (bar != nullptr) bar->advance();
     }
     return;
@@ -123,7 +124,7 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
   // that order; the originals are let go there too (a record that another holder still shares
   // stays alive).
   auto shared_config = std::make_shared<const Config>(config);
-  const auto choose = [shared_config, is_numbered](Item&& item) {
+  const auto choose = [shared_config, &plan, is_numbered](Item&& item) {
     TitleSet titles;
     if (item.copy) {
       for (const DatNodePtr& title : item.titles) titles.insert(titles.end(), title->deep_copy());
@@ -132,7 +133,7 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
       titles = std::move(item.titles);
     }
     PotentialParents unused;
-    choose_1g1r(*shared_config, is_numbered, unused, false, false, titles);
+    choose_1g1r(*shared_config, plan, is_numbered, unused, false, false, titles);
     return titles;
   };
   std::function<void()> progress;
@@ -281,8 +282,9 @@ TitleGroups choose_1g1r_orchestrator(TitleGroups processed_titles, const QuickLo
   choose_ordinary(processed_titles, config, is_numbered, bar ? &*bar : nullptr);
 
   PotentialParents potential_parents;
+  const SelectionPlan plan = selection_plan(config);
   for (auto& [key, titles] : aside.superset_groups)
-    choose_1g1r(config, is_numbered, potential_parents, true, false, titles);
+    choose_1g1r(config, plan, is_numbered, potential_parents, true, false, titles);
   if (bar) bar->advance(aside.superset_groups.size());
 
   // The ordinary groups keep their places; the superset groups follow them.

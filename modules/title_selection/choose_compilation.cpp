@@ -100,13 +100,14 @@ bool contained_in(const DatNode& smaller, const DatNode& larger) {
 
 struct Stage {
   Stage(Config& config_in, bool numbered)
-      : config(config_in), options(config_in.user_input), is_numbered(numbered) {
+      : config(config_in), options(config_in.user_input), is_numbered(numbered), plan(selection_plan(config_in)) {
     region_order = effective_region_order(config);
   }
 
   Config& config;
   const UserInput& options;
   bool is_numbered;
+  SelectionPlan plan;  // for the choices between two titles, made once for the stage
   std::vector<std::string> region_order;
   // The record each copy stands for: a compilation for a virtual title or its copies, an
   // individual title for itself and its copies. Keyed by address, so an entry is always
@@ -221,7 +222,7 @@ void compare_compilation_pairs(TitleSet& working, const Stage& stage, bool repor
         first->short_name = "compilation";
         second->short_name = "compilation";
         PotentialParents none;
-        choose_1g1r(stage.config, stage.is_numbered, none, false, true, TitleSet{first, second});
+        choose_1g1r(stage.config, stage.plan, stage.is_numbered, none, false, true, TitleSet{first, second});
         first->short_name = short_1;
         second->short_name = short_2;
         if (!first->cloneof.empty()) remove(first);
