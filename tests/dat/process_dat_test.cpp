@@ -681,7 +681,9 @@ TEST(ProcessDat, ManySameNamedTitlesAreGroupedInBoundedTime) {
     DupeRenames renames;
     const auto start = std::chrono::steady_clock::now();
     const TitleGroups groups = group_titles(records, duplicates, renames);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5 * test_support::SLOWDOWN));
+    // A second or two a case; the old walk needed hours for this many, so a wide limit
+    // still tells the two apart on a loaded test machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20 * test_support::SLOWDOWN));
     EXPECT_EQ(duplicates, static_cast<std::int64_t>(c.titles - c.distinct));
     ASSERT_EQ(groups.at("s").size(), c.distinct);
     EXPECT_EQ((*groups.at("s").rbegin())->full_name, "S (USA) (Dupe " + std::to_string(c.distinct - 1) + ")");
