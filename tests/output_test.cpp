@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using test_support::ConsoleCapture;
+using test_support::expect_strict_xml;
 using test_support::flat;
 using test_support::read_file;
 using test_support::TempDir;
@@ -90,29 +90,9 @@ fs::path comparison(const fs::path& out, const std::string& name) { return out /
 
 fs::path golden_path(const std::string& name) { return test_support::fixtures_dir() / "output" / name; }
 
-// Compares `actual` with the golden file byte for byte and shows a unified diff when they differ.
-// With PELLIX_UPDATE_GOLDEN set in the environment the golden file is rewritten instead.
+// Expects `actual` to be the golden file `name` of the writer's output.
 void expect_golden(const std::string& actual, const std::string& name) {
-  const fs::path golden = golden_path(name);
-  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
-    test_support::write_file(golden, actual);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden;
-  const std::string expected = read_file(golden);
-  if (actual == expected) return;
-  TempDir dir;
-  test_support::write_file(dir / "actual", actual);
-  const test_support::CommandResult diff =
-      test_support::run_command({"/usr/bin/diff", "-u", golden.string(), (dir / "actual").string()}, dir.path());
-  ADD_FAILURE() << "differs from " << golden << ":\n" << diff.out;
-}
-
-// True when xmllint accepts the file as well-formed XML (also true when xmllint is missing).
-bool well_formed(const fs::path& file) {
-  if (!fs::exists("/usr/bin/xmllint")) return true;
-  return test_support::run_command({"/usr/bin/xmllint", "--noout", "--nonet", file.string()}, file.parent_path())
-             .status == 0;
+  test_support::expect_same_as_golden(actual, golden_path(name));
 }
 
 struct Written {
@@ -173,7 +153,7 @@ TEST(WriteFiles, MainDatLayout) {
   const fs::path file = comparison(out.path(), "Test - Writer (-n) [-AD].dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
   expect_golden(read_file(file), "main.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   EXPECT_EQ(dat.output_filename, file.string());
   EXPECT_EQ(written.counts.final_count, 2);
   EXPECT_EQ(written.counts.clones_count, 1);
@@ -238,7 +218,7 @@ TEST(WriteFiles, LegacyClonesWithLocalNames) {
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
   expect_golden(read_file(file), "legacy_local_names.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   EXPECT_EQ(kaze_alt->local_name, "風 (Dupe 1)");
   EXPECT_EQ(kaze_alt->cloneof, "");
   EXPECT_EQ(kaze_beta->local_name, "風 (Dupe 2)");
@@ -338,15 +318,8 @@ TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
     const fs::path file = comparison(out.path(), "Test - Writer.dat");
     ASSERT_TRUE(fs::exists(file));
     expect_golden(read_file(file), c.golden);
-    EXPECT_TRUE(well_formed(file));
+    expect_strict_xml(file);
   }
-}
-
-// The XML readers that checked a file: notes the ones that are missing, so that a skipped check says so.
-void expect_strict_readers_accept(const fs::path& file) {
-  std::vector<std::string> missing;
-  EXPECT_EQ(test_support::strict_xml_problems(file, missing), "") << read_file(file);
-  for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
 }
 
 TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
@@ -410,7 +383,7 @@ TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
     } else {
       EXPECT_NE(flat(written.console).find(c.warning), std::string::npos) << written.console;
     }
-    expect_strict_readers_accept(file);
+    expect_strict_xml(file);
   }
 
   // Many DATs of one input warn once.
@@ -694,7 +667,7 @@ TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
     const std::string suffix = legacy ? "_legacy.dat" : ".dat";
     expect_golden(read_file(folder / "Test - Writer.dat"), "removes_main" + suffix);
     expect_golden(read_file(folder / "Test - Writer (Removed titles).dat"), "removes_removed" + suffix);
-    EXPECT_TRUE(well_formed(folder / "Test - Writer (Removed titles).dat"));
+    expect_strict_xml(folder / "Test - Writer (Removed titles).dat");
     // Final title count: the main DAT's titles only.
     EXPECT_EQ(config.stats.final_count, legacy ? 2 : 1);
     EXPECT_EQ(dat.output_filename, (folder / "Test - Writer (Removed titles).dat").string());
@@ -738,7 +711,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
   const Written written = write_one(groups_of(titles), config, dat);
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
-  EXPECT_TRUE(well_formed(file)) << read_file(file);
+  expect_strict_xml(file);
   const std::string text = read_file(file);
   EXPECT_EQ(Text::find_unclean_xml(text), std::string::npos);
 
@@ -846,7 +819,7 @@ TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {
   }
   write_one(groups_of(titles), config, dat);
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   ConsoleCapture quiet;
   const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
   quiet.text();
@@ -928,7 +901,7 @@ TEST(WriteFiles, RepeatedAttributesAreWrittenOnce) {
     if (c.legacy_clone) title->cloneof = "Parent (USA)";
     write_one(groups_of({title}), config, dat);
     const fs::path file = comparison(out.path(), "Test - Writer.dat");
-    EXPECT_TRUE(well_formed(file)) << read_file(file);
+    expect_strict_xml(file);
     if (!c.start_tag.empty()) {
       EXPECT_NE(read_file(file).find("\t" + c.start_tag + "\n"), std::string::npos) << read_file(file);
     }
