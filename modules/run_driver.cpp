@@ -27,6 +27,7 @@
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/output.hpp"
+#include "modules/output_names.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
 #include "modules/title_selection/choose_1g1r_orchestrator.hpp"
@@ -341,7 +342,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   facts.type = expanded.type;
   facts.input_path = input;
   facts.output_folder = config.user_input.output_folder_name;
-  if (config.user_input.test) facts.output_folder += "/tests/comparison";
+  if (config.user_input.test) facts.output_folder = OutputNames::test_folder(facts.output_folder).string();
   facts.output_filename = output_filename;
   facts.final_count = final_count;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

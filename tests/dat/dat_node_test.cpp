@@ -112,6 +112,38 @@ TEST(DatNode, RenewedSequenceMovesARecordToTheEnd) {
   EXPECT_EQ(names_of(set), (std::vector<std::string>{"Second", "First"}));
 }
 
+TEST(WrittenName, NumberedOrFullAndLocalWhenAskedForAndPresent) {
+  DatNode with_local;
+  with_local.full_name = "Kaze (Japan)";
+  with_local.numbered_name = "0042 - Kaze (Japan)";
+  with_local.local_name = "Wind";
+  DatNode without_local;
+  without_local.full_name = "Yama (Japan)";
+  without_local.numbered_name = "0043 - Yama (Japan)";
+  struct Case {
+    const char* label;
+    const DatNode* title;
+    bool numbered;
+    bool local_names;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"full name", &with_local, false, false, "Kaze (Japan)"},
+      {"numbered name in a numbered DAT", &with_local, true, false, "0042 - Kaze (Japan)"},
+      {"local name when asked for", &with_local, false, true, "Wind"},
+      {"local name before the numbered name", &with_local, true, true, "Wind"},
+      {"no local name: the full name", &without_local, false, true, "Yama (Japan)"},
+      {"no local name: the numbered name", &without_local, true, true, "0043 - Yama (Japan)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string& name = written_name(*c.title, c.numbered, c.local_names);
+    EXPECT_EQ(name, c.expected);
+    // The name is the record's own field, not a copy, so a rename of the field shows in it.
+    EXPECT_TRUE(&name == &c.title->full_name || &name == &c.title->numbered_name || &name == &c.title->local_name);
+  }
+}
+
 TEST(TitleGroups, KeepsGroupInsertionOrder) {
   TitleGroups groups;
   const auto b = titled("B (USA)");
