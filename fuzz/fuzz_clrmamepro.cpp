@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dat.clrmamepro_category = "Games";
     (void)get_clrmamepro_titles(path, dat);
   } catch (const DatFileError&) {
+  } catch (const DatReadError&) {
+    // A file cut short inside its header or a block is refused, as a Logiqx one is.
   } catch (const ExitStatus&) {
   } catch (const ExitPellix&) {
   }

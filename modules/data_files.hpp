@@ -11,7 +11,7 @@
 #include "modules/constants.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/input.hpp"
+#include "modules/user_input.hpp"
 
 struct Config;
 

@@ -491,35 +491,6 @@ void check_fixed_values(std::string_view program, const ParsedArguments& parsed)
 
 }  // namespace
 
-bool letter_order(std::string_view left, std::string_view right) {
-  const std::string left_lower = Text::lower(left), right_lower = Text::lower(right);
-  if (left_lower != right_lower) return left_lower < right_lower;
-  const bool left_is_lower = left == left_lower, right_is_lower = right == right_lower;
-  if (left_is_lower != right_is_lower) return left_is_lower;
-  return left < right;
-}
-
-const std::array<TitleKind, 19>& title_kinds_by_letter() {
-  static const std::array<TitleKind, 19> kinds = [] {
-    std::array<TitleKind, 19> sorted = TITLE_KINDS;
-    std::sort(sorted.begin(), sorted.end(), [](const TitleKind& left, const TitleKind& right) {
-      return letter_order(std::string_view(&left.letter, 1), std::string_view(&right.letter, 1));
-    });
-    return sorted;
-  }();
-  return kinds;
-}
-
-const TitleKind* find_title_kind(char32_t letter) {
-  for (const TitleKind& kind : TITLE_KINDS) {
-    if (static_cast<char32_t>(static_cast<unsigned char>(kind.letter)) == letter) return &kind;
-  }
-  return nullptr;
-}
-
-bool is_compilations_mode(std::string_view mode) {
-  return mode.size() == 1 && COMPILATIONS_MODES.find(mode.front()) != std::string_view::npos;
-}
 
 void UserInput::apply_rules() {
   if (no_mia) label_mia = true;
@@ -531,19 +502,6 @@ void UserInput::apply_rules() {
   }
 }
 
-std::string absolute_path(std::string_view path) {
-  std::error_code error;
-  fs::path full = fs::current_path() / fs::path(path);
-  fs::path resolved = fs::weakly_canonical(full, error);
-  if (error) resolved = full.lexically_normal();
-  std::string text = resolved.string();
-  // A trailing separator ("folder/") resolves with an empty last part; drop it.
-  while (text.size() > 1 && (text.back() == '/' || text.back() == fs::path::preferred_separator) &&
-         fs::path(text).has_relative_path()) {
-    text.pop_back();
-  }
-  return text;
-}
 
 std::string validate_user_file(const std::string& path, std::string_view kind) {
   if (path.empty()) return "";

@@ -1,3 +1,4 @@
+#include "modules/catalogues.hpp"
 #include "modules/report.hpp"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <vector>
 
 #include "modules/base/text.hpp"
-#include "modules/input.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modules/dat/process_dat.hpp"
-#include "modules/input.hpp"
+#include "modules/user_input.hpp"
 #include "modules/quick_lookup.hpp"
 
 struct CloneList;

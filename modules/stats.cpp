@@ -1,3 +1,4 @@
+#include "modules/catalogues.hpp"
 #include "modules/stats.hpp"
 
 #include <algorithm>
@@ -13,13 +14,12 @@
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/removes.hpp"
-#include "modules/input.hpp"
 
 namespace {
 
 // Every title kind counts into the counter of its category's Removes set.
 static_assert(std::all_of(TITLE_KINDS.begin(), TITLE_KINDS.end(),
-                          [](const TitleKind& kind) { return category_kind(kind.category) != nullptr; }),
+                          [](const TitleKind& kind) { return category_kind_index(kind.category) < REMOVAL_KINDS.size(); }),
               "every title kind has a Removes set");
 
 // The counter of a title kind, whose Removes set is named after its category.

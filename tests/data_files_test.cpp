@@ -2,6 +2,7 @@
 // the invalid-JSON question and the re-download, the minimum version check, and loading a DAT's
 // clone list, MIA, RetroAchievements and metadata files.
 
+#include "modules/base/file_io.hpp"
 #include "modules/data_files.hpp"
 
 #include <gtest/gtest.h>

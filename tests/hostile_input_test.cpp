@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "modules/base/text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -23,6 +28,13 @@ const std::string ROM = R"(<rom name="a.rom" size="1024" crc="00000001" sha1="00
 
 std::string logiqx_game(const std::string& name) {
   return "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n\t\t" + ROM + "\n\t</game>\n";
+}
+
+// A CRC of eight hexadecimal digits.
+std::string fmt_crc(int value) {
+  char text[9];
+  std::snprintf(text, sizeof(text), "%08x", static_cast<unsigned>(value));
+  return text;
 }
 
 std::string logiqx(const std::string& name, const std::string& version, const std::string& games) {
@@ -234,8 +246,16 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
                   long_clrmamepro_name + clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)")),
        "has a name of 10,000,001 bytes, longer than the 10,000,000 bytes a title name may have. It isn't processed.",
        true},
-      {"truncated Logiqx DAT", truncated_logiqx.substr(0, truncated_logiqx.size() - 60), finished, true},
-      {"truncated CLRMamePro DAT", truncated_clrmamepro.substr(0, truncated_clrmamepro.size() - 40), finished, true},
+      // A DAT cut short would read as a smaller DAT: only the element or block left open tells.
+      {"truncated Logiqx DAT", truncated_logiqx.substr(0, truncated_logiqx.size() - 60),
+       cut_short("line 18, where the file ends before its root element is closed"), false},
+      {"truncated CLRMamePro DAT", truncated_clrmamepro.substr(0, truncated_clrmamepro.size() - 40),
+       cut_short("line 16, where the file ends before the block that begins at line 13 is closed"), false},
+      {"Logiqx DAT cut short after its header", logiqx("Cut", "1", "").substr(0, logiqx("Cut", "1", "").size() - 12),
+       cut_short("line 7, where the file ends before its root element is closed"), false},
+      {"Logiqx DAT cut short inside its header", logiqx("Cut", "1", two_games).substr(0, 60), incompatible, false},
+      {"CLRMamePro DAT cut short inside its header", clrmamepro("Cut", "1", "").substr(0, 30),
+       cut_short("line 3, where the file ends before the header is closed"), false},
       {"Logiqx DAT of 0 titles", logiqx("Empty", "1", ""), no_titles, false},
       {"CLRMamePro DAT of 0 titles", clrmamepro("Empty", "1", ""), no_titles, false},
       {"CLRMamePro header name with path separators and control characters",
@@ -355,6 +375,152 @@ TEST_F(HostileInputTest, SameNamedTitlesAllReachTheOutputAndTheStatisticsAddUp) 
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.written);
   }
+}
+
+TEST_F(HostileInputTest, GeneratedHostileInputsFinishInBoundedTime) {
+  // Inputs whose work once grew with the square of their size: titles of one name (each renamed
+  // past every earlier one), lines without a line feed, long runs of white space around the
+  // header tags. Each run must end within its limit, the small ones within 5 s.
+  const auto same_named_clrmamepro = [](int count, int distinct) {
+    std::string games;
+    for (int i = 0; i < count; ++i)
+      games += "game (\nname \"S (USA)\"\nrom ( name a size 1 crc " + fmt_crc(i % distinct) + " )\n)\n";
+    return clrmamepro("Same", "1", games);
+  };
+  std::string same_named_logiqx;
+  for (int i = 0; i < 8000; ++i)
+    same_named_logiqx += "\t<game name=\"S (USA)\"><rom name=\"a\" size=\"1\" crc=\"" + fmt_crc(i) + "\"/></game>\n";
+  const std::string one_game = logiqx_game("Game A (USA)");
+  const std::string valid = logiqx("Spaces", "1", one_game);
+  const std::string header_start = "\t<header>";
+  const std::string header_end = "\t</header>";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string message;
+    int seconds;
+  };
+  const std::vector<Case> cases = {
+      {"10,000 CLRMamePro titles of one name", same_named_clrmamepro(10000, 10000), "Finished adding 10,000 titles", 5},
+      {"the same 5,000 CLRMamePro titles twice", same_named_clrmamepro(10000, 5000), "Finished adding 5,000 titles", 5},
+      {"8,000 Logiqx titles of one name", logiqx("Same", "1", same_named_logiqx), "Finished adding 8,000 titles", 5},
+      {"a megabyte without a line feed", std::string(1'000'000, 'x'), "isn't a compatible DAT file", 5},
+      {"a first line of a megabyte",
+       "<?xml version=\"1.0\"?>" + std::string(1'000'000, ' ') + valid.substr(valid.find('\n')),
+       "Finished adding 1 titles", 5},
+      {"a megabyte of white space before the header",
+       Text::replace_all(valid, header_start, std::string(1'000'000, '\t') + header_start), "Finished adding 1 titles",
+       5},
+      {"a megabyte of white space before the header's end tag",
+       Text::replace_all(valid, header_end, std::string(1'000'000, ' ') + header_end), "Finished adding 1 titles", 5},
+      {"a megabyte of white space in a CLRMamePro title",
+       clrmamepro("Spaces", "1", "game (\n\tname \"W (USA)\"" + std::string(1'000'000, ' ') +
+                                     "\n\trom ( name a" + std::string(100'000, ' ') + "size 1 crc 00000001 )\n)\n"),
+       "Finished adding 1 titles", 5},
+      // The case as found: 16.7 s once in the scans for the first line and the header.
+      {"50 megabytes without a line feed", "<?xml version=\"1.0\"?>" + std::string(50'000'000, 'x'),
+       "isn't a compatible DAT file", 15},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path case_dir = root_->path() / ("bounded-" + std::to_string(index++));
+    fs::create_directories(case_dir / "out");
+    test_support::write_file(case_dir / "input.dat", c.contents);
+    const auto start = std::chrono::steady_clock::now();
+    // A run that never ends is stopped, and fails.
+    const test_support::CommandResult run =
+        test_support::run_command({"/usr/bin/timeout", std::to_string(120 * test_support::SLOWDOWN), program_.string(),
+                                   (case_dir / "input.dat").string(), "--output", (case_dir / "out").string()},
+                                  program_.parent_path());
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string said = plain(run.out + run.err);
+    EXPECT_LT(took, std::chrono::seconds(c.seconds * test_support::SLOWDOWN));
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);
+    EXPECT_NE(said.find(c.message), std::string::npos) << said.substr(0, 2000);
+    fs::remove_all(case_dir);
+  }
+}
+
+TEST_F(HostileInputTest, ACutShortDatIsNeverReplaced) {
+  // With --replace the input goes once its DAT is written; one that can't be read to its end
+  // must stay as it was, alone or in a folder. (With standard output captured, as here, the
+  // written DAT goes there; what counts is that the input is left alone.)
+  const std::string whole_logiqx = logiqx("Cut", "1", logiqx_game("Game A (USA)") + logiqx_game("Game B (USA)"));
+  const std::string whole_clrmamepro =
+      clrmamepro("Cut", "1", clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (USA)"));
+  struct Case {
+    std::string label;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"Logiqx", whole_logiqx.substr(0, whole_logiqx.size() / 2)},
+      {"CLRMamePro", whole_clrmamepro.substr(0, whole_clrmamepro.size() - 20)},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path folder = root_->path() / ("replace-" + std::to_string(index++));
+    fs::create_directories(folder);
+    const fs::path cut = folder / "cut.dat";
+    const fs::path whole = folder / "whole.dat";
+    test_support::write_file(cut, c.contents);
+    test_support::write_file(whole, whole_logiqx);
+
+    const test_support::CommandResult alone =
+        test_support::run_command({program_.string(), cut.string(), "--replace"}, program_.parent_path());
+    const std::string said_alone = plain(alone.out + alone.err);
+    EXPECT_EQ(alone.status, 1) << said_alone.substr(0, 2000);
+    EXPECT_NE(said_alone.find("The DAT file can't be read to its end"), std::string::npos)
+        << said_alone.substr(0, 2000);
+    EXPECT_TRUE(test_support::read_file(cut) == c.contents) << "the input file changed";
+
+    const test_support::CommandResult in_folder =
+        test_support::run_command({program_.string(), folder.string(), "--replace"}, program_.parent_path());
+    const std::string said = plain(in_folder.out + in_folder.err);
+    EXPECT_NE(said.find("The DAT file can't be read to its end"), std::string::npos) << said.substr(0, 2000);
+    EXPECT_NE(said.find("Skipping file..."), std::string::npos) << said.substr(0, 2000);
+    EXPECT_TRUE(test_support::read_file(cut) == c.contents) << "the input file changed";
+    // The other DAT of the folder is processed; nothing else is left behind.
+    EXPECT_NE(said.find((folder / "whole.dat").string() + "\" • Checking DAT file format..."), std::string::npos);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"cut.dat", "whole.dat"}));
+  }
+}
+
+TEST_F(HostileInputTest, InputsThatAreNoRegularFilesAreRefused) {
+  // A device may never end and a pipe never answer: neither is read, alone or in a folder.
+  const fs::path folder = root_->path() / "special";
+  fs::create_directories(folder / "folder.dat");
+  ASSERT_EQ(::mkfifo((folder / "pipe.dat").c_str(), 0600), 0);
+  test_support::write_file(folder / "good.dat", logiqx("Good", "1", logiqx_game("Game A (USA)")));
+
+  const std::string limit = std::to_string(60 * test_support::SLOWDOWN);
+  const test_support::CommandResult zero =
+      test_support::run_command({"/usr/bin/timeout", limit, program_.string(), "/dev/zero"}, program_.parent_path());
+  const std::string said_zero = plain(zero.out + zero.err);
+  EXPECT_EQ(zero.status, 1) << said_zero.substr(0, 2000);
+  EXPECT_NE(said_zero.find("• Error: \"/dev/zero\" isn't a regular file, so it can't be read as a DAT file."),
+            std::string::npos)
+      << said_zero.substr(0, 2000);
+
+  const test_support::CommandResult run = test_support::run_command(
+      {"/usr/bin/timeout", limit, program_.string(), folder.string(), "--output", (folder / "out").string()},
+      program_.parent_path());
+  const std::string said = plain(run.out + run.err);
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);
+  for (const std::string name : {"folder.dat", "pipe.dat"}) {
+    EXPECT_NE(said.find((folder / name).string() + "\" isn't a regular file, so it can't be read as a DAT file. "
+                                                   "Skipping file..."),
+              std::string::npos)
+        << said.substr(0, 3000);
+  }
+  // The DAT beside them is processed.
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1U) << said.substr(0, 3000);
+  EXPECT_NE(test_support::read_file(written[0]).find("Game A (USA)"), std::string::npos);
 }
 
 TEST_F(HostileInputTest, HeaderTextReachesTheConsoleWithoutItsControlCharacters) {

@@ -1,3 +1,4 @@
+#include "modules/base/file_io.hpp"
 #include "modules/input.hpp"
 
 #include <gtest/gtest.h>
@@ -441,8 +442,6 @@ TEST_F(CheckInputTest, PathsAreMadeAbsolute) {
   fs::create_directory_symlink("real", "link");
   EXPECT_EQ(accepted({"link/inner/../x.dat"}).input_file_name, in_cwd("real/x.dat"));
   EXPECT_EQ(accepted({in_cwd("real/inner")}).input_file_name, in_cwd("real/inner"));
-  EXPECT_EQ(absolute_path(""), cwd_);
-  EXPECT_EQ(absolute_path("a/b/.."), in_cwd("a"));
 }
 
 TEST(UserInputRules, ForcedFields) {
@@ -591,23 +590,6 @@ TEST_F(CheckInputTest, EachRunOptionIsOneWordOneSwitchAndOneLetter) {
     const UserInput input = accepted({"x.dat", c.argument});
     EXPECT_TRUE(input.*c.field);
     EXPECT_EQ(input.user_options, c.user_options);
-  }
-}
-
-TEST(LetterOrder, LowerCaseFormFirstThenTheLowerCaseLetter) {
-  struct Case {
-    std::string left;
-    std::string right;
-    bool before;
-  };
-  const Case cases[] = {
-      {"a", "A", true},  {"A", "a", false}, {"A", "b", true},  {"b", "A", false}, {"d", "D", true},
-      {"D", "e", true},  {"M", "m", false}, {"a", "a", false}, {"r", "ra", true}, {"ra", "x", true},
-      {"q", "P", false}, {"é", "É", true},  {"f", "É", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.left + " " + c.right);
-    EXPECT_EQ(letter_order(c.left, c.right), c.before);
   }
 }
 

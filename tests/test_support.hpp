@@ -9,6 +9,14 @@
 
 namespace test_support {
 
+// How many times a wall limit of the bounded-work checks stretches in this build: the sanitized
+// debug build runs some thirty times slower than the optimised one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int SLOWDOWN = 40;
+#else
+inline constexpr int SLOWDOWN = 1;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with its contents on destruction.
 class TempDir {
  public:

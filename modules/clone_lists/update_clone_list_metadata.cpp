@@ -19,7 +19,7 @@
 #include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
-#include "modules/input.hpp"
+#include "modules/user_input.hpp"
 #include "modules/lazy_libraries.hpp"
 
 namespace fs = std::filesystem;

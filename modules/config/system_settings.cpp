@@ -1,3 +1,5 @@
+#include "modules/base/file_io.hpp"
+#include "modules/catalogues.hpp"
 #include "modules/config/system_settings.hpp"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/read_write_config.hpp"
-#include "modules/input.hpp"
 
 namespace fs = std::filesystem;
 

@@ -50,6 +50,7 @@ File open_file(const fs::path& path) {
   errno = 0;
   std::error_code ec;
   if (fs::is_directory(path, ec)) raise_file_error(path, EISDIR);
+  if (is_special_file(path)) throw DatFileError("Not a regular file: '" + path.string() + "'");
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) raise_file_error(path, errno ? errno : EIO);
   return file;
@@ -70,26 +71,36 @@ class TextLines {
   // The next line in `line`; false at the end of the file.
   bool next(std::string& line) {
     while (true) {
-      std::size_t end = buffer_.find_first_of("\r\n", position_);
+      std::size_t end = buffer_.find_first_of("\r\n", scanned_);
       if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
         line.assign(buffer_, position_, end - position_);
         position_ = end + 1;
         if (buffer_[end] == '\r' && position_ < buffer_.size() && buffer_[position_] == '\n') ++position_;
+        scanned_ = position_;
+        ++line_number_;
         return true;
       }
+      // No line end lies before here: a line longer than the buffer is searched once, not
+      // again from its start after every read.
+      scanned_ = end != std::string::npos ? end : buffer_.size();
       if (eof_) {
         if (position_ >= buffer_.size()) return false;
         line.assign(buffer_, position_);
-        position_ = buffer_.size();
+        position_ = scanned_ = buffer_.size();
+        ++line_number_;
         return true;
       }
       fill();
     }
   }
 
+  // The number of the line `next` gave last, from 1; 0 before the first.
+  long line_number() const { return line_number_; }
+
  private:
   void fill() {
     buffer_.erase(0, position_);
+    scanned_ -= position_;
     position_ = 0;
     std::size_t old_size = buffer_.size();
     buffer_.resize(old_size + CHUNK_SIZE);
@@ -101,8 +112,10 @@ class TextLines {
   fs::path path_;
   File file_;
   std::string buffer_;
-  std::size_t position_ = 0;
+  std::size_t position_ = 0;  // where the next line starts
+  std::size_t scanned_ = 0;   // where the search for its end goes on
   bool eof_ = false;
+  long line_number_ = 0;
 };
 
 bool first_line_contains_any(const fs::path& path, const std::vector<std::string_view>& needles) {
@@ -606,6 +619,20 @@ void finish_header(Dat& dat, const Config& config) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Where the run of white space that ends at byte `end` of `text` (UTF-8) begins; white space is
+// what the expression \s matches.
+std::size_t space_run_start(std::string_view text, std::size_t end) {
+  static const Pattern SPACE(R"(\s)");
+  std::size_t start = end;
+  while (start > 0) {
+    std::size_t previous = start - 1;
+    while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
+    if (!SPACE.full_match(text.substr(previous, start - previous))) break;
+    start = previous;
+  }
+  return start;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Streaming Logiqx reader
 
@@ -616,6 +643,7 @@ struct ReadStop {
 };
 
 struct StreamState {
+  xmlParserCtxtPtr parser = nullptr;  // the document's parser (an entity's text has one of its own)
   const std::vector<std::string>* tag_names = nullptr;
   const std::function<void(xmlNode*)>* func = nullptr;
   std::exception_ptr error;
@@ -637,6 +665,7 @@ bool is_top_level(const xmlNode* node) {
 }
 
 const char* const HUGE_TEXT_REASON = "a text is longer than 10,000,000 bytes";
+const char* const CUT_SHORT_REASON = "the file ends before its root element is closed";
 
 // The plain cause of a libxml2 message that stops the parser, or empty text for other messages.
 std::string limit_reason(const xmlError& error) {
@@ -660,7 +689,9 @@ void stream_error(void* context, xmlErrorPtr error) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* state = parser ? static_cast<StreamState*>(parser->_private) : nullptr;
   if (!state) return;
-  const long line = error->line;
+  // An entity's text is parsed on its own, and its lines count from 1; the reference stands
+  // where the document's parser is.
+  const long line = parser != state->parser && state->parser ? xmlSAX2GetLineNumber(state->parser) : error->line;
   if (std::string reason = limit_reason(*error); !reason.empty()) {
     if (!state->limit) state->limit = ReadStop{std::move(reason), line};
     if (error->code == XML_ERR_ENTITY_LOOP) state->entities_refused = true;
@@ -898,7 +929,7 @@ FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
   return file;
 }
 
-// The title of one CLRMamePro block; nothing when it has no name or no file.
+// The title of one CLRMamePro block; nothing when it has no name or no file with a name.
 std::optional<TitleData> read_clrmamepro_block(const std::vector<std::string>& block, const std::string& category) {
   TitleData title;
   if (!category.empty()) title.categories.insert(category);
@@ -908,10 +939,10 @@ std::optional<TitleData> read_clrmamepro_block(const std::vector<std::string>& b
       title.name = replace_quotes(line.substr(5));
     } else if (line.starts_with("description ")) {
       title.description = replace_quotes(line.substr(12));
-    } else if (line.starts_with("rom ")) {
-      title.files.push_back(clrmamepro_file(line, "rom"));
-    } else if (line.starts_with("disk ")) {
-      title.files.push_back(clrmamepro_file(line, "disk"));
+    } else if (line.starts_with("rom ") || line.starts_with("disk ")) {
+      // A file without a name is no file, as in a Logiqx DAT; unlike there, it needs no digest.
+      FileDetails file = clrmamepro_file(line, line.starts_with("rom ") ? "rom" : "disk");
+      if (!file.name.empty()) title.files.push_back(std::move(file));
     }
   }
   if (title.name.empty() || title.files.empty()) return std::nullopt;
@@ -930,6 +961,12 @@ DatReadError::DatReadError(const std::string& reason, long line)
                                   : "reading stopped where " + reason),
       reason(reason),
       line(line) {}
+
+bool is_special_file(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status);
+}
 
 void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where) {
   // A DAT of nothing but bad bytes must not bury the console.
@@ -1046,14 +1083,16 @@ std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   std::string text = read_prefix(dat_file, end);
   if (Text::clean_xml_in_place(text)) warn_cleaned_header();
 
-  static const Pattern HEADER_START(R"(\s*?<header)");
-  static const Pattern HEADER_END(R"(\n*\s*?</header)");
-  auto start_match = HEADER_START.search(text);
-  auto end_match = HEADER_END.search(text);
-  if (start_match && end_match)
-    text = start_match->start() <= end_match->start()
-               ? text.substr(start_match->start(), end_match->start() - start_match->start())
-               : std::string();
+  // From the white space before "<header" to the white space before "</header": where the
+  // expressions \s*?<header and \n*\s*?</header would first match, found without running them,
+  // which a long run of white space would make take time that grows with its square.
+  const std::size_t header_start = text.find("<header");
+  const std::size_t header_end = text.find("</header");
+  if (header_start != std::string::npos && header_end != std::string::npos) {
+    const std::size_t start = space_run_start(text, header_start);
+    const std::size_t end = space_run_start(text, header_end);
+    text = start <= end ? text.substr(start, end - start) : std::string();
+  }
 
   std::vector<std::string> lines;
   for (std::string piece : Text::split(text, "\n")) {
@@ -1162,6 +1201,7 @@ PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamStat
   PushParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file.c_str()));
   if (!parser) throw std::bad_alloc();
   parser->_private = &state;
+  state.parser = parser.get();
   xmlCtxtUseOptions(parser.get(), XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
                                       XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
                                       XML_PARSE_NOWARNING);
@@ -1196,6 +1236,9 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
                                        : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser)};
     throw DatReadError(stop.reason, stop.line);
   }
+  // A file cut short reads, with recovery on, as a DAT of fewer titles: only the root element
+  // that never closes tells it from a whole one.
+  if (!state.root_closed) throw DatReadError(CUT_SHORT_REASON, xmlSAX2GetLineNumber(parser));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1265,7 +1308,6 @@ class StandIns {
 };
 
 struct PlainState : StreamState {
-  xmlParserCtxtPtr parser = nullptr;  // the document's parser
   const TitleSink* sink = nullptr;
   std::vector<std::string>* cleaned = nullptr;  // names of delivered titles that held cleaned bytes
   std::size_t delivered = 0;
@@ -1613,7 +1655,6 @@ bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>&
   PushParser parser = make_push_parser(dat_file, sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
-  state.parser = parser.get();
   push_file(dat_file, parser.get(), state);
   delivered = state.delivered;
   return !state.handed_over;
@@ -1691,12 +1732,15 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
       header_done = true;
     }
   }
+  // A file cut short would read as a DAT of fewer titles, or of none.
+  if (header_open && !header_done) throw DatReadError("the file ends before the header is closed", lines.line_number());
 
   // A block runs from its first line to its first line that is exactly ")". Blocks of other
   // kinds (such as resources) are passed over; a title block that starts inside one ends it.
   std::vector<std::string> block;
   bool title_block = false;
   bool block_cleaned = false;
+  long block_start = 0;
   std::vector<std::string> cleaned;
   while (lines.next(line)) {
     const bool line_cleaned = Text::clean_xml_in_place(line);
@@ -1706,6 +1750,7 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
       block.clear();
       title_block = opens_title_block(trimmed);
       block_cleaned = line_cleaned;
+      block_start = lines.line_number();
       if (!title_block && trimmed == ")") continue;
       block.push_back(std::move(trimmed));
       continue;
@@ -1721,6 +1766,12 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
       block.clear();
     }
   }
+  // The last block's ")" is missing when the file was cut short; a stray line of text that opens
+  // no block is passed over.
+  if (!block.empty() && (title_block || block.front().ends_with(" (")))
+    throw DatReadError(
+        "the file ends before the block that begins at line " + std::to_string(block_start) + " is closed",
+        lines.line_number());
   warn_cleaned_titles(cleaned, "in the input DAT");
 }
 

@@ -26,7 +26,8 @@ class DatFileError : public std::runtime_error {
 
 // Raised when the titles of a DAT file cannot be read to its end: a limit of the XML reader was
 // reached (a text or attribute value longer than 10,000,000 bytes, elements nested more than
-// 256 deep, entity references that expand too far) or the reader stopped at an error. `reason`
+// 256 deep, entity references that expand too far), the reader stopped at an error, or the file
+// ends before its root element (Logiqx) or its header or last block (CLRMamePro) closes. `reason`
 // names the cause as a clause ("elements are nested more than 256 levels deep"), `line` the
 // line of the file where reading stopped (0 when unknown).
 class DatReadError : public std::runtime_error {
@@ -36,10 +37,14 @@ class DatReadError : public std::runtime_error {
   long line = 0;
 };
 
+// True when `path` names something that exists but is no regular file: a folder, a device, a
+// pipe or a socket. The readers never read one: it may never end (/dev/zero) or never answer.
+bool is_special_file(const std::filesystem::path& path);
+
 // Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
 // when the file is neither a CLRMamePro nor a usable Logiqx DAT. Text that XML cannot hold is
 // cleaned (Text::clean_xml), with a warning. `gui_input` (the window application's options, or
-// null) only silences the format message. Raises DatFileError.
+// null) only silences the format message. Raises DatFileError, also for a special file.
 Dat get_dat_header(const std::filesystem::path& dat_file, Dat input_dat, const Config& config,
                    const UserInput* gui_input = nullptr);
 
@@ -117,7 +122,8 @@ struct XmlStreamContext {
 // one element and the path above it. Raises DatFileError; raises DatReadError when the parser
 // stops before the document's root element has ended, or when entity references expand beyond
 // libxml2's limits or beyond the budget of attribute values (1,000,000 bytes plus five times
-// the file's size over the whole file). An exception from `func` stops the parse and passes on.
+// the file's size over the whole file), and when the file ends before the root element has
+// ended. An exception from `func` stops the parse and passes on.
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);
 
 // Receives the titles a reader delivers, one at a time, in document order.
@@ -143,9 +149,10 @@ std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
                                          const std::vector<std::string>& tag_names);
 
 // The titles of a CLRMamePro DAT, in file order; each gets input_dat.clrmamepro_category as its
-// category when that is not empty. Blocks without a name or a file are dropped. Text that XML
-// cannot hold is cleaned (Text::clean_xml) and a warning lists the titles it was in. Raises
-// DatFileError.
+// category when that is not empty. Files without a name are dropped, and so are blocks without
+// a name or a file. Text that XML cannot hold is cleaned (Text::clean_xml) and a warning lists
+// the titles it was in. Raises DatFileError, and DatReadError when the file ends before its
+// header or a block that opens a title or another block is closed.
 std::vector<TitleData> get_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat);
 
 // Hands the titles of a CLRMamePro DAT to `sink` as each one is read, in file order, with the

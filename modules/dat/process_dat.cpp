@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,54 +96,95 @@ void print_dat_details(const Dat& dat) {
   eprint("Version:      " + Text::printable(dat.version) + "\n", PrintOptions{.section = true});
 }
 
-// Starts the progress bar of building `count` title records in `bar` on a terminal; elsewhere,
-// prints the start line.
-void start_processing(std::optional<ProgressBar>& bar, std::size_t count) {
-  if (ProgressBar::stderr_is_terminal()) {
-    bar.emplace(count, PROCESSING_TITLE);
-  } else {
-    eprint(std::string(PROCESSING_TITLE) + "...");
-  }
-}
-
-// True for a DAT of the release group whose titles may carry number prefixes (all_titles_numbered).
+// True for a DAT of the release group whose titles may carry number prefixes (the loader's
+// TitleIntake checks whether they all do).
 bool may_be_numbered(const Dat& dat) { return Text::lower(dat.url).find("no-intro") != std::string::npos; }
+
+// Builds title records from raw titles, in the calling thread or on worker threads. For workers
+// it holds read-only copies of the settings, the DAT header and the metadata, so nothing a
+// worker does reaches the caller's; in the calling thread it uses the caller's own. The compiled
+// program-data lists are fetched once for the whole DAT: a lookup per title would take a lock
+// that every worker shares.
+class RecordBuilder {
+ public:
+  RecordBuilder(const Config& config, const Dat& dat, MetadataMap metadata, bool for_workers)
+      : lists_(TitleTools::compiled_lists(config)) {
+    if (for_workers) {
+      config_ = std::make_shared<const Config>(config);
+      dat_ = std::make_shared<const Dat>(dat);
+    } else {
+      config_ = std::shared_ptr<const Config>(std::shared_ptr<void>(), &config);
+      dat_ = std::shared_ptr<const Dat>(std::shared_ptr<void>(), &dat);
+    }
+    metadata_ = std::make_shared<const MetadataMap>(std::move(metadata));
+  }
+
+  DatNodePtr operator()(TitleData&& title) const {
+    return std::make_shared<DatNode>(*config_, *dat_, *metadata_, std::move(title), *lists_);
+  }
+
+ private:
+  std::shared_ptr<const Config> config_;
+  std::shared_ptr<const Dat> dat_;
+  std::shared_ptr<const MetadataMap> metadata_;
+  std::shared_ptr<const CompiledTitleLists> lists_;
+};
+
+// The "Processing DAT file" progress of building title records on workers: a bar on a
+// terminal, the start line elsewhere.
+class RecordProgress {
+ public:
+  explicit RecordProgress(std::size_t count) {
+    if (ProgressBar::stderr_is_terminal()) {
+      bar_.emplace(count, PROCESSING_TITLE);
+    } else {
+      eprint(std::string(PROCESSING_TITLE) + "...");
+    }
+  }
+
+  // Counts `done` more records, or nothing without a bar; call from one thread at a time.
+  void advance(std::size_t done = 1) {
+    if (bar_) bar_->advance(done);
+  }
+
+  // True when advance() shows anything.
+  bool shown() const { return bar_.has_value(); }
+
+  void close() {
+    if (bar_) bar_->close();
+  }
+
+ private:
+  std::optional<ProgressBar> bar_;
+};
+
+// Numbers records built on workers anew, so that their creation order follows the document,
+// not the workers' timing.
+void renew_sequences(const std::vector<DatNodePtr>& records) {
+  for (const DatNodePtr& record : records) record->renew_sequence();
+}
 
 // Builds the title records, in the pool or in this thread, in the order of `titles`.
 std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Config& config, const Dat& dat,
                                       MetadataMap metadata) {
-  const bool single_cpu = config.user_input.single_cpu;
   const std::size_t count = titles.size();
-  std::vector<DatNodePtr> records;
-  // Fetched once for the whole DAT: looking them up per title takes a lock that every worker shares.
-  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
   const std::size_t workers = InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
-  if (single_cpu || workers == 1) {
+  std::vector<DatNodePtr> records;
+  if (config.user_input.single_cpu || workers == 1) {
     eprint(std::string(PROCESSING_TITLE) + "...");
+    const RecordBuilder build(config, dat, std::move(metadata), false);
     records.reserve(count);
-    for (TitleData& title : titles)
-      records.push_back(std::make_shared<DatNode>(config, dat, metadata, std::move(title), *lists));
+    for (TitleData& title : titles) records.push_back(build(std::move(title)));
     return records;
   }
-
-  // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
-  auto shared_config = std::make_shared<const Config>(config);
-  auto shared_dat = std::make_shared<const Dat>(dat);
-  auto shared_metadata = std::make_shared<const MetadataMap>(std::move(metadata));
-  const auto build = [shared_config, shared_dat, shared_metadata, lists](TitleData&& title) {
-    return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title), *lists);
-  };
-
-  InterruptiblePool pool(workers, false);
-  std::optional<ProgressBar> bar;
-  start_processing(bar, count);
-  std::function<void()> progress;
-  if (bar) progress = [&bar] { bar->advance(); };
-  records = pool.map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), progress);
-  if (bar) bar->close();
-
-  // Creation order must follow the document, not the workers' timing.
-  for (const DatNodePtr& record : records) record->renew_sequence();
+  const RecordBuilder build(config, dat, std::move(metadata), true);
+  RecordProgress progress(count);
+  std::function<void()> advance;
+  if (progress.shown()) advance = [&progress] { progress.advance(); };
+  records = InterruptiblePool(workers, false)
+                .map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), advance);
+  progress.close();
+  renew_sequences(records);
   return records;
 }
 
@@ -158,27 +200,292 @@ std::uint64_t dupe_number_value(const std::string& digits) {
   return value;
 }
 
-// Gives `record` the next Dupe number after the one its full name carries, if any, passing over
-// the numbers whose names `is_free` refuses.
-void add_dupe_number(DatNode& record, DupeRenames& renames, const std::function<bool(const std::string&)>& is_free) {
-  static const Pattern dupe_tag(R"( \(Dupe (\d+)\))");
-  const std::string old_name = record.full_name;
-  std::uint64_t number = 1;
-  if (const auto found = dupe_tag.search(record.full_name)) {
-    number = dupe_number_value(found->group(record.full_name, 1)) + 1;
-    record.full_name = dupe_tag.remove(record.full_name);
-    record.description = dupe_tag.remove(record.description);
-    record.short_name = dupe_tag.remove(record.short_name);
-    record.region_free_name = dupe_tag.remove(record.region_free_name);
-  }
-  while (!is_free(record.full_name + " (Dupe " + std::to_string(number) + ")")) ++number;
-  const std::string tag = " (Dupe " + std::to_string(number) + ")";
-  record.full_name += tag;
-  record.description += tag;
-  record.short_name += tag;
-  record.region_free_name += tag;
-  renames.emplace(old_name, record.full_name);
+// The Dupe tag, " (Dupe <n>)", whose digits may be of any script.
+const Pattern& dupe_tag() {
+  static const Pattern tag(R"( \(Dupe (\d+)\))");
+  return tag;
 }
+
+// True when `name` ends in " (Dupe <n>)" with ASCII digits, as every name a Dupe number gives.
+bool ends_in_dupe_number(std::string_view name) {
+  if (!name.ends_with(')')) return false;
+  std::size_t digits = name.size() - 1;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  return digits < name.size() - 1 && name.substr(0, digits).ends_with(" (Dupe ");
+}
+
+// A hash of every value of every file, so that records with equal files hash alike.
+std::size_t files_hash(const std::vector<FileDetails>& roms) {
+  const std::hash<std::string> hash;
+  std::size_t value = roms.size();
+  for (const FileDetails& rom : roms) {
+    for (const std::string* field :
+         {&rom.name, &rom.size, &rom.crc, &rom.md5, &rom.sha1, &rom.sha256, &rom.type, &rom.mia, &rom.header})
+      value = (value ^ hash(*field)) * 0x100000001b3ULL;
+  }
+  return value;
+}
+
+// The walks that give same-named records their Dupe numbers, by the rule group_titles states.
+//
+// A record meets the records of its group that were added before it and hold its current full
+// name. Meeting one with other files renames it with a Dupe number, and the walk goes on under
+// the new name among the records added after the one it met; meeting one with the same files
+// makes it a duplicate. Names are unique within a group, so a walk is a path: from each added
+// record one step leads to the record holding the name a walk leaving it takes, which was added
+// later. Taken step by step, the k-th title of a name would walk past k - 1 records and be
+// renamed at each. Here the name a walk leaves each record with is worked out once, a walk jumps
+// along the path in powers of two (only a record with the walker's files can stop it, and those
+// are looked up by their files), each step's rename is recorded once, and the record is renamed
+// once. A record then costs about log² n steps, however many titles share its name.
+class DupeWalks {
+ public:
+  explicit DupeWalks(std::size_t count) {
+    while ((std::uint64_t{1} << levels_) <= count) ++levels_;
+    added_.reserve(count);
+    by_name_.reserve(count);
+  }
+
+  // Walks `record`, of group `group`, as group_titles says. Returns false for a duplicate, which
+  // is not added. Otherwise gives the record the Dupe number its walk ends with, if it met a
+  // record, and adds it. Each rename of the walk goes into `renames`.
+  bool place(DatNode& record, const TitleSet* group, DupeRenames& renames) {
+    const std::uint32_t first = find(record.full_name, group);
+    if (first == NONE) {
+      add(record, group);
+      return true;
+    }
+    if (added_[first].record->roms == record.roms) return false;
+    // The first record of the path with the same files ends the walk; the others cannot.
+    std::uint32_t reached = first;
+    std::uint64_t steps = 0;
+    std::vector<std::uint32_t> candidates;
+    const auto [same, same_end] = same_files_.equal_range(files_key(group, record.roms));
+    for (auto at = same; at != same_end; ++at) {
+      const Added& candidate = added_[at->second];
+      if (at->second > first && candidate.group == group && candidate.record->roms == record.roms)
+        candidates.push_back(at->second);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::uint32_t candidate : candidates) {
+      reached = advance(reached, candidate, steps);
+      if (reached == candidate) {
+        take_steps(first, reached, renames);
+        return false;
+      }
+    }
+    reached = advance(reached, NONE, steps);
+    take_steps(first, reached, renames);
+    const Leave& last = leave(reached);
+    renames.emplace(added_[reached].record->full_name, last.name);
+    added_[reached].taken = true;
+    give_number(record, steps + 1, last);
+    add(record, group);
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t NONE = static_cast<std::uint32_t>(-1);
+
+  // The name a walk takes when it leaves a record, and its Dupe number.
+  struct Leave {
+    std::string name;
+    std::uint64_t number = 0;
+  };
+
+  struct Added {
+    const DatNode* record = nullptr;
+    const TitleSet* group = nullptr;
+    std::uint32_t same_name = NONE;  // the next added record of the same full name
+    std::optional<Leave> leave;      // worked out when a walk first needs it
+    std::uint32_t next = NONE;       // the record of the group named `leave`, once found
+    bool taken = false;              // the rename to `leave` is recorded
+    // Valid while `epoch` is the walks' epoch:
+    std::uint32_t epoch = 0;
+    std::vector<std::uint32_t> jumps;  // jumps[i - 1]: the record 2^i steps on, or NONE if not known
+    std::uint32_t taken_until = NONE;  // a record further on; every step before it is recorded
+  };
+
+  struct Chain {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+
+  static std::size_t files_key(const TitleSet* group, const std::vector<FileDetails>& roms) {
+    const std::size_t group_hash = std::hash<const TitleSet*>{}(group);
+    return files_hash(roms) ^ (group_hash * 0x9e3779b97f4a7c15ULL);
+  }
+
+  // The added record of `group` named `name`, or NONE.
+  std::uint32_t find(std::string_view name, const TitleSet* group) const {
+    const auto chain = by_name_.find(name);
+    if (chain == by_name_.end()) return NONE;
+    for (std::uint32_t at = chain->second.first; at != NONE; at = added_[at].same_name)
+      if (added_[at].group == group) return at;
+    return NONE;
+  }
+
+  // True when a walk that leaves record `at` may not take `name`: a record of another group
+  // holds it, or one of its own group that the walk has passed. The output keeps one title per
+  // full name, so such a name would lose a title.
+  bool held(const std::string& name, const TitleSet* group, std::uint32_t at) const {
+    const auto chain = by_name_.find(name);
+    if (chain == by_name_.end()) return false;
+    for (std::uint32_t other = chain->second.first; other != NONE; other = added_[other].same_name)
+      if (added_[other].group != group || other <= at) return true;
+    return false;
+  }
+
+  // The name a walk takes when it leaves record `at`: the next Dupe number after the first one
+  // its name carries (every Dupe tag removed), or 1, passing over the names it may not take.
+  const Leave& leave(std::uint32_t at) {
+    Added& entry = added_[at];
+    if (entry.leave) return *entry.leave;
+    const std::string& name = entry.record->full_name;
+    std::uint64_t number = 1;
+    std::string base;
+    if (const auto found = dupe_tag().search(name)) {
+      number = dupe_number_value(found->group(name, 1)) + 1;
+      base = dupe_tag().remove(name);
+    } else {
+      base = name;
+    }
+    std::string renamed = base + " (Dupe " + std::to_string(number) + ")";
+    while (held(renamed, entry.group, at)) renamed = base + " (Dupe " + std::to_string(++number) + ")";
+    entry.leave = Leave{std::move(renamed), number};
+    leavers_.emplace(entry.leave->name, at);
+    return *entry.leave;
+  }
+
+  // The record one step on from record `at`, or NONE at the end of its path.
+  std::uint32_t next(std::uint32_t at) {
+    if (added_[at].next != NONE) return added_[at].next;
+    const std::uint32_t found = find(leave(at).name, added_[at].group);
+    added_[at].next = found;
+    return found;
+  }
+
+  // Drops what the record knows of later steps, when the paths changed since it learnt it.
+  void refresh(Added& entry) const {
+    if (entry.epoch == epoch_) return;
+    entry.epoch = epoch_;
+    entry.jumps.clear();
+    entry.taken_until = NONE;
+  }
+
+  // The record 2^level steps on from record `at`, or NONE when the path is shorter.
+  std::uint32_t ancestor(std::uint32_t at, std::size_t level) {
+    if (level == 0) return next(at);
+    refresh(added_[at]);
+    const std::vector<std::uint32_t>& known = added_[at].jumps;
+    if (known.size() >= level && known[level - 1] != NONE) return known[level - 1];
+    const std::uint32_t half = ancestor(at, level - 1);
+    if (half == NONE) return NONE;
+    const std::uint32_t whole = ancestor(half, level - 1);
+    if (whole == NONE) return NONE;
+    std::vector<std::uint32_t>& jumps = added_[at].jumps;
+    if (jumps.size() < level) {
+      jumps.reserve(levels_);
+      jumps.resize(level, NONE);
+    }
+    jumps[level - 1] = whole;
+    return whole;
+  }
+
+  // The farthest record on the path from record `at` that was added no later than record
+  // `bound`, counting the steps taken into `steps`. Records come later along a path.
+  std::uint32_t advance(std::uint32_t at, std::uint32_t bound, std::uint64_t& steps) {
+    for (std::size_t level = levels_; level-- > 0;) {
+      const std::uint32_t further = ancestor(at, level);
+      if (further != NONE && further <= bound) {
+        at = further;
+        steps += std::uint64_t{1} << level;
+      }
+    }
+    return at;
+  }
+
+  // The first record on the path from record `at` whose step is not recorded, or the path's end.
+  std::uint32_t first_untaken(std::uint32_t at) {
+    std::uint32_t found = at;
+    while (added_[found].taken) {
+      Added& entry = added_[found];
+      refresh(entry);
+      const std::uint32_t further = entry.taken_until != NONE ? entry.taken_until : next(found);
+      if (further == NONE) break;
+      found = further;
+    }
+    // Later searches from the records passed go straight to the one found.
+    for (std::uint32_t step = at; step != found;) {
+      Added& entry = added_[step];
+      const std::uint32_t further = entry.taken_until != NONE ? entry.taken_until : next(step);
+      entry.taken_until = found;
+      step = further;
+    }
+    return found;
+  }
+
+  // Records the renames of the steps from record `from` to record `to`, a later record of its path.
+  void take_steps(std::uint32_t from, std::uint32_t to, DupeRenames& renames) {
+    for (std::uint32_t at = first_untaken(from); at < to; at = first_untaken(next(at))) {
+      renames.emplace(added_[at].record->full_name, leave(at).name);
+      added_[at].taken = true;
+    }
+  }
+
+  // Gives `record` the Dupe number of `last` as `renamed` renames in a row would: the first
+  // removes every Dupe tag from the four names when its full name has one, each later one
+  // removes them again (a removal can join the text around a tag into a new tag), and each
+  // appends its own tag.
+  static void give_number(DatNode& record, std::uint64_t renamed, const Leave& last) {
+    const bool tagged = dupe_tag().search(record.full_name).has_value();
+    const std::string tag = " (Dupe " + std::to_string(last.number) + ")";
+    for (std::string* field : {&record.description, &record.short_name, &record.region_free_name}) {
+      std::string kept = tagged ? dupe_tag().remove(*field) : *field;
+      for (std::uint64_t n = 1; n < renamed && dupe_tag().search(kept); ++n) kept = dupe_tag().remove(kept);
+      *field = kept + tag;
+    }
+    record.full_name = last.name;
+  }
+
+  void add(const DatNode& record, const TitleSet* group) {
+    const auto index = static_cast<std::uint32_t>(added_.size());
+    Added entry;
+    entry.record = &record;
+    entry.group = group;
+    added_.push_back(std::move(entry));
+    const auto [chain, first] = by_name_.try_emplace(record.full_name, Chain{index, index});
+    if (!first) {
+      added_[chain->second.last].same_name = index;
+      chain->second.last = index;
+    }
+    // Walks leaving records of other groups may no longer take this name.
+    const auto [leaving, leaving_end] = leavers_.equal_range(record.full_name);
+    for (auto at = leaving; at != leaving_end;) {
+      Added& leaver = added_[at->second];
+      if (leaver.group == group) {
+        ++at;
+        continue;
+      }
+      // A step that led to a record of its own group now leads elsewhere: every jump may be wrong.
+      if (find(record.full_name, leaver.group) != NONE) ++epoch_;
+      at = leavers_.erase(at);  // before the name it views goes
+      leaver.leave.reset();
+      leaver.next = NONE;
+      leaver.taken = false;
+    }
+    // Only a record with a name that a Dupe number gives can be reached by a step.
+    if (ends_in_dupe_number(record.full_name)) same_files_.emplace(files_key(group, record.roms), index);
+  }
+
+  std::size_t levels_ = 1;
+  std::uint32_t epoch_ = 0;
+  // Every added record, in adding order; reserved up front, so views of their names stay put.
+  std::vector<Added> added_;
+  std::unordered_map<std::string_view, Chain> by_name_;               // keyed on the records' full names
+  std::unordered_multimap<std::string_view, std::uint32_t> leavers_;  // on each record's leave name
+  std::unordered_multimap<std::size_t, std::uint32_t> same_files_;    // by files_key
+};
 
 // As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
 // analysis of a longer one would take seconds and many copies of it.
@@ -215,9 +522,9 @@ bool title_numbered(const TitleData& title) {
 // Takes the titles as the reader delivers them. Titles with overlong names are left out (their
 // warnings wait until the reading is done). Once there are enough titles for the pool, the rest
 // are built into title records on worker threads while the DAT is still being read; before
-// that, and for a run on one thread, they are kept and built once the DAT is read. A DAT whose
-// full names may all lose a number prefix (see all_titles_numbered) is kept too: whether they
-// do is known only at its end.
+// that, and for a run on one thread, they are kept and built once the DAT is read. The titles of
+// a DAT whose full names may all lose a number prefix (may_be_numbered) are kept too: whether
+// they all carry one (title_numbered) is known only at its end.
 class TitleIntake {
  public:
   TitleIntake(const Config& config, const Dat& dat)
@@ -253,33 +560,22 @@ class TitleIntake {
   // `metadata` applied now, or all of them built now.
   std::vector<DatNodePtr> records(const Dat& dat, MetadataMap metadata) {
     if (!stream_) return build_records(std::move(titles_), config_, dat, std::move(metadata));
-    std::optional<ProgressBar> bar;
-    start_processing(bar, count_);
-    std::function<void(std::size_t)> progress;
-    if (bar) progress = [&bar](std::size_t done) { bar->advance(done); };
-    std::vector<DatNodePtr> records = stream_->finish(progress);
-    if (bar) bar->close();
-    // Creation order must follow the document, not the workers' timing.
-    for (const DatNodePtr& record : records) record->renew_sequence();
+    RecordProgress progress(count_);
+    std::function<void(std::size_t)> advance;
+    if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
+    std::vector<DatNodePtr> records = stream_->finish(advance);
+    progress.close();
+    renew_sequences(records);
     if (!metadata.empty())
       for (const DatNodePtr& record : records) record->apply_metadata(config_, metadata);
     return records;
   }
 
  private:
-  using Build = std::function<DatNodePtr(TitleData&&)>;
-
   void start_stream() {
     if (config_.user_input.single_cpu || !STREAMING || (numbered_check_ && all_numbered_)) return;
-    // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
     // The metadata is not loaded yet: it is applied to the records at the end.
-    auto shared_config = std::make_shared<const Config>(config_);
-    auto shared_dat = std::make_shared<const Dat>(dat_);
-    auto no_metadata = std::make_shared<const MetadataMap>();
-    std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config_);
-    Build build = [shared_config, shared_dat, no_metadata, lists](TitleData&& title) {
-      return std::make_shared<DatNode>(*shared_config, *shared_dat, *no_metadata, std::move(title), *lists);
-    };
+    RecordBuilder build(config_, dat_, MetadataMap(), true);
     // One processor stays with the reading, which the workers wait on; it joins them at the end.
     const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count - 1));
     stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH);
@@ -294,7 +590,7 @@ class TitleIntake {
   std::size_t count_ = 0;
   std::vector<TitleData> titles_;
   std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
-  std::optional<StreamingMap<Build, TitleData>> stream_;
+  std::optional<StreamingMap<RecordBuilder, TitleData>> stream_;
 };
 
 void print_dupe_warning(const DupeRenames& renames) {
@@ -320,78 +616,15 @@ int windows_pool_size(std::size_t title_count, int cpu_count) {
   return std::max(1, std::min(processes, cpu_count));
 }
 
-bool all_titles_numbered(const std::vector<TitleData>& titles) {
-  return std::all_of(titles.begin(), titles.end(), title_numbered);
-}
-
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
-  // Each record is compared with the earlier records of its group, in the order they were
-  // added, whose full name equals its current one; a Dupe number changes that name mid-walk.
-  // The added records are chained by full name (each chain in adding order; the rare records of
-  // another group under the same name are passed over), so the walk visits only the records of
-  // the names it meets, from the position it has reached. The lookups key on views of names
-  // that stay put: a group's name as the title groups hold it, an added record's full name
-  // (records are not renamed once added).
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  struct Added {
-    const TitleSet* group;
-    std::size_t position;  // in its group, in adding order
-    const DatNode* record;
-    std::size_t next = NONE;  // the next added record of the same full name
-  };
-  struct Chain {
-    std::size_t first;
-    std::size_t last;
-  };
-  std::vector<Added> added;
-  added.reserve(records.size());
-  std::unordered_map<std::string_view, Chain> chains;
-  chains.reserve(records.size());
-
+  DupeWalks walks(records.size());
   TitleGroups groups;
   groups.reserve(records.size());
   for (DatNodePtr& record : records) {
     TitleSet& group = groups.try_emplace(record->group_name).first->second;
-    bool duplicate = false;
-    std::size_t reached = 0;  // positions below this were walked past already
-    // A Dupe name is free unless a record the walk will not meet holds it (one of another group,
-    // or one of this group walked past already): the output keeps one title per full name, so
-    // such a name would drop a title. A record the walk will meet is compared as usual.
-    const auto is_free = [&](const std::string& name) {
-      const auto chain = chains.find(name);
-      if (chain == chains.end()) return true;
-      for (std::size_t n = chain->second.first; n != NONE; n = added[n].next)
-        if (added[n].group != &group || added[n].position < reached) return false;
-      return true;
-    };
-    bool renamed = true;
-    while (renamed) {
-      renamed = false;
-      const auto chain = chains.find(record->full_name);
-      if (chain == chains.end()) break;
-      for (std::size_t n = chain->second.first; n != NONE; n = added[n].next) {
-        const Added& earlier = added[n];
-        if (earlier.group != &group || earlier.position < reached) continue;
-        reached = earlier.position + 1;
-        if (earlier.record->roms == record->roms) {
-          duplicate = true;
-        } else {
-          add_dupe_number(*record, renames, is_free);
-          renamed = true;
-          break;
-        }
-      }
-    }
-    if (duplicate) {
+    if (!walks.place(*record, &group, renames)) {
       ++duplicate_titles_count;
       continue;
-    }
-    const std::size_t index = added.size();
-    added.push_back({&group, group.size(), record.get()});
-    const auto [chain, first] = chains.try_emplace(record->full_name, Chain{index, index});
-    if (!first) {
-      added[chain->second.last].next = index;
-      chain->second.last = index;
     }
     // Records come in creation order, so each one goes at the end of its group.
     group.insert(group.end(), std::move(record));
@@ -405,6 +638,14 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   const fs::path absolute = fs::absolute(dat_file, ignored);
   eprint("• Reading DAT file: " + Font::b + "\"" + absolute.string() + "\"" + Font::be);
   eprint("• Checking DAT file format... ");
+
+  if (is_special_file(dat_file)) {
+    eprint(error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
+                      " isn't a regular file, so it can't be read as a DAT file.") +
+               skipping,
+           "error");
+    return stop_loading(Stop::not_compatible, input_type, gui_input);
+  }
 
   DatLoadResult result;
   try {

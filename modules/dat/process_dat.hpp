@@ -48,12 +48,9 @@ using DupeRenames = std::set<std::pair<std::string, std::string>>;
 // name and files equal an earlier record's of its group is dropped and counted in
 // `duplicate_titles_count`; one whose name equals an earlier record's but whose files differ
 // gets " (Dupe <n>)" on its full name, description, short name and region-free name, and the
-// rename is added to `renames`.
+// rename is added to `renames`. Takes about n log² n steps for n records, however many share a
+// name.
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames);
-
-// True when every raw title name begins with a No-Intro number prefix ("0123 - ", "x012 - ",
-// "zB01 - " and the like).
-bool all_titles_numbered(const std::vector<TitleData>& titles);
 
 // The pool size for a DAT of `title_count` titles on Windows: the integer part of
 // sqrt(title_count / 1000), 0 counting as 1, any value above 1 raised by 6, then capped at

@@ -1,3 +1,4 @@
+#include "modules/base/file_io.hpp"
 #include "modules/gui/gui_config.hpp"
 
 #include <QComboBox>

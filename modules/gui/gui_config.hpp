@@ -15,7 +15,7 @@
 
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_init.hpp"
-#include "modules/input.hpp"
+#include "modules/catalogues.hpp"
 
 class QWidget;
 

@@ -44,6 +44,7 @@ class ByteReader {
   explicit ByteReader(const fs::path& path) : path_(path) {
     std::error_code error;
     if (fs::is_directory(path, error)) fail(EISDIR);
+    if (is_special_file(path)) throw SystemNameError("Not a regular file: '" + path.string() + "'");
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) fail(errno);
   }
@@ -70,8 +71,12 @@ HeaderBytes read_header_bytes(const fs::path& path) {
   ByteReader reader(path);
   HeaderBytes header;
   std::string& text = header.text;
+  // Each search goes on where the last one ended, so a long line is read through once.
   std::size_t line_end;
-  while ((line_end = text.find('\n')) == std::string::npos && reader.read(text)) {
+  std::size_t searched = 0;
+  while ((line_end = text.find('\n', searched)) == std::string::npos) {
+    searched = text.size();
+    if (!reader.read(text)) break;
   }
   const std::string_view first_line = std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
   if (first_line.find("<?xml version") != std::string_view::npos ||
@@ -92,9 +97,11 @@ HeaderBytes read_header_bytes(const fs::path& path) {
     header.kind = HeaderBytes::Kind::clrmamepro;
     // The header closes at the first line after the opening one that, trimmed, is ")".
     std::size_t start = first_line.size();
+    std::size_t searched = start;
     while (true) {
-      std::size_t end = text.find_first_of("\r\n", start);
+      std::size_t end = text.find_first_of("\r\n", searched);
       if (end == std::string::npos) {
+        searched = text.size();
         if (!reader.read(text)) break;
         continue;
       }
@@ -102,7 +109,7 @@ HeaderBytes read_header_bytes(const fs::path& path) {
         text.resize(end);
         break;
       }
-      start = end + 1;
+      start = searched = end + 1;
     }
   } else {
     header.kind = HeaderBytes::Kind::other;

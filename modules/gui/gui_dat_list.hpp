@@ -17,8 +17,8 @@
 class QLabel;
 class QListWidget;
 
-// Raised when a DAT file's system name cannot be read: the file cannot be opened or read, or
-// its header is not valid UTF-8.
+// Raised when a DAT file's system name cannot be read: the file cannot be opened or read, is no
+// regular file (a device or a pipe, which may never end), or its header is not valid UTF-8.
 class SystemNameError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -24,7 +24,7 @@
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_threads.hpp"
 #include "modules/gui/pellix_ui.hpp"
-#include "modules/input.hpp"
+#include "modules/user_input.hpp"
 
 // One listed DAT file: its system name (read from its header) and its full path.
 struct DatDetail {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "modules/input.hpp"
+#include "modules/user_input.hpp"
 
 // Runs the pipeline once for a window-made request. Tests give the window a runner of their own.
 using PipelineRunner = std::function<void(const UserInput&)>;

@@ -1,3 +1,4 @@
+#include "modules/catalogues.hpp"
 #include "modules/title_selection/excludes.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "modules/base/console.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
-#include "modules/input.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/title_selection/overrides_post_filters.hpp"
 #include "modules/trace_tools.hpp"

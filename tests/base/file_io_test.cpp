@@ -278,4 +278,33 @@ TEST(FileIo, AWriteRemovesTheStaleTemporariesOfItsFolderOnly) {
   EXPECT_EQ(names_in(dir / "links"), (std::vector<std::string>{temporary(ended, 4), "out.dat"}));
 }
 
+TEST(FileIo, AbsolutePathsResolveAgainstTheWorkingFolder) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string cwd = fs::weakly_canonical(dir.path()).string();
+  fs::create_directories("real/inner");
+  fs::create_directory_symlink("real", "link");
+  EXPECT_EQ(absolute_path(""), cwd);
+  EXPECT_EQ(absolute_path("a/b/.."), cwd + "/a");
+  EXPECT_EQ(absolute_path("link/inner/../x.dat"), cwd + "/real/x.dat");
+  EXPECT_EQ(absolute_path("real/"), cwd + "/real");
+  EXPECT_EQ(absolute_path(cwd + "/missing/y"), cwd + "/missing/y");
+  fs::current_path(before);
+}
+
+TEST(FileIo, WriteAllWritesEveryByteOrSaysWhyNot) {
+  TempDir dir;
+  const fs::path file = dir / "out.bin";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string big(3 << 20, 'x');  // more than one write may take into a pipe or a slow disk
+  EXPECT_EQ(write_all(fd, "start "), 0);
+  EXPECT_EQ(write_all(fd, big), 0);
+  EXPECT_EQ(write_all(fd, ""), 0);
+  ::close(fd);
+  EXPECT_EQ(read_file(file), "start " + big);
+  EXPECT_EQ(write_all(fd, "after close"), EBADF);
+}
+
 }  // namespace

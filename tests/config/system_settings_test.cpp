@@ -1,6 +1,7 @@
 // The system settings import: values of settings sections, the system fields of the settings
 // record, and the run options that overriding sections change.
 
+#include "modules/base/file_io.hpp"
 #include "modules/config/system_settings.hpp"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
@@ -140,6 +142,75 @@ TEST(LogiqxHeader, LinesKeepTheirIndentationAndEndInOneLineFeed) {
   EXPECT_EQ(lines[8], "\t\t<comment>Spread over\n");
   EXPECT_EQ(lines[9], "\t\ttwo lines</comment>\n");
   EXPECT_EQ(lines.back(), "\t\t<romvault header=\"No-Intro_GB.xml\">Entr&#233;e</romvault>");
+}
+
+TEST(LogiqxHeader, HeaderTextRunsFromTheWhiteSpaceBeforeEachTag) {
+  // The header text runs from where \s*?<header first matches to where \n*\s*?</header first
+  // matches; the reader finds those places without running the expressions (whose time grows
+  // with the square of a run of white space), and must find the same ones whatever the white space.
+  const auto expected = [](const std::string& file) {
+    static const Pattern start(R"(\s*?<header)");
+    static const Pattern end(R"(\n*\s*?</header)");
+    std::string text = file.substr(0, file.find("</header>") + 9);
+    const auto start_match = start.search(text);
+    const auto end_match = end.search(text);
+    if (start_match && end_match)
+      text = start_match->start() <= end_match->start()
+                 ? text.substr(start_match->start(), end_match->start() - start_match->start())
+                 : std::string();
+    std::vector<std::string> lines;
+    for (std::string piece : Text::split(text, "\n")) {
+      std::replace(piece.begin(), piece.end(), '\r', '\n');
+      if (piece.find('\n') == std::string::npos) piece += '\n';
+      if (Text::strip(piece).empty()) continue;
+      lines.push_back(std::move(piece));
+    }
+    if (!lines.empty()) lines.back().pop_back();
+    const auto header = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& line) { return line.find("<header>") != std::string::npos; });
+    return header == lines.end() ? std::vector<std::string>() : std::vector<std::string>(header + 1, lines.end());
+  };
+  const std::string nbsp = "\xc2\xa0", em_space = "\xe2\x80\x83", next_line = "\xc2\x85", ideographic = "\xe3\x80\x80";
+  const std::string cases[] = {
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n</datafile>\n",
+      "<?xml version=\"1.0\"?>\r\n<datafile>\r\n\t<header>\r\n\t\t<name>N</name>\r\n\t</header>\r\n</datafile>\r\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n" + nbsp + em_space + "<header>\n<name>N</name>\n" + next_line +
+          ideographic + " </header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n \v\f<header>\n<name>N</name>\n\x1c\x1d</header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>N</name>\n<name>M</name></header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n</header >\n<header>\n<name>N</name>\n</header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n<headers>\n<header>\n<name>N</name>\n</header>\n",
+      "<?xml version=\"1.0\"?>\n<datafile>\n" + std::string(2'000, '\t') + "<header>\n<name>N</name>\n" +
+          std::string(2'000, ' ') + "</header>\n",
+  };
+  TempDir dir;
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(Text::printable(c.substr(0, 120)));
+    write_file(dir / "in.dat", c);
+    EXPECT_EQ(get_logiqx_header(dir / "in.dat"), expected(c));
+  }
+}
+
+TEST(DatFormat, SpecialFilesAreNeverRead) {
+  // A device may never end and a pipe never answer: the readers refuse them without reading.
+  TempDir dir;
+  write_file(dir / "plain.dat", logiqx_with_header("\t\t<name>N</name>\n"));
+  const fs::path pipe = dir / "pipe.dat";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    fs::path path;
+    bool special;
+  };
+  const Case cases[] = {{dir / "plain.dat", false}, {dir / "missing.dat", false}, {"/dev/zero", true},
+                        {pipe, true}, {dir.path(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    EXPECT_EQ(is_special_file(c.path), c.special);
+    if (!c.special) continue;
+    EXPECT_THROW(get_dat_header(c.path, Dat{}, header_config()), DatFileError);
+    EXPECT_THROW(get_clrmamepro_titles(c.path, Dat{}), DatFileError);
+    EXPECT_THROW(get_logiqx_titles(c.path, TITLE_TAGS), DatFileError);
+  }
 }
 
 TEST(LogiqxHeader, CrLfFileGivesTheSameHeaderAsLf) {
@@ -323,7 +394,14 @@ TEST(ClrMameProHeader, UnclosedHeaderKeepsTheInitialValues) {
   EXPECT_FALSE(dat.end);
   EXPECT_EQ(dat.name, "Unknown");
   EXPECT_EQ(dat.version, "Unknown");
-  EXPECT_EQ(get_clrmamepro_titles(dir / "open.dat", dat).size(), 0u);
+  // A header that never closes is a file cut short: its titles can't be read.
+  try {
+    get_clrmamepro_titles(dir / "open.dat", dat);
+    ADD_FAILURE() << "read to the end";
+  } catch (const DatReadError& error) {
+    EXPECT_EQ(error.reason, "the file ends before the header is closed");
+    EXPECT_EQ(error.line, 3);
+  }
 }
 
 // --- name and version clean-up -------------------------------------------------------------
@@ -619,11 +697,26 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
   }
 }
 
-TEST(LogiqxTitles, MalformedAndTruncatedXmlKeepsTheEarlierTitles) {
-  std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_malformed.dat"), TITLE_TAGS);
+TEST(LogiqxTitles, MalformedXmlKeepsItsTitlesAndATruncatedFileIsRefused) {
+  // The fixture is cut short inside its last title: the titles before the cut are no whole DAT.
+  const fs::path truncated = fixture("titles_malformed.dat");
+  const std::string contents = read_file(truncated);
+  try {
+    get_logiqx_titles(truncated, TITLE_TAGS);
+    ADD_FAILURE() << "read to the end";
+  } catch (const DatReadError& error) {
+    EXPECT_EQ(error.reason, "the file ends before its root element is closed");
+    EXPECT_EQ(error.line, static_cast<long>(std::count(contents.begin(), contents.end(), '\n')) + 1);
+  }
+  // Completed, it keeps every title the faults leave readable.
+  TempDir dir;
+  ASSERT_TRUE(contents.ends_with("size=\"262\n"));
+  write_file(dir / "completed.dat",
+             contents.substr(0, contents.size() - 1) + "144\" crc=\"0000000a\"/>\n\t</game>\n</datafile>\n");
+  std::vector<TitleData> titles = get_logiqx_titles(dir / "completed.dat", TITLE_TAGS);
   EXPECT_EQ(names_of(titles), (std::vector<std::string>{"Echo Garden (World)", "Frostline  Hockey (USA) (Unl)",
                                                         "Moss & Marrow (USA)", "Nimbus Pinball (Korea)",
-                                                        "Orbit Chefs (Europe)"}));
+                                                        "Orbit Chefs (Europe)", "Truncated (USA)"}));
   // After the first error, entity references in text must still come through.
   EXPECT_EQ(title_named(titles, "Moss & Marrow (USA)").description, "Moss & Marrow (USA)");
   EXPECT_EQ(title_named(titles, "Orbit Chefs (Europe)").description, "Orbit Chefs & Co");
@@ -706,8 +799,14 @@ TEST(LogiqxTitles, ReadingThatStopsBeforeTheEndIsAnError) {
       // The parser reads on after this one, but the title is lost all the same.
       {"attribute value beyond the limit", start + game("A (USA)") + game(std::string(10'000'001, 'n')) + later,
        "an attribute value is longer than 10,000,000 bytes", 5, {}},
-      {"a file cut short keeps what it holds", start + game("A (USA)") + "<game name=\"B (USA)\"><rom na", "", 0,
-       {"A (USA)"}},
+      // With recovery on, a file cut short reads as a smaller DAT; only the root left open tells.
+      {"a file cut short inside a title", start + game("A (USA)") + "<game name=\"B (USA)\"><rom na",
+       "the file ends before its root element is closed", 5, {}},
+      {"a file cut short between titles", start + game("A (USA)") + game("B (USA)"),
+       "the file ends before its root element is closed", 5, {}},
+      {"a file cut short after its header", start, "the file ends before its root element is closed", 3, {}},
+      // The parser closes an element at any end tag; here none is left to lose.
+      {"a file cut short inside the root's end tag", start + game("A (USA)") + "</datafi", "", 0, {"A (USA)"}},
       {"text after the root element is no title", start + game("A (USA)") + "</datafile>\nrubbish<game/>\n", "", 0,
        {"A (USA)"}},
       {"mismatched tags are read past", start + game("A (USA)", "<x></y>") + later, "", 0, {"A (USA)", "Later (USA)"}},
@@ -781,6 +880,55 @@ TEST(LogiqxTitles, EntitiesInAttributeValuesNeverMultiplyTheFile) {
       EXPECT_EQ(error.reason, "entity references expand beyond the permitted limit");
       EXPECT_GE(error.line, c.first_line);
       EXPECT_LE(error.line, c.last_line);
+    }
+  }
+}
+
+TEST(LogiqxTitles, EntityRefusalGivesTheLineOfTheReference) {
+  // An entity's text is parsed on its own, with lines of its own: the refusal must name the line
+  // of the DAT where the reference stands, wherever that is.
+  std::string entities = "<!DOCTYPE datafile [\n<!ENTITY e0 \"xxxxxxxxxx\">\n";
+  for (int i = 1; i < 9; ++i) {
+    entities += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) entities += "&e" + std::to_string(i - 1) + ";";
+    entities += "\">\n";
+  }
+  entities += "]>\n";  // lines 2 to 11
+  const std::string rom = "\t\t<rom name=\"r\" size=\"1\" crc=\"00000001\"/>\n";
+  const auto file = [&](const std::string& header, const std::string& games) {
+    return "<?xml version=\"1.0\"?>\n" + entities + "<datafile>\n\t<header>\n\t\t<name>N</name>\n" + header +
+           "\t</header>\n" + games + "</datafile>\n";
+  };
+  const std::string first = "\t<game name=\"A (USA)\">\n" + rom + "\t</game>\n";
+  struct Case {
+    std::string label;
+    std::string contents;
+    long line;
+  };
+  const Case cases[] = {
+      {"in a description",
+       file("", first + "\t<game name=\"B (USA)\">\n\t\t<description>&e8;</description>\n" + rom + "\t</game>\n"), 21},
+      {"in the header", file("\t\t<comment>\n\t\t&e8;</comment>\n", first), 17},
+      {"in an unknown child",
+       file("", first + first + "\t<game name=\"C (USA)\">\n\t\t<x>&e8;</x>\n" + rom + "\t</game>\n"), 24},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    for (const bool through_tree : {false, true}) {
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      try {
+        if (through_tree) {
+          read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, [](TitleData&&) {});
+        } else {
+          read_logiqx_titles(dir / "in.dat", TITLE_TAGS, [](TitleData&&) {});
+        }
+        ADD_FAILURE() << "read to the end";
+      } catch (const DatReadError& error) {
+        EXPECT_EQ(error.reason, "entity references expand beyond the permitted limit");
+        EXPECT_EQ(error.line, c.line);
+      }
     }
   }
 }
@@ -1102,6 +1250,78 @@ TEST(CleanedText, HeaderFieldsAndLinesAreCleanedWithAWarning) {
     EXPECT_NE(console.find("The header of the input DAT held characters that XML files can't hold"),
               std::string::npos)
         << console;
+  }
+}
+
+TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
+  // As in a Logiqx DAT, a file needs a name; a title left without a file is dropped. (No digest
+  // is needed in this format.)
+  struct Case {
+    std::string label;
+    std::string lines;               // the title's lines after its name
+    std::vector<std::string> files;  // the names of the files kept; none drops the title
+  };
+  const Case cases[] = {
+      {"no name", "\trom ( size 5 crc 00000005 )\n", {}},
+      {"an empty quoted name", "\trom ( name \"\" size 5 crc 00000005 )\n", {}},
+      {"a name cut by a lone carriage return", "\trom ( name a\rb.bin size 5 crc 00000005 )\n", {}},
+      {"a disk without a name", "\tdisk ( sha1 0000000000000000000000000000000000000001 )\n", {}},
+      {"one file without a name beside one with", "\trom ( size 5 crc 00000005 )\n\trom ( name b.bin size 6 )\n",
+       {"b.bin"}},
+      {"a name and a size", "\trom ( name c.bin size 7 )\n", {"c.bin"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Named (USA)\"\n\trom ( name a.bin "
+                               "size 1 crc 00000001 )\n)\n\ngame (\n\tname \"Test (USA)\"\n" + c.lines + ")\n");
+    const std::vector<TitleData> titles = get_clrmamepro_titles(dir / "in.dat", Dat{});
+    ASSERT_FALSE(titles.empty());
+    ASSERT_EQ(titles.size(), c.files.empty() ? 1u : 2u);
+    if (c.files.empty()) continue;
+    std::vector<std::string> names;
+    for (const FileDetails& file : titles[1].files) names.push_back(file.name);
+    EXPECT_EQ(names, c.files);
+  }
+}
+
+TEST(ClrMameProTitles, AFileCutShortIsRefused) {
+  // A block whose ")" never comes means the file lost its end; the titles before it are not the DAT.
+  const std::string header = "clrmamepro (\n\tname \"N\"\n)\n\n";
+  const std::string game = "game (\n\tname \"A (USA)\"\n\trom ( name a.bin size 1 crc 00000001 )\n)\n\n";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string reason;  // empty: read to the end
+    long line;
+  };
+  const Case cases[] = {
+      {"whole", header + game, "", 0},
+      {"a stray line of text at the end", header + game + "the end\n", "", 0},
+      {"cut inside a title", header + game + "game (\n\tname \"B (USA)\"\n\trom ( name b.bin si",
+       "the file ends before the block that begins at line 10 is closed", 12},
+      {"cut before a title's last line", header + game + "game (\n\tname \"B (USA)\"\n\trom ( name b.bin size 1 )\n",
+       "the file ends before the block that begins at line 10 is closed", 12},
+      {"cut inside another block", header + game + "resource (\n\tname \"bios\"\n",
+       "the file ends before the block that begins at line 10 is closed", 11},
+      {"cut inside the header", "clrmamepro (\n\tname \"N\"\n\tversion", "the file ends before the header is closed",
+       3},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    if (c.reason.empty()) {
+      EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), std::vector<std::string>{"A (USA)"});
+      continue;
+    }
+    try {
+      get_clrmamepro_titles(dir / "in.dat", Dat{});
+      ADD_FAILURE() << "read to the end";
+    } catch (const DatReadError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(error.line, c.line);
+    }
   }
 }
 

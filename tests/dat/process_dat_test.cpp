@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "console_capture.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/regex_engine.hpp"
+#include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "test_support.hpp"
@@ -204,6 +208,22 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
        "can't be read to its end: reading stopped at line 13"},
       {"read in part, folder", "too_deep.dat", InputType::folder, false, Outcome::skipped, 0,
        "where elements are nested more than 256 levels deep. Skipping file..."},
+      {"cut short, file", "cut_short.dat", InputType::file, false, Outcome::exit_status, 1,
+       "The DAT file can't be read to its end: reading stopped at line 12, where the file ends before its root "
+       "element is closed. "},
+      {"cut short, folder", "cut_short.dat", InputType::folder, false, Outcome::skipped, 0,
+       "where the file ends before its root element is closed. Skipping file..."},
+      {"CLRMamePro cut short, file", "cut_short_clrmamepro.dat", InputType::file, false, Outcome::exit_status, 1,
+       "The DAT file can't be read to its end: reading stopped at line 12, where the file ends before the block that "
+       "begins at line 10 is closed. "},
+      {"CLRMamePro cut short, wildcard", "cut_short_clrmamepro.dat", InputType::wildcard, false, Outcome::skipped, 0,
+       "begins at line 10 is closed. Skipping file..."},
+      // An absolute name stands for itself beside the fixtures' folder.
+      {"a device, file", "/dev/null", InputType::file, false, Outcome::exit_status, 1,
+       "• Error: \"/dev/null\" isn't a regular file, so it can't be read as a DAT file. "},
+      {"a device, window", "/dev/null", InputType::file, true, Outcome::exit_pellix, 0, "isn't a regular file"},
+      {"a folder, folder", ".", InputType::folder, false, Outcome::skipped, 0,
+       "isn't a regular file, so it can't be read as a DAT file. Skipping file..."},
       {"missing, folder", "missing.dat", InputType::folder, false, Outcome::skipped, 0, "• Error: "},
       {"missing, file", "missing.dat", InputType::file, false, Outcome::raised, 0, "• Error: "},
   };
@@ -492,6 +512,180 @@ TEST(ProcessDat, DupeNamesNeverTakeANameInUse) {
     // Every title that is not a duplicate keeps a name of its own.
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     EXPECT_EQ(static_cast<std::int64_t>(names.size()) + duplicates, static_cast<std::int64_t>(c.records.size()));
+  }
+}
+
+// The grouping rule walked plainly, record by record: each record meets the earlier records of
+// its group in adding order that hold its current name; one with other files renames it (the
+// next Dupe number after its first tag's, every tag removed from the four names first, passing
+// over names that another group holds or that a record it has walked past holds), one with the
+// same files makes it a duplicate. Quadratic; the grouping must do exactly what it does.
+struct PlainGrouping {
+  std::vector<std::pair<std::string, std::vector<std::string>>> records;  // group, four names
+  DupeRenames renames;
+  std::int64_t duplicates = 0;
+};
+
+PlainGrouping group_plainly(const std::vector<DatNodePtr>& records) {
+  static const Pattern tag(R"( \(Dupe (\d+)\))");
+  const auto number_of = [](const std::string& digits) {
+    std::uint64_t value = 0;
+    for (const char32_t code_point : Text::decode(digits)) {
+      value = value * 10 + static_cast<std::uint64_t>(std::max(0, Text::digit_value(code_point)));
+      if (value >= 1'000'000'000'000'000'000ULL) return std::uint64_t{1'000'000'000'000'000'000ULL};
+    }
+    return value;
+  };
+  PlainGrouping result;
+  std::vector<DatNode*> added;
+  for (const DatNodePtr& pointer : records) {
+    DatNode& record = *pointer;
+    std::size_t reached = 0;
+    bool duplicate = false;
+    for (bool renamed = true; renamed;) {
+      renamed = false;
+      for (std::size_t n = reached; n < added.size(); ++n) {
+        const DatNode& earlier = *added[n];
+        if (earlier.group_name != record.group_name || earlier.full_name != record.full_name) continue;
+        reached = n + 1;
+        if (earlier.roms == record.roms) {
+          duplicate = true;
+          continue;
+        }
+        const std::string old_name = record.full_name;
+        std::uint64_t number = 1;
+        if (const auto found = tag.search(record.full_name)) {
+          number = number_of(found->group(record.full_name, 1)) + 1;
+          for (std::string* field : {&record.full_name, &record.description, &record.short_name,
+                                     &record.region_free_name})
+            *field = tag.remove(*field);
+        }
+        const auto held = [&](const std::string& name) {
+          for (std::size_t m = 0; m < added.size(); ++m)
+            if (added[m]->full_name == name && (added[m]->group_name != record.group_name || m < reached)) return true;
+          return false;
+        };
+        while (held(record.full_name + " (Dupe " + std::to_string(number) + ")")) ++number;
+        for (std::string* field :
+             {&record.full_name, &record.description, &record.short_name, &record.region_free_name})
+          *field += " (Dupe " + std::to_string(number) + ")";
+        result.renames.emplace(old_name, record.full_name);
+        renamed = true;
+        break;
+      }
+    }
+    if (duplicate) {
+      ++result.duplicates;
+      continue;
+    }
+    added.push_back(&record);
+  }
+  for (const DatNode* record : added)
+    result.records.push_back({record->group_name,
+                              {record->full_name, record->description, record->short_name, record->region_free_name}});
+  // Group by group, in the order the groups first appear, as the title groups iterate.
+  std::vector<std::string> order;
+  for (const auto& [group, names] : result.records)
+    if (std::find(order.begin(), order.end(), group) == order.end()) order.push_back(group);
+  std::stable_sort(result.records.begin(), result.records.end(), [&order](const auto& a, const auto& b) {
+    return std::find(order.begin(), order.end(), a.first) < std::find(order.begin(), order.end(), b.first);
+  });
+  return result;
+}
+
+PlainGrouping grouped(const TitleGroups& groups, const DupeRenames& renames, std::int64_t duplicates) {
+  PlainGrouping result;
+  for (const auto& [key, titles] : groups)
+    for (const DatNodePtr& title : titles)
+      result.records.push_back(
+          {key, {title->full_name, title->description, title->short_name, title->region_free_name}});
+  result.renames = renames;
+  result.duplicates = duplicates;
+  return result;
+}
+
+DatNodePtr grouping_record(const std::string& name, const std::string& group, const std::string& crc) {
+  DatNodePtr record = make_dat_node();
+  record->full_name = name;
+  record->description = name;
+  record->short_name = Text::lower(name);
+  record->region_free_name = name;
+  record->group_name = group;
+  FileDetails rom;
+  rom.name = "x.bin";
+  rom.crc = crc;
+  record->roms = {rom};
+  return record;
+}
+
+TEST(ProcessDat, DupeNumbersFollowThePlainWalkWhateverTheNames) {
+  // Names made of few parts, so that they clash often: Dupe tags of other digits, tags that a
+  // removal joins into new ones, groups that share names, files that repeat at every depth.
+  const std::vector<std::string> bases = {"A", "A (USA)", "B"};
+  const std::vector<std::string> pieces = {
+      " (Dupe 1)", " (Dupe 2)", " (Dupe 3)", " (Dupe 0)", " (Dupe \u0663)", " (Dupe 123456789012345678901234567890)",
+      " (Dupe ",   "1)",        " (Dupe  (Dupe 2)3)",     " (Dupe (Dupe 1)", " (v1)"};
+  std::mt19937 random(20240611);
+  const auto pick = [&random](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const auto tags = [&](std::size_t most) {
+    std::string text;
+    for (std::size_t n = pick(most + 1); n > 0; --n) text += pieces[pick(pieces.size())];
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    // Most rounds are short; some walk paths long enough for many jumps.
+    const std::size_t count = round % 50 == 0 ? 400 : 1 + pick(40);
+    const std::size_t crcs = 1 + pick(round % 50 == 0 ? 60 : 6);
+    std::vector<DatNodePtr> records;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = bases[pick(round % 3 == 0 ? 1 : bases.size())] + (pick(3) == 0 ? tags(2) : "");
+      DatNodePtr record = grouping_record(name, pick(6) == 0 ? "y" : "x", std::to_string(pick(crcs)));
+      if (pick(4) == 0) record->description = name + tags(2);
+      if (pick(4) == 0) record->short_name = tags(3);
+      if (pick(4) == 0) record->region_free_name = "R" + tags(3);
+      if (pick(8) == 0) record->roms.push_back(record->roms.front());
+      records.push_back(record);
+    }
+    std::vector<DatNodePtr> copies;
+    for (const DatNodePtr& record : records) copies.push_back(record->deep_copy());
+    const PlainGrouping expected = group_plainly(copies);
+    std::int64_t duplicates = 0;
+    DupeRenames renames;
+    const TitleGroups groups = group_titles(records, duplicates, renames);
+    const PlainGrouping got = grouped(groups, renames, duplicates);
+    EXPECT_EQ(got.records, expected.records);
+    EXPECT_EQ(got.renames, expected.renames);
+    EXPECT_EQ(got.duplicates, expected.duplicates);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(ProcessDat, ManySameNamedTitlesAreGroupedInBoundedTime) {
+  // The k-th title of a name once walked past k - 1 others and was renamed at each.
+  struct Case {
+    std::string label;
+    std::size_t titles;
+    std::size_t distinct;  // the titles repeat after this many
+  };
+  const Case cases[] = {{"100,000 titles of one name", 100'000, 100'000},
+                        {"the same 50,000 titles twice", 100'000, 50'000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<DatNodePtr> records;
+    for (std::size_t i = 0; i < c.titles; ++i)
+      records.push_back(grouping_record("S (USA)", "s", std::to_string(i % c.distinct)));
+    std::int64_t duplicates = 0;
+    DupeRenames renames;
+    const auto start = std::chrono::steady_clock::now();
+    const TitleGroups groups = group_titles(records, duplicates, renames);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5 * test_support::SLOWDOWN));
+    EXPECT_EQ(duplicates, static_cast<std::int64_t>(c.titles - c.distinct));
+    ASSERT_EQ(groups.at("s").size(), c.distinct);
+    EXPECT_EQ((*groups.at("s").rbegin())->full_name, "S (USA) (Dupe " + std::to_string(c.distinct - 1) + ")");
+    EXPECT_EQ(renames.size(), c.distinct - 1);
   }
 }
 

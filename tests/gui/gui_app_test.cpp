@@ -1089,6 +1089,8 @@ class GuiAppTest : public QObject {
     write_text_file(latin1, logiqx("\t\t<name>Caf\xe9</name>\n"));
     QVERIFY_THROWS_EXCEPTION(SystemNameError, get_system_name(latin1, config));
     QVERIFY_THROWS_EXCEPTION(SystemNameError, get_system_name(folder.root / "missing.dat", config));
+    // A device that never ends is not read at all.
+    QVERIFY_THROWS_EXCEPTION(SystemNameError, get_system_name("/dev/zero", config));
   }
 
   // The real pipeline run from the window: a listed DAT becomes an output DAT in the output

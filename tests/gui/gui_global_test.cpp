@@ -32,6 +32,7 @@
 
 #include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_config.hpp"
