@@ -852,10 +852,6 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
 
 }  // namespace
 
-bool WriteFiles::to_standard_output(const Config& config) {
-  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
-}
-
 std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
 
 std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
@@ -954,7 +950,7 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
   try {
-    if (WriteFiles::to_standard_output(config)) {
+    if (OutputNames::to_standard_output(config)) {
       for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
@@ -1042,5 +1038,5 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const
   count_into(config.stats, kept);
 
   if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
-  return !to_standard_output(config);
+  return !OutputNames::to_standard_output(config);
 }

@@ -24,10 +24,6 @@ struct OutputCounts {
 
 class WriteFiles {
  public:
-  // True when the output DATs go to standard output: it is not a terminal, and neither an output
-  // folder nor --replace names where they belong.
-  static bool to_standard_output(const Config& config);
-
   // Writes every output file of one input DAT: the main DAT or one DAT per region of the
   // effective region order, the removed titles' DAT(s) with --removesdat, a names list beside
   // each with --listnames, and the report with --report. Sets input_dat.output_filename to the

@@ -118,6 +118,10 @@ fs::path OutputNames::names_list_path(const fs::path& dat_path) {
   return dat_path.parent_path() / (dat_path.stem().string() + std::string(NAMES_LIST_ENDING));
 }
 
+bool OutputNames::to_standard_output(const Config& config) {
+  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
+}
+
 fs::path OutputNames::output_folder(const Config& config) {
   const UserInput& options = config.user_input;
   if (options.test) return test_folder(options.output_folder_name);

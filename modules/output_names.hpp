@@ -1,6 +1,6 @@
 #pragma once
-// The names and paths of output files, which the DAT writer and the report share: the folder
-// they go to, the texts their names carry, a name made of outside texts that fits the file
+// The names and paths of output files, which the DAT writer and the report share: whether the
+// DATs go to standard output, the folder they go to otherwise, the texts their names carry, a name made of outside texts that fits the file
 // system as one component, the longest name a folder takes, and a counter for a path already
 // written in this run.
 
@@ -37,6 +37,9 @@ class OutputNames {
   // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
   static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
 
+  // True when the output DATs go to standard output in place of a file: it is not a terminal,
+  // and neither an output folder nor --replace names where they belong.
+  static bool to_standard_output(const Config& config);
   // The folder the output files of a run go to: in test mode the output folder's test folder
   // (test_folder); else the system's output folder when the system's path settings override the
   // user's and name one; else the output folder.

@@ -350,7 +350,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   facts.final_count = final_count;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   facts.region_split_or_removes = config.user_input.output_region_split || config.user_input.output_remove_dat;
-  facts.to_stdout = WriteFiles::to_standard_output(config);
+  facts.to_stdout = OutputNames::to_standard_output(config);
   facts.written_count = written_count;
   facts.failed_count = failed_count;
   if (config.user_input.trace.empty()) {

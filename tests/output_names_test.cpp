@@ -81,6 +81,31 @@ TEST(OutputNames, NamesListSitsBesideItsDat) {
   EXPECT_EQ(OutputNames::names_list_path("/in/x.dat"), fs::path("/in/x names.txt"));
 }
 
+TEST(OutputNames, DatsGoToStandardOutputOnlyWhenItIsNoTerminalAndNoPlaceIsNamed) {
+  struct Case {
+    const char* label;
+    bool redirected;
+    bool output_folder;
+    bool replace;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a terminal", false, false, false, false},
+      {"redirected", true, false, false, true},
+      {"redirected, with an output folder", true, true, false, false},
+      {"redirected, replacing the input", true, false, true, false},
+      {"a terminal, with an output folder", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config config;
+    config.stdout_redirected = c.redirected;
+    config.user_input.user_output_folder = c.output_folder;
+    config.user_input.replace = c.replace;
+    EXPECT_EQ(OutputNames::to_standard_output(config), c.expected);
+  }
+}
+
 TEST(OutputNames, DatsAndReportsShareOneFolderAndOneNamingRule) {
   const std::string stamp = " (Pellix 2024-03-09 17-05-42)";
   enum class File { dat, report };
