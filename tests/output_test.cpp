@@ -674,6 +674,59 @@ TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
   }
 }
 
+TEST(WriteFiles, StatisticsDescribeTheKeptTitlesWhateverElseIsWritten) {
+  struct Case {
+    const char* label;
+    bool region_split;
+    bool removes_dat;
+    bool legacy;
+    std::int64_t final_count;  // also the file count: the DATs' titles together
+    std::int64_t final_size;
+  };
+  // Three kept titles of 1,024 bytes, one a clone, and one removed title: whatever DATs are
+  // written, every kept title counts into the original size and the clone into the clones.
+  const Case cases[] = {
+      {"one DAT", false, false, false, 2, 2 * 1024},
+      {"one DAT and the removed titles' DAT", false, true, false, 2, 2 * 1024},
+      {"region DATs", true, false, false, 2, 2 * 1024},
+      {"region DATs and the removed titles' DATs", true, true, false, 2, 2 * 1024},
+      {"one legacy DAT", false, false, true, 3, 3 * 1024},
+      {"one legacy DAT and the removed titles' DAT", false, true, true, 3, 3 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.output_region_split = c.region_split;
+    config.user_input.output_remove_dat = c.removes_dat;
+    config.user_input.legacy = c.legacy;
+    // What the earlier stages counted stays as it was.
+    config.stats.original_count = 9;
+    config.stats.bios_count = 1;
+    Dat dat = writer_dat();
+    DatNodePtr usa = make_title("Alpha (USA)", "alpha");
+    DatNodePtr usa_clone = make_title("Alpha (USA) (Rev 1)", "alpha");
+    usa_clone->cloneof = "Alpha (USA)";
+    DatNodePtr europe = make_title("Beta (Europe)", "beta", "Europe");
+    DatNodePtr bios = make_title("Chip (USA)", "chip");
+    bios->exclude_reason = "BIOS exclude";
+    Removes removes;
+    removes.bios_removes = {bios};
+    TitleGroups groups = groups_of({usa, usa_clone, europe});
+
+    ConsoleCapture capture;
+    WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
+    capture.text();
+    EXPECT_EQ(config.stats.final_count, c.final_count);
+    EXPECT_EQ(config.stats.file_count, c.final_count);
+    EXPECT_EQ(config.stats.clones_count, 1);
+    EXPECT_EQ(config.stats.original_size, 3 * 1024);
+    EXPECT_EQ(config.stats.final_size, c.final_size);
+    EXPECT_EQ(config.stats.original_count, 9);
+    EXPECT_EQ(config.stats.bios_count, 1);
+  }
+}
+
 TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
   const std::string fffd = "\xEF\xBF\xBD";
   struct Case {
