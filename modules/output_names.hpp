@@ -1,8 +1,8 @@
 #pragma once
 // The names and paths of output files, which the DAT writer and the report share: whether the
-// DATs go to standard output, the folder they go to otherwise, the texts their names carry, a name made of outside texts that fits the file
-// system as one component, the longest name a folder takes, and a counter for a path already
-// written in this run.
+// DATs go to standard output, the folder they go to otherwise, the texts their names carry, a
+// name made of outside texts that fits the file system as one component, the longest name a
+// folder takes, and a counter for a path already written in this run.
 
 #include <cstddef>
 #include <filesystem>
