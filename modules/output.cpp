@@ -141,6 +141,25 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return a > LARGEST - b ? LARGEST : a + b;
 }
 
+// `total` with `counts` added: the title counts summed, the sizes held at the largest count.
+void add_counts(OutputCounts& total, const OutputCounts& counts) {
+  total.final_count += counts.final_count;
+  total.clones_count += counts.clones_count;
+  total.file_count += counts.file_count;
+  total.original_size = saturating_add(total.original_size, counts.original_size);
+  total.final_size = saturating_add(total.final_size, counts.final_size);
+}
+
+// Puts the counts of what was written into the statistics: its title counts in place of those
+// there, its sizes added to the run's.
+void count_into(Stats& stats, const OutputCounts& counts) {
+  stats.final_count = counts.final_count;
+  stats.clones_count = counts.clones_count;
+  stats.file_count = counts.file_count;
+  stats.original_size = saturating_add(stats.original_size, counts.original_size);
+  stats.final_size = saturating_add(stats.final_size, counts.final_size);
+}
+
 std::int64_t title_size(const DatNode& title) {
   std::int64_t total = 0;
   for (const FileDetails& rom : title.roms)
@@ -158,20 +177,21 @@ bool has_mia_rom(const DatNode& title) {
 // group's parent, whatever it is in the other (the rule the report follows, parent_names).
 std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, bool numbered) {
   // Finding the duplicates and sorting compare every name many times: the names are read from
-  // the records once, into one block, and compared there, close together.
+  // the records once, into one block, and compared there, close together. The sort key is the
+  // written name, which needs a place of its own only where it is not the full name.
   std::vector<DatNode*> titles;
   std::size_t name_bytes = 0;
   for (const auto& [group_name, group] : processed_titles) {
     for (const DatNodePtr& title : group) {
       titles.push_back(title.get());
-      name_bytes += title->full_name.size() + (numbered ? title->numbered_name.size() : 0);
+      name_bytes += title->full_name.size() + (numbered ? written_name(*title, numbered).size() : 0);
     }
   }
   std::string block;
   block.reserve(name_bytes);
   for (const DatNode* title : titles) {
     block += title->full_name;
-    if (numbered) block += title->numbered_name;
+    if (numbered) block += written_name(*title, numbered);
   }
   struct Keyed {
     std::string_view name;
@@ -188,7 +208,7 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
     offset += name.size();
     std::string_view key = name;
     if (numbered) {
-      key = names.substr(offset, titles[n]->numbered_name.size());
+      key = names.substr(offset, written_name(*titles[n], numbered).size());
       offset += key.size();
     }
     keyed.push_back({name, key, n, titles[n]});
@@ -223,43 +243,10 @@ void check_name_length(const fs::path& path) {
 
 // The texts every file name and header of one output DAT is made of.
 struct NameParts {
-  std::string region;    // R: "" or " (<region>)"
-  std::string removes;   // M: "" or " (Removed titles)"
-  std::string count;     // C: the title count with thousands separators
-  std::string options;   // U
-  std::string excludes;  // X
+  std::string marks;    // "" or " (<region>)", then "" or " (Removed titles)"
+  std::string count;    // the title count with thousands separators
+  std::string options;  // OutputNames::options_text
 };
-
-fs::path output_folder(const Config& config) {
-  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
-    return config.system_output;
-  }
-  return config.user_input.output_folder_name;
-}
-
-// How much longer the names list's file name is than its DAT's: " names.txt" against ".dat".
-constexpr std::size_t NAMES_LIST_GROWTH = 6;
-
-// The path of one output DAT (other than the input it replaces), with `counter` ("" or " (2)",
-// " (3)" ...) before the extension. With --listnames the name leaves room for the names list's.
-fs::path dat_path(const Config& config, const Dat& dat, const std::string& timestamp, const NameParts& parts,
-                  const std::string& counter) {
-  const UserInput& options = config.user_input;
-  const std::size_t room = options.list_names ? NAMES_LIST_GROWTH : 0;
-  if (options.test) {
-    const fs::path folder = fs::path(options.output_folder_name) / "tests" / "comparison";
-    return folder / OutputNames::output_file_name(
-                        dat.name, std::nullopt,
-                        parts.region + parts.removes + parts.options + parts.excludes + counter + ".dat",
-                        OutputNames::name_limit(folder) - room);
-  }
-  const fs::path folder = output_folder(config);
-  return folder / OutputNames::output_file_name(dat.name, dat.version,
-                                                " (Pellix " + timestamp + ")" + parts.region + parts.removes + " (" +
-                                                    parts.count + ")" + parts.options + parts.excludes + counter +
-                                                    ".dat",
-                                                OutputNames::name_limit(folder) - room);
-}
 
 void warn(const std::string& heading, const std::string& detail, const UserInput& options) {
   eprint("\n" + heading, "warning");
@@ -276,9 +263,6 @@ struct Entry {
 // The names written into the file and the local-name renames, in sort order.
 std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Config& config, const Dat& dat) {
   const UserInput& options = config.user_input;
-  const auto uses_local_name = [&options](const DatNode& title) {
-    return options.local_names && !title.local_name.empty();
-  };
   const auto skipped = [&options](const DatNode& title) { return options.no_mia && has_mia_rom(title); };
   // Every name as it stands, so that a Dupe number never gives a title a name another one holds;
   // only local names are ever renamed.
@@ -286,8 +270,7 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
   if (options.local_names) {
     for (const DatNode* title : titles) {
       if (skipped(*title)) continue;
-      taken.emplace(uses_local_name(*title) ? title->local_name
-                                            : dat.numbered ? title->numbered_name : title->full_name);
+      taken.emplace(written_name(*title, dat.numbered, true));
     }
   }
   std::vector<Entry> entries;
@@ -298,8 +281,9 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
       entries.push_back({title, std::string_view(), true});
       continue;
     }
-    std::string_view written = dat.numbered ? title->numbered_name : title->full_name;
-    if (uses_local_name(*title)) {
+    const std::string& written = written_name(*title, dat.numbered, options.local_names);
+    // A local name may repeat another title's: the first keeps it, later ones get a Dupe number.
+    if (&written == &title->local_name) {
       auto [found, first] = local_name_counts.try_emplace(title->local_name, 0);
       if (!first) {
         std::string renamed;
@@ -316,7 +300,6 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
         title->local_name = renamed;
         title->cloneof.clear();
       }
-      written = title->local_name;
     }
     entries.push_back({title, written, false});
   }
@@ -473,7 +456,7 @@ std::vector<Placed> place_titles(const std::vector<Entry>& entries, const UserIn
     for (const Entry& entry : entries) {
       if (entry.skipped) continue;
       const DatNode& title = *entry.title;
-      written_by_name.emplace(numbered ? title.numbered_name : title.full_name, &entry);
+      written_by_name.emplace(written_name(title, numbered), &entry);
     }
   }
   std::vector<Placed> placed;
@@ -758,13 +741,12 @@ std::string prologue_and_header(const Config& config, const Dat& dat, const std:
   } else {
     const std::string name = WriteFiles::escape_text(dat.name);
     const std::string version = WriteFiles::escape_text(dat.version);
-    const std::string tail = WriteFiles::escape_text(parts.region + parts.removes);
+    const std::string tail = WriteFiles::escape_text(parts.marks);
     std::string author = Text::replace_all(dat.author, " &amp; Pellix", "");
     author = author.empty() ? std::string("Unknown") : WriteFiles::escape_text(author);
     text += "\t\t<name>" + name + " (Pellix)" + tail + "</name>\n";
-    text += "\t\t<description>" + name + " (" + parts.count + ")" +
-            WriteFiles::escape_text(parts.options + parts.excludes) + " (" + version + ") (Pellix)" + tail +
-            "</description>\n";
+    text += "\t\t<description>" + name + " (" + parts.count + ")" + WriteFiles::escape_text(parts.options) + " (" +
+            version + ") (Pellix)" + tail + "</description>\n";
     text += "\t\t<version>" + version + "</version>\n";
     text += "\t\t<date>" + (options.test ? TEST_DATE : timestamp) + "</date>\n";
     text += "\t\t<author>" + author + "</author>\n";
@@ -870,10 +852,6 @@ void append_list_name_line(std::string& line, std::string_view prefix, std::stri
 
 }  // namespace
 
-bool WriteFiles::to_standard_output(const Config& config) {
-  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
-}
-
 std::string WriteFiles::escape_text(std::string_view text) { return escape_xml(text, false); }
 
 std::string WriteFiles::escape_attribute(std::string_view text) { return escape_xml(text, true); }
@@ -888,7 +866,7 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
                               const Dat& input_dat, const std::string& timestamp) {
   const ProgressLine creating("• Creating report file... ");
   const std::string text = platform_line_ends(report_text(report, removed_titles));
-  const fs::path path = report_path(config, input_dat, timestamp);
+  const fs::path path = OutputNames::report_path(config, input_dat, timestamp);
   try {
     // The report goes beside the output DATs, but no DAT may have been written there (every
     // DAT went to standard output, or none was written), so the folder is made when missing.
@@ -916,16 +894,12 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   const ProgressLine creating("• Creating" + what + " DAT file... ");
 
   OutputCounts counts;
-  config.stats.final_count = 0;
-  config.stats.clones_count = 0;
-  config.stats.file_count = 0;
-
   const std::vector<Entry> entries =
       name_entries(unique_sorted_titles(processed_titles, input_dat.numbered), config, input_dat);
   const std::vector<Placed> placed = place_titles(entries, options, input_dat.numbered, counts);
 
-  NameParts parts{output_file_region, output_file_removes, thousands_text(counts.file_count), options.user_options,
-                  options.excludes.empty() ? std::string() : " [-" + options.excludes + "]"};
+  const NameParts parts{output_file_region + output_file_removes, thousands_text(counts.file_count),
+                        OutputNames::options_text(options)};
   // The file's text: the header, the titles in one or more pieces, the end.
   std::vector<std::string> pieces = {prologue_and_header(config, input_dat, timestamp, parts, original_lines)};
   // The header's texts came through a reader, which cleaned them and said so; cleaning here
@@ -942,20 +916,14 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
 
   counts.final_size = titles.size;
   counts.original_size = saturating_add(counts.original_size, titles.size);
-  config.stats.final_count = counts.final_count;
-  config.stats.clones_count = counts.clones_count;
-  config.stats.file_count = counts.file_count;
-  config.stats.original_size = saturating_add(config.stats.original_size, counts.original_size);
-  config.stats.final_size = saturating_add(config.stats.final_size, counts.final_size);
+  count_into(config.stats, counts);
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
   fs::path path = dat_file;
   if (options.replace && main_dat_file) {
     config.output_paths.insert(path.string());
   } else {
-    path = OutputNames::unused_path(config, [&](const std::string& counter) {
-      return dat_path(config, input_dat, timestamp, parts, counter);
-    });
+    path = OutputNames::dat_path(config, input_dat, timestamp, parts.marks, parts.count);
   }
   fs::create_directories(path.parent_path());
 
@@ -982,7 +950,7 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
   try {
-    if (WriteFiles::to_standard_output(config)) {
+    if (OutputNames::to_standard_output(config)) {
       for (const std::string_view piece : views) write_standard_output(piece);
     } else {
       check_name_length(path);
@@ -1025,29 +993,27 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const
     return write_one_dat(titles, config, input_dat, timestamp, removes, region, dat_file, main_dat_file,
                          original_lines);
   };
-
-  OutputCounts kept;
-  const auto add = [&kept](const OutputCounts& counts) {
-    kept.final_count += counts.final_count;
-    kept.clones_count += counts.clones_count;
-    kept.file_count += counts.file_count;
-    kept.original_size = saturating_add(kept.original_size, counts.original_size);
-    kept.final_size = saturating_add(kept.final_size, counts.final_size);
-  };
-  if (options.output_region_split) {
-    const auto by_region = region_titles(processed_titles, region_order);
+  // Writes `titles` as one DAT, or with the region split one DAT per region that has titles of
+  // its own; returns the counts of the DATs together.
+  const auto write_all = [&](const TitleGroups& titles, const std::string& removes, bool main_dat_file) {
+    if (!options.output_region_split) return write(titles, removes, "", main_dat_file);
+    OutputCounts counts;
+    const auto by_region = region_titles(titles, region_order);
     for (const std::string& region : region_order) {
       const TitleGroups& selected = by_region.at(region);
-      if (has_titles(selected)) {
-        add(write(selected, "", " (" + region + ")", false));
-      }
+      if (has_titles(selected)) add_counts(counts, write(selected, removes, " (" + region + ")", false));
     }
+    return counts;
+  };
+
+  // What the writes below put into the statistics gives way to the kept titles' counts.
+  const Stats stats_before = config.stats;
+  OutputCounts kept = write_all(processed_titles, "", true);
+  if (options.output_region_split) {
     // The region DATs hold parents only; what was handed over is every title.
     const OutputCounts whole = whole_counts(processed_titles, config);
     kept.original_size = whole.original_size;
     kept.clones_count = whole.clones_count;
-  } else {
-    add(write(processed_titles, "", "", true));
   }
 
   if (options.output_remove_dat) {
@@ -1064,28 +1030,13 @@ bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const
         if (!options.legacy && seen.insert(title.get()).second) removed[title->group_name].insert(title);
       }
     }
-    if (has_titles(removed)) {
-      if (options.output_region_split) {
-        const auto by_region = region_titles(removed, region_order);
-        for (const std::string& region : region_order) {
-          const TitleGroups& selected = by_region.at(region);
-          if (has_titles(selected)) {
-            write(selected, REMOVED_TITLES, " (" + region + ")", false);
-          }
-        }
-      } else {
-        write(removed, REMOVED_TITLES, "", false);
-      }
-    }
+    if (has_titles(removed)) write_all(removed, REMOVED_TITLES, false);
   }
 
   // The statistics describe the kept titles, not the removed titles' DAT.
-  config.stats.final_count = kept.final_count;
-  config.stats.clones_count = kept.clones_count;
-  config.stats.file_count = kept.file_count;
-  config.stats.original_size = kept.original_size;
-  config.stats.final_size = kept.final_size;
+  config.stats = stats_before;
+  count_into(config.stats, kept);
 
   if (options.report) write_report(report, removed_titles, config, input_dat, timestamp);
-  return !to_standard_output(config);
+  return !OutputNames::to_standard_output(config);
 }

@@ -24,15 +24,12 @@ struct OutputCounts {
 
 class WriteFiles {
  public:
-  // True when the output DATs go to standard output: it is not a terminal, and neither an output
-  // folder nor --replace names where they belong.
-  static bool to_standard_output(const Config& config);
-
   // Writes every output file of one input DAT: the main DAT or one DAT per region of the
   // effective region order, the removed titles' DAT(s) with --removesdat, a names list beside
   // each with --listnames, and the report with --report. Sets input_dat.output_filename to the
   // last DAT written. Afterwards Stats describes the DATs of kept titles (the main DAT, or the
-  // region DATs together), never the removed titles' DAT. Returns true when every DAT went to
+  // region DATs together), never the removed titles' DAT: their counts, and their sizes added to
+  // those it held before, as write_dat leaves it for one DAT. Returns true when every DAT went to
   // a file (none to standard output), which is when replacing the input is safe. File errors
   // are printed and raised.
   static bool output(TitleGroups& processed_titles, const QuickLookup& quick_lookup, const ReportData& report,

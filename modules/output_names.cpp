@@ -4,6 +4,8 @@
 
 #include "modules/base/console.hpp"
 #include "modules/config/config.hpp"
+#include "modules/config/system_settings.hpp"
+#include "modules/dat/dat.hpp"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -12,6 +14,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view DAT_ENDING = ".dat";
+constexpr std::string_view NAMES_LIST_ENDING = " names.txt";
+constexpr std::string_view REPORT_ENDING = " report.txt";
 
 // `text` with path separators and control characters (C0, DEL and C1) replaced by "-".
 std::string safe_characters(std::string_view text) {
@@ -36,6 +42,24 @@ std::size_t cut_length(std::string_view text, std::size_t size) {
   while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
   while (size > 0 && text[size - 1] == ' ') --size;
   return size;
+}
+
+// The path of one output file of `dat`, with `counter` ("" or " (2)", " (3)" ...) before
+// `ending`, in a name that leaves `room` bytes of the folder's limit free.
+fs::path output_path(const Config& config, const Dat& dat, const std::string& timestamp, std::string_view marks,
+                     std::optional<std::string_view> count, std::string_view ending, std::size_t room,
+                     const std::string& counter) {
+  const fs::path folder = OutputNames::output_folder(config);
+  const std::size_t limit = OutputNames::name_limit(folder) - room;
+  // In test mode a name carries neither the version, the time stamp nor the count, so that every
+  // run writes the same file names.
+  const bool test = config.user_input.test;
+  std::string tail = test ? std::string() : " (Pellix " + timestamp + ")";
+  tail += marks;
+  if (!test && count) tail += " (" + std::string(*count) + ")";
+  tail += OutputNames::options_text(config.user_input) + counter + std::string(ending);
+  const auto version = test ? std::nullopt : std::optional<std::string_view>(dat.version);
+  return folder / OutputNames::output_file_name(dat.name, version, tail, limit);
 }
 
 }  // namespace
@@ -91,5 +115,39 @@ fs::path OutputNames::unused_path(Config& config, const PathFor& path_for) {
 }
 
 fs::path OutputNames::names_list_path(const fs::path& dat_path) {
-  return dat_path.parent_path() / (dat_path.stem().string() + " names.txt");
+  return dat_path.parent_path() / (dat_path.stem().string() + std::string(NAMES_LIST_ENDING));
+}
+
+bool OutputNames::to_standard_output(const Config& config) {
+  return config.stdout_redirected && !config.user_input.user_output_folder && !config.user_input.replace;
+}
+
+fs::path OutputNames::output_folder(const Config& config) {
+  const UserInput& options = config.user_input;
+  if (options.test) return test_folder(options.output_folder_name);
+  if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
+    return config.system_output;
+  }
+  return options.output_folder_name;
+}
+
+fs::path OutputNames::test_folder(const fs::path& output_folder) { return output_folder / "tests" / "comparison"; }
+
+std::string OutputNames::options_text(const UserInput& options) {
+  if (options.excludes.empty()) return options.user_options;
+  return options.user_options + " [-" + options.excludes + "]";
+}
+
+fs::path OutputNames::dat_path(Config& config, const Dat& dat, const std::string& timestamp, std::string_view marks,
+                               std::string_view count) {
+  const std::size_t room = config.user_input.list_names ? NAMES_LIST_ENDING.size() - DAT_ENDING.size() : 0;
+  return unused_path(config, [&](const std::string& counter) {
+    return output_path(config, dat, timestamp, marks, count, DAT_ENDING, room, counter);
+  });
+}
+
+fs::path OutputNames::report_path(Config& config, const Dat& dat, const std::string& timestamp) {
+  return unused_path(config, [&](const std::string& counter) {
+    return output_path(config, dat, timestamp, "", std::nullopt, REPORT_ENDING, 0, counter);
+  });
 }

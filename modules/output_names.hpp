@@ -1,7 +1,8 @@
 #pragma once
-// The names and paths of output files, which the DAT writer and the report share: a name made
-// of outside texts that fits the file system as one component, the longest name a folder takes,
-// and a counter for a path already written in this run.
+// The names and paths of output files, which the DAT writer and the report share: whether the
+// DATs go to standard output, the folder they go to otherwise, the texts their names carry, a
+// name made of outside texts that fits the file system as one component, the longest name a
+// folder takes, and a counter for a path already written in this run.
 
 #include <cstddef>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string_view>
 
 struct Config;
+struct Dat;
+struct UserInput;
 
 class OutputNames {
  public:
@@ -33,4 +36,29 @@ class OutputNames {
   static std::filesystem::path unused_path(Config& config, const PathFor& path_for);
   // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
   static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
+
+  // True when the output DATs go to standard output in place of a file: it is not a terminal,
+  // and neither an output folder nor --replace names where they belong.
+  static bool to_standard_output(const Config& config);
+  // The folder the output files of a run go to: in test mode the output folder's test folder
+  // (test_folder); else the system's output folder when the system's path settings override the
+  // user's and name one; else the output folder.
+  static std::filesystem::path output_folder(const Config& config);
+  // The folder below `output_folder` that test mode writes into: "tests/comparison".
+  static std::filesystem::path test_folder(const std::filesystem::path& output_folder);
+  // The options that output file names and DAT descriptions carry: the user's options text,
+  // then " [-" + the excluded title kinds' letters + "]" when any kind is excluded.
+  static std::string options_text(const UserInput& options);
+
+  // The path of one output DAT of `dat` in output_folder(config), not yet written in this run
+  // (unused_path, which notes it). In test mode the name is the DAT's name + `marks` (its
+  // region and removed-titles marks) + options_text; else the DAT's name, its version,
+  // " (Pellix " + `timestamp` + ")", `marks`, " (" + `count` + ")" and options_text. Then ".dat".
+  // With --listnames the name leaves room for its names list's longer ending.
+  static std::filesystem::path dat_path(Config& config, const Dat& dat, const std::string& timestamp,
+                                        std::string_view marks, std::string_view count);
+  // The path of the report of `dat`, as dat_path gives a DAT's without marks and count, and with
+  // " report.txt" for ".dat": a second report of the same name in one run gets " (2)" before
+  // " report.txt", as a second DAT gets it before ".dat".
+  static std::filesystem::path report_path(Config& config, const Dat& dat, const std::string& timestamp);
 };

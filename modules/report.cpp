@@ -2,16 +2,11 @@
 #include "modules/report.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "modules/base/text.hpp"
-#include "modules/config/system_settings.hpp"
-#include "modules/output_names.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,10 +45,6 @@ const TitleSet& kind_removes(const Removes& removed_titles, const TitleKind& kin
 // The heading of a title kind's section: its word in upper case, then " REMOVES".
 std::string kind_heading(std::string_view word) { return Text::upper(word) + " REMOVES"; }
 
-const std::string& name_of(const DatNode& title, bool numbered) {
-  return numbered ? title.numbered_name : title.full_name;
-}
-
 void heading_lines(std::string& text, std::string_view heading) {
   text += "\n";
   text += heading;
@@ -89,7 +80,7 @@ ReportData get_report_data(const TitleGroups& processed_titles, const Config&, c
     for (const DatNodePtr& title : titles) {
       if (title->cloneof.empty() || parents.contains(title->full_name)) continue;
       std::set<std::string>& clones = report.title_names_with_clones[title->cloneof];
-      const std::string& name = name_of(*title, numbered);
+      const std::string& name = written_name(*title, numbered);
       // A clone is listed under the first parent that claims it.
       if (clone_names.insert(name).second) clones.insert(name);
     }
@@ -97,7 +88,7 @@ ReportData get_report_data(const TitleGroups& processed_titles, const Config&, c
   for (const auto& [key, titles] : processed_titles) {
     for (const DatNodePtr& title : titles) {
       if (!title->cloneof.empty()) continue;
-      if (report.title_names_with_clones.contains(name_of(*title, numbered))) continue;
+      if (report.title_names_with_clones.contains(written_name(*title, numbered))) continue;
       if (clone_names.contains(title->full_name)) continue;
       report.titles_without_clones.insert(title->full_name);
     }
@@ -149,24 +140,4 @@ std::string report_text(const ReportData& report, const Removes& removed_titles)
     removal_section(text, section.heading, section.sentence, removed_titles.*section.set);
   }
   return text;
-}
-
-// The report's path; a second report of the same name in one run gets a counter before
-// " report.txt", as a second DAT of the same name gets one before ".dat".
-fs::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp) {
-  const UserInput& options = config.user_input;
-  const std::string excludes = options.excludes.empty() ? std::string() : " [-" + options.excludes + "]";
-  fs::path folder = options.output_folder_name;
-  if (options.test) {
-    folder = folder / "tests" / "comparison";
-  } else if (has_override_marker(config.system_user_path_settings) && !config.system_output.empty()) {
-    folder = config.system_output;
-  }
-  const std::size_t limit = OutputNames::name_limit(folder);
-  return OutputNames::unused_path(config, [&](const std::string& counter) {
-    const std::string tail = options.user_options + excludes + counter + " report.txt";
-    if (options.test) return folder / OutputNames::output_file_name(input_dat.name, std::nullopt, tail, limit);
-    return folder / OutputNames::output_file_name(input_dat.name, input_dat.version,
-                                                  " (Pellix " + timestamp + ")" + tail, limit);
-  });
 }

@@ -1,13 +1,11 @@
 #pragma once
-// The report file: its text from the report pair and the removed titles, and its path. The
-// snapshot (get_report_data) is declared in stats.hpp; WriteFiles::write_report (output.hpp)
-// writes the file from these.
+// The report file's text, from the report pair and the removed titles. The snapshot
+// (get_report_data) is declared in stats.hpp, the file's path (OutputNames::report_path) in
+// output_names.hpp; WriteFiles::write_report (output.hpp) writes the file from these.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/removes.hpp"
 #include "modules/stats.hpp"
@@ -21,9 +19,3 @@ void user_removes(std::string& report_text, std::string_view removes_type, const
 // index and every non-empty section in fixed order. Each title takes one line: a line break in
 // a name is written as a space (Text::single_line).
 std::string report_text(const ReportData& report, const Removes& removed_titles);
-
-// The report file's path for one input DAT, written with the output DATs stamped `timestamp`,
-// made to fit the file system (OutputNames::output_file_name). Notes the path as written in this
-// run (Config::output_paths), so that a second report of the same name gets " (2)" before
-// " report.txt" rather than replacing the first.
-std::filesystem::path report_path(Config& config, const Dat& input_dat, const std::string& timestamp);

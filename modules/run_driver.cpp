@@ -28,6 +28,7 @@
 #include "modules/dat/removes.hpp"
 #include "modules/input.hpp"
 #include "modules/output.hpp"
+#include "modules/output_names.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/stats.hpp"
 #include "modules/title_selection/choose_1g1r_orchestrator.hpp"
@@ -344,12 +345,12 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   facts.type = expanded.type;
   facts.input_path = input;
   facts.output_folder = config.user_input.output_folder_name;
-  if (config.user_input.test) facts.output_folder += "/tests/comparison";
+  if (config.user_input.test) facts.output_folder = OutputNames::test_folder(facts.output_folder).string();
   facts.output_filename = output_filename;
   facts.final_count = final_count;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   facts.region_split_or_removes = config.user_input.output_region_split || config.user_input.output_remove_dat;
-  facts.to_stdout = WriteFiles::to_standard_output(config);
+  facts.to_stdout = OutputNames::to_standard_output(config);
   facts.written_count = written_count;
   facts.failed_count = failed_count;
   if (config.user_input.trace.empty()) {

@@ -52,7 +52,7 @@ struct SummaryFacts {
   std::size_t dat_count = 0;
   InputType type = InputType::file;
   std::string input_path;      // the input as given (folder, wildcard or file), absolute
-  std::string output_folder;   // with "/tests/comparison" already appended in test mode
+  std::string output_folder;   // in test mode its test folder (OutputNames::test_folder)
   std::string output_filename; // the last DAT written
   long long final_count = 0;   // of the last DAT
   double seconds = 0;

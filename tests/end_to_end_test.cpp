@@ -6,8 +6,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -60,16 +58,6 @@ class Program {
   fs::path dir_;
   fs::path program_;
 };
-
-void expect_same_as_golden(const std::string& actual, const std::string& golden_name) {
-  const fs::path golden = test_support::fixtures_dir() / "output" / golden_name;
-  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
-    test_support::write_file(golden, actual);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden;
-  EXPECT_EQ(actual, read_file(golden)) << "differs from " << golden;
-}
 
 std::vector<fs::path> dat_files(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -166,7 +154,7 @@ TEST(EndToEnd, FixtureDatsGiveTheGoldenOutput) {
     const fs::path written = out / "tests" / "comparison" / c.output;
     ASSERT_TRUE(fs::exists(written)) << result.err;
     const std::string text = read_file(written);
-    expect_same_as_golden(text, c.golden);
+    test_support::expect_same_as_golden(text, test_support::fixtures_dir() / "output" / c.golden);
 
     // Without an output folder and with standard output not a terminal, the DAT goes there.
     const CommandResult piped = program.run({fixture(c.input).string(), "--test", "-q", "-d"});
@@ -262,11 +250,7 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
     const std::vector<fs::path> written = dat_files(first);
     ASSERT_EQ(written.size(), 1u) << run.err;
     const std::string text = read_file(written[0]);
-    if (fs::exists("/usr/bin/xmllint")) {
-      const CommandResult lint =
-          run_command({"/usr/bin/xmllint", "--noout", "--nonet", written[0].string()}, dir.path());
-      EXPECT_EQ(lint.status, 0) << lint.err << text;
-    }
+    test_support::expect_strict_xml(written[0]);
     EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
     EXPECT_EQ(text.find("<header>", text.find("<header>") + 1), std::string::npos) << text;
     std::vector<std::string> names = written_titles(text);
@@ -316,9 +300,7 @@ TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
     EXPECT_NE(text.find("<extra xmlns=\"urn:d\"><in/></extra>"), std::string::npos) << text;
     EXPECT_EQ(text.find("u:"), std::string::npos) << "a prefix bound to nothing: " << text;
     EXPECT_EQ(written_titles(text), (std::vector<std::string>{"A (USA)", "B (USA)", "C (USA)", "D (USA)"}));
-    std::vector<std::string> missing;
-    EXPECT_EQ(test_support::strict_xml_problems(written[0], missing), "") << text;
-    for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
+    test_support::expect_strict_xml(written[0]);
   }
 }
 
@@ -596,10 +578,7 @@ TEST(EndToEnd, RealDatsRunThrough) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<fs::path> written = dat_files(out);
     ASSERT_EQ(written.size(), 1u) << result.err;
-    if (fs::exists("/usr/bin/xmllint")) {
-      const CommandResult lint = run_command({"/usr/bin/xmllint", "--noout", "--nonet", written[0].string()}, out);
-      EXPECT_EQ(lint.status, 0) << lint.err.substr(0, 2000);
-    }
+    test_support::expect_strict_xml(written[0]);
 
     const UserInput quiet;  // only keeps the reader's format message off the console
     Dat header = get_dat_header(input, Dat{}, names_config, &quiet);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using test_support::ConsoleCapture;
+using test_support::expect_strict_xml;
 using test_support::flat;
 using test_support::read_file;
 using test_support::TempDir;
@@ -90,29 +90,9 @@ fs::path comparison(const fs::path& out, const std::string& name) { return out /
 
 fs::path golden_path(const std::string& name) { return test_support::fixtures_dir() / "output" / name; }
 
-// Compares `actual` with the golden file byte for byte and shows a unified diff when they differ.
-// With PELLIX_UPDATE_GOLDEN set in the environment the golden file is rewritten instead.
+// Expects `actual` to be the golden file `name` of the writer's output.
 void expect_golden(const std::string& actual, const std::string& name) {
-  const fs::path golden = golden_path(name);
-  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
-    test_support::write_file(golden, actual);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden;
-  const std::string expected = read_file(golden);
-  if (actual == expected) return;
-  TempDir dir;
-  test_support::write_file(dir / "actual", actual);
-  const test_support::CommandResult diff =
-      test_support::run_command({"/usr/bin/diff", "-u", golden.string(), (dir / "actual").string()}, dir.path());
-  ADD_FAILURE() << "differs from " << golden << ":\n" << diff.out;
-}
-
-// True when xmllint accepts the file as well-formed XML (also true when xmllint is missing).
-bool well_formed(const fs::path& file) {
-  if (!fs::exists("/usr/bin/xmllint")) return true;
-  return test_support::run_command({"/usr/bin/xmllint", "--noout", "--nonet", file.string()}, file.parent_path())
-             .status == 0;
+  test_support::expect_same_as_golden(actual, golden_path(name));
 }
 
 struct Written {
@@ -173,7 +153,7 @@ TEST(WriteFiles, MainDatLayout) {
   const fs::path file = comparison(out.path(), "Test - Writer (-n) [-AD].dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
   expect_golden(read_file(file), "main.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   EXPECT_EQ(dat.output_filename, file.string());
   EXPECT_EQ(written.counts.final_count, 2);
   EXPECT_EQ(written.counts.clones_count, 1);
@@ -238,7 +218,7 @@ TEST(WriteFiles, LegacyClonesWithLocalNames) {
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
   expect_golden(read_file(file), "legacy_local_names.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   EXPECT_EQ(kaze_alt->local_name, "風 (Dupe 1)");
   EXPECT_EQ(kaze_alt->cloneof, "");
   EXPECT_EQ(kaze_beta->local_name, "風 (Dupe 2)");
@@ -338,15 +318,8 @@ TEST(WriteFiles, OriginalHeaderAndDatafileTag) {
     const fs::path file = comparison(out.path(), "Test - Writer.dat");
     ASSERT_TRUE(fs::exists(file));
     expect_golden(read_file(file), c.golden);
-    EXPECT_TRUE(well_formed(file));
+    expect_strict_xml(file);
   }
-}
-
-// The XML readers that checked a file: notes the ones that are missing, so that a skipped check says so.
-void expect_strict_readers_accept(const fs::path& file) {
-  std::vector<std::string> missing;
-  EXPECT_EQ(test_support::strict_xml_problems(file, missing), "") << read_file(file);
-  for (const std::string& reader : missing) std::cout << "[   NOTE   ] " << reader << " is not installed: not checked\n";
 }
 
 TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
@@ -410,7 +383,7 @@ TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
     } else {
       EXPECT_NE(flat(written.console).find(c.warning), std::string::npos) << written.console;
     }
-    expect_strict_readers_accept(file);
+    expect_strict_xml(file);
   }
 
   // Many DATs of one input warn once.
@@ -694,10 +667,63 @@ TEST(WriteFiles, RemovedTitlesDatWithAndWithoutLegacy) {
     const std::string suffix = legacy ? "_legacy.dat" : ".dat";
     expect_golden(read_file(folder / "Test - Writer.dat"), "removes_main" + suffix);
     expect_golden(read_file(folder / "Test - Writer (Removed titles).dat"), "removes_removed" + suffix);
-    EXPECT_TRUE(well_formed(folder / "Test - Writer (Removed titles).dat"));
+    expect_strict_xml(folder / "Test - Writer (Removed titles).dat");
     // Final title count: the main DAT's titles only.
     EXPECT_EQ(config.stats.final_count, legacy ? 2 : 1);
     EXPECT_EQ(dat.output_filename, (folder / "Test - Writer (Removed titles).dat").string());
+  }
+}
+
+TEST(WriteFiles, StatisticsDescribeTheKeptTitlesWhateverElseIsWritten) {
+  struct Case {
+    const char* label;
+    bool region_split;
+    bool removes_dat;
+    bool legacy;
+    std::int64_t final_count;  // also the file count: the DATs' titles together
+    std::int64_t final_size;
+  };
+  // Three kept titles of 1,024 bytes, one a clone, and one removed title: whatever DATs are
+  // written, every kept title counts into the original size and the clone into the clones.
+  const Case cases[] = {
+      {"one DAT", false, false, false, 2, 2 * 1024},
+      {"one DAT and the removed titles' DAT", false, true, false, 2, 2 * 1024},
+      {"region DATs", true, false, false, 2, 2 * 1024},
+      {"region DATs and the removed titles' DATs", true, true, false, 2, 2 * 1024},
+      {"one legacy DAT", false, false, true, 3, 3 * 1024},
+      {"one legacy DAT and the removed titles' DAT", false, true, true, 3, 3 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.output_region_split = c.region_split;
+    config.user_input.output_remove_dat = c.removes_dat;
+    config.user_input.legacy = c.legacy;
+    // What the earlier stages counted stays as it was.
+    config.stats.original_count = 9;
+    config.stats.bios_count = 1;
+    Dat dat = writer_dat();
+    DatNodePtr usa = make_title("Alpha (USA)", "alpha");
+    DatNodePtr usa_clone = make_title("Alpha (USA) (Rev 1)", "alpha");
+    usa_clone->cloneof = "Alpha (USA)";
+    DatNodePtr europe = make_title("Beta (Europe)", "beta", "Europe");
+    DatNodePtr bios = make_title("Chip (USA)", "chip");
+    bios->exclude_reason = "BIOS exclude";
+    Removes removes;
+    removes.bios_removes = {bios};
+    TitleGroups groups = groups_of({usa, usa_clone, europe});
+
+    ConsoleCapture capture;
+    WriteFiles::output(groups, QuickLookup{}, ReportData{}, config, dat, removes, out / "input.dat");
+    capture.text();
+    EXPECT_EQ(config.stats.final_count, c.final_count);
+    EXPECT_EQ(config.stats.file_count, c.final_count);
+    EXPECT_EQ(config.stats.clones_count, 1);
+    EXPECT_EQ(config.stats.original_size, 3 * 1024);
+    EXPECT_EQ(config.stats.final_size, c.final_size);
+    EXPECT_EQ(config.stats.original_count, 9);
+    EXPECT_EQ(config.stats.bios_count, 1);
   }
 }
 
@@ -738,7 +764,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
   const Written written = write_one(groups_of(titles), config, dat);
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
   ASSERT_TRUE(fs::exists(file)) << written.console;
-  EXPECT_TRUE(well_formed(file)) << read_file(file);
+  expect_strict_xml(file);
   const std::string text = read_file(file);
   EXPECT_EQ(Text::find_unclean_xml(text), std::string::npos);
 
@@ -846,7 +872,7 @@ TEST(WriteFiles, WhiteSpaceInNamesSurvivesTheRoundTrip) {
   }
   write_one(groups_of(titles), config, dat);
   const fs::path file = comparison(out.path(), "Test - Writer.dat");
-  EXPECT_TRUE(well_formed(file));
+  expect_strict_xml(file);
   ConsoleCapture quiet;
   const std::vector<TitleData> read_back = get_logiqx_titles(file, {"game", "machine"});
   quiet.text();
@@ -928,7 +954,7 @@ TEST(WriteFiles, RepeatedAttributesAreWrittenOnce) {
     if (c.legacy_clone) title->cloneof = "Parent (USA)";
     write_one(groups_of({title}), config, dat);
     const fs::path file = comparison(out.path(), "Test - Writer.dat");
-    EXPECT_TRUE(well_formed(file)) << read_file(file);
+    expect_strict_xml(file);
     if (!c.start_tag.empty()) {
       EXPECT_NE(read_file(file).find("\t" + c.start_tag + "\n"), std::string::npos) << read_file(file);
     }

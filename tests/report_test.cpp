@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "modules/output.hpp"
+#include "modules/output_names.hpp"
 #include "test_support.hpp"
 #include "title_selection/selection_test_support.hpp"
 
@@ -28,16 +28,6 @@ DatNodePtr record(const std::string& full_name, const std::string& cloneof = "",
   title->numbered_name = number.empty() ? full_name : number + " - " + full_name;
   title->cloneof = cloneof;
   return title;
-}
-
-void expect_same_as_golden(const std::string& actual, const std::string& golden_name) {
-  const fs::path golden = test_support::fixtures_dir() / "report" / golden_name;
-  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
-    test_support::write_file(golden, actual);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden;
-  EXPECT_EQ(actual, read_file(golden));
 }
 
 TEST(Report, SnapshotListsEachCloneOnceAndKeepsParentsOutOfTheLoneTitles) {
@@ -122,34 +112,7 @@ TEST(Report, WritesTheGoldenReportAndMakesItsFolder) {
   const fs::path expected = fs::path(config.user_input.output_folder_name) /
                             "Test - System (20240101-000000) (Pellix 2024-03-09 17-05-42) (-z) [-ab] report.txt";
   ASSERT_TRUE(fs::exists(expected));
-  expect_same_as_golden(read_file(expected), "report.txt");
-}
-
-TEST(Report, FileNamesInTestModeAndWithTheSystemOutputFolder) {
-  struct Case {
-    const char* label;
-    bool test_mode;
-    bool system_override;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"ordinary", false, false, "out/Sys (1.0) (Pellix 2024-03-09 17-05-42) (-y) report.txt"},
-      {"test mode", true, false, "out/tests/comparison/Sys (-y) report.txt"},
-      {"system folder", false, true, "system/Sys (1.0) (Pellix 2024-03-09 17-05-42) (-y) report.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Config config;
-    config.user_input.output_folder_name = "out";
-    config.user_input.user_options = " (-y)";
-    config.user_input.test = c.test_mode;
-    config.system_output = "system";
-    if (c.system_override) config.system_user_path_settings = {SettingsEntry::map("override", "true")};
-    Dat dat;
-    dat.name = "Sys";
-    dat.version = "1.0";
-    EXPECT_EQ(report_path(config, dat, TIMESTAMP).generic_string(), c.expected);
-  }
+  test_support::expect_same_as_golden(read_file(expected), test_support::fixtures_dir() / "report" / "report.txt");
 }
 
 TEST(Report, EachReportOfARunGetsItsOwnFileThatFits) {
@@ -219,7 +182,7 @@ TEST(Report, AReportThatIsALinkIsWrittenThroughTheLink) {
   config.user_input.test = true;
   Dat dat;
   dat.name = "Sys";
-  const fs::path path = report_path(config, dat, TIMESTAMP);
+  const fs::path path = OutputNames::report_path(config, dat, TIMESTAMP);
   // Working the name out took it for this run; the report itself must get the same one.
   config.output_paths.clear();
   fs::create_directories(path.parent_path());

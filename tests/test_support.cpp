@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -52,6 +54,40 @@ std::string strict_xml_problems(const fs::path& file, std::vector<std::string>& 
     if (parse.status != 0) problems += "ElementTree: " + parse.err + "\n";
   }
   return problems;
+}
+
+void expect_strict_xml(const fs::path& file) {
+  std::vector<std::string> missing;
+  const std::string problems = strict_xml_problems(file, missing);
+  // A broken DAT of many megabytes can draw as many messages: the first ones tell what is wrong.
+  EXPECT_EQ(problems.substr(0, 4000), "") << file;
+  if (missing.empty()) return;
+  std::string names;
+  for (const std::string& reader : missing) names += (names.empty() ? "" : ", ") + reader;
+  GTEST_SKIP() << "not installed, so " << file.filename() << " was not checked by it: " << names;
+}
+
+void expect_same_as_golden(const std::string& actual, const fs::path& golden) {
+  if (std::getenv("PELLIX_UPDATE_GOLDEN")) {
+    write_file(golden, actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; PELLIX_UPDATE_GOLDEN=1 writes it";
+  const std::string expected = read_file(golden);
+  if (actual == expected) return;
+  ADD_FAILURE() << "differs from " << golden << ":\n" << unified_diff(expected, actual, golden.filename().string());
+}
+
+std::string unified_diff(const std::string& expected, const std::string& actual, const std::string& label) {
+  if (expected == actual) return "";
+  const fs::path diff = find_program("diff");
+  if (diff.empty()) return "(no diff program to show the difference)\n";
+  TempDir dir;
+  write_file(dir / "expected", expected);
+  write_file(dir / "actual", actual);
+  const CommandResult result =
+      run_command({diff.string(), "-u", "--label", label, "--label", "actual", "expected", "actual"}, dir.path());
+  return result.out;
 }
 
 TempDir::TempDir() {

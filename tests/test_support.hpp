@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, file reading and writing, running the built
-// program, and the folder of real DATs (which may be absent).
+// program, the folder of real DATs (which may be absent), and the checks of golden files and of
+// written XML.
 
 #include <filesystem>
 #include <string>
@@ -61,6 +62,18 @@ std::filesystem::path find_program(const std::string& name);
 // xmllint's messages (any message counts: xmllint reports namespace errors with status 0) and
 // those of Python's ElementTree. A reader that is not installed is named in `missing` instead.
 std::string strict_xml_problems(const std::filesystem::path& file, std::vector<std::string>& missing);
+// Expects the file `file` to be XML that every strict reader accepts (strict_xml_problems), and
+// fails the test with their messages otherwise. A reader that is not installed marks the test
+// skipped, with a message naming it, so that a check not done never passes as done.
+void expect_strict_xml(const std::filesystem::path& file);
+
+// Expects `actual` to equal the golden file `golden` byte for byte, and fails the test with a
+// unified diff from the golden file to `actual` otherwise. With PELLIX_UPDATE_GOLDEN set in the
+// environment it writes `actual` to the golden file instead.
+void expect_same_as_golden(const std::string& actual, const std::filesystem::path& golden);
+// A unified diff from `expected` to `actual` (diff -u), named `label`; empty when they are equal.
+std::string unified_diff(const std::string& expected, const std::string& actual, const std::string& label);
+
 // Console text with the line breaks that the printer's wrapping put in (a line break, any colour
 // codes and the indentation of the next line) turned back into single spaces, so that a long
 // message can be found whole.

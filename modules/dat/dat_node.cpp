@@ -396,6 +396,11 @@ std::string DatNode::to_string() const {
   return text;
 }
 
+const std::string& written_name(const DatNode& title, bool numbered, bool local_names) {
+  if (local_names && !title.local_name.empty()) return title.local_name;
+  return numbered ? title.numbered_name : title.full_name;
+}
+
 std::unordered_set<std::string> parent_names(const TitleGroups& processed_titles) {
   std::unordered_set<std::string> names;
   for (const auto& [group_name, group] : processed_titles)

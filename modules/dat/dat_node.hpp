@@ -189,6 +189,11 @@ std::vector<std::string>& category_assign(std::string_view full_name, std::vecto
                                           const PatternPtr& pattern, std::string_view category,
                                           const TagMatches* matches = nullptr);
 
+// The name `title` is written under in an output DAT: its local name when `local_names` is set
+// and it has one, else its numbered name in a `numbered` DAT, else its full name. Without local
+// names this is also the name by which a clone's cloneof names its parent.
+const std::string& written_name(const DatNode& title, bool numbered, bool local_names = false);
+
 // The full names that some record of the groups holds as a parent (empty `cloneof`). A clone
 // list can copy one title into two groups; it is written once, and as a parent when it is the
 // parent of any group, so that no group loses its parent.

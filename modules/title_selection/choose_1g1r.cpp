@@ -691,7 +691,7 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
                                         [&](const DatNodePtr& c) { return c->full_name == winner->full_name; });
         if (!listed) candidates.insert(winner);
       } else {
-        title->cloneof = is_numbered ? winner->numbered_name : winner->full_name;
+        title->cloneof = written_name(*winner, is_numbered);
       }
       if (s.report && reported.insert(title->full_name).second) {
         clone_report[winner.get()].push_back(title->full_name);

@@ -151,10 +151,6 @@ void choose_ordinary(TitleGroups& processed_titles, Config& config, bool is_numb
   }
 }
 
-const std::string& parent_name(const DatNode& title, bool is_numbered) {
-  return is_numbered ? title.numbered_name : title.full_name;
-}
-
 // The parent among several candidates: of the supersets, the one with the highest clone-list
 // priority number (then the highest name); without supersets, the smallest priority number
 // (then the smallest name).
@@ -163,7 +159,7 @@ const DatNode& resolve_candidates(const TitleSet& candidates, bool is_numbered) 
   ordered.reserve(candidates.size());
   for (const DatNodePtr& candidate : candidates) ordered.push_back(candidate.get());
   const auto key = [is_numbered](const DatNode* title) {
-    return std::tie(title->clonelist_priority, parent_name(*title, is_numbered));
+    return std::tie(title->clonelist_priority, written_name(*title, is_numbered));
   };
   const bool any_superset =
       std::any_of(ordered.begin(), ordered.end(), [](const DatNode* title) { return title->is_superset; });
@@ -183,7 +179,7 @@ void resolve_superset_parents(TitleSet& titles, const PotentialParents& potentia
     if (found == potential_parents.end() || found->second.empty()) continue;
     const TitleSet& candidates = found->second;
     const DatNode& parent = candidates.size() == 1 ? **candidates.begin() : resolve_candidates(candidates, is_numbered);
-    title->cloneof = parent_name(parent, is_numbered);
+    title->cloneof = written_name(parent, is_numbered);
   }
 }
 
@@ -242,7 +238,7 @@ void repoint_superset_clones(TitleGroups& groups, const std::vector<std::string>
   CloneChains chains;
   for (const std::string& key : superset_keys) {
     for (const DatNodePtr& title : groups.at(key))
-      if (!title->cloneof.empty()) chains.add(parent_name(*title, is_numbered), title->cloneof);
+      if (!title->cloneof.empty()) chains.add(written_name(*title, is_numbered), title->cloneof);
   }
   if (chains.empty()) return;
   const std::string& trace = config.user_input.trace;
@@ -253,7 +249,7 @@ void repoint_superset_clones(TitleGroups& groups, const std::vector<std::string>
       const std::string& end = chains.final_parent(title->cloneof);
       if (end == title->cloneof) continue;
       const std::string old_clone = title->cloneof;
-      title->cloneof = end == parent_name(*title, is_numbered) ? std::string() : end;
+      title->cloneof = end == written_name(*title, is_numbered) ? std::string() : end;
       if (report) {
         TraceTools::trace_title("REF0114");
         eprint("\n• " + title->full_name, PrintOptions{.wrap = false});

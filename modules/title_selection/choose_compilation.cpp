@@ -52,10 +52,6 @@ bool holds(const Strings& items, const std::string& item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-const std::string& parent_name(const DatNode& title, bool is_numbered) {
-  return is_numbered ? title.numbered_name : title.full_name;
-}
-
 // A title's games and primary region; the games of an individual title are its group name.
 struct Grouping {
   Strings games;
@@ -698,12 +694,12 @@ void assign_parents(TitleGroups& all_titles, const TitleSet& winners, const Titl
     for (const DatNodePtr& winner : sorted_winners) {
       if (!discard->cloneof.empty()) break;
       if (!covers(*winner, *discard, games)) continue;
-      const std::string& new_parent = parent_name(*winner, is_numbered);
+      const std::string& new_parent = written_name(*winner, is_numbered);
       discard->cloneof = new_parent;
-      auto clones = clones_of.find(parent_name(*discard, is_numbered));
+      auto clones = clones_of.find(written_name(*discard, is_numbered));
       if (clones == clones_of.end()) continue;
       for (DatNode* clone : clones->second)
-        if (clone->cloneof == parent_name(*discard, is_numbered)) clone->cloneof = new_parent;
+        if (clone->cloneof == written_name(*discard, is_numbered)) clone->cloneof = new_parent;
     }
   }
 }
@@ -714,7 +710,7 @@ void trace_assignments(const TitleSet& winners, const TitleSet& discards, const 
     if (!stage.tracing(TitleSet{winner})) continue;
     TraceTools::trace_title("REF0073");
     eprint("+ [1G1R title]\t" + Font::b + winner->full_name + Font::be, PrintOptions{.wrap = false});
-    const std::string& name = parent_name(*winner, stage.is_numbered);
+    const std::string& name = written_name(*winner, stage.is_numbered);
     for (std::size_t i = 0; i < sorted_discards.size(); ++i) {
       if (sorted_discards[i]->cloneof != name) continue;
       const char* branch = i + 1 == sorted_discards.size() ? "└" : "├";

@@ -24,23 +24,11 @@ namespace {
 
 fs::path fixture(const std::string& name) { return fixtures_dir() / "config" / name; }
 
-// A first difference between two texts, by line, for readable failures.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-  std::vector<std::string> a = {""}, b = {""};
-  for (char c : expected) c == '\n' ? a.push_back("") : (void)(a.back() += c);
-  for (char c : actual) c == '\n' ? b.push_back("") : (void)(b.back() += c);
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    std::string x = i < a.size() ? a[i] : "<end of file>";
-    std::string y = i < b.size() ? b[i] : "<end of file>";
-    if (x != y) return "line " + std::to_string(i + 1) + "\n  expected: " + x + "\n  actual:   " + y;
-  }
-  return "same lines (line ends differ?)";
-}
-
-#define EXPECT_SAME_TEXT(expected, actual)                                             \
-  do {                                                                                 \
-    const std::string expected_text = (expected), actual_text = (actual);             \
-    EXPECT_TRUE(expected_text == actual_text) << first_difference(expected_text, actual_text); \
+// Expects two texts to be the same bytes, showing a unified diff when they are not.
+#define EXPECT_SAME_TEXT(expected, actual)                                                             \
+  do {                                                                                                 \
+    const std::string expected_text = (expected), actual_text = (actual);                              \
+    EXPECT_TRUE(expected_text == actual_text) << unified_diff(expected_text, actual_text, "expected"); \
   } while (false)
 
 // The program data that reading and upgrading take from Config.
@@ -190,14 +178,14 @@ TEST(ReadWriteConfig, FilledSystemFileMatchesGoldenFile) {
   TempDir dir;
   const fs::path path = dir / "Test System (Redump).yaml";
   generate_config(filled_system_file(path));
-  EXPECT_SAME_TEXT(read_file(fixture("system-filled.yaml")), read_file(path));
+  expect_same_as_golden(read_file(path), fixture("system-filled.yaml"));
 }
 
 TEST(ReadWriteConfig, FilledUserFileMatchesGoldenFile) {
   TempDir dir;
   const fs::path path = dir / "user-config.yaml";
   generate_config(filled_user_file(path));
-  EXPECT_SAME_TEXT(read_file(fixture("user-filled.yaml")), read_file(path));
+  expect_same_as_golden(read_file(path), fixture("user-filled.yaml"));
 }
 
 TEST(ReadWriteConfig, NewFileCommentsOutLanguagesAndKeepsRegionsPlain) {

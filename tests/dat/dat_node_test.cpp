@@ -112,6 +112,41 @@ TEST(DatNode, RenewedSequenceMovesARecordToTheEnd) {
   EXPECT_EQ(names_of(set), (std::vector<std::string>{"Second", "First"}));
 }
 
+TEST(WrittenName, NumberedOrFullAndLocalWhenAskedForAndPresent) {
+  DatNode with_local;
+  with_local.full_name = "Kaze (Japan)";
+  with_local.numbered_name = "0042 - Kaze (Japan)";
+  with_local.local_name = "Wind (Japan)";
+  DatNode without_local;
+  without_local.full_name = "Yama (Japan)";
+  without_local.numbered_name = "0043 - Yama (Japan)";
+  struct Case {
+    const char* label;
+    const DatNode* title;
+    bool numbered;
+    bool local_names;
+    std::string DatNode::*field;  // the record's field that is written
+  };
+  const Case cases[] = {
+      {"full name", &with_local, false, false, &DatNode::full_name},
+      {"numbered name in a numbered DAT", &with_local, true, false, &DatNode::numbered_name},
+      {"local name when asked for", &with_local, false, true, &DatNode::local_name},
+      {"local name before the numbered name", &with_local, true, true, &DatNode::local_name},
+      {"no local name: the full name", &without_local, false, true, &DatNode::full_name},
+      {"no local name: the numbered name", &without_local, true, true, &DatNode::numbered_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string& name = written_name(*c.title, c.numbered, c.local_names);
+    // The field itself, not a copy: the writer tells a local name by where the name lives, and a
+    // Dupe number given to the field shows in the name.
+    EXPECT_EQ(&name, &(c.title->*c.field)) << name;
+  }
+  // Without local names asked for, which is how a clone's cloneof names its parent.
+  EXPECT_EQ(&written_name(with_local, false), &with_local.full_name);
+  EXPECT_EQ(&written_name(with_local, true), &with_local.numbered_name);
+}
+
 TEST(TitleGroups, KeepsGroupInsertionOrder) {
   TitleGroups groups;
   const auto b = titled("B (USA)");
