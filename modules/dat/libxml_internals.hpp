@@ -35,9 +35,12 @@ class LibxmlInternals {
   // The longest text node libxml2 builds; text beyond it stops the parser with a "huge text
   // node" message.
   static std::size_t max_text_length();
-  // Pushes `node` as xmlSAX2StartElementNs pushes a new element, within max_depth.
+  // Pushes `node` as xmlSAX2StartElementNs pushes a new element, within max_depth. Like that
+  // call, it leaves the parser unsure of the size of the text node it last built: text given to
+  // xmlSAX2Characters next must not go into a node whose last child is text (libxml2 would fail
+  // to append it), which the readers never do: they build no text where they push a node.
   static void push_node(xmlParserCtxtPtr parser, xmlNode* node);
-  // Pops the top node as xmlSAX2EndElementNs does.
+  // Pops the top node as xmlSAX2EndElementNs does, with the same caution for the next text.
   static void pop_node(xmlParserCtxtPtr parser);
 
   // After a recoverable error libxml2 stops passing entity references (even "&amp;") on to the
