@@ -11,12 +11,17 @@
 # 10k, which gives their row and the 500k-to-10k ratio from the same rounds. Peak memory is GNU
 # time's maximum resident set of one more run, which also checks that the run made a DAT.
 #
-#   bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes "N ..."] [--no-real]
+#   bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes "N ..."] [--no-real] [--busy]
 #
 #   --quick      leave out the 500k DATs (and so the 500k-to-10k target)
 #   --runs N     rounds for each input (default 10); --big-runs N for the 500k ones (default 5)
 #   --sizes      more generated sizes to show in the table (no target reads them)
 #   --no-real    leave out the real DATs
+#   --busy       judge the targets even on a busy machine (marked so in the output)
+#
+# The figures compare only on a quiet machine: under load xmllint slows down more than pellix, so
+# a ratio looks better than it is. When the load average (of the last minute) is above 1.0 at the
+# start or at the end, no target is judged: each says "busy", unless --busy is given.
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
@@ -31,6 +36,7 @@ big_runs=5
 big=1
 real=1
 extra_sizes=""
+busy_allowed=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) big=0; shift ;;
@@ -38,7 +44,8 @@ while [ $# -gt 0 ]; do
     --big-runs) big_runs="$2"; shift 2 ;;
     --sizes) extra_sizes="$2"; shift 2 ;;
     --no-real) real=0; shift ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes \"N ...\"] [--no-real]" >&2; exit 2 ;;
+    --busy) busy_allowed=1; shift ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--big-runs N] [--sizes \"N ...\"] [--no-real] [--busy]" >&2; exit 2 ;;
   esac
 done
 
@@ -93,8 +100,14 @@ if [ ! -f "$program/config/user-config.yaml" ]; then
 fi
 
 load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+# True (status 0) when the load average of the last minute is above 1.0.
+busy() { awk '{ exit !($1 > 1.0) }' /proc/loadavg; }
+QUIET_LOAD=1.0
+start_load=$(load)
+start_busy=0
+busy && start_busy=1
 cpu_model=$(grep -m 1 '^model name' /proc/cpuinfo | sed 's/^[^:]*: *//' || true)
-echo "machine: $(nproc) processors, ${cpu_model:-unknown CPU}; load average $(load) at the start"
+echo "machine: $(nproc) processors, ${cpu_model:-unknown CPU}; load average $start_load at the start"
 echo "rounds: $runs for each input, $big_runs for the ${SCALE_BIG} ones; pellix with default options"
 echo
 
@@ -275,9 +288,32 @@ echo "Whole run: wall and CPU time over those of xmllint --stream --noout on the
 echo "of the ratios of paired runs. Start-up: median wall time. Peak memory: GNU time's maximum"
 echo "resident set over the DAT's size, for DATs above $((MEMORY_FROM_BYTES / 1048576)) MB."
 echo
+end_load=$(load)
+end_busy=0
+busy && end_busy=1
+was_busy=$((start_busy || end_busy))
+judged=1
+if [ "$was_busy" = 1 ] && [ "$busy_allowed" = 0 ]; then judged=0; fi
 printf "$TARGET_FORMAT\n" target input measured aim result
-printf '%s\n' "${targets[@]}" | sort -s -t '|' -k 1,1n | cut -d '|' -f 2-
 met=0
 for line in "${targets[@]}"; do [[ "$line" == *"  met" ]] && met=$((met + 1)); done
+for line in "${targets[@]}"; do
+  if [ "$judged" = 0 ]; then
+    line=${line%  not met}
+    line="${line%  met}  busy"
+  elif [ "$was_busy" = 1 ]; then
+    line="$line (busy)"
+  fi
+  printf '%s\n' "$line"
+done | sort -s -t '|' -k 1,1n | cut -d '|' -f 2-
 echo
-echo "$met of ${#targets[@]} targets met; load average $(load) at the end"
+if [ "$judged" = 0 ]; then
+  echo "The machine was busy (load average $start_load at the start, $end_load at the end; quiet is at"
+  echo "most $QUIET_LOAD): the figures are not comparable, so no target is judged. Run again on a quiet"
+  echo "machine, or give --busy to judge them anyway."
+elif [ "$was_busy" = 1 ]; then
+  echo "$met of ${#targets[@]} targets met, judged with --busy on a busy machine (load average"
+  echo "$start_load at the start, $end_load at the end): the figures are not comparable."
+else
+  echo "$met of ${#targets[@]} targets met; load average $start_load at the start, $end_load at the end"
+fi

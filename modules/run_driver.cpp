@@ -66,6 +66,7 @@ std::vector<fs::path> list_folder(const fs::path& folder, Keep keep) {
 void offer_missing_data(const Config& config, const UserInput* gui_input) {
   std::error_code error;
   if (fs::is_directory(config.path_clone_list, error) && fs::is_directory(config.path_metadata, error)) return;
+  // The question is byte for byte the one users and scripts know, "missing,Pellix" included.
   bool download = ask_yes_no(Font::b + "Warning:" + Font::be +
                                  " Clone lists or metadata files are missing,Pellix is more accurate with them. Do "
                                  "you want to download them? (y/n) >",
@@ -186,6 +187,7 @@ std::string summary_text(const SummaryFacts& facts) {
                      Font::be + " folder.";
   }
   if (facts.dat_count == 1 && facts.region_split_or_removes && written) {
+    // "in " follows the closing quote without a space: the summary line is kept as users know it.
     std::string text = "• Finished processing " + Font::b + "\"" + facts.input_path + "\"" + Font::be + "in " +
                        time + "s.";
     if (!facts.to_stdout) {

@@ -52,6 +52,8 @@ struct CompiledTitleLists {
   SlotTable versions;                               // the table's version patterns, in order
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
   std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
+  std::vector<TagRule> modern_editions;             // the modern editions the patterns below were made of
+  PatternTuple modern_edition_patterns;             // see TitleTools::modern_edition_patterns
 };
 
 struct TitlePatternCache {
@@ -137,9 +139,10 @@ bool class_avoids_parentheses(std::string_view e, std::size_t& i) {
 
 // True when every match of `expression` is a "(", then text without "(" or ")", then ")": it is
 // "\(", then items none of which can match a parenthesis, then "\)", with no alternation outside
-// groups, no quantifier on either end, and nothing that looks outside the match (look-arounds,
-// anchors, word boundaries, back references). Whatever this reading does not follow gives false,
-// which only means that the rule is always run as a pattern.
+// groups, no quantifier on either end, and nothing that looks outside the match (look-behinds,
+// anchors, word boundaries, back references; a look-ahead of such items stays inside the tag).
+// Whatever this reading does not follow gives false, which only means that the rule is always
+// run as a pattern.
 bool is_tag_shaped(std::string_view e) {
   if (e.size() < 4 || !e.starts_with("\\(") || !e.ends_with("\\)")) return false;
   if (std::any_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return false;
@@ -159,8 +162,15 @@ bool is_tag_shaped(std::string_view e) {
     } else if (c == '[') {
       if (!class_avoids_parentheses(e.substr(0, end), i)) return false;
     } else if (c == '(') {
-      if (i + 1 < end && (e[i + 1] == '*' || (e[i + 1] == '?' && (i + 2 >= end || e[i + 2] != ':')))) return false;
-      i += e[i + 1] == '?' ? 3 : 1;
+      // Plain and non-capturing groups, and look-aheads: a look-ahead whose items cannot match a
+      // parenthesis sees no further than the end of its tag. A look-behind could see before it.
+      if (i + 1 < end && e[i + 1] == '*') return false;
+      if (i + 1 < end && e[i + 1] == '?') {
+        if (i + 2 >= end || std::string_view(":=!").find(e[i + 2]) == std::string_view::npos) return false;
+        i += 3;
+      } else {
+        ++i;
+      }
       ++depth;
     } else if (c == ')') {
       if (--depth < 0) return false;
@@ -178,6 +188,34 @@ bool is_tag_shaped(std::string_view e) {
 bool is_literal_tag(std::string_view text) {
   return text.size() >= 2 && text.front() == '(' && text.back() == ')' &&
          std::none_of(text.begin() + 1, text.end() - 1, is_parenthesis);
+}
+
+// `text` with every "(", ")", "[" and "]" escaped.
+std::string escape_brackets(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 4);
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+PatternTuple edition_patterns(const std::vector<TagRule>& rules, RegexCache& expressions) {
+  PatternTuple patterns;
+  for (const TagRule& rule : rules) {
+    if (rule.kind == "string") {
+      const std::string_view text = rule.text;
+      const bool tag = text.size() >= 2 && text.front() == '(' && text.back() == ')';
+      const std::string expression =
+          tag ? "\\((?:[^()]*, )?" + escape_brackets(text.substr(1, text.size() - 2)) + "(?:, [^()]*)?\\)"
+              : escape_brackets(text);
+      if (PatternPtr pattern = expressions.get_shared(expression)) patterns.push_back(std::move(pattern));
+    } else if (rule.kind == "regex") {
+      if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
+    }
+  }
+  return patterns;
 }
 
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
@@ -222,6 +260,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
   }
+  lists->modern_editions = config.tags_modern_editions;
+  lists->modern_edition_patterns = edition_patterns(config.tags_modern_editions, expressions);
   if (config.regex) {
     lists->removal_sequence = slot_table(tag_removal_sequence(*config.regex));
     lists->versions = slot_table(config.regex->versions);
@@ -231,7 +271,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
 }
 
 bool lists_current(const CompiledTitleLists* lists, const Config& config) {
-  return lists != nullptr && lists->tags_ignore == config.tags_ignore && lists->version_ignore == config.version_ignore;
+  return lists != nullptr && lists->tags_ignore == config.tags_ignore && lists->version_ignore == config.version_ignore &&
+         lists->modern_editions == config.tags_modern_editions;
 }
 
 }  // namespace
@@ -459,10 +500,17 @@ std::size_t previous_code_point(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
+PatternTuple TitleTools::modern_edition_patterns(const Config& config) {
+  return compiled_lists(config)->modern_edition_patterns;
+}
+
 bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
   if (tag == entry) return true;
-  if (!is_literal_tag(entry) || !is_literal_tag(tag) || Text::find(tag, ", ") == std::string_view::npos) return false;
+  // Most tags are checked against entries they do not hold: the cheap tests come first.
+  if (tag.size() < entry.size() + 2 || entry.size() < 2 || tag.front() != '(' || entry.front() != '(') return false;
   const std::string_view item = entry.substr(1, entry.size() - 2);
+  if (tag.find(item) == std::string_view::npos || tag.find(", ") == std::string_view::npos) return false;
+  if (!is_literal_tag(entry) || !is_literal_tag(tag)) return false;
   const std::string_view items = tag.substr(1, tag.size() - 2);
   for (std::size_t start = 0;;) {
     const std::size_t comma = Text::find(items.substr(start), ", ");

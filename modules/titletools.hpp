@@ -54,6 +54,11 @@ class TitleTools {
   // entry by entry in file order.
   static std::string normalize_discs(std::string_view name, const Config& config);
 
+  // The patterns of the modern editions for the production and retail check: a "string" entry
+  // with its brackets escaped, found as its own tag or as an item of a comma list (tag_holds); a
+  // "regex" entry as it is; other kinds give none. Made once per list contents.
+  static PatternTuple modern_edition_patterns(const Config& config);
+
   // True when `tag` is the tag `entry` itself, or a comma list that holds the text of `entry` as
   // one of its items: "(Evercade, GOG)" holds "(Evercade)", "(Evercade Mini)" does not.
   static bool tag_holds(std::string_view tag, std::string_view entry);

@@ -210,6 +210,10 @@ TEST(TitleToolsTest, IgnoredTagsAreRemovedInRuleOrder) {
       {"a look beyond the match", {{R"(\(Set\)(?= \(USA\)))", "regex"}}, "Game (Set) (USA)", "Game (USA)"},
       {"a text rule that is not one tag", {{"Bonus) (", "string"}}, "Game (Bonus) (USA)", "Game (USA)"},
       {"every occurrence of a text tag", {{"(Hits)", "string"}}, "Game (Hits) (USA) (Hits)", "Game (USA)"},
+      {"a look ahead inside the tag", {{R"(\((?![^()]*Best )[^()]*Collection\))", "regex"}},
+       "Game (Sonic Collection) (Best Collection) (SNK Best Collection)", "Game (Best Collection) (SNK Best Collection)"},
+      {"a look ahead past the tag", {{R"(\(Set\)(?= \(USA\)))", "regex"}, {R"(\((?=[^)]*\) \(Japan)Box\))", "regex"}},
+       "Game (Set) (USA) (Box) (Japan)", "Game (USA) (Japan)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modules/base/console_platform.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/base/text.hpp"
 
 namespace {
@@ -67,20 +68,8 @@ const std::string& Font::ie = Font::italic_end;
 const std::string& Font::u = Font::underline;
 const std::string& Font::ue = Font::underline_end;
 
-void write_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-#ifdef _WIN32
-    const int written = _write(fd, text.data(), static_cast<unsigned>(text.size()));
-#else
-    const ssize_t written = write(fd, text.data(), text.size());
-#endif
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+// A console that cannot be written to has no one to tell, so a failed write is dropped.
+void write_text(int fd, std::string_view text) { write_all(fd, text); }
 
 bool read_line(std::string& line) {
   if (!std::getline(std::cin, line)) {

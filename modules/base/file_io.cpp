@@ -147,20 +147,25 @@ fs::path write_target(const fs::path& path) {
 FileError::FileError(std::error_code code, const fs::path& path)
     : std::system_error(code), text_(code.message() + ": '" + path.string() + "'") {}
 
-void write_standard_output(std::string_view text) {
-  standard_output_used = true;
-  while (!text.empty()) {
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
 #ifdef _WIN32
-    const int written = _write(1, text.data(), static_cast<unsigned>(text.size()));
+    const int written = ::_write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
 #else
-    const ssize_t written = ::write(1, text.data(), text.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
 #endif
     if (written < 0) {
       if (errno == EINTR) continue;
-      raise(std::error_code(errno, std::generic_category()), STANDARD_OUTPUT);
+      return errno;
     }
-    text.remove_prefix(static_cast<std::size_t>(written));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
+}
+
+void write_standard_output(std::string_view text) {
+  standard_output_used = true;
+  if (const int error = write_all(1, text)) raise(std::error_code(error, std::generic_category()), STANDARD_OUTPUT);
 }
 
 void hold_closed_standard_streams() {
@@ -242,18 +247,7 @@ void AtomicFileWriter::fail(int error) {
 
 void AtomicFileWriter::write(std::string_view piece) {
   if (finished_) return;
-  while (!piece.empty()) {
-#ifdef _WIN32
-    const int n = ::_write(fd_, piece.data(), static_cast<unsigned>(std::min<std::size_t>(piece.size(), 1u << 30)));
-#else
-    const ssize_t n = ::write(fd_, piece.data(), piece.size());
-#endif
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    piece.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error = write_all(fd_, piece)) fail(error);
 }
 
 void AtomicFileWriter::commit() {

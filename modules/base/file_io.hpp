@@ -75,6 +75,10 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // when the chain loops or runs longer than the system allows.
 std::filesystem::path write_target(const std::filesystem::path& path);
 
+// Writes all of `bytes` to the open file descriptor `fd`, writing on after a partial or an
+// interrupted write. Returns 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view bytes);
+
 // Writes all of `text` to standard output. Raises FileError, whose text is the system's message
 // and 'standard output', when the system refuses (a full disk, a closed stream).
 void write_standard_output(std::string_view text);

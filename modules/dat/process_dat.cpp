@@ -96,54 +96,95 @@ void print_dat_details(const Dat& dat) {
   eprint("Version:      " + Text::printable(dat.version) + "\n", PrintOptions{.section = true});
 }
 
-// Starts the progress bar of building `count` title records in `bar` on a terminal; elsewhere,
-// prints the start line.
-void start_processing(std::optional<ProgressBar>& bar, std::size_t count) {
-  if (ProgressBar::stderr_is_terminal()) {
-    bar.emplace(count, PROCESSING_TITLE);
-  } else {
-    eprint(std::string(PROCESSING_TITLE) + "...");
-  }
-}
-
-// True for a DAT of the release group whose titles may carry number prefixes (all_titles_numbered).
+// True for a DAT of the release group whose titles may carry number prefixes (the loader's
+// TitleIntake checks whether they all do).
 bool may_be_numbered(const Dat& dat) { return Text::lower(dat.url).find("no-intro") != std::string::npos; }
+
+// Builds title records from raw titles, in the calling thread or on worker threads. For workers
+// it holds read-only copies of the settings, the DAT header and the metadata, so nothing a
+// worker does reaches the caller's; in the calling thread it uses the caller's own. The compiled
+// program-data lists are fetched once for the whole DAT: a lookup per title would take a lock
+// that every worker shares.
+class RecordBuilder {
+ public:
+  RecordBuilder(const Config& config, const Dat& dat, MetadataMap metadata, bool for_workers)
+      : lists_(TitleTools::compiled_lists(config)) {
+    if (for_workers) {
+      config_ = std::make_shared<const Config>(config);
+      dat_ = std::make_shared<const Dat>(dat);
+    } else {
+      config_ = std::shared_ptr<const Config>(std::shared_ptr<void>(), &config);
+      dat_ = std::shared_ptr<const Dat>(std::shared_ptr<void>(), &dat);
+    }
+    metadata_ = std::make_shared<const MetadataMap>(std::move(metadata));
+  }
+
+  DatNodePtr operator()(TitleData&& title) const {
+    return std::make_shared<DatNode>(*config_, *dat_, *metadata_, std::move(title), *lists_);
+  }
+
+ private:
+  std::shared_ptr<const Config> config_;
+  std::shared_ptr<const Dat> dat_;
+  std::shared_ptr<const MetadataMap> metadata_;
+  std::shared_ptr<const CompiledTitleLists> lists_;
+};
+
+// The "Processing DAT file" progress of building title records on workers: a bar on a
+// terminal, the start line elsewhere.
+class RecordProgress {
+ public:
+  explicit RecordProgress(std::size_t count) {
+    if (ProgressBar::stderr_is_terminal()) {
+      bar_.emplace(count, PROCESSING_TITLE);
+    } else {
+      eprint(std::string(PROCESSING_TITLE) + "...");
+    }
+  }
+
+  // Counts `done` more records, or nothing without a bar; call from one thread at a time.
+  void advance(std::size_t done = 1) {
+    if (bar_) bar_->advance(done);
+  }
+
+  // True when advance() shows anything.
+  bool shown() const { return bar_.has_value(); }
+
+  void close() {
+    if (bar_) bar_->close();
+  }
+
+ private:
+  std::optional<ProgressBar> bar_;
+};
+
+// Numbers records built on workers anew, so that their creation order follows the document,
+// not the workers' timing.
+void renew_sequences(const std::vector<DatNodePtr>& records) {
+  for (const DatNodePtr& record : records) record->renew_sequence();
+}
 
 // Builds the title records, in the pool or in this thread, in the order of `titles`.
 std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Config& config, const Dat& dat,
                                       MetadataMap metadata) {
-  const bool single_cpu = config.user_input.single_cpu;
   const std::size_t count = titles.size();
-  std::vector<DatNodePtr> records;
-  // Fetched once for the whole DAT: looking them up per title takes a lock that every worker shares.
-  const std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config);
   const std::size_t workers = InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
-  if (single_cpu || workers == 1) {
+  std::vector<DatNodePtr> records;
+  if (config.user_input.single_cpu || workers == 1) {
     eprint(std::string(PROCESSING_TITLE) + "...");
+    const RecordBuilder build(config, dat, std::move(metadata), false);
     records.reserve(count);
-    for (TitleData& title : titles)
-      records.push_back(std::make_shared<DatNode>(config, dat, metadata, std::move(title), *lists));
+    for (TitleData& title : titles) records.push_back(build(std::move(title)));
     return records;
   }
-
-  // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
-  auto shared_config = std::make_shared<const Config>(config);
-  auto shared_dat = std::make_shared<const Dat>(dat);
-  auto shared_metadata = std::make_shared<const MetadataMap>(std::move(metadata));
-  const auto build = [shared_config, shared_dat, shared_metadata, lists](TitleData&& title) {
-    return std::make_shared<DatNode>(*shared_config, *shared_dat, *shared_metadata, std::move(title), *lists);
-  };
-
-  InterruptiblePool pool(workers, false);
-  std::optional<ProgressBar> bar;
-  start_processing(bar, count);
-  std::function<void()> progress;
-  if (bar) progress = [&bar] { bar->advance(); };
-  records = pool.map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), progress);
-  if (bar) bar->close();
-
-  // Creation order must follow the document, not the workers' timing.
-  for (const DatNodePtr& record : records) record->renew_sequence();
+  const RecordBuilder build(config, dat, std::move(metadata), true);
+  RecordProgress progress(count);
+  std::function<void()> advance;
+  if (progress.shown()) advance = [&progress] { progress.advance(); };
+  records = InterruptiblePool(workers, false)
+                .map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), advance);
+  progress.close();
+  renew_sequences(records);
   return records;
 }
 
@@ -481,9 +522,9 @@ bool title_numbered(const TitleData& title) {
 // Takes the titles as the reader delivers them. Titles with overlong names are left out (their
 // warnings wait until the reading is done). Once there are enough titles for the pool, the rest
 // are built into title records on worker threads while the DAT is still being read; before
-// that, and for a run on one thread, they are kept and built once the DAT is read. A DAT whose
-// full names may all lose a number prefix (see all_titles_numbered) is kept too: whether they
-// do is known only at its end.
+// that, and for a run on one thread, they are kept and built once the DAT is read. The titles of
+// a DAT whose full names may all lose a number prefix (may_be_numbered) are kept too: whether
+// they all carry one (title_numbered) is known only at its end.
 class TitleIntake {
  public:
   TitleIntake(const Config& config, const Dat& dat)
@@ -519,33 +560,22 @@ class TitleIntake {
   // `metadata` applied now, or all of them built now.
   std::vector<DatNodePtr> records(const Dat& dat, MetadataMap metadata) {
     if (!stream_) return build_records(std::move(titles_), config_, dat, std::move(metadata));
-    std::optional<ProgressBar> bar;
-    start_processing(bar, count_);
-    std::function<void(std::size_t)> progress;
-    if (bar) progress = [&bar](std::size_t done) { bar->advance(done); };
-    std::vector<DatNodePtr> records = stream_->finish(progress);
-    if (bar) bar->close();
-    // Creation order must follow the document, not the workers' timing.
-    for (const DatNodePtr& record : records) record->renew_sequence();
+    RecordProgress progress(count_);
+    std::function<void(std::size_t)> advance;
+    if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
+    std::vector<DatNodePtr> records = stream_->finish(advance);
+    progress.close();
+    renew_sequences(records);
     if (!metadata.empty())
       for (const DatNodePtr& record : records) record->apply_metadata(config_, metadata);
     return records;
   }
 
  private:
-  using Build = std::function<DatNodePtr(TitleData&&)>;
-
   void start_stream() {
     if (config_.user_input.single_cpu || !STREAMING || (numbered_check_ && all_numbered_)) return;
-    // The workers share read-only copies of their inputs; nothing they do reaches the caller's.
     // The metadata is not loaded yet: it is applied to the records at the end.
-    auto shared_config = std::make_shared<const Config>(config_);
-    auto shared_dat = std::make_shared<const Dat>(dat_);
-    auto no_metadata = std::make_shared<const MetadataMap>();
-    std::shared_ptr<const CompiledTitleLists> lists = TitleTools::compiled_lists(config_);
-    Build build = [shared_config, shared_dat, no_metadata, lists](TitleData&& title) {
-      return std::make_shared<DatNode>(*shared_config, *shared_dat, *no_metadata, std::move(title), *lists);
-    };
+    RecordBuilder build(config_, dat_, MetadataMap(), true);
     // One processor stays with the reading, which the workers wait on; it joins them at the end.
     const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count - 1));
     stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH);
@@ -560,7 +590,7 @@ class TitleIntake {
   std::size_t count_ = 0;
   std::vector<TitleData> titles_;
   std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
-  std::optional<StreamingMap<Build, TitleData>> stream_;
+  std::optional<StreamingMap<RecordBuilder, TitleData>> stream_;
 };
 
 void print_dupe_warning(const DupeRenames& renames) {
@@ -584,10 +614,6 @@ int windows_pool_size(std::size_t title_count, int cpu_count) {
   if (processes <= 0) processes = 1;
   if (processes > 1) processes += 6;
   return std::max(1, std::min(processes, cpu_count));
-}
-
-bool all_titles_numbered(const std::vector<TitleData>& titles) {
-  return std::all_of(titles.begin(), titles.end(), title_numbered);
 }
 
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {

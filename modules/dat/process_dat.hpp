@@ -52,10 +52,6 @@ using DupeRenames = std::set<std::pair<std::string, std::string>>;
 // name.
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames);
 
-// True when every raw title name begins with a No-Intro number prefix ("0123 - ", "x012 - ",
-// "zB01 - " and the like).
-bool all_titles_numbered(const std::vector<TitleData>& titles);
-
 // The pool size for a DAT of `title_count` titles on Windows: the integer part of
 // sqrt(title_count / 1000), 0 counting as 1, any value above 1 raised by 6, then capped at
 // `cpu_count`. So fewer than 4,000 titles give 1.

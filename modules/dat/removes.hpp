@@ -115,16 +115,25 @@ constexpr char set_name_character(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The removal kind whose set the category names ("Add-Ons": add_ons_removes), or null. Known
-// at compile time for a constant category, so a title kind without its set does not build.
-constexpr const RemovalKind* category_kind(std::string_view category_name) {
+// The index in REMOVAL_KINDS of the kind whose set the category names ("Add-Ons":
+// add_ons_removes), or REMOVAL_KINDS.size() when none does. An index, not a pointer, so it stays
+// a constant expression when the sanitizers instrument pointer comparisons.
+constexpr std::size_t category_kind_index(std::string_view category_name) {
   constexpr std::string_view SUFFIX = "_removes";
-  for (const RemovalKind& kind : REMOVAL_KINDS) {
-    if (kind.name.size() != category_name.size() + SUFFIX.size() || !kind.name.ends_with(SUFFIX)) continue;
+  for (std::size_t k = 0; k < REMOVAL_KINDS.size(); ++k) {
+    const std::string_view name = REMOVAL_KINDS[k].name;
+    if (name.size() != category_name.size() + SUFFIX.size() || !name.ends_with(SUFFIX)) continue;
     bool same = true;
     for (std::size_t i = 0; i < category_name.size() && same; ++i)
-      same = kind.name[i] == set_name_character(category_name[i]);
-    if (same) return &kind;
+      same = name[i] == set_name_character(category_name[i]);
+    if (same) return k;
   }
-  return nullptr;
+  return REMOVAL_KINDS.size();
+}
+
+// The removal kind whose set the category names, or null. Known at compile time for a
+// constant category, so a title kind without its set does not build.
+constexpr const RemovalKind* category_kind(std::string_view category_name) {
+  const std::size_t k = category_kind_index(category_name);
+  return k < REMOVAL_KINDS.size() ? &REMOVAL_KINDS[k] : nullptr;
 }

@@ -137,7 +137,17 @@ void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool kee
 }
 
 void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with) {
-  for (const TagRule& rule : rules) choose_edition(rule, titles, report, keep_with);
+  // A text entry that no title carries decides nothing, so only those some title carries run:
+  // most of the long lists' entries are found in no title of a group.
+  std::vector<std::string_view> tags;
+  for (const DatNodePtr& title : titles) tags.insert(tags.end(), title->tags.begin(), title->tags.end());
+  for (const TagRule& rule : rules) {
+    if (rule.kind == "string" && std::none_of(tags.begin(), tags.end(), [&](std::string_view tag) {
+          return TitleTools::tag_holds(tag, rule.text);
+        }))
+      continue;
+    choose_edition(rule, titles, report, keep_with);
+  }
 }
 
 // The production, good-dump and retail flags of one title, worked out once.
@@ -275,38 +285,6 @@ void run_chain(TitleSet& titles, const Selection& s) {
   }
   if (!s.is_compilations) step([&] { choose_highest_string(titles, report); });
   s.trace("REF0059", titles);
-}
-
-// `text` with every "(", ")", "[" and "]" escaped.
-std::string escape_brackets(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 4);
-  for (char c : text) {
-    if (c == '(' || c == ')' || c == '[' || c == ']') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
-// The patterns of the modern editions for the production and retail check: a "string" entry
-// with its brackets escaped, found as its own tag or as an item of a comma list as
-// TitleTools::tag_holds reads tags; a "regex" entry as it is; other kinds give none.
-PatternTuple modern_edition_patterns(const std::vector<TagRule>& rules) {
-  PatternTuple patterns;
-  RegexCache& expressions = RegexCache::program_data();
-  for (const TagRule& rule : rules) {
-    if (rule.kind == "string") {
-      const std::string_view text = rule.text;
-      const bool tag = text.size() >= 2 && text.front() == '(' && text.back() == ')';
-      const std::string expression =
-          tag ? "\\((?:[^()]*, )?" + escape_brackets(text.substr(1, text.size() - 2)) + "(?:, [^()]*)?\\)"
-              : escape_brackets(text);
-      if (PatternPtr pattern = expressions.get_shared(expression)) patterns.push_back(std::move(pattern));
-    } else if (rule.kind == "regex") {
-      if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
-    }
-  }
-  return patterns;
 }
 
 void erase_member(TitleSet& titles, const DatNode& title) {
@@ -530,7 +508,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
   if (!s.options.modern)
-    step([&] { production_retail(winners, modern_edition_patterns(s.config.tags_modern_editions), s.report); });
+    step([&] { production_retail(winners, TitleTools::modern_edition_patterns(s.config), s.report); });
   if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
   s.trace("REF0119", winners);
 

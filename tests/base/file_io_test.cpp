@@ -293,4 +293,18 @@ TEST(FileIo, AbsolutePathsResolveAgainstTheWorkingFolder) {
   fs::current_path(before);
 }
 
+TEST(FileIo, WriteAllWritesEveryByteOrSaysWhyNot) {
+  TempDir dir;
+  const fs::path file = dir / "out.bin";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string big(3 << 20, 'x');  // more than one write may take into a pipe or a slow disk
+  EXPECT_EQ(write_all(fd, "start "), 0);
+  EXPECT_EQ(write_all(fd, big), 0);
+  EXPECT_EQ(write_all(fd, ""), 0);
+  ::close(fd);
+  EXPECT_EQ(read_file(file), "start " + big);
+  EXPECT_EQ(write_all(fd, "after close"), EBADF);
+}
+
 }  // namespace

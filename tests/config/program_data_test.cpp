@@ -97,6 +97,23 @@ std::vector<std::string> real_title_names() {
   return names;
 }
 
+// The titles of `names` as one group, after the one-group choice has set their parents.
+TitleSet choose_in_group(const Config& config, const std::vector<std::string>& names) {
+  TitleSet group;
+  for (const std::string& name : names) group.insert(title_test::title(config, name));
+  PotentialParents unused;
+  choose_1g1r(config, false, unused, false, false, group);
+  return group;
+}
+
+// Every title of `group` but `parent` is a clone of `parent`.
+void expect_parent(const TitleSet& group, const std::string& parent) {
+  for (const DatNodePtr& member : group) {
+    SCOPED_TRACE(member->full_name);
+    EXPECT_EQ(member->cloneof, member->full_name == parent ? "" : parent);
+  }
+}
+
 }  // namespace
 
 TEST_F(ProgramData, LoadsWithoutWarningsAndEveryKey) {
@@ -455,14 +472,7 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parent);
-    TitleSet group;
-    for (const std::string& name : c.group) group.insert(title_test::title(*config_, name));
-    PotentialParents unused;
-    choose_1g1r(*config_, false, unused, false, false, group);
-    for (const DatNodePtr& member : group) {
-      SCOPED_TRACE(member->full_name);
-      EXPECT_EQ(member->cloneof, member->full_name == c.parent ? "" : c.parent);
-    }
+    expect_parent(choose_in_group(*config_, c.group), c.parent);
   }
 }
 
@@ -523,14 +533,7 @@ TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family);
-    TitleSet group;
-    for (const std::string& name : c.group) group.insert(title_test::title(*config_, name));
-    PotentialParents unused;
-    choose_1g1r(*config_, false, unused, false, false, group);
-    for (const DatNodePtr& member : group) {
-      SCOPED_TRACE(member->full_name);
-      EXPECT_EQ(member->cloneof, member->full_name == c.parent ? "" : c.parent);
-    }
+    expect_parent(choose_in_group(*config_, c.group), c.parent);
   }
 }
 
@@ -548,10 +551,6 @@ TEST_F(ProgramDataSelection, BuildsOfTheirOwnStayGamesOfTheirOwn) {
   };
   for (const std::vector<std::string>& names : groups) {
     SCOPED_TRACE(names.back());
-    TitleSet group;
-    for (const std::string& name : names) group.insert(title_test::title(*config_, name));
-    PotentialParents unused;
-    choose_1g1r(*config_, false, unused, false, false, group);
-    for (const DatNodePtr& member : group) EXPECT_EQ(member->cloneof, "") << member->full_name;
+    for (const DatNodePtr& member : choose_in_group(*config_, names)) EXPECT_EQ(member->cloneof, "") << member->full_name;
   }
 }
