@@ -2,12 +2,15 @@
 // What the DAT readers of this folder rely on of libxml2 beyond its documented calls: the fields
 // of the parser context they read and write, the parser's node stack, which the streaming
 // Logiqx reader drives itself for the elements it builds no node for, and the form in which the
-// parser hands attribute values to startElementNs. Internal to modules/dat/: nothing else reads
-// or writes a parser context's fields.
+// parser hands attribute values to startElementNs. Beyond these fields the event reader relies
+// on two ways of the parser: it tells a run of blanks from text by the children of the node on
+// top of its stack (hence the reader's stand-in nodes), and it parses the text of an entity with
+// markup by a parser of its own that calls the same callbacks. Internal to modules/dat/: nothing
+// else reads or writes a parser context's fields.
 //
-// Checked against libxml2 2.9.14 (Debian 12, 2.9.14+dfsg). tests/dat/libxml_internals_test.cpp
-// feeds documents through the push parser and fails where another version behaves otherwise:
-// run it before building with one.
+// Checked against libxml2 2.9.14 (Debian 12: 2.9.14+dfsg-1.3~deb12u6).
+// tests/dat/libxml_internals_test.cpp feeds documents through the push parser and fails where
+// another version behaves otherwise: run it before building with one.
 
 #include <cstddef>
 
@@ -15,7 +18,8 @@
 
 class LibxmlInternals {
  public:
-  // The state a reader hangs on its parser (the context's _private field), or null.
+  // The state a reader hangs on its parser (the context's _private field), or null. The parser
+  // that reads an entity's text for the document's parser carries the same state.
   static void* reader_state(xmlParserCtxtPtr parser);
   static void set_reader_state(xmlParserCtxtPtr parser, void* state);
 
