@@ -50,4 +50,9 @@ void LibxmlInternals::drop_comments_and_instructions(xmlParserCtxtPtr parser) {
   parser->sax->processingInstruction = nullptr;
 }
 
+const xmlNode* LibxmlInternals::entity_nodes(const xmlEntity* entity) {
+  const xmlNode* children = entity->children;
+  return children == reinterpret_cast<const xmlNode*>(-1) ? nullptr : children;
+}
+
 bool LibxmlInternals::value_rewritten(const xmlChar** attribute) { return *attribute[4] == 0; }

@@ -1,8 +1,9 @@
 #pragma once
 // What the DAT readers of this folder rely on of libxml2 beyond its documented calls: the fields
 // of the parser context they read and write, the parser's node stack, which the streaming
-// Logiqx reader drives itself for the elements it builds no node for, and the form in which the
-// parser hands attribute values to startElementNs. Beyond these fields the event reader relies
+// Logiqx reader drives itself for the elements it builds no node for, the form in which the
+// parser hands attribute values to startElementNs, and the node lists it builds of declared
+// entities, from which attribute values are expanded. Beyond these fields the event reader relies
 // on two ways of the parser: it tells a run of blanks from text by the children of the node on
 // top of its stack (hence the reader's stand-in nodes), and it parses the text of an entity with
 // markup by a parser of its own that calls the same callbacks. Internal to modules/dat/: nothing
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 
 class LibxmlInternals {
@@ -63,6 +65,12 @@ class LibxmlInternals {
   static void set_error_handler(xmlParserCtxtPtr parser, xmlStructuredErrorFunc handler);
   // Builds no comment and no processing instruction nodes.
   static void drop_comments_and_instructions(xmlParserCtxtPtr parser);
+
+  // The node list libxml2 built of the declared `entity` when a value in the tree referred to it
+  // (texts and references to other entities), which attribute values are expanded from; null
+  // when it has none, or while libxml2 is still building it (it then marks it with the address
+  // -1).
+  static const xmlNode* entity_nodes(const xmlEntity* entity);
 
   // True when libxml2 had to rewrite the value of `attribute` (five fields of startElementNs's
   // attribute array: name, prefix, URI, value, end of value): it then hands over a copy that ends

@@ -135,9 +135,8 @@ void append_value_text(std::string& text, const xmlDoc* doc, const xmlNode* list
         if (node->content) text += as_chars(node->content);
         continue;
       }
-      // libxml2 marks an entity whose node list it is still building with the address -1.
-      const xmlNode* children = entity->children;
-      if (!children || children == reinterpret_cast<const xmlNode*>(-1)) continue;
+      const xmlNode* children = LibxmlInternals::entity_nodes(entity);
+      if (!children) continue;
       if (depth + 1 > MAX_ENTITY_DEPTH) throw DatReadError(EXPANSION_REASON, 0);
       append_value_text(text, doc, children, budget, depth + 1);
     }

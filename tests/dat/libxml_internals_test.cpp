@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,8 @@ struct Outcome {
 };
 
 // Feeds `document` to the readers' push parser in pieces as the readers do, with `state`'s
-// callbacks, then ends the input.
-Outcome parse(const std::string& document, Recorder& state) {
+// callbacks, then ends the input; `inspect` sees the document built before the parser frees it.
+Outcome parse(const std::string& document, Recorder& state, const std::function<void(xmlDoc*)>& inspect = {}) {
   TempDir dir;
   write_file(dir / "in.xml", document);
   xmlSAXHandler sax = sax2_handler();
@@ -150,6 +152,7 @@ Outcome parse(const std::string& document, Recorder& state) {
     outcome.text = content ? as_chars(content) : "";
     xmlFree(content);
   }
+  if (inspect) inspect(built);
   under_way = nullptr;
   return outcome;
 }
@@ -318,6 +321,45 @@ TEST(LibxmlInternals, AttributeValuesComeInPlaceUnlessRewritten) {
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(as_chars(list->content), "x&y");
   xmlFreeNodeList(list);
+}
+
+// The node list `nodes` as "text 'x'" and "reference e" entries.
+std::vector<std::string> describe(const xmlNode* nodes) {
+  std::vector<std::string> entries;
+  for (const xmlNode* node = nodes; node; node = node->next) {
+    if (node->type == XML_TEXT_NODE)
+      entries.push_back("text '" + std::string(node->content ? as_chars(node->content) : "") + "'");
+    else if (node->type == XML_ENTITY_REF_NODE) entries.push_back("reference " + std::string(as_chars(node->name)));
+    else entries.push_back("node of type " + std::to_string(node->type));
+  }
+  return entries;
+}
+
+TEST(LibxmlInternals, AnEntityInAnAttributeValueGetsTheNodeListValuesAreExpandedFrom) {
+  // Without entity substitution an attribute that refers to a declared entity holds a reference
+  // node; the entity's own node list, built for it, holds its text and its references in turn.
+  Recorder state;
+  std::vector<std::string> value, outer, inner;
+  bool declared = false;
+  parse("<!DOCTYPE r [<!ENTITY e \"E\"><!ENTITY f \"x&e;y\"><!ENTITY g \"unused\">]>\n<r a=\"&f;\"/>", state,
+        [&](xmlDoc* document) {
+          const xmlNode* root = xmlDocGetRootElement(document);
+          ASSERT_NE(root, nullptr);
+          ASSERT_NE(root->properties, nullptr);
+          value = describe(root->properties->children);
+          const xmlEntity* f = xmlGetDocEntity(document, as_xml("f"));
+          const xmlEntity* e = xmlGetDocEntity(document, as_xml("e"));
+          const xmlEntity* g = xmlGetDocEntity(document, as_xml("g"));
+          ASSERT_TRUE(f && e && g);
+          declared = true;
+          outer = describe(LibxmlInternals::entity_nodes(f));
+          inner = describe(LibxmlInternals::entity_nodes(e));
+          EXPECT_EQ(LibxmlInternals::entity_nodes(g), nullptr) << "no list for an entity nothing refers to";
+        });
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(value, (std::vector<std::string>{"reference f"}));
+  EXPECT_EQ(outer, (std::vector<std::string>{"text 'x'", "reference e", "text 'y'"}));
+  EXPECT_EQ(inner, (std::vector<std::string>{"text 'E'"}));
 }
 
 TEST(LibxmlInternals, ATextNodeStopsTheParserBeyondTheLongestText) {
