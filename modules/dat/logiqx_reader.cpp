@@ -311,11 +311,15 @@ bool passes_over(xmlParserCtxtPtr parser, PlainState& state) {
   return true;
 }
 
+std::string qualified_name(const xmlChar* prefix, const xmlChar* localname) {
+  if (!prefix) return as_chars(localname);
+  return std::string(as_chars(prefix)) + ":" + as_chars(localname);
+}
+
 bool in_tag_names(const std::vector<std::string>& names, const xmlChar* prefix, const xmlChar* localname) {
+  if (!prefix) return std::find(names.begin(), names.end(), std::string_view(as_chars(localname))) != names.end();
   // An element with an undeclared prefix is named "prefix:name" in the tree.
-  const std::string qualified = prefix ? std::string(as_chars(prefix)) + ":" + as_chars(localname) : std::string();
-  const std::string_view name = prefix ? std::string_view(qualified) : std::string_view(as_chars(localname));
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return std::find(names.begin(), names.end(), qualified_name(prefix, localname)) != names.end();
 }
 
 // The fields of attribute `i` as libxml2 hands them to startElementNs: name, prefix, URI, value,
@@ -348,11 +352,6 @@ std::string plain_value(xmlDoc* doc, const xmlChar** attribute) {
   std::string read = list && list->content ? as_chars(list->content) : "";
   xmlFreeNodeList(list);
   return read;
-}
-
-std::string qualified_name(const xmlChar* prefix, const xmlChar* localname) {
-  if (!prefix) return as_chars(localname);
-  return std::string(as_chars(prefix)) + ":" + as_chars(localname);
 }
 
 void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
@@ -484,18 +483,7 @@ void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, boo
     declare_used_namespaces(title.tag_attribs, state.namespaces, node);
     if (cleaned) state.cleaned->push_back(title.name);
     ++state.delivered;
-    try {
-      (*state.sink)(std::move(title));
-    } catch (const DatReadError& error) {
-      state.error = std::make_exception_ptr(
-          DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
-      xmlStopParser(parser);
-      return;
-    } catch (...) {
-      state.error = std::current_exception();
-      xmlStopParser(parser);
-      return;
-    }
+    if (!hand_on(state, parser, [&] { (*state.sink)(std::move(title)); })) return;
   }
   release_before(node);
 }

@@ -482,19 +482,7 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
   }
   const bool cleaned = state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
   if (state->element_cleaned) *state->element_cleaned = cleaned;
-  try {
-    (*state->func)(node);
-  } catch (const DatReadError& error) {
-    // A title's own reading knows no line: it stopped at the title's end tag.
-    state->error =
-        std::make_exception_ptr(DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
-    xmlStopParser(parser);
-    return;
-  } catch (...) {
-    state->error = std::current_exception();
-    xmlStopParser(parser);
-    return;
-  }
+  if (!hand_on(*state, parser, [&] { (*state->func)(node); })) return;
   release_before(node);
 }
 
@@ -516,6 +504,21 @@ void release_before(xmlNode* element) {
       xmlFreeNode(previous);
     }
   }
+}
+
+bool hand_on(StreamState& state, xmlParserCtxtPtr parser, const std::function<void()>& hand) {
+  try {
+    hand();
+    return true;
+  } catch (const DatReadError& error) {
+    // A title's own reading knows no line: it stopped at the title's end tag.
+    state.error =
+        std::make_exception_ptr(DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
+  } catch (...) {
+    state.error = std::current_exception();
+  }
+  xmlStopParser(parser);
+  return false;
 }
 
 void PushParserFree::operator()(xmlParserCtxt* parser) const { LibxmlInternals::free_parser(parser); }

@@ -168,6 +168,11 @@ bool is_top_level(const xmlNode* node);
 // stays: entity declarations that later text refers to live there.
 void release_before(xmlNode* element);
 
+// Calls `hand` (which hands an element or a title on to the reader's caller) at an end tag of
+// `parser`; true when it returns. An exception from it stops the parser and is kept in `state`,
+// for push_file to raise; a DatReadError without a line gets the line of that end tag.
+bool hand_on(StreamState& state, xmlParserCtxtPtr parser, const std::function<void()>& hand);
+
 struct PushParserFree {
   void operator()(xmlParserCtxt* parser) const;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,49 @@ TEST(LogiqxTitles, ReadingThatStopsBeforeTheEndIsAnError) {
       EXPECT_EQ(error.reason, c.reason);
       EXPECT_EQ(error.line, c.line);
       EXPECT_EQ(std::string(error.what()), "reading stopped at line " + std::to_string(c.line) + ", where " + c.reason);
+    }
+  }
+}
+
+TEST(LogiqxTitles, AnErrorOfTheSinkStopsTheReadingAndAReadErrorGetsTheTitlesLine) {
+  // Both readings hand a title on at its end tag (line 7 for the second title here): an error of
+  // the sink stops the reading there, and a read error that names no line is given that one.
+  TempDir dir;
+  write_file(dir / "in.dat",
+             "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n"
+             "<game name=\"A (USA)\"><rom name=\"a\" crc=\"1\"/></game>\n<game name=\"B (USA)\">\n"
+             "<rom name=\"b\" crc=\"2\"/>\n</game>\n<game name=\"C (USA)\"><rom name=\"c\" crc=\"3\"/></game>\n"
+             "</datafile>\n");
+  struct Case {
+    std::string label;
+    long line_raised;  // the line of the read error the sink raises; -1: another error
+    std::string what;
+  };
+  const Case cases[] = {
+      {"a read error without a line", 0, "reading stopped at line 7, where the sink refuses"},
+      {"a read error with a line", 3, "reading stopped at line 3, where the sink refuses"},
+      {"another error", -1, "the sink fails"},
+  };
+  for (const bool through_tree : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(through_tree ? "through the tree: " : "from the events: ") + c.label);
+      std::vector<std::string> names;
+      const TitleSink sink = [&](TitleData&& title) {
+        names.push_back(title.name);
+        if (names.size() < 2) return;
+        if (c.line_raised < 0) throw std::runtime_error("the sink fails");
+        throw DatReadError("the sink refuses", c.line_raised);
+      };
+      try {
+        if (through_tree)
+          read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+        else
+          read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+        ADD_FAILURE() << "read to the end";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), c.what);
+      }
+      EXPECT_EQ(names, (std::vector<std::string>{"A (USA)", "B (USA)"})) << "no title after the error";
     }
   }
 }
