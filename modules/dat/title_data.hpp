@@ -1,6 +1,8 @@
 #pragma once
-// The raw title as a DAT reader delivers it, and the record of one ROM or disk file.
+// The raw title as a DAT reader delivers it, the record of one ROM or disk file, and what receives
+// the titles a reader delivers.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,3 +57,6 @@ struct TitleData {
   std::vector<FileDetails> files;
   std::vector<std::string> unrecognized_children;  // other child elements as ASCII XML text
 };
+
+// Receives the titles a reader delivers, one at a time, in document order.
+using TitleSink = std::function<void(TitleData&&)>;

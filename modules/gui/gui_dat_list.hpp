@@ -26,7 +26,7 @@ class SystemNameError : public std::runtime_error {
 
 // The system name of a DAT file, read from its header only, equal to the search name that the
 // pipeline gives the same file; the empty text for a file that is neither Logiqx nor
-// CLRMamePro. Prints nothing. Raises SystemNameError.
+// CLRMamePro (header_system_name). Prints nothing. Raises SystemNameError.
 std::string get_system_name(const std::filesystem::path& dat_file_path, const Config& config);
 
 // The ".dat" files (by the platform's letter-case rule) of `folder`, and with `recursive` of

@@ -1,0 +1,169 @@
+#include "modules/dat/clrmamepro_reader.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "modules/base/text.hpp"
+#include "modules/dat/dat_header.hpp"
+#include "modules/dat/xml_stream_internal.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// One token of a CLRMamePro line: a bare word or a quoted text (without its quotes), and
+// whether white space follows it.
+struct Token {
+  std::string_view text;
+  bool quoted = false;
+  bool space_after = false;
+};
+
+// Splits a line into bare words and quoted texts. A quoted text ends at the first '"' that is
+// followed by white space or the end of the line, so quotes inside a name survive.
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (is_space(line[i])) {
+      ++i;
+      continue;
+    }
+    Token token;
+    std::size_t end;
+    if (line[i] == '"') {
+      std::size_t close = i + 1;
+      while (close < line.size() && !(line[close] == '"' && (close + 1 == line.size() || is_space(line[close + 1]))))
+        ++close;
+      token.quoted = true;
+      token.text = line.substr(i + 1, close - i - 1);
+      end = std::min(close + 1, line.size());
+    } else {
+      end = i;
+      while (end < line.size() && !is_space(line[end])) ++end;
+      token.text = line.substr(i, end - i);
+    }
+    token.space_after = end < line.size() && is_space(line[end]);
+    tokens.push_back(token);
+    i = end;
+  }
+  return tokens;
+}
+
+// The value after the first bare `key` word of a file line; a value must be followed by white
+// space, as the closing " )" of a well-formed line provides.
+std::string token_value(const std::vector<Token>& tokens, std::string_view key) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].quoted || tokens[i].text != key) continue;
+    const Token& value = tokens[i + 1];
+    if (!value.space_after) return {};
+    return value.quoted ? std::string(value.text) : replace_quotes(value.text);
+  }
+  return {};
+}
+
+FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
+  std::vector<Token> tokens = tokenize(line);
+  FileDetails file;
+  file.name = token_value(tokens, "name");
+  file.size = token_value(tokens, "size");
+  file.crc = token_value(tokens, "crc");
+  file.md5 = token_value(tokens, "md5");
+  file.sha1 = token_value(tokens, "sha1");
+  file.sha256 = token_value(tokens, "sha256");
+  file.type = type;
+  return file;
+}
+
+// The title of one CLRMamePro block; nothing when it has no name or no file with a name.
+std::optional<TitleData> read_clrmamepro_block(const std::vector<std::string>& block, const std::string& category) {
+  TitleData title;
+  if (!category.empty()) title.categories.insert(category);
+  for (std::size_t i = 1; i + 1 < block.size(); ++i) {
+    std::string_view line = block[i];
+    if (line.starts_with("name ")) {
+      title.name = replace_quotes(line.substr(5));
+    } else if (line.starts_with("description ")) {
+      title.description = replace_quotes(line.substr(12));
+    } else if (line.starts_with("rom ") || line.starts_with("disk ")) {
+      // A file without a name is no file, as in a Logiqx DAT; unlike there, it needs no digest.
+      FileDetails file = clrmamepro_file(line, line.starts_with("rom ") ? "rom" : "disk");
+      if (!file.name.empty()) title.files.push_back(std::move(file));
+    }
+  }
+  if (title.name.empty() || title.files.empty()) return std::nullopt;
+  return title;
+}
+
+bool opens_title_block(std::string_view line) { return line.starts_with("game (") || line.starts_with("set ("); }
+
+}  // namespace
+
+void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
+  TextLines lines(dat_file);
+  std::string line;
+
+  // The header ends at its first line that is exactly ")".
+  bool header_open = false;
+  bool header_done = false;
+  while (!header_done && lines.next(line)) {
+    std::string trimmed = Text::strip(line);
+    if (!header_open) {
+      if (!trimmed.starts_with("clrmamepro (")) return;
+      header_open = true;
+    } else if (trimmed == ")") {
+      header_done = true;
+    }
+  }
+  // A file cut short would read as a DAT of fewer titles, or of none.
+  if (header_open && !header_done) throw DatReadError("the file ends before the header is closed", lines.line_number());
+
+  // A block runs from its first line to its first line that is exactly ")". Blocks of other
+  // kinds (such as resources) are passed over; a title block that starts inside one ends it.
+  std::vector<std::string> block;
+  bool title_block = false;
+  bool block_cleaned = false;
+  long block_start = 0;
+  std::vector<std::string> cleaned;
+  while (lines.next(line)) {
+    const bool line_cleaned = Text::clean_xml_in_place(line);
+    std::string trimmed = Text::strip(line);
+    if (trimmed.empty()) continue;
+    if (block.empty() || (!title_block && opens_title_block(trimmed))) {
+      block.clear();
+      title_block = opens_title_block(trimmed);
+      block_cleaned = line_cleaned;
+      block_start = lines.line_number();
+      if (!title_block && trimmed == ")") continue;
+      block.push_back(std::move(trimmed));
+      continue;
+    }
+    block_cleaned = block_cleaned || line_cleaned;
+    block.push_back(std::move(trimmed));
+    if (block.back() == ")") {
+      if (std::optional<TitleData> title =
+              title_block ? read_clrmamepro_block(block, input_dat.clrmamepro_category) : std::nullopt) {
+        if (block_cleaned) cleaned.push_back(title->name);
+        sink(std::move(*title));
+      }
+      block.clear();
+    }
+  }
+  // The last block's ")" is missing when the file was cut short; a stray line of text that opens
+  // no block is passed over.
+  if (!block.empty() && (title_block || block.front().ends_with(" (")))
+    throw DatReadError(
+        "the file ends before the block that begins at line " + std::to_string(block_start) + " is closed",
+        lines.line_number());
+  warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {
+  std::vector<TitleData> titles;
+  read_clrmamepro_titles(dat_file, input_dat, [&titles](TitleData&& title) { titles.push_back(std::move(title)); });
+  return titles;
+}

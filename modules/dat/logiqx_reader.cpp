@@ -1,0 +1,639 @@
+#include "modules/dat/logiqx_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <new>
+#include <optional>
+#include <unordered_set>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+
+#include "modules/dat/libxml_internals.hpp"
+#include "modules/dat/xml_stream_internal.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What a title keeps: the rules both readings share
+
+const std::array<std::string_view, 5> SKIPPED_TITLE_ATTRIBUTES = {"name", "romof", "cloneof", "cloneofid",
+                                                                  "retroachievements"};
+const std::array<std::string_view, 6> KNOWN_TITLE_CHILDREN = {"category", "description", "disk",
+                                                              "name",     "release",     "rom"};
+
+template <std::size_t N>
+bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What a title does with one of its attributes.
+enum class TitleAttribute { name, kept, dropped };
+
+// The use of a title attribute written `name`; `prefixed` when the name has a prefix, `bound`
+// when that prefix is bound to a namespace. What carries a prefix bound to nothing is dropped.
+TitleAttribute title_attribute(std::string_view name, bool prefixed, bool bound) {
+  if (!prefixed && name == "name") return TitleAttribute::name;
+  if (prefixed && !bound) return TitleAttribute::dropped;
+  if (prefixed || !one_of(name, SKIPPED_TITLE_ATTRIBUTES)) return TitleAttribute::kept;
+  return TitleAttribute::dropped;
+}
+
+// Where the value of a `rom` or `disk` attribute in no namespace named `name` goes; null for one
+// that is not read: "type" (the element's name gives it) or a name of no field.
+std::string* file_attribute_field(FileDetails& file, std::string_view name) {
+  return name == "type" ? nullptr : file.field(name);
+}
+
+// A file needs a name and a digest; the title keeps only such files.
+void add_file(TitleData& title, FileDetails&& file) {
+  const bool has_digest = !file.crc.empty() || !file.md5.empty() || !file.sha1.empty() || !file.sha256.empty();
+  if (!file.name.empty() && has_digest) title.files.push_back(std::move(file));
+}
+
+// An empty category names nothing; it is not kept.
+void add_category(TitleData& title, std::string category) {
+  if (!category.empty()) title.categories.insert(std::move(category));
+}
+
+// A title needs a name and a file; one without either is dropped.
+bool is_complete(const TitleData& title) { return !title.name.empty() && !title.files.empty(); }
+
+// ---------------------------------------------------------------------------------------------
+// Namespaces of kept attributes and children
+//
+// A title's kept attributes and unrecognised children are written out apart from the elements
+// that declared their prefixes. What they use is declared again on the written title, unless the
+// datafile start tag, which is written as read, binds the prefix the same way. What carries a
+// prefix that the input bound to nothing is not kept (unbound_prefix).
+
+// Adds `ns` to `used` unless it is there or is the xml namespace, which needs no declaration.
+void add_used(std::vector<const xmlNs*>& used, const xmlNs* ns) {
+  if (!ns || (ns->prefix && xmlStrEqual(ns->prefix, as_xml("xml")))) return;
+  if (std::find(used.begin(), used.end(), ns) == used.end()) used.push_back(ns);
+}
+
+// Notes the namespaces that the subtree of `element` declares and, first use first, those it uses.
+void note_namespaces(const xmlNode* element, std::unordered_set<const xmlNs*>& declared,
+                     std::vector<const xmlNs*>& met) {
+  for (const xmlNs* declaration = element->nsDef; declaration; declaration = declaration->next)
+    declared.insert(declaration);
+  add_used(met, element->ns);
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+    add_used(met, attribute->ns);
+  for (const xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) note_namespaces(child, declared, met);
+}
+
+// Adds to `used`, first use first, the namespaces of the subtree of `element` that no element
+// of the subtree declares.
+void add_outside_namespaces(const xmlNode* element, std::vector<const xmlNs*>& used) {
+  std::unordered_set<const xmlNs*> declared;
+  std::vector<const xmlNs*> met;
+  note_namespaces(element, declared, met);
+  for (const xmlNs* ns : met)
+    if (!declared.count(ns)) add_used(used, ns);
+}
+
+// True when the start tag of `root`, the document's root element, is the datafile tag that the
+// writer copies, and it binds the prefix of `ns` to the same namespace.
+bool bound_by_datafile_tag(const xmlNode* root, const xmlNs* ns) {
+  if (!root || !name_is(root, "datafile")) return false;
+  for (const xmlNs* declaration = root->nsDef; declaration; declaration = declaration->next) {
+    if (xmlStrEqual(declaration->prefix, ns->prefix)) return xmlStrEqual(declaration->href, ns->href);
+  }
+  return false;
+}
+
+// Puts before the title's other attributes a declaration of each namespace of `used` that the
+// written title needs and the datafile tag does not give: `title_element` is the title's node.
+void declare_used_namespaces(TagAttribs& attributes, const std::vector<const xmlNs*>& used,
+                             const xmlNode* title_element) {
+  const xmlNode* root = title_element;
+  while (root->parent && root->parent->type == XML_ELEMENT_NODE) root = root->parent;
+  TagAttribs declarations;
+  for (const xmlNs* ns : used) {
+    if (bound_by_datafile_tag(root, ns)) continue;
+    const std::string key = ns->prefix ? "xmlns:" + std::string(as_chars(ns->prefix)) : std::string("xmlns");
+    declarations.emplace_back(key, ns->href ? as_chars(ns->href) : "");
+  }
+  if (declarations.empty()) return;
+  attributes.insert(attributes.begin(), std::make_move_iterator(declarations.begin()),
+                    std::make_move_iterator(declarations.end()));
+}
+
+// An unrecognised child element as ASCII XML text, through the HTML serialiser and the lenient
+// parser; empty when no element comes back. The namespaces it takes from outside are added to
+// `used`. Parts with an unbound prefix are taken out of `child` first.
+std::string unrecognized_child_text(xmlNode* child, std::vector<const xmlNs*>& used) {
+  if (unbound_prefix(child->name, child->ns)) return {};
+  drop_unbound_prefixes(child);
+  XmlDocument document = define_xml_parser().parse(serialise(child->doc, child, true));
+  if (!document) return {};
+  xmlNode* element = clean_namespaces(xmlDocGetRootElement(document.get()));
+  std::string text = serialise(document.get(), element, false);
+  if (!text.empty()) add_outside_namespaces(child, used);
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree reader
+
+// The title of one Logiqx title element; nothing when it has no name or no usable file.
+std::optional<TitleData> read_logiqx_title(xmlNode* element) {
+  TitleData title;
+  std::vector<const xmlNs*> used;  // namespaces of what is kept
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    const bool prefixed = attribute->ns != nullptr || unbound_prefix(attribute->name, attribute->ns);
+    switch (title_attribute(as_chars(attribute->name), prefixed, attribute->ns != nullptr)) {
+      case TitleAttribute::name:
+        title.name = attribute_value(attribute);
+        break;
+      case TitleAttribute::kept:
+        title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
+        add_used(used, attribute->ns);
+        break;
+      case TitleAttribute::dropped:
+        break;
+    }
+  }
+  // Nothing more is read (nor any entity expansion paid for) of a title that is dropped anyway.
+  if (title.name.empty()) return std::nullopt;
+  title.tag_name = as_chars(element->name);
+
+  bool have_description = false;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    std::string_view name = as_chars(child->name);
+    if (child->ns != nullptr || !one_of(name, KNOWN_TITLE_CHILDREN)) {
+      std::string text = unrecognized_child_text(child, used);
+      if (!text.empty()) title.unrecognized_children.push_back(std::move(text));
+    } else if (name == "description") {
+      if (!have_description) title.description = element_text(child);
+      have_description = true;
+    } else if (name == "category") {
+      add_category(title, element_text(child));
+    } else if (name == "rom" || name == "disk") {
+      add_file(title, get_logiqx_file_details(child, name));
+    }
+  }
+  if (!is_complete(title)) return std::nullopt;
+  declare_used_namespaces(title.tag_attribs, used, element);
+  return title;
+}
+
+// Reads the titles of a Logiqx DAT through a tree node for each title element, handing each
+// after the first `skip` to `sink`, and the names of all that held cleaned bytes to `cleaned`.
+void read_tree_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                      std::vector<std::string>& cleaned, std::size_t skip) {
+  bool element_cleaned = false;
+  std::size_t read = 0;
+  fast_xml_iter({dat_file, tag_names, &element_cleaned}, [&](xmlNode* element) {
+    std::optional<TitleData> title = read_logiqx_title(element);
+    if (!title) return;
+    if (element_cleaned) cleaned.push_back(title->name);
+    if (read++ < skip) return;
+    sink(std::move(*title));
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain reader
+//
+// Fills each title straight from the parser's events, building a tree only for the children it
+// does not know; reads as the tree reader (read_tree_titles) does. It reads what real DATs hold;
+// on anything else (a title inside a title, text or an entity reference directly in a title, a
+// value that refers to an entity, attribute declarations in the document type, xml:id, entity
+// text parsed with the document's callbacks, a parser that pops its node stack by itself) it
+// hands the file over: the tree reader reads it again and skips the titles already delivered.
+// What it relies on of the parser beyond its documented calls is in LibxmlInternals.
+
+// Where an element lies in the title being read.
+enum class TitlePart {
+  title,          // the title element
+  text_child,     // a description or category: its text is read
+  file_child,     // a rom or disk: read from its start tag
+  ignored,        // a known child that is not read, or an element inside a known child
+  unknown_child,  // an unrecognised child or an element inside one, built as a tree
+};
+
+// Nodes shown to libxml2 where the plain reader builds none. libxml2 tells a run of blanks from
+// text by the node being built and its first and last children, and text resets the parser's
+// well-formedness flag, on which later entity references depend; the stand-ins give that node the
+// shape it has in the tree: a description or category with a text child once text has come, a
+// title with an element child once a child has started.
+class StandIns {
+ public:
+  StandIns() = default;
+  StandIns(const StandIns&) = delete;
+  StandIns& operator=(const StandIns&) = delete;
+  ~StandIns() {
+    for (xmlNode* node : {text_, child_, description_, category_}) {
+      if (!node) continue;
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+    }
+  }
+
+  // Makes the stand-ins in `doc` unless they are made.
+  void make(xmlDoc* doc) {
+    if (description_) return;
+    description_ = xmlNewDocNode(doc, nullptr, as_xml("description"), nullptr);
+    category_ = xmlNewDocNode(doc, nullptr, as_xml("category"), nullptr);
+    child_ = xmlNewDocNode(doc, nullptr, as_xml("child"), nullptr);
+    text_ = xmlNewDocText(doc, as_xml(""));
+    if (!description_ || !category_ || !child_ || !text_) throw std::bad_alloc();
+  }
+  // The element that stands for a description or category (`name`).
+  xmlNode* text_element(std::string_view name) const { return name == "description" ? description_ : category_; }
+  // Gives a text element its text child, unless it has one.
+  void show_text(xmlNode* element) {
+    if (!element->children) xmlAddChild(element, text_);
+  }
+  void hide_text() { xmlUnlinkNode(text_); }
+  // Gives a title's node an element child, unless it has a child.
+  void show_child(xmlNode* title) {
+    if (!title->children) xmlAddChild(title, child_);
+  }
+  void hide_child() { xmlUnlinkNode(child_); }
+
+ private:
+  xmlNode* description_ = nullptr;
+  xmlNode* category_ = nullptr;
+  xmlNode* child_ = nullptr;
+  xmlNode* text_ = nullptr;
+};
+
+struct PlainState : StreamState {
+  const TitleSink* sink = nullptr;
+  std::vector<std::string>* cleaned = nullptr;  // names of delivered titles that held cleaned bytes
+  std::size_t delivered = 0;
+  StandIns* stand_ins = nullptr;
+  int node_depth = 0;  // the parser's node stack as the reader left it
+  // The open elements of the title being read, the title first, each with the length of the text
+  // node that ends it in the tree (0 when its last child is no text).
+  struct Open {
+    TitlePart part;
+    std::size_t text = 0;
+  };
+  std::vector<Open> open;
+  TitleData title;
+  std::vector<const xmlNs*> namespaces;  // the namespaces that what is kept of the title uses
+  bool have_description = false;
+  bool title_is_root = false;    // the title is the document's root element
+  bool text_open = false;        // the text child has had no element or reference yet
+  std::string* text = nullptr;   // where the text child's text goes; null when it is not read
+  std::string category;
+};
+
+PlainState& plain_state(xmlParserCtxtPtr parser) {
+  return static_cast<PlainState&>(*static_cast<StreamState*>(LibxmlInternals::reader_state(parser)));
+}
+
+void hand_over(xmlParserCtxtPtr parser, PlainState& state) {
+  state.handed_over = true;
+  // An entity's text has a parser of its own, and the document's parser reads on after it; the
+  // document's parser stops at its next event.
+  if (parser == state.parser) xmlStopParser(parser);
+}
+
+// True when the reader does not read the event: a callback failed, the file was handed over, or
+// the event comes from another parser or after the parser popped its node stack by itself (the
+// file is then handed over).
+bool passes_over(xmlParserCtxtPtr parser, PlainState& state) {
+  if (state.error) return true;
+  if (!state.handed_over && parser == state.parser && LibxmlInternals::node_depth(parser) == state.node_depth)
+    return false;
+  hand_over(parser, state);
+  return true;
+}
+
+std::string qualified_name(const xmlChar* prefix, const xmlChar* localname) {
+  if (!prefix) return as_chars(localname);
+  return std::string(as_chars(prefix)) + ":" + as_chars(localname);
+}
+
+bool in_tag_names(const std::vector<std::string>& names, const xmlChar* prefix, const xmlChar* localname) {
+  if (!prefix) return std::find(names.begin(), names.end(), std::string_view(as_chars(localname))) != names.end();
+  // An element with an undeclared prefix is named "prefix:name" in the tree.
+  return std::find(names.begin(), names.end(), qualified_name(prefix, localname)) != names.end();
+}
+
+// The fields of attribute `i` as libxml2 hands them to startElementNs: name, prefix, URI, value,
+// end of value.
+const xmlChar** attribute_fields(const xmlChar** attributes, int i) { return attributes + 5 * i; }
+
+// True when an element the reader builds no node for has attributes that would read differently
+// in the tree: a value that refers to an entity, or an xml:id, which the tree registers.
+bool attributes_need_tree(int count, const xmlChar** attributes) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    if (attribute[1] && xmlStrEqual(attribute[1], as_xml("xml")) && xmlStrEqual(attribute[0], as_xml("id")))
+      return true;
+    if (!LibxmlInternals::value_rewritten(attribute)) continue;
+    const std::string_view value(as_chars(attribute[3]), static_cast<std::size_t>(attribute[4] - attribute[3]));
+    for (std::size_t at = value.find('&'); at != std::string_view::npos; at = value.find('&', at + 1))
+      if (value.substr(at, 5) != "&#38;") return true;
+  }
+  return false;
+}
+
+// The value of an attribute that attributes_need_tree has passed, as the tree gives it.
+std::string plain_value(xmlDoc* doc, const xmlChar** attribute) {
+  const xmlChar* value = attribute[3];
+  const xmlChar* end = attribute[4];
+  const std::string_view text(as_chars(value), static_cast<std::size_t>(end - value));
+  if (!LibxmlInternals::value_rewritten(attribute) || text.find('&') == std::string_view::npos)
+    return std::string(text);
+  xmlNode* list = xmlStringLenGetNodeList(doc, value, static_cast<int>(end - value));
+  std::string read = list && list->content ? as_chars(list->content) : "";
+  xmlFreeNodeList(list);
+  return read;
+}
+
+void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                 const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces, int count,
+                 const xmlChar** attributes) {
+  xmlDoc* document = LibxmlInternals::document(parser);
+  const xmlDtd* subset = document ? document->intSubset : nullptr;
+  if ((subset && subset->attributes) || attributes_need_tree(count, attributes)) {
+    hand_over(parser, state);
+    return;
+  }
+  // The title's node holds its namespace declarations for its unknown children; its attributes
+  // are read here.
+  xmlSAX2StartElementNs(parser, localname, prefix, uri, nb_namespaces, namespaces, 0, 0, nullptr);
+  if (LibxmlInternals::node_depth(parser) == state.node_depth) return;  // the parser stopped
+  xmlNode* node = LibxmlInternals::current_node(parser);
+  state.stand_ins->make(document);
+  state.open.push_back({TitlePart::title});
+  state.title = TitleData();
+  state.namespaces.clear();
+  state.have_description = false;
+  state.title_is_root = node->parent && node->parent->type == XML_DOCUMENT_NODE;
+  TitleData& title = state.title;
+  title.tag_name = as_chars(node->name);
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    const xmlChar* attribute_prefix = attribute[1];
+    switch (title_attribute(as_chars(attribute[0]), attribute_prefix != nullptr, attribute[2] != nullptr)) {
+      case TitleAttribute::name:
+        title.name = plain_value(document, attribute);
+        break;
+      case TitleAttribute::kept:
+        title.tag_attribs.emplace_back(qualified_name(attribute_prefix, attribute[0]), plain_value(document, attribute));
+        if (attribute_prefix) add_used(state.namespaces, xmlSearchNs(document, node, attribute_prefix));
+        break;
+      case TitleAttribute::dropped:
+        break;
+    }
+  }
+}
+
+void start_file_child(PlainState& state, xmlParserCtxtPtr parser, std::string_view type, int count,
+                      const xmlChar** attributes) {
+  FileDetails file;
+  file.type = type;
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** attribute = attribute_fields(attributes, i);
+    if (attribute[1]) continue;
+    if (std::string* field = file_attribute_field(file, as_chars(attribute[0])))
+      *field = plain_value(LibxmlInternals::document(parser), attribute);
+  }
+  add_file(state.title, std::move(file));
+  state.open.push_back({TitlePart::file_child});
+  LibxmlInternals::push_node(parser, LibxmlInternals::current_node(parser));
+}
+
+void start_text_child(PlainState& state, xmlParserCtxtPtr parser, std::string_view name) {
+  state.text_open = true;
+  if (name == "description") {
+    state.text = state.have_description ? nullptr : &state.title.description;
+    state.have_description = true;
+  } else {
+    state.category.clear();
+    state.text = &state.category;
+  }
+  state.open.push_back({TitlePart::text_child});
+  LibxmlInternals::push_node(parser, state.stand_ins->text_element(name));
+}
+
+void start_in_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                    const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                    int nb_defaulted, const xmlChar** attributes) {
+  const TitlePart parent = state.open.back().part;
+  // The new element is its parent's last child.
+  state.open.back().text = 0;
+  if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+    hand_over(parser, state);
+    return;
+  }
+  const std::string_view name = !uri && !prefix ? as_chars(localname) : "";
+  if (parent == TitlePart::title) state.stand_ins->show_child(LibxmlInternals::current_node(parser));
+  if (parent == TitlePart::unknown_child || (parent == TitlePart::title && !one_of(name, KNOWN_TITLE_CHILDREN))) {
+    xmlSAX2StartElementNs(parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
+    state.open.push_back({TitlePart::unknown_child});
+    return;
+  }
+  const int count = nb_attributes - nb_defaulted;
+  if (attributes_need_tree(count, attributes)) {
+    hand_over(parser, state);
+    return;
+  }
+  if (parent == TitlePart::title && (name == "description" || name == "category")) {
+    start_text_child(state, parser, name);
+  } else if (parent == TitlePart::title && (name == "rom" || name == "disk")) {
+    start_file_child(state, parser, name, count, attributes);
+  } else {
+    // An element in a text child ends the text that is read, as in element_text.
+    if (parent == TitlePart::text_child) state.text_open = false;
+    state.open.push_back({TitlePart::ignored});
+    LibxmlInternals::push_node(parser, LibxmlInternals::current_node(parser));
+  }
+}
+
+void plain_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                         const xmlChar** attributes) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  ++state.depth;
+  if (!state.open.empty()) {
+    start_in_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                   attributes);
+  } else if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+    // libxml2 drops defaulted attributes from the tree.
+    start_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes - nb_defaulted,
+                attributes);
+  } else {
+    xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
+  }
+  state.node_depth = LibxmlInternals::node_depth(parser);
+}
+
+void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, bool cleaned) {
+  TitleData& title = state.title;
+  if (is_complete(title)) {
+    declare_used_namespaces(title.tag_attribs, state.namespaces, node);
+    if (cleaned) state.cleaned->push_back(title.name);
+    ++state.delivered;
+    if (!hand_on(state, parser, [&] { (*state.sink)(std::move(title)); })) return;
+  }
+  release_before(node);
+}
+
+void plain_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  LibxmlInternals::keep_entity_references(parser);
+  xmlNode* node = LibxmlInternals::current_node(parser);
+  const std::optional<TitlePart> part =
+      state.open.empty() ? std::nullopt : std::optional<TitlePart>(state.open.back().part);
+  if (part) state.open.pop_back();
+  if (part == TitlePart::title) state.stand_ins->hide_child();
+  if (part == TitlePart::text_child) state.stand_ins->hide_text();
+  if (!part || part == TitlePart::title || part == TitlePart::unknown_child) {
+    xmlSAX2EndElementNs(context, localname, prefix, uri);
+  } else {
+    LibxmlInternals::pop_node(parser);
+  }
+  state.node_depth = LibxmlInternals::node_depth(parser);
+  if (--state.depth == 0) state.root_closed = true;
+  if (state.entities_refused) {
+    // Titles read past this point could lack what the refused entities held.
+    xmlStopParser(parser);
+    return;
+  }
+  const auto consumed = [&] { return static_cast<std::size_t>(xmlByteConsumed(parser)); };
+  if (part == TitlePart::title) {
+    finish_title(state, parser, node, state.cleaner.take_changes_before(consumed()));
+    return;
+  }
+  const bool title_child = part && state.open.back().part == TitlePart::title;
+  // What was cleaned outside every title (in the header, say) belongs to none of them.
+  if (title_child ? state.title_is_root : (!part && node && is_top_level(node)))
+    state.cleaner.take_changes_before(consumed());
+  if (!title_child) return;
+  if (part == TitlePart::text_child) {
+    if (state.text == &state.category) add_category(state.title, state.category);
+  } else if (part == TitlePart::unknown_child) {
+    if (std::string text = unrecognized_child_text(node, state.namespaces); !text.empty())
+      state.title.unrecognized_children.push_back(std::move(text));
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+  }
+}
+
+void plain_characters(void* context, const xmlChar* text, int length) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  // As in fast_xml_iter: entity references in later text keep coming through.
+  LibxmlInternals::keep_entity_references(parser);
+  const TitlePart part = state.open.empty() ? TitlePart::unknown_child : state.open.back().part;
+  if (part == TitlePart::unknown_child) {
+    xmlSAX2Characters(context, text, length);
+    return;
+  }
+  if (part == TitlePart::title) {
+    hand_over(parser, state);
+    return;
+  }
+  // libxml2 stops at a text node that would grow beyond 10,000,000 bytes as it builds the tree,
+  // and so does the reader for the text it does not build.
+  std::size_t& node_text = state.open.back().text;
+  if (node_text > 0 && node_text + static_cast<std::size_t>(length) > LibxmlInternals::max_text_length()) {
+    if (!state.limit) state.limit = ReadStop{HUGE_TEXT_REASON, xmlSAX2GetLineNumber(parser)};
+    xmlStopParser(parser);
+    return;
+  }
+  node_text += static_cast<std::size_t>(length);
+  if (part == TitlePart::text_child && state.text_open) {
+    state.stand_ins->show_text(LibxmlInternals::current_node(parser));
+    if (state.text) state.text->append(as_chars(text), static_cast<std::size_t>(length));
+  }
+}
+
+void plain_reference(void* context, const xmlChar* name) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  PlainState& state = plain_state(parser);
+  if (passes_over(parser, state)) return;
+  const TitlePart part = state.open.empty() ? TitlePart::unknown_child : state.open.back().part;
+  if (part == TitlePart::unknown_child) {
+    xmlSAX2Reference(context, name);
+  } else if (part == TitlePart::title) {
+    hand_over(parser, state);
+  } else {
+    // The reference node is the element's last child; it ends the text that is read, as in
+    // element_text.
+    state.open.back().text = 0;
+    if (part == TitlePart::text_child) state.text_open = false;
+  }
+}
+
+// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and the names of those that
+// held cleaned bytes to `cleaned`; false when it handed the file over, after `delivered` titles.
+// Raises as read_logiqx_titles.
+bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                       std::vector<std::string>& cleaned, std::size_t& delivered) {
+  xmlSAXHandler sax = sax2_handler();
+  sax.startElementNs = plain_start_element;
+  sax.endElementNs = plain_end_element;
+  sax.characters = plain_characters;
+  sax.reference = plain_reference;
+
+  PlainState state;
+  state.tag_names = &tag_names;
+  state.sink = &sink;
+  state.cleaned = &cleaned;
+  PushParser parser = make_push_parser(dat_file, sax, state);
+  StandIns stand_ins;  // taken out of the document before the parser frees it
+  state.stand_ins = &stand_ins;
+  push_file(dat_file, parser.get(), state);
+  delivered = state.delivered;
+  return !state.handed_over;
+}
+
+}  // namespace
+
+FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
+  FileDetails file;
+  file.type = file_type;
+  for (const xmlAttr* attribute = child->properties; attribute; attribute = attribute->next) {
+    if (attribute->ns != nullptr) continue;
+    if (std::string* field = file_attribute_field(file, as_chars(attribute->name))) *field = attribute_value(attribute);
+  }
+  return file;
+}
+
+void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
+  std::vector<std::string> cleaned;
+  std::size_t delivered = 0;
+  const bool plain = std::none_of(tag_names.begin(), tag_names.end(),
+                                  [](const std::string& name) { return one_of(name, KNOWN_TITLE_CHILDREN); });
+  if (!plain || !read_plain_titles(dat_file, tag_names, sink, cleaned, delivered)) {
+    cleaned.clear();
+    read_tree_titles(dat_file, tag_names, sink, cleaned, delivered);
+  }
+  warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+void read_logiqx_titles_through_tree(const fs::path& dat_file, const std::vector<std::string>& tag_names,
+                                     const TitleSink& sink) {
+  std::vector<std::string> cleaned;
+  read_tree_titles(dat_file, tag_names, sink, cleaned, 0);
+  warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {
+  std::vector<TitleData> titles;
+  read_logiqx_titles(dat_file, tag_names, [&titles](TitleData&& title) { titles.push_back(std::move(title)); });
+  return titles;
+}

@@ -1,0 +1,597 @@
+#include "modules/dat/xml_stream.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
+#include <libxml/encoding.h>
+#include <libxml/entities.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+
+#include "modules/base/console.hpp"
+#include "modules/base/text.hpp"
+#include "modules/dat/libxml_internals.hpp"
+#include "modules/dat/xml_stream_internal.hpp"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+[[noreturn]] void raise_file_error(const fs::path& path, int error) {
+  throw DatFileError(std::string(std::strerror(error)) + ": '" + path.string() + "'");
+}
+
+}  // namespace
+
+File open_file(const fs::path& path) {
+  errno = 0;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) raise_file_error(path, EISDIR);
+  if (is_special_file(path)) throw DatFileError("Not a regular file: '" + path.string() + "'");
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) raise_file_error(path, errno ? errno : EIO);
+  return file;
+}
+
+std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const fs::path& path) {
+  std::size_t count = std::fread(buffer, 1, size, file);
+  if (count < size && std::ferror(file)) raise_file_error(path, errno ? errno : EIO);
+  return count;
+}
+
+bool append_chunk(std::FILE* file, std::string& text, const fs::path& path) {
+  const std::size_t old_size = text.size();
+  text.resize(old_size + CHUNK_SIZE);
+  const std::size_t count = read_chunk(file, text.data() + old_size, CHUNK_SIZE, path);
+  text.resize(old_size + count);
+  return count > 0;
+}
+
+bool TextLines::next(std::string& line) {
+  while (true) {
+    std::size_t end = buffer_.find_first_of("\r\n", scanned_);
+    if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
+      line.assign(buffer_, position_, end - position_);
+      position_ = end + 1;
+      if (buffer_[end] == '\r' && position_ < buffer_.size() && buffer_[position_] == '\n') ++position_;
+      scanned_ = position_;
+      ++line_number_;
+      return true;
+    }
+    // No line end lies before here: a line longer than the buffer is searched once, not
+    // again from its start after every read.
+    scanned_ = end != std::string::npos ? end : buffer_.size();
+    if (eof_) {
+      if (position_ >= buffer_.size()) return false;
+      line.assign(buffer_, position_);
+      position_ = scanned_ = buffer_.size();
+      ++line_number_;
+      return true;
+    }
+    fill();
+  }
+}
+
+void TextLines::fill() {
+  buffer_.erase(0, position_);
+  scanned_ -= position_;
+  position_ = 0;
+  if (!append_chunk(file_.get(), buffer_, path_)) eof_ = true;
+}
+
+bool is_special_file(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status);
+}
+
+DatReadError::DatReadError(const std::string& reason, long line)
+    : std::runtime_error(line > 0 ? "reading stopped at line " + std::to_string(line) + ", where " + reason
+                                  : "reading stopped where " + reason),
+      reason(reason),
+      line(line) {}
+
+// ---------------------------------------------------------------------------------------------
+// libxml2's tree
+
+namespace {
+
+constexpr std::size_t EXPANSION_ALLOWANCE = 1'000'000;
+constexpr std::size_t EXPANSION_FACTOR = 5;
+// As deep as libxml2 lets entities nest in the text it expands itself.
+constexpr int MAX_ENTITY_DEPTH = 40;
+const char* const EXPANSION_REASON = "entity references expand beyond the permitted limit";
+
+void spend(ExpansionBudget& budget, std::size_t amount) {
+  if (amount > budget.left) throw DatReadError(EXPANSION_REASON, 0);
+  budget.left -= amount;
+}
+
+// Appends the text of an attribute's node list as libxml2's xmlNodeListGetString(…, 1) would:
+// texts as they stand, a reference to a declared entity by that entity's own node list, any
+// other reference by its content. What comes from inside an entity is paid from `budget`.
+void append_value_text(std::string& text, const xmlDoc* doc, const xmlNode* list, ExpansionBudget& budget,
+                       int depth) {
+  for (const xmlNode* node = list; node; node = node->next) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (!node->content) continue;
+      const std::size_t size = std::strlen(as_chars(node->content));
+      if (depth > 0) spend(budget, size);
+      text.append(as_chars(node->content), size);
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+      spend(budget, 1);
+      const xmlEntity* entity = xmlGetDocEntity(doc, node->name);
+      if (!entity) {
+        if (node->content) text += as_chars(node->content);
+        continue;
+      }
+      const xmlNode* children = LibxmlInternals::entity_nodes(entity);
+      if (!children) continue;
+      if (depth + 1 > MAX_ENTITY_DEPTH) throw DatReadError(EXPANSION_REASON, 0);
+      append_value_text(text, doc, children, budget, depth + 1);
+    }
+  }
+}
+
+void remove_comments_and_pis(xmlNode* node) {
+  for (xmlNode* child = node->children; child;) {
+    xmlNode* next = child->next;
+    if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      remove_comments_and_pis(child);
+    }
+    child = next;
+  }
+}
+
+void collect_used_namespaces(const xmlNode* element, std::unordered_set<const xmlNs*>& used) {
+  if (element->ns) used.insert(element->ns);
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+    if (attribute->ns) used.insert(attribute->ns);
+  for (const xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) collect_used_namespaces(child, used);
+}
+
+void drop_unused_declarations(xmlNode* element, const std::unordered_set<const xmlNs*>& used) {
+  xmlNs** link = &element->nsDef;
+  while (*link) {
+    xmlNs* declaration = *link;
+    if (used.count(declaration)) {
+      link = &declaration->next;
+    } else {
+      *link = declaration->next;
+      declaration->next = nullptr;
+      xmlFreeNs(declaration);
+    }
+  }
+  for (xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) drop_unused_declarations(child, used);
+}
+
+// True for a name whose prefix is bound to no namespace, in the element's document or by `outer`.
+bool bound_to_nothing(const xmlChar* name, const xmlNs* ns, const OuterPrefixes& outer) {
+  if (!unbound_prefix(name, ns)) return false;
+  const std::string_view text = as_chars(name);
+  return !outer.count(text.substr(0, text.find(':')));
+}
+
+}  // namespace
+
+void init_libxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+void silent_error(void*, xmlErrorPtr) {}
+
+bool name_is(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->ns == nullptr && name == as_chars(node->name);
+}
+
+std::string element_text(const xmlNode* element) {
+  std::string text;
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) break;
+    if (child->content) text += as_chars(child->content);
+  }
+  return text;
+}
+
+bool has_text(const xmlNode* element) {
+  const xmlNode* child = element->children;
+  return child && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content &&
+         child->content[0] != 0;
+}
+
+std::string attribute_value(const xmlAttr* attribute) {
+  const xmlNode* value = attribute->children;
+  if (!value) return {};
+  if (value->next == nullptr && value->type == XML_TEXT_NODE) return value->content ? as_chars(value->content) : "";
+  ExpansionBudget own{EXPANSION_ALLOWANCE};
+  ExpansionBudget* budget = attribute->doc ? static_cast<ExpansionBudget*>(attribute->doc->_private) : nullptr;
+  std::string text;
+  append_value_text(text, attribute->doc, value, budget ? *budget : own, 0);
+  return text;
+}
+
+std::string qualified_name(const xmlAttr* attribute) {
+  std::string name = as_chars(attribute->name);
+  if (attribute->ns && attribute->ns->prefix) return std::string(as_chars(attribute->ns->prefix)) + ":" + name;
+  return name;
+}
+
+std::string serialise(xmlDoc* doc, xmlNode* node, bool html) {
+  xmlOutputBufferPtr out = xmlAllocOutputBuffer(xmlFindCharEncodingHandler("ASCII"));
+  if (!out) return {};
+  if (html)
+    htmlNodeDumpFormatOutput(out, doc, node, "ASCII", 0);
+  else
+    xmlNodeDumpOutput(out, doc, node, 0, 0, "ASCII");
+  xmlOutputBufferFlush(out);
+  xmlBufPtr result = out->conv ? out->conv : out->buffer;
+  std::string text(as_chars(xmlBufContent(result)), xmlBufUse(result));
+  xmlOutputBufferClose(out);
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prefixes bound to nothing
+
+bool unbound_prefix(const xmlChar* name, const xmlNs* ns) { return ns == nullptr && xmlStrchr(name, ':') != nullptr; }
+
+void drop_unbound_prefixes(xmlNode* element, const OuterPrefixes& outer) {
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    if (bound_to_nothing(attribute->name, attribute->ns, outer)) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+  for (xmlNode* child = element->children; child;) {
+    xmlNode* next = child->next;
+    if (child->type == XML_ELEMENT_NODE) {
+      if (bound_to_nothing(child->name, child->ns, outer)) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+      } else {
+        drop_unbound_prefixes(child, outer);
+      }
+    }
+    child = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text that XML cannot hold
+
+namespace {
+
+const char* const CLEANED_TEXT =
+    " held characters that XML files can't hold. Bytes that aren't UTF-8 were replaced with \"\xEF\xBF\xBD\", "
+    "and control characters were removed";
+
+}  // namespace
+
+void warn_cleaned_header() { eprint("• The header of the input DAT" + std::string(CLEANED_TEXT) + ".", "warning"); }
+
+void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where) {
+  // A DAT of nothing but bad bytes must not bury the console.
+  constexpr std::size_t LISTED = 100;
+  if (titles.empty()) return;
+  eprint("• These titles " + std::string(where) + CLEANED_TEXT + ":\n", "warning");
+  for (std::size_t n = 0; n < titles.size() && n < LISTED; ++n) {
+    eprint("  • " + Text::printable(titles[n]), PrintOptions{.wrap = false, .level = "warning"});
+  }
+  if (titles.size() > LISTED) {
+    eprint("  • ... and " + std::to_string(titles.size() - LISTED) + " more titles",
+           PrintOptions{.wrap = false, .level = "warning"});
+  }
+  eprint(Font::end, PrintOptions{.wrap = false});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lenient parser and the well-formedness check
+
+XmlParser define_xml_parser() {
+  return XmlParser(XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NSCLEAN | XML_PARSE_NOCDATA |
+                   XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+}
+
+namespace {
+
+// One parser context per thread, reused across documents: a DAT can hold hundreds of thousands
+// of unrecognised child elements, and a fresh context for each costs more than the parse. It is
+// renewed now and then, because its dictionary keeps every short text it has seen.
+class ReusedParserContext {
+ public:
+  ~ReusedParserContext() { release(); }
+
+  xmlParserCtxtPtr get() {
+    if (context_ && uses_ >= RENEW_AFTER) release();
+    if (!context_) {
+      context_ = xmlNewParserCtxt();
+      if (!context_) return nullptr;
+      LibxmlInternals::set_error_handler(context_, silent_error);
+      LibxmlInternals::drop_comments_and_instructions(context_);
+    }
+    ++uses_;
+    return context_;
+  }
+
+ private:
+  static constexpr int RENEW_AFTER = 2000;
+
+  void release() {
+    if (context_) xmlFreeParserCtxt(context_);
+    context_ = nullptr;
+    uses_ = 0;
+  }
+
+  xmlParserCtxtPtr context_ = nullptr;
+  int uses_ = 0;
+};
+
+}  // namespace
+
+XmlDocument XmlParser::parse(std::string_view text) const {
+  init_libxml();
+  thread_local ReusedParserContext reused;
+  xmlParserCtxtPtr context = reused.get();
+  if (!context) return {};
+  // Without a byte-order mark or a declaration the input is read as UTF-8; the texts given here
+  // carry neither, and any declaration they hold is ignored.
+  XmlDocument document(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                         options_ | XML_PARSE_IGNORE_ENC));
+  if (!document || !xmlDocGetRootElement(document.get())) return {};
+  remove_comments_and_pis(xmlDocGetRootElement(document.get()));
+  // A known document encoding makes the serialiser write every non-ASCII character, in text and
+  // in attributes alike, as a decimal character reference.
+  if (!document->encoding) document->encoding = xmlStrdup(as_xml("UTF-8"));
+  return document;
+}
+
+xmlNode* clean_namespaces(xmlNode* element) {
+  if (!element) return element;
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    if (attribute->ns) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+  std::unordered_set<const xmlNs*> used;
+  collect_used_namespaces(element, used);
+  drop_unused_declarations(element, used);
+  return element;
+}
+
+bool is_well_formed_xml(std::string_view text) {
+  init_libxml();
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context) throw std::bad_alloc();
+  LibxmlInternals::set_error_handler(context, silent_error);
+  XmlDocument document(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  const bool well_formed = document && LibxmlInternals::parsed_well_formed(context);
+  xmlFreeParserCtxt(context);
+  return well_formed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The push parser
+
+const char* const HUGE_TEXT_REASON = "a text is longer than 10,000,000 bytes";
+
+namespace {
+
+const char* const CUT_SHORT_REASON = "the file ends before its root element is closed";
+
+StreamState* stream_state(xmlParserCtxtPtr parser) {
+  return static_cast<StreamState*>(LibxmlInternals::reader_state(parser));
+}
+
+// The plain cause of a libxml2 message that stops the parser, or empty text for other messages.
+std::string limit_reason(const xmlError& error) {
+  const std::string_view message = error.message ? error.message : "";
+  if (error.code == XML_ERR_ENTITY_LOOP) return EXPANSION_REASON;
+  if (message.find("Excessive depth") != std::string_view::npos)
+    return "elements are nested more than " + std::to_string(LibxmlInternals::max_depth()) + " levels deep";
+  if (message.find("huge text node") != std::string_view::npos) return HUGE_TEXT_REASON;
+  if (message.find("AttValue length too long") != std::string_view::npos)
+    return "an attribute value is longer than 10,000,000 bytes";
+  if (message.find("Huge input lookup") != std::string_view::npos)
+    return "a piece of markup is longer than 10,000,000 bytes";
+  if (error.code == XML_ERR_NAME_TOO_LONG || message.find("Name too long") != std::string_view::npos)
+    return "a name is longer than 50,000 bytes";
+  return {};
+}
+
+// Keeps what the parser says about stopping; prints nothing.
+void stream_error(void* context, xmlErrorPtr error) {
+  if (!error) return;
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* state = parser ? stream_state(parser) : nullptr;
+  if (!state) return;
+  // An entity's text is parsed on its own, and its lines count from 1; the reference stands
+  // where the document's parser is.
+  const long line = parser != state->parser && state->parser ? xmlSAX2GetLineNumber(state->parser) : error->line;
+  if (std::string reason = limit_reason(*error); !reason.empty()) {
+    if (!state->limit) state->limit = ReadStop{std::move(reason), line};
+    if (error->code == XML_ERR_ENTITY_LOOP) state->entities_refused = true;
+    return;
+  }
+  std::string message = error->message ? Text::strip(error->message) : std::string();
+  if (!message.empty()) state->last_error = ReadStop{"the XML reader reports \"" + message + "\"", line};
+}
+
+// The document gets the budget of its attribute values.
+void stream_start_document(void* context) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  xmlSAX2StartDocument(context);
+  xmlDoc* document = LibxmlInternals::document(parser);
+  if (auto* state = stream_state(parser); state && document) document->_private = &state->budget;
+}
+
+// ---------------------------------------------------------------------------------------------
+// fast_xml_iter's callbacks
+
+bool is_reported(const xmlNode* node, const StreamState& state) {
+  if (node->type != XML_ELEMENT_NODE || node->ns != nullptr) return false;
+  std::string_view name = as_chars(node->name);
+  return std::find(state.tag_names->begin(), state.tag_names->end(), name) != state.tag_names->end();
+}
+
+void stream_characters(void* context, const xmlChar* text, int length) {
+  LibxmlInternals::keep_entity_references(static_cast<xmlParserCtxtPtr>(context));
+  xmlSAX2Characters(context, text, length);
+}
+
+void stream_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                          const xmlChar** attributes) {
+  if (StreamState* state = stream_state(static_cast<xmlParserCtxtPtr>(context))) ++state->depth;
+  xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                        attributes);
+}
+
+void stream_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  LibxmlInternals::keep_entity_references(parser);
+  xmlNode* node = LibxmlInternals::current_node(parser);
+  xmlSAX2EndElementNs(context, localname, prefix, uri);
+  StreamState* state = stream_state(parser);
+  if (--state->depth == 0) state->root_closed = true;
+  if (state->entities_refused && !state->error) {
+    // Titles read past this point could lack what the refused entities held.
+    xmlStopParser(parser);
+    return;
+  }
+  if (!node || state->error) return;
+  if (!is_reported(node, *state)) {
+    // What was cleaned outside every title (in the header, say) belongs to none of them.
+    if (is_top_level(node)) state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
+    return;
+  }
+  const bool cleaned = state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
+  if (state->element_cleaned) *state->element_cleaned = cleaned;
+  if (!hand_on(*state, parser, [&] { (*state->func)(node); })) return;
+  release_before(node);
+}
+
+}  // namespace
+
+bool is_top_level(const xmlNode* node) {
+  return node->parent && node->parent->parent && node->parent->parent->type == XML_DOCUMENT_NODE;
+}
+
+void release_before(xmlNode* element) {
+  xmlFreeNodeList(element->children);
+  element->children = element->last = nullptr;
+  xmlFreePropList(element->properties);
+  element->properties = nullptr;
+  for (xmlNode* node = element; node && node->type == XML_ELEMENT_NODE; node = node->parent) {
+    while (node->prev && node->prev->type != XML_DTD_NODE) {
+      xmlNode* previous = node->prev;
+      xmlUnlinkNode(previous);
+      xmlFreeNode(previous);
+    }
+  }
+}
+
+bool hand_on(StreamState& state, xmlParserCtxtPtr parser, const std::function<void()>& hand) {
+  try {
+    hand();
+    return true;
+  } catch (const DatReadError& error) {
+    // A title's own reading knows no line: it stopped at the title's end tag.
+    state.error =
+        std::make_exception_ptr(DatReadError(error.reason, error.line > 0 ? error.line : xmlSAX2GetLineNumber(parser)));
+  } catch (...) {
+    state.error = std::current_exception();
+  }
+  xmlStopParser(parser);
+  return false;
+}
+
+void PushParserFree::operator()(xmlParserCtxt* parser) const { LibxmlInternals::free_parser(parser); }
+
+xmlSAXHandler sax2_handler() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  xmlSAXVersion(&sax, 2);
+  return sax;
+}
+
+PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamState& state) {
+  init_libxml();
+  sax.startDocument = stream_start_document;
+  sax.comment = nullptr;
+  sax.processingInstruction = nullptr;
+  sax.serror = stream_error;
+  sax.warning = nullptr;
+  sax.error = nullptr;
+  sax.fatalError = nullptr;
+  std::error_code size_error;
+  const std::uintmax_t file_size = fs::file_size(file, size_error);
+  state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size_error ? 0 : file_size);
+  PushParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file.c_str()));
+  if (!parser) throw std::bad_alloc();
+  LibxmlInternals::set_reader_state(parser.get(), &state);
+  state.parser = parser.get();
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
+                                      XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
+  return parser;
+}
+
+void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state) {
+  File input = open_file(file);
+  std::vector<char> buffer(CHUNK_SIZE);
+  while (true) {
+    std::size_t count = read_chunk(input.get(), buffer.data(), buffer.size(), file);
+    const std::string_view clean = state.cleaner.feed(std::string_view(buffer.data(), count), count == 0);
+    if (!clean.empty()) xmlParseChunk(parser, clean.data(), static_cast<int>(clean.size()), 0);
+    if (count == 0 || state.error || state.entities_refused || state.handed_over || LibxmlInternals::stopped(parser))
+      break;
+  }
+  if (state.handed_over) return;
+  if (!state.error && !state.entities_refused && !LibxmlInternals::stopped(parser)) xmlParseChunk(parser, nullptr, 0, 1);
+  // Text that the parser holds back until the input ends can still make the reader hand over.
+  if (state.handed_over) return;
+  if (state.error) std::rethrow_exception(state.error);
+  // A limit reached loses at least the title it stood in, even where the parser reads on. With
+  // recovery on, the parser stops early only at a limit or a fatal fault (it then turns off its
+  // callbacks); what comes after the root element is not a title, so a stop there loses none.
+  const bool halted = LibxmlInternals::callbacks_off(parser) && !state.root_closed;
+  if (state.limit || halted) {
+    ReadStop stop = state.limit ? *state.limit
+                    : state.last_error ? *state.last_error
+                                       : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser)};
+    throw DatReadError(stop.reason, stop.line);
+  }
+  // A file cut short reads, with recovery on, as a DAT of fewer titles: only the root element
+  // that never closes tells it from a whole one.
+  if (!state.root_closed) throw DatReadError(CUT_SHORT_REASON, xmlSAX2GetLineNumber(parser));
+}
+
+void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
+  xmlSAXHandler sax = sax2_handler();
+  sax.startElementNs = stream_start_element;
+  sax.characters = stream_characters;
+  sax.endElementNs = stream_end_element;
+
+  StreamState state;
+  state.tag_names = &context.tag_names;
+  state.func = &func;
+  state.element_cleaned = context.element_cleaned;
+  PushParser parser = make_push_parser(context.file, sax, state);
+  push_file(context.file, parser.get(), state);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// What every DAT reader shares and callers see: the errors of reading a DAT file, the refusal of
+// special files, the warning about text that XML cannot hold, and libxml2's parsers as the
+// readers set them up (a lenient one for single elements, a strict well-formedness check, and the
+// push parser that streams a whole file). Callers include parse_dat.hpp; what only the readers
+// share is in xml_stream_internal.hpp.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/tree.h>
+
+// Raised when a DAT file cannot be opened or read; what() is the system's message and the path.
+class DatFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raised when the titles of a DAT file cannot be read to its end: a limit of the XML reader was
+// reached (a text or attribute value longer than 10,000,000 bytes, elements nested more than
+// 256 deep, entity references that expand too far), the reader stopped at an error, or the file
+// ends before its root element (Logiqx) or its header or last block (CLRMamePro) closes. `reason`
+// names the cause as a clause ("elements are nested more than 256 levels deep"), `line` the
+// line of the file where reading stopped (0 when unknown).
+class DatReadError : public std::runtime_error {
+ public:
+  DatReadError(const std::string& reason, long line);
+  std::string reason;
+  long line = 0;
+};
+
+// True when `path` names something that exists but is no regular file: a folder, a device, a
+// pipe or a socket. The readers never read one: it may never end (/dev/zero) or never answer.
+bool is_special_file(const std::filesystem::path& path);
+
+// Prints the warning that the readers' or the writer's cleaning of text that XML cannot hold
+// (Text::clean_xml) changed the titles named in `titles` (nothing when it is empty); `where` ends
+// its first sentence ("in the input DAT", "in the output DAT").
+void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where);
+
+// Frees a libxml2 document.
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocument = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// A lenient XML parser: UTF-8 input, recovery from errors, no network, no entity substitution,
+// redundant namespace declarations removed, CDATA merged into text, comments and processing
+// instructions dropped, no messages printed.
+class XmlParser {
+ public:
+  explicit XmlParser(int options) : options_(options) {}
+  // The libxml2 parser options (xmlParserOption flags).
+  int options() const { return options_; }
+  // Parses `text` as one document; null when no root element could be made of it.
+  XmlDocument parse(std::string_view text) const;
+
+ private:
+  int options_;
+};
+
+// The lenient parser that reads single header lines and unrecognised title child elements.
+XmlParser define_xml_parser();
+
+// Removes every attribute of `element` that lies in a namespace, then every namespace
+// declaration that nothing in the element's subtree uses; returns `element`.
+xmlNode* clean_namespaces(xmlNode* element);
+
+// True when `text` is a well-formed XML document, namespaces included, as a strict reader takes
+// it: no recovery, no network, no document type loaded.
+bool is_well_formed_xml(std::string_view text);
+
+// A streaming read of one XML file that reports the end of every element (in no namespace)
+// whose name is in `tag_names`, at any depth.
+struct XmlStreamContext {
+  std::filesystem::path file;
+  std::vector<std::string> tag_names;
+  // When set, tells `func` before each call whether the element's bytes had to be cleaned.
+  bool* element_cleaned = nullptr;
+};
+
+// Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,
+// no network, no entity substitution, no DTD or external entity loading, no default
+// attributes, UTF-8 whatever the document declares; the bytes pass through Text::clean_xml
+// first, so no title is lost to a character XML cannot hold) and calls `func` with each reported
+// element as soon as its end tag is read. Afterwards the element is cleared and everything the
+// document holds before it and before each of its ancestors is freed, so memory stays bounded by
+// one element and the path above it. Raises DatFileError; raises DatReadError when the parser
+// stops before the document's root element has ended, or when entity references expand beyond
+// libxml2's limits or beyond the budget of attribute values (1,000,000 bytes plus five times
+// the file's size over the whole file), and when the file ends before the root element has
+// ended. An exception from `func` stops the parse and passes on.
+void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);

@@ -1,0 +1,190 @@
+#pragma once
+// What the DAT readers of this folder share and nothing else uses: DAT files read in chunks and
+// in lines, helpers over libxml2's tree, prefixes bound to nothing, and the push parser that
+// streams a file, with its budget of entity expansion and the reasons it gives for stopping.
+// Internal to modules/dat/; callers include parse_dat.hpp.
+
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "modules/base/text.hpp"
+#include "modules/dat/xml_stream.hpp"
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+// How much of a file the readers take at a time.
+constexpr std::size_t CHUNK_SIZE = 256 * 1024;
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// Opens `path` to read its bytes. Raises DatFileError with the system's message and the path,
+// and without opening it for a folder or another special file.
+File open_file(const std::filesystem::path& path);
+
+// Reads up to `size` bytes; raises DatFileError on a read error. Returns 0 at the end.
+std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const std::filesystem::path& path);
+
+// Appends the next chunk of `file` (up to CHUNK_SIZE bytes) to `text`; false at the end of the
+// file. Raises as read_chunk.
+bool append_chunk(std::FILE* file, std::string& text, const std::filesystem::path& path);
+
+// The lines of a text file without their line ends; "\n", "\r\n" and a lone "\r" all end a line.
+// Raises DatFileError as open_file and read_chunk.
+class TextLines {
+ public:
+  explicit TextLines(const std::filesystem::path& path) : path_(path), file_(open_file(path)) {}
+
+  // The next line in `line`; false at the end of the file.
+  bool next(std::string& line);
+
+  // The number of the line `next` gave last, from 1; 0 before the first.
+  long line_number() const { return line_number_; }
+
+ private:
+  void fill();
+
+  std::filesystem::path path_;
+  File file_;
+  std::string buffer_;
+  std::size_t position_ = 0;  // where the next line starts
+  std::size_t scanned_ = 0;   // where the search for its end goes on
+  bool eof_ = false;
+  long line_number_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// libxml2's tree
+
+// Initialises libxml2 once per process; safe on any thread.
+void init_libxml();
+
+// An error handler that prints nothing.
+void silent_error(void* context, xmlErrorPtr error);
+
+inline const char* as_chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+inline const xmlChar* as_xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// True for an element in no namespace named `name`.
+bool name_is(const xmlNode* node, std::string_view name);
+
+// The element's text before its first child element (text and CDATA), or empty text.
+std::string element_text(const xmlNode* element);
+
+// True when the element's first child is text that is not empty.
+bool has_text(const xmlNode* element);
+
+// The attribute's value, with references to declared entities expanded within the budget of
+// its document (the streaming reader gives each document one; other documents get the bare
+// allowance for each value). Raises DatReadError when the budget runs out.
+std::string attribute_value(const xmlAttr* attribute);
+
+// The attribute's name with its namespace prefix, as "prefix:name".
+std::string qualified_name(const xmlAttr* attribute);
+
+// Serialises `node` (without what follows it) in ASCII: non-ASCII characters become numeric
+// character references. `html` chooses the HTML serialiser, else the XML one.
+std::string serialise(xmlDoc* doc, xmlNode* node, bool html);
+
+// ---------------------------------------------------------------------------------------------
+// Prefixes bound to nothing
+//
+// A prefix that the input bound to nothing (libxml2 then keeps the name whole, "p:id", in no
+// namespace) can be declared by no output, so what carries one is not kept.
+
+// True for an element or attribute name whose prefix is bound to no namespace.
+bool unbound_prefix(const xmlChar* name, const xmlNs* ns);
+
+// Prefixes that the text around an element binds although its own document does not.
+using OuterPrefixes = std::set<std::string, std::less<>>;
+
+// Removes the attributes and elements whose prefix is bound to no namespace, in the element's
+// document or by `outer`, from the subtree of `element`.
+void drop_unbound_prefixes(xmlNode* element, const OuterPrefixes& outer = {});
+
+// ---------------------------------------------------------------------------------------------
+// Text that XML cannot hold
+
+// Prints the warning that the header of the input DAT had to be cleaned (Text::clean_xml).
+void warn_cleaned_header();
+
+// ---------------------------------------------------------------------------------------------
+// The push parser
+
+// Why the parser stopped, as a clause for the message, and the line it stopped at.
+struct ReadStop {
+  std::string reason;
+  long line = 0;
+};
+
+// What references to declared entities may still add to the attribute values of one document:
+// each byte they bring in and each reference followed counts one. Without a limit a small file
+// of nested or repeated entities would make texts many times its size.
+struct ExpansionBudget {
+  std::size_t left = 0;
+};
+
+// The reason given when a text grows beyond libxml2's limit.
+extern const char* const HUGE_TEXT_REASON;
+
+// What a streaming read keeps while the parser runs; the parser's callbacks find it through
+// LibxmlInternals::reader_state.
+struct StreamState {
+  xmlParserCtxtPtr parser = nullptr;  // the document's parser (an entity's text has one of its own)
+  const std::vector<std::string>* tag_names = nullptr;
+  const std::function<void(xmlNode*)>* func = nullptr;
+  std::exception_ptr error;
+  ExpansionBudget budget;
+  int depth = 0;             // elements open
+  bool root_closed = false;  // the root element has ended
+  std::optional<ReadStop> limit;       // the first limit of the parser that was reached
+  std::optional<ReadStop> last_error;  // the parser's last message
+  bool entities_refused = false;       // libxml2 found entity references that expand too far
+                                       // (the reading stops at once)
+  XmlStreamCleaner cleaner;
+  bool* element_cleaned = nullptr;
+  bool handed_over = false;  // the plain title reader left the file to the tree reader
+};
+
+// True for a child of the document's root element, such as the header.
+bool is_top_level(const xmlNode* node);
+
+// Clears the reported element and frees everything before it and before each ancestor. The DTD
+// stays: entity declarations that later text refers to live there.
+void release_before(xmlNode* element);
+
+// Calls `hand` (which hands an element or a title on to the reader's caller) at an end tag of
+// `parser`; true when it returns. An exception from it stops the parser and is kept in `state`,
+// for push_file to raise; a DatReadError without a line gets the line of that end tag.
+bool hand_on(StreamState& state, xmlParserCtxtPtr parser, const std::function<void()>& hand);
+
+struct PushParserFree {
+  void operator()(xmlParserCtxt* parser) const;
+};
+using PushParser = std::unique_ptr<xmlParserCtxt, PushParserFree>;
+
+// libxml2's SAX2 handlers, to which a reader gives its own callbacks.
+xmlSAXHandler sax2_handler();
+
+// A push parser for `file` with the options of fast_xml_iter, calling `sax` with `state`; its
+// start of document, error and comment handlers are set here.
+PushParser make_push_parser(const std::filesystem::path& file, xmlSAXHandler& sax, StreamState& state);
+
+// Feeds `file` through the cleaner of `state` to `parser`, then raises as fast_xml_iter says.
+// Returns early, raising nothing, when the plain title reader hands the file over.
+void push_file(const std::filesystem::path& file, xmlParserCtxtPtr parser, StreamState& state);
