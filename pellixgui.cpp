@@ -23,12 +23,12 @@ bool ask_for_clone_lists(QWidget* parent) {
   QMessageBox box(parent);
   box.setWindowTitle(QStringLiteral("Clone lists or metadata needed"));
   box.setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
-  box.setText(QStringLiteral(
-      "This might be the first time you've run Pellix, as its clone lists\n"
-      "or metadata files are missing.\n"
-      "\n"
-      "Pellix is more accurate with these files. Do you want to\n"
-      "download them?"));
+  box.setText(
+      QStringLiteral("This might be the first time you've run Pellix, as its clone lists\n"
+                     "or metadata files are missing.\n"
+                     "\n"
+                     "Pellix is more accurate with these files. Do you want to\n"
+                     "download them?"));
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

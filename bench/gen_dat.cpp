@@ -47,29 +47,48 @@ struct Title {
 };
 
 const std::vector<std::string_view> FIRST_WORDS = {
-    "Super",   "Mega",    "Ultra",  "Hyper",   "Grand",   "Little", "Big",     "Crystal", "Shadow", "Iron",
-    "Golden",  "Silver",  "Dark",   "Bright",  "Royal",   "Wild",   "Silent",  "Lost",    "Final",  "Eternal",
-    "Galactic", "Cosmic", "Turbo",  "Neo",     "Pocket",  "Tiny",   "Mystic",  "Savage",  "Brave",  "Lucky"};
+    "Super",    "Mega",   "Ultra", "Hyper",  "Grand",  "Little", "Big",    "Crystal", "Shadow", "Iron",
+    "Golden",   "Silver", "Dark",  "Bright", "Royal",  "Wild",   "Silent", "Lost",    "Final",  "Eternal",
+    "Galactic", "Cosmic", "Turbo", "Neo",    "Pocket", "Tiny",   "Mystic", "Savage",  "Brave",  "Lucky"};
 const std::vector<std::string_view> SECOND_WORDS = {
-    "Dragon", "Racer",  "Knight",  "Soccer", "Tennis",   "Pinball", "Puzzle", "Warrior", "Ninja",  "Pilot",
-    "Wizard", "Robot",  "Monster", "Golf",   "Baseball", "Fighter", "Hunter", "Quest",   "Kart",   "Party",
-    "Island", "Castle", "Galaxy",  "Jungle", "Ocean",    "Tower",   "Forest", "Circuit", "Arena",  "Legend"};
+    "Dragon", "Racer",  "Knight",  "Soccer", "Tennis",   "Pinball", "Puzzle", "Warrior", "Ninja", "Pilot",
+    "Wizard", "Robot",  "Monster", "Golf",   "Baseball", "Fighter", "Hunter", "Quest",   "Kart",  "Party",
+    "Island", "Castle", "Galaxy",  "Jungle", "Ocean",    "Tower",   "Forest", "Circuit", "Arena", "Legend"};
 const std::vector<std::string_view> SUBTITLES = {
-    "The Lost Kingdom", "Return of the King", "Revenge", "Origins", "Rising", "Adventure",
-    "World Tour",       "Championship Edition", "Deluxe", "Gold",   "Legends", "Chronicles",
-    "Battle for the Stars", "Secret of the Sea", "Rescue Mission", "Night Shift"};
+    "The Lost Kingdom",     "Return of the King",   "Revenge",        "Origins",    "Rising",  "Adventure",
+    "World Tour",           "Championship Edition", "Deluxe",         "Gold",       "Legends", "Chronicles",
+    "Battle for the Stars", "Secret of the Sea",    "Rescue Mission", "Night Shift"};
 const std::vector<std::string_view> SEQUELS = {"", "", "", " II", " III", " 2", " 3", " 64", " Advance", " DX"};
 const std::vector<std::string_view> REGIONS = {
-    "USA",    "Europe",  "Japan",  "USA, Europe", "World",  "Germany", "France", "Spain", "Italy",
-    "Korea",  "Brazil",  "Australia", "Japan, USA", "Europe, Australia", "Asia", "China", "Netherlands",
-    "Sweden", "Canada",  "Taiwan"};
-const std::vector<std::string_view> LANGUAGES = {"En,Fr,De", "En,Fr,De,Es,It", "En,Ja", "En,Fr", "Fr,De",
+    "USA",   "Europe", "Japan",       "USA, Europe", "World",     "Germany",    "France",
+    "Spain", "Italy",  "Korea",       "Brazil",      "Australia", "Japan, USA", "Europe, Australia",
+    "Asia",  "China",  "Netherlands", "Sweden",      "Canada",    "Taiwan"};
+const std::vector<std::string_view> LANGUAGES = {"En,Fr,De", "En,Fr,De,Es,It",       "En,Ja", "En,Fr", "Fr,De",
                                                  "En,Es",    "En,Fr,De,Es,It,Nl,Sv", "Ja,En", "Zh,En"};
-const std::vector<std::string_view> EXTRAS = {
-    "(Rev 1)",   "(Rev 2)",   "(Rev A)",  "(v1.1)",    "(v1.02)",  "(Beta)",        "(Beta 2)",
-    "(Proto)",   "(Demo)",    "(Sample)", "(Kiosk)",   "(Unl)",    "(Virtual Console)", "(Limited Edition)",
-    "(Collector's Edition)", "(Greatest Hits)", "(Platinum)", "(Alt)", "(Alt 2)", "(Aftermarket)",
-    "(Pirate)",  "(Promo)",   "(Debug)",  "(2003-05-12)"};
+const std::vector<std::string_view> EXTRAS = {"(Rev 1)",
+                                              "(Rev 2)",
+                                              "(Rev A)",
+                                              "(v1.1)",
+                                              "(v1.02)",
+                                              "(Beta)",
+                                              "(Beta 2)",
+                                              "(Proto)",
+                                              "(Demo)",
+                                              "(Sample)",
+                                              "(Kiosk)",
+                                              "(Unl)",
+                                              "(Virtual Console)",
+                                              "(Limited Edition)",
+                                              "(Collector's Edition)",
+                                              "(Greatest Hits)",
+                                              "(Platinum)",
+                                              "(Alt)",
+                                              "(Alt 2)",
+                                              "(Aftermarket)",
+                                              "(Pirate)",
+                                              "(Promo)",
+                                              "(Debug)",
+                                              "(2003-05-12)"};
 
 // Characters of hexadecimal digests, as the preservation sets print them in CLRMamePro files.
 std::string hex_digits(std::mt19937_64& random, std::size_t count, bool upper) {
@@ -118,14 +137,14 @@ void add_game(std::mt19937_64& random, std::unordered_set<std::string>& used, st
       if (!names.insert(name).second) break;
       Title title;
       title.name = name;
-      title.category = name.find("(Demo)") != std::string::npos ? "Demos"
+      title.category = name.find("(Demo)") != std::string::npos  ? "Demos"
                        : name.find("(Beta") != std::string::npos ? "Preproduction"
                                                                  : "Games";
       const std::size_t rom_count = discs ? 1 + random() % 3 : 1;
       for (std::size_t r = 0; r < rom_count; ++r) {
         Rom rom;
-        rom.name = rom_count == 1 ? name + (discs ? ".bin" : ".rom")
-                                  : name + " (Track " + std::to_string(r + 1) + ").bin";
+        rom.name =
+            rom_count == 1 ? name + (discs ? ".bin" : ".rom") : name + " (Track " + std::to_string(r + 1) + ").bin";
         rom.size = discs ? 1000000 + random() % 700000000 : (std::uint64_t{1} << (17 + random() % 8));
         rom.crc = hex_digits(random, 8, true);
         rom.md5 = hex_digits(random, 32, true);
@@ -179,8 +198,8 @@ void write_logiqx(const Options& options, const std::vector<Title>& titles, std:
     out << "\t<game name=\"" << name << "\">\n\t\t<category>" << title.category << "</category>\n"
         << "\t\t<description>" << name << "</description>\n";
     for (const Rom& rom : title.roms) {
-      out << "\t\t<rom name=\"" << xml_escaped(rom.name) << "\" size=\"" << rom.size << "\" crc=\""
-          << lower(rom.crc) << "\" md5=\"" << lower(rom.md5) << "\" sha1=\"" << lower(rom.sha1) << "\"/>\n";
+      out << "\t\t<rom name=\"" << xml_escaped(rom.name) << "\" size=\"" << rom.size << "\" crc=\"" << lower(rom.crc)
+          << "\" md5=\"" << lower(rom.md5) << "\" sha1=\"" << lower(rom.sha1) << "\"/>\n";
     }
     out << "\t</game>\n";
   }

@@ -7,8 +7,8 @@
 #include "fuzz/fuzz_support.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
-#include "modules/data_files.hpp"
 #include "modules/dat/dat.hpp"
+#include "modules/data_files.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::quiet_process();

@@ -17,8 +17,8 @@ namespace fuzz_support {
 // temporary folder.
 inline const std::filesystem::path& scratch_path(const std::string& extension) {
   static const std::filesystem::path path = [&] {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("pellix-fuzz-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pellix-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return folder / ("input" + extension);
   }();

@@ -13,7 +13,7 @@
 // output file names), the window's two check boxes, how the exclusion stage finds its titles
 // and where they are counted and listed.
 struct TitleKind {
-  bool UserInput::*field;         // the exclusion switch
+  bool UserInput::*field;  // the exclusion switch
   char letter;
   std::string_view label;         // the help screen's text after the letter
   std::string_view item;          // the window's boxes checkBoxGlobalExclude<item>, checkBoxSystemExclude<item>
@@ -36,16 +36,16 @@ inline constexpr std::array<TitleKind, 19> TITLE_KINDS = {{
      "-  Applications removed: ", "application"},
     {&UserInput::no_audio, 'A', "Audio (might include game soundtracks)", "Audio", "Audio", true, "",
      "-  Audio titles removed: ", "audio"},
-    {&UserInput::no_bad_dumps, 'b', "Bad dumps", "BadDumps", "Bad Dumps", false, "bad", "-  Bad dumps removed: ",
-     "bad dump"},
+    {&UserInput::no_bad_dumps, 'b', "Bad dumps", "BadDumps", "Bad Dumps", false, "bad",
+     "-  Bad dumps removed: ", "bad dump"},
     {&UserInput::no_bios, 'B', "BIOS and other chips", "BIOS", "BIOS", true, "bios",
      "-  BIOSes and other chips removed: ", "BIOS and other chip"},
-    {&UserInput::no_bonus_discs, 'o', "Bonus discs", "BonusDiscs", "Bonus Discs", true, "", "-  Bonus discs removed: ",
-     "bonus disc"},
+    {&UserInput::no_bonus_discs, 'o', "Bonus discs", "BonusDiscs", "Bonus Discs", true, "",
+     "-  Bonus discs removed: ", "bonus disc"},
     {&UserInput::no_coverdiscs, 'c', "Coverdiscs (discs on the front of magazines)", "Coverdiscs", "Coverdiscs", true,
      "", "-  Coverdiscs removed: ", "coverdisc"},
-    {&UserInput::no_demos, 'd', "Demos, kiosks, and samples", "Demos", "Demos", true, "demos", "-  Demos removed: ",
-     "demo, kiosk, and sample"},
+    {&UserInput::no_demos, 'd', "Demos, kiosks, and samples", "Demos", "Demos", true, "demos",
+     "-  Demos removed: ", "demo, kiosk, and sample"},
     {&UserInput::no_educational, 'e', "Educational titles", "Educational", "Educational", true, "",
      "-  Educational titles removed: ", "educational"},
     {&UserInput::no_games, 'g', "Games", "Games", "Games", true, "", "-  Games removed: ", "game"},
@@ -53,8 +53,8 @@ inline constexpr std::array<TitleKind, 19> TITLE_KINDS = {{
     {&UserInput::no_mia, 'k', "Titles with MIA ROMs", "MIA", "MIA", false, "", "-  MIA titles removed: ", "mia"},
     {&UserInput::no_multimedia, 'M', "Multimedia titles (might include games)", "Multimedia", "Multimedia", true,
      "multimedia", "-  Multimedia titles removed: ", "multimedia"},
-    {&UserInput::no_pirate, 'p', "Pirate titles", "Pirate", "Pirate", true, "pirate", "-  Pirate titles removed: ",
-     "pirate"},
+    {&UserInput::no_pirate, 'p', "Pirate titles", "Pirate", "Pirate", true, "pirate",
+     "-  Pirate titles removed: ", "pirate"},
     {&UserInput::no_preproduction, 'P', "Preproduction titles (alphas, betas, prototypes)", "Preproduction",
      "Preproduction", true, "preproduction", "-  Preproduction titles removed: ", "preproduction"},
     {&UserInput::no_promotional, 'r', "Promotional titles", "Promotional", "Promotional", true, "promotional",
@@ -84,7 +84,7 @@ struct RunOption {
   std::string_view word;
   bool UserInput::*field;  // the switch
   char letter;
-  std::string_view item;   // the window's boxes checkBoxGlobal<item>, checkBoxSystem<item>
+  std::string_view item;  // the window's boxes checkBoxGlobal<item>, checkBoxSystem<item>
   // True for "replace", which belongs with the paths: its boxes stand on the Paths pages, and a
   // system file's paths marker governs it where the `override options` marker governs the rest.
   bool with_paths;

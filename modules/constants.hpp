@@ -19,15 +19,13 @@ inline const std::string CLONE_LIST_METADATA_DOWNLOAD_LOCATION =
     "https://raw.githubusercontent.com/pellix-project/pellix-data/main";
 inline const std::string CLONE_LIST_METADATA_DOWNLOAD_LOCATION_KEY = "cloneListMetadataUrl";
 // Base address of the program's own files.
-inline const std::string PROGRAM_DOWNLOAD_LOCATION =
-    "https://raw.githubusercontent.com/pellix-project/pellix/main";
+inline const std::string PROGRAM_DOWNLOAD_LOCATION = "https://raw.githubusercontent.com/pellix-project/pellix/main";
 inline const std::string PROGRAM_DOWNLOAD_LOCATION_KEY = "programUrl";
 
 // The program's documentation, the pages of it that the window's help texts link to, and the
 // issue tracker.
 inline const std::string DOCUMENTATION_URL = "https://pellix-project.github.io/pellix/";
-inline const std::string DOCUMENTATION_LOCAL_NAMES_URL =
-    "https://pellix-project.github.io/pellix/local-names/";
+inline const std::string DOCUMENTATION_LOCAL_NAMES_URL = "https://pellix-project.github.io/pellix/local-names/";
 inline const std::string DOCUMENTATION_OVERRIDES_URL =
     "https://pellix-project.github.io/pellix/overrides-and-post-filters/";
 inline const std::string ISSUE_TRACKER_URL = "https://github.com/pellix-project/pellix/issues";
@@ -91,12 +89,10 @@ inline const std::string OVERRIDE_OPTIONS_KEY = "override options";
 inline const std::string SYSTEM_SETTINGS_PATH = "config/systems";
 
 // Characters that file names may not hold, in this order.
-inline const std::vector<std::string> SANITIZED_CHARACTERS = {":", "\\", "/", "<", ">",
-                                                              "\"", "|", "?", "*"};
+inline const std::vector<std::string> SANITIZED_CHARACTERS = {":", "\\", "/", "<", ">", "\"", "|", "?", "*"};
 
 // Patterns of file names that some operating systems reserve, matched against a whole name.
-inline const std::vector<std::string> RESERVED_FILENAMES = {"con",      "prn", "aux", "nul",
-                                                            "com[1-9]", "lpt[1-9]"};
+inline const std::vector<std::string> RESERVED_FILENAMES = {"con", "prn", "aux", "nul", "com[1-9]", "lpt[1-9]"};
 
 // Explanations of the four compilation modes, shown beside the window's compilations choice.
 inline const std::string COMPILATIONS_DEFAULT =

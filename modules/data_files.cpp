@@ -34,28 +34,28 @@ struct KindFields {
 };
 
 const KindFields& kind_fields(DataFileKind kind) {
-  static const KindFields CLONE_LIST{"clone list",           "clonelists",
-                                     "tests/clonelists",     &Config::system_clone_list,
-                                     &UserInput::clone_list, &UserInput::user_clone_list_location,
+  static const KindFields CLONE_LIST{"clone list",
+                                     "clonelists",
+                                     "tests/clonelists",
+                                     &Config::system_clone_list,
+                                     &UserInput::clone_list,
+                                     &UserInput::user_clone_list_location,
                                      &Config::path_clone_list};
-  static const KindFields METADATA{"metadata file",        "metadata",
-                                   "tests/metadata",       &Config::system_metadata_file,
-                                   &UserInput::metadata,   &UserInput::user_metadata_location,
+  static const KindFields METADATA{"metadata file",       "metadata",
+                                   "tests/metadata",      &Config::system_metadata_file,
+                                   &UserInput::metadata,  &UserInput::user_metadata_location,
                                    &Config::path_metadata};
-  static const KindFields MIA{"MIA file",        "mias",          "tests/mias", &Config::system_mia_file,
-                              &UserInput::mia,   &UserInput::user_mia_location, &Config::path_mia};
+  static const KindFields MIA{
+      "MIA file",       "mias", "tests/mias", &Config::system_mia_file, &UserInput::mia, &UserInput::user_mia_location,
+      &Config::path_mia};
   static const KindFields RA{"RetroAchievements file", "retroachievements", "tests/retroachievements",
                              &Config::system_ra_file,  &UserInput::ra,      &UserInput::user_ra_location,
                              &Config::path_ra};
   switch (kind) {
-    case DataFileKind::clone_list:
-      return CLONE_LIST;
-    case DataFileKind::metadata:
-      return METADATA;
-    case DataFileKind::mia:
-      return MIA;
-    case DataFileKind::retroachievements:
-      break;
+    case DataFileKind::clone_list: return CLONE_LIST;
+    case DataFileKind::metadata: return METADATA;
+    case DataFileKind::mia: return MIA;
+    case DataFileKind::retroachievements: break;
   }
   return RA;
 }
@@ -154,10 +154,8 @@ std::string data_file_shape_error(DataFileKind kind, const ordered_json& data) {
         if (!entry.is_object()) return "its entry " + ordered_json(name).dump() + " isn't an object";
       }
       return "";
-    case DataFileKind::mia:
-      return member_error(data, "mias", &ordered_json::is_array, "a list");
-    case DataFileKind::retroachievements:
-      break;
+    case DataFileKind::mia: return member_error(data, "mias", &ordered_json::is_array, "a list");
+    case DataFileKind::retroachievements: break;
   }
   return member_error(data, "retroachievements", &ordered_json::is_array, "a list");
 }
@@ -171,12 +169,9 @@ std::string data_file_error(DataFileKind kind, const std::string& bytes) {
 std::string data_file_name(DataFileKind kind, const std::string& search_name) {
   switch (kind) {
     case DataFileKind::clone_list:
-    case DataFileKind::metadata:
-      return Text::replace_all(search_name, " (MAME Redump)", " (Redump)");
-    case DataFileKind::mia:
-      return search_name;
-    case DataFileKind::retroachievements:
-      break;
+    case DataFileKind::metadata: return Text::replace_all(search_name, " (MAME Redump)", " (Redump)");
+    case DataFileKind::mia: return search_name;
+    case DataFileKind::retroachievements: break;
   }
   std::string name = search_name;
   for (const char* part : {"Non-Redump - ", " (No-Intro)", " (Redump)", " (MAME Redump)"})
@@ -246,8 +241,7 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
 
     std::string base = config.clone_list_metadata_download_location;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string url =
-        base + "/" + std::string(download_folder) + "/" + fs::path(data_file).filename().string();
+    const std::string url = base + "/" + std::string(download_folder) + "/" + fs::path(data_file).filename().string();
     eprint();
     eprint("• Downloading " + Font::b + data_file + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
     const DownloadCheck check = [kind](const std::string& body) { return data_file_error(kind, body); };
@@ -277,11 +271,10 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
   std::vector<ordered_json> retroachievements;
   if (config.user_input.label_retro) {
     const DataFileLocation ra_file = find_data_file(DataFileKind::retroachievements, input_dat.search_name, config);
-    retroachievements =
-        array_elements(load_data(ra_file.path, "RetroAchievements file", config), "retroachievements");
+    retroachievements = array_elements(load_data(ra_file.path, "RetroAchievements file", config), "retroachievements");
     if (names_regular_file(ra_file.chd_path)) {
-      std::vector<ordered_json> chd = array_elements(
-          load_data(ra_file.chd_path, "RetroAchievements CHD file", config), "retroachievements");
+      std::vector<ordered_json> chd =
+          array_elements(load_data(ra_file.chd_path, "RetroAchievements CHD file", config), "retroachievements");
       retroachievements.insert(retroachievements.end(), std::make_move_iterator(chd.begin()),
                                std::make_move_iterator(chd.end()));
     }

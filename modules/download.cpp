@@ -139,12 +139,12 @@ struct Transfer {
 
 // What one attempt came to.
 struct Attempt {
-  bool received = false;   // a body arrived with a final 2xx status
-  bool too_large = false;  // a final 2xx answer with a body over the size limit
-  long http_status = 0;    // set when the server's final answer is not a file
-  std::string status_text; // "<code> <reason>" of that answer
+  bool received = false;    // a body arrived with a final 2xx status
+  bool too_large = false;   // a final 2xx answer with a body over the size limit
+  long http_status = 0;     // set when the server's final answer is not a file
+  std::string status_text;  // "<code> <reason>" of that answer
   CURLcode code = CURLE_OK;
-  std::string error_text;  // the client's text of a transfer failure
+  std::string error_text;                  // the client's text of a transfer failure
   std::unique_ptr<AtomicFileWriter> file;  // the body, when received
 };
 
@@ -291,10 +291,8 @@ std::string failure_text(const Attempt& attempt) {
     case CURLE_URL_MALFORMAT:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-      return "Something unexpected happened: " + attempt.error_text;
-    case CURLE_OPERATION_TIMEDOUT:
-      return "Socket timeout: " + attempt.error_text;
+    case CURLE_COULDNT_CONNECT: return "Something unexpected happened: " + attempt.error_text;
+    case CURLE_OPERATION_TIMEDOUT: return "Socket timeout: " + attempt.error_text;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
@@ -305,10 +303,8 @@ std::string failure_text(const Attempt& attempt) {
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return "Socket error: " + attempt.error_text;
-    default:
-      return "Something unexpected happened.";
+    case CURLE_HTTP2_STREAM: return "Socket error: " + attempt.error_text;
+    default: return "Something unexpected happened.";
   }
 }
 

@@ -73,26 +73,53 @@ const std::vector<OptionSpec>& option_specs() {
     std::vector<OptionSpec> list = {
         {{"-h", "--help", "-?"}, "help", Arity::none, "general", false, "", ""},
         {{"-c"}, "c", Arity::none, "general", true, "", "R|Prefer titles with RetroAchievements.\n\n"},
-        {{"-d"}, "d", Arity::none, "general", true, "",
+        {{"-d"},
+         "d",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Disable 1G1R filtering. Clone lists are ignored, and each\n"
          "title is treated as unique. User settings and excludes are\n"
          "still respected. Useful if you want to keep everything\n"
          "from a specific set of regions and/or languages. Not\n"
          "compatible with -x.\n\n"},
-        {{"-l"}, "l", Arity::none, "general", true, "",
+        {{"-l"},
+         "l",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Filter by languages using a list. If a title doesn't\n"
          "support any of the languages on the list, it's removed\n"
-         "(see " + b + "config/user-config.yaml" + be + ").\n\n"},
-        {{"-n"}, "n", Arity::none, "general", true, "",
+         "(see " +
+             b + "config/user-config.yaml" + be + ").\n\n"},
+        {{"-n"},
+         "n",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Use local names for titles if available. For example,\n"
          "シャイニング·フォースⅡ 『古の封印』 instead of\n"
          "Shining Force II - Inishie no Fuuin\n"
-         "(see " + b + "config/user-config.yaml" + be + ").\n\n"},
-        {{"-o"}, "o", Arity::none, "general", true, "",
+         "(see " +
+             b + "config/user-config.yaml" + be + ").\n\n"},
+        {{"-o"},
+         "o",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Prefer oldest production versions instead of newest.\n"
          "Useful for speedrunners and those concerned about censorship,\n"
          "who often want unpatched versions of games.\n\n"},
-        {{"-r"}, "r", Arity::none, "general", true, "",
+        {{"-r"},
+         "r",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Prefer regions over languages. By default, if a title\n"
          "from a higher priority region doesn't support your\n"
          "preferred languages but a lower priority region does,\n"
@@ -104,15 +131,30 @@ const std::vector<OptionSpec>& option_specs() {
          "preferred region that has less content, instead of one\n"
          "that was released in another region that contains more\n"
          "content and supports your preferred languages.\n\n"},
-        {{"-y"}, "y", Arity::none, "general", true, "",
+        {{"-y"},
+         "y",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Prefer licensed versions over unlicensed, aftermarket,\n"
          "or pirate titles. This might select titles with lower\n"
          "priority regions or languages, or with less features.\n\n"},
-        {{"-z"}, "z", Arity::none, "general", true, "",
+        {{"-z"},
+         "z",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Prefer titles ripped from modern rereleases over original\n"
          "system releases, such as those found in Virtual Console\n"
          "(ripped titles might not work in emulators).\n\n"},
-        {{"--compilations"}, "compilations", Arity::one, "general", true, "",
+        {{"--compilations"},
+         "compilations",
+         Arity::one,
+         "general",
+         true,
+         "",
          "R|How compilations should be handled. By default, Pellix chooses\n"
          "individual titles most of the time. It only chooses compilations\n"
          "when they have a higher region, language, or clone list priority,\n"
@@ -139,99 +181,206 @@ const std::vector<OptionSpec>& option_specs() {
          " \ttitles, and compilations against other compilations. This option\n"
          " \thas the most title duplication.\n"
          "\n"
-         "o\t" + b + "(Beta)" + be + " Optimize for the least possible title duplication. Not\n"
-         " \trecommended. While this mode can save disk space, it can be hard\n"
-         " \tto tell what compilations contain based on their filename. This\n"
-         " \tmode might not choose the optimal solution when supersets or\n"
-         " \tclone list priorities are involved.\n\n"},
-        {{"--nooverrides"}, "nooverrides", Arity::none, "general", true, "",
+         "o\t" +
+             b + "(Beta)" + be +
+             " Optimize for the least possible title duplication. Not\n"
+             " \trecommended. While this mode can save disk space, it can be hard\n"
+             " \tto tell what compilations contain based on their filename. This\n"
+             " \tmode might not choose the optimal solution when supersets or\n"
+             " \tclone list priorities are involved.\n\n"},
+        {{"--nooverrides"},
+         "nooverrides",
+         Arity::none,
+         "general",
+         true,
+         "",
          "R|Don't load global and system overrides."},
         {{"-q"}, "q", Arity::none, "general", false, "", ""},
         {{"--test"}, "test", Arity::none, "general", false, "", ""},
         {{"--exclude"}, "exclude", Arity::words, "exclusions", true, "", exclude_help()},
-        {{"--labelmia"}, "labelmia", Arity::none, "outputs", true, "",
+        {{"--labelmia"},
+         "labelmia",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Mark files as MIA with an mia=\"yes\" attribute. Don't use this if you're \n"
          "a DATVault subscriber.\n\n"},
-        {{"--labelretro"}, "labelretro", Arity::none, "outputs", true, "",
+        {{"--labelretro"},
+         "labelretro",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Mark titles with a retroachievements=\"yes\" attribute.\n\n"},
-        {{"--listnames"}, "listnames", Arity::none, "outputs", true, "",
+        {{"--listnames"},
+         "listnames",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Also output a TXT file of just the kept title names. See\n" + b + "config/user-config.yaml" + be +
              " to add a prefix and/or suffix\n"
              "to each line.\n\n"},
-        {{"--machine"}, "machine", Arity::none, "outputs", true, "",
+        {{"--machine"},
+         "machine",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Export each title node to the output DAT file using the MAME\n"
          "standard of <machine> instead of <game>.\n\n"},
-        {{"--originalheader"}, "originalheader", Arity::none, "outputs", true, "",
+        {{"--originalheader"},
+         "originalheader",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Use the original input DAT headers in output DAT files.\n"
          "Useful if you want to load Pellix DATs as an update\n"
          "to original Redump and No-Intro DATs already in CLRMAMEPro.\n\n"},
-        {{"--output"}, "output", Arity::one, "outputs", true, "<folder>",
+        {{"--output"},
+         "output",
+         Arity::one,
+         "outputs",
+         true,
+         "<folder>",
          "R|Set an output folder where the new 1G1R DAT/s will be\n"
          "created.\n"
          "\n"
          "Not compatible with --replace.\n\n"},
-        {{"--regionsplit"}, "regionsplit", Arity::none, "outputs", true, "",
+        {{"--regionsplit"},
+         "regionsplit",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Split the result into multiple DATs based on region. Use \n"
          "with -d to only split by region with no 1G1R processing.\n"
          "\n"
          "Not compatible with --legacy.\n\n"},
-        {{"--removesdat"}, "removesdat", Arity::none, "outputs", true, "",
+        {{"--removesdat"},
+         "removesdat",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Also output DAT files containing titles that were\n"
          "removed from 1G1R DAT files.\n\n"},
-        {{"--replace"}, "replace", Arity::none, "outputs", true, "",
+        {{"--replace"},
+         "replace",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Replace input DAT files with Pellix versions. Only use this if\n"
          "you can recover the original DAT files from elsewhere. Useful\n"
          "for RomVault or DatVault users operating directly on their\n"
          "DatRoot files.\n"
          "\n"
          "Not compatible with --output.\n\n"},
-        {{"--report"}, "report", Arity::none, "outputs", true, "",
+        {{"--report"},
+         "report",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Also output a report of the titles that have been kept,\n"
          "removed, and set as clones.\n\n"},
-        {{"--reprocess"}, "reprocess", Arity::none, "outputs", true, "",
+        {{"--reprocess"},
+         "reprocess",
+         Arity::none,
+         "outputs",
+         true,
+         "",
          "R|Let DAT files be processed even if Pellix has already\n"
          "processed them."},
-        {{"--config"}, "config", Arity::one, "debug", true, "<file>",
+        {{"--config"},
+         "config",
+         Arity::one,
+         "debug",
+         true,
+         "<file>",
          "R|Set a custom user config file to use instead of the\n"
          "default.\n\n"},
-        {{"--clonelist"}, "clonelist", Arity::one, "debug", true, "<file>",
+        {{"--clonelist"},
+         "clonelist",
+         Arity::one,
+         "debug",
+         true,
+         "<file>",
          "R|Set a custom clone list to use instead of the default.\n"
          "Useful if you want to use your own, or if Redump or\n"
          "No-Intro renames their DAT, and the clone list isn't\n"
          "automatically detected anymore. Often used together with\n"
          "--metadata, --mia, and --ra.\n\n"},
-        {{"--legacy"}, "legacy", Arity::none, "debug", true, "",
+        {{"--legacy"},
+         "legacy",
+         Arity::none,
+         "debug",
+         true,
+         "",
          "R|Output DAT files in legacy parent/clone format.\n"
          "\n"
          "Not compatible with -d.\n\n"},
-        {{"--metadata"}, "metadata", Arity::one, "debug", true, "<file>",
+        {{"--metadata"},
+         "metadata",
+         Arity::one,
+         "debug",
+         true,
+         "<file>",
          "R|Set a custom metadata file to use instead of the default.\n"
          "Useful if you want to use your own, or if Redump or\n"
          "No-Intro renames their DAT, and the metadata file isn't\n"
          "automatically detected anymore. Often used together with\n"
          "--clonelist, --mia, and --ra.\n\n"},
-        {{"--mia"}, "mia", Arity::one, "debug", true, "<file>",
+        {{"--mia"},
+         "mia",
+         Arity::one,
+         "debug",
+         true,
+         "<file>",
          "R|Set a custom MIA file to use instead of the default.\n"
          "Useful if you want to use your own, or if Redump or\n"
          "No-Intro renames their DAT, and the MIA file isn't\n"
          "automatically detected anymore. Often used together with\n"
          "--clonelist, --metadata, and --ra.\n\n"},
-        {{"--ra"}, "ra", Arity::one, "debug", true, "<file>",
+        {{"--ra"},
+         "ra",
+         Arity::one,
+         "debug",
+         true,
+         "<file>",
          "R|Set a custom RetroAchievements file to use instead of the\n"
          "default. Useful if you want to use your own, or if Redump or\n"
          "No-Intro renames their DAT, and the RetroAchievements file\n"
          " isn't automatically detected anymore. Often used together\n"
          "with --clonelist, --metadata, and --mia.\n\n"},
         {{"--singlecpu"}, "singlecpu", Arity::none, "debug", true, "", "R|Disable multiprocessor usage.\n\n"},
-        {{"--trace"}, "trace", Arity::words, "debug", true, "",
+        {{"--trace"},
+         "trace",
+         Arity::words,
+         "debug",
+         true,
+         "",
          "R|Trace a title through the Pellix process for debugging.\n"
          "To function properly, this disables using multiple\n"
          "processors during parent selection.\n"
          "\n"
          "Usage: --trace \"regex of titles to trace\"\n\n"},
-        {{"--warnings"}, "warnings", Arity::none, "debug", true, "",
+        {{"--warnings"},
+         "warnings",
+         Arity::none,
+         "debug",
+         true,
+         "",
          "R|Report clone list warnings during processing.\n\n"},
-        {{"--warningpause"}, "warningpause", Arity::none, "debug", true, "",
+        {{"--warningpause"},
+         "warningpause",
+         Arity::none,
+         "debug",
+         true,
+         "",
          "R|Pause when a clone list warning is found. Useful when\n"
          "batch processing DATS.\n\n"},
         {{"--update"}, "update", Arity::none, "system", false, "", ""},
@@ -248,7 +397,8 @@ const std::string INPUT_HELP =
 
 const OptionSpec* find_option(std::string_view name) {
   for (const OptionSpec& option_spec : option_specs()) {
-    if (std::find(option_spec.names.begin(), option_spec.names.end(), name) != option_spec.names.end()) return &option_spec;
+    if (std::find(option_spec.names.begin(), option_spec.names.end(), name) != option_spec.names.end())
+      return &option_spec;
   }
   return nullptr;
 }
@@ -426,9 +576,8 @@ class ArgumentParser {
 std::string quoted_bold(std::string_view path) { return "\"" + Font::b + std::string(path) + Font::be + "\""; }
 
 std::string sorted_joined(std::vector<std::string> pieces) {
-  std::sort(pieces.begin(), pieces.end(), [](const std::string& left, const std::string& right) {
-    return letter_order(left, right);
-  });
+  std::sort(pieces.begin(), pieces.end(),
+            [](const std::string& left, const std::string& right) { return letter_order(left, right); });
   pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
   return Text::join(pieces, "");
 }
@@ -491,7 +640,6 @@ void check_fixed_values(std::string_view program, const ParsedArguments& parsed)
 
 }  // namespace
 
-
 void UserInput::apply_rules() {
   if (no_mia) label_mia = true;
   if (retroachievements) label_retro = true;
@@ -501,7 +649,6 @@ void UserInput::apply_rules() {
     single_cpu = true;
   }
 }
-
 
 std::string validate_user_file(const std::string& path, std::string_view kind) {
   if (path.empty()) return "";
@@ -521,8 +668,8 @@ std::string program_name(const char* argv0) {
 }
 
 std::string description_text() {
-  return "Filters DAT files from Redump (" + Font::u + "http://redump.org" + Font::ue + ") and No-Intro (" +
-         Font::u + "https://no-intro.org" + Font::ue +
+  return "Filters DAT files from Redump (" + Font::u + "http://redump.org" + Font::ue + ") and No-Intro (" + Font::u +
+         "https://no-intro.org" + Font::ue +
          ") to remove titles you don't want. A new DAT file is automatically generated, the originalfile isn't "
          "altered.";
 }
@@ -540,8 +687,8 @@ void print_bare_usage(std::string_view program_name) {
 
 std::string usage_text(std::string_view program_name) {
   const std::string program(program_name);
-  return "usage:\n\n" + program + " <input DAT/folder> <options>\n\nOR to download updated clone lists:\n\n" +
-         program + " --update\n";
+  return "usage:\n\n" + program + " <input DAT/folder> <options>\n\nOR to download updated clone lists:\n\n" + program +
+         " --update\n";
 }
 
 std::string help_text(std::string_view program_name) {

@@ -53,22 +53,14 @@ constexpr ByteTable ATTRIBUTE_STOPS = stop_table(true);
 // The entity reference for one stop byte, or nullptr when it is written as it is.
 const char* entity_for(char c, bool quotes) {
   switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return quotes ? "&quot;" : nullptr;
-    case '\t':
-      return quotes ? "&#9;" : nullptr;
-    case '\n':
-      return quotes ? "&#10;" : nullptr;
-    case '\r':
-      return "&#13;";
-    default:
-      return nullptr;
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return quotes ? "&quot;" : nullptr;
+    case '\t': return quotes ? "&#9;" : nullptr;
+    case '\n': return quotes ? "&#10;" : nullptr;
+    case '\r': return "&#13;";
+    default: return nullptr;
   }
 }
 
@@ -231,9 +223,7 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
   return titles;
 }
 
-std::string error_message(const std::string& message) {
-  return error_line(message) + "\n";
-}
+std::string error_message(const std::string& message) { return error_line(message) + "\n"; }
 
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
@@ -257,7 +247,7 @@ void warn(const std::string& heading, const std::string& detail, const UserInput
 struct Entry {
   DatNode* title;
   std::string_view written_name;  // a name held by the record
-  bool skipped = false;  // left out by the MIA exclusion
+  bool skipped = false;           // left out by the MIA exclusion
 };
 
 // The names written into the file and the local-name renames, in sort order.
@@ -406,7 +396,8 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
   }
   if (legacy) {
     std::vector<const std::string*> languages;
-    for_each_sorted(title.languages, by_text, [&languages](const std::string& language) { languages.push_back(&language); });
+    for_each_sorted(title.languages, by_text,
+                    [&languages](const std::string& language) { languages.push_back(&language); });
     const auto release_start = [&body, &written](const std::string& region) {
       body.text += "\t\t<release name=\"";
       body.escaped(written, true);
@@ -715,14 +706,16 @@ std::optional<std::string> original_header_lines(const Dat& dat) {
   if (well_formed(lines)) return lines;
   std::string escaped = escape_loose_characters(lines);
   if (well_formed(escaped)) {
-    eprint("• The input DAT's header has characters that XML requires to be escaped, such as a bare \"&\". "
-           "They're escaped in the output DAT's header.",
-           "warning");
+    eprint(
+        "• The input DAT's header has characters that XML requires to be escaped, such as a bare \"&\". "
+        "They're escaped in the output DAT's header.",
+        "warning");
     return escaped;
   }
-  eprint("• The input DAT's header isn't well-formed XML, so it can't be copied to the output DAT. Pellix's own "
-         "header is written instead.",
-         "warning");
+  eprint(
+      "• The input DAT's header isn't well-formed XML, so it can't be copied to the output DAT. Pellix's own "
+      "header is written instead.",
+      "warning");
   return std::nullopt;
 }
 
@@ -820,8 +813,7 @@ OutputCounts whole_counts(const TitleGroups& processed_titles, const Config& con
 }
 
 // Appends WriteFiles::list_name_line(prefix, suffix, name) to `line`.
-void append_list_name_line(std::string& line, std::string_view prefix, std::string_view suffix,
-                           std::string_view name) {
+void append_list_name_line(std::string& line, std::string_view prefix, std::string_view suffix, std::string_view name) {
   const bool url = prefix.starts_with("http://") || prefix.starts_with("https://") || prefix.starts_with("ftp://");
   line += prefix;
   if (!url) {
@@ -862,8 +854,8 @@ std::string WriteFiles::list_name_line(std::string_view prefix, std::string_view
   return line;
 }
 
-void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config,
-                              const Dat& input_dat, const std::string& timestamp) {
+void WriteFiles::write_report(const ReportData& report, Removes& removed_titles, Config& config, const Dat& input_dat,
+                              const std::string& timestamp) {
   const ProgressLine creating("• Creating report file... ");
   const std::string text = platform_line_ends(report_text(report, removed_titles));
   const fs::path path = OutputNames::report_path(config, input_dat, timestamp);
@@ -981,8 +973,8 @@ OutputCounts WriteFiles::write_dat(const TitleGroups& processed_titles, const Qu
                        dat_file, main_dat_file, written_original_header(config, input_dat));
 }
 
-bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const ReportData& report,
-                        Config& config, Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
+bool WriteFiles::output(TitleGroups& processed_titles, const QuickLookup&, const ReportData& report, Config& config,
+                        Dat& input_dat, Removes& removed_titles, const fs::path& dat_file) {
   const std::string timestamp = format_datetime(get_datetime());
   const std::vector<std::string> region_order = effective_region_order(config);
   const UserInput& options = config.user_input;

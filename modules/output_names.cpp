@@ -72,7 +72,7 @@ std::string OutputNames::output_file_name(std::string_view name, std::optional<s
   std::string safe_version = version ? safe_characters(*version) : std::string();
   const std::string safe_tail = safe_characters(tail);
   const std::size_t fixed = (version ? 3 : 0) + safe_tail.size();  // " (" + ")" and the tail
-  const std::size_t budget = limit > fixed ? limit - fixed : 0;     // for the name and the version
+  const std::size_t budget = limit > fixed ? limit - fixed : 0;    // for the name and the version
   if (safe_name.size() + safe_version.size() > budget) {
     // The name gives way first, down to its first character; then the version.
     std::size_t first_character = 1;

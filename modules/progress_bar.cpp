@@ -1,7 +1,7 @@
 #include "modules/progress_bar.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>

@@ -47,25 +47,23 @@ class Regex {
   PatternPtr alpha, beta, proto, preprod, dev;
 
   // Versions, revisions, serials and mastering codes.
-  PatternPtr version, long_version, revision, build, famicom_disk_system_version, fmtowns_version,
-      dreamcast_version, hyperscan_version, nec_mastering_code, nintendo_mastering_code,
-      nintendo_3ds_product_code, ps_firmware, ps1_2_id, ps3_id, ps3_digital_id, ps4_id, ps5_id, psp_id,
-      ps_vita_id, sega_panasonic_ring_code, sega_ringedge_serial, benesse_id, benesse_id_singular;
+  PatternPtr version, long_version, revision, build, famicom_disk_system_version, fmtowns_version, dreamcast_version,
+      hyperscan_version, nec_mastering_code, nintendo_mastering_code, nintendo_3ds_product_code, ps_firmware, ps1_2_id,
+      ps3_id, ps3_digital_id, ps4_id, ps5_id, psp_id, ps_vita_id, sega_panasonic_ring_code, sega_ringedge_serial,
+      benesse_id, benesse_id_singular;
 
   // Video standards.
   PatternPtr mpal_1, ntsc_1, ntsc_2, ntsc_pal, pal_1, pal_2, pal_60, secam_1, secam_2;
 
   // Categories, editions and other markers.
-  PatternPtr audio, aftermarket, alt, bad, bios, covermount, edc, fmtowns_marty, madein, manuals,
-      multimedia, not_for_resale, oem, pirate, programs, promotional, rerelease, review, sega32x,
-      unlicensed;
+  PatternPtr audio, aftermarket, alt, bad, bios, covermount, edc, fmtowns_marty, madein, manuals, multimedia,
+      not_for_resale, oem, pirate, programs, promotional, rerelease, review, sega32x, unlicensed;
 
   // A parenthesised, comma-separated list of language codes.
   PatternPtr languages;
 
   // Tuples, each in its fixed order.
-  PatternTuple addons, dates, demos, video, mpal, ntsc, pal, pal_60hz, secam, preproduction, unl_group,
-      versions;
+  PatternTuple addons, dates, demos, video, mpal, ntsc, pal, pal_60hz, secam, preproduction, unl_group, versions;
 
   // The region-tag pattern built from the default region order; set by Config after
   // construction (null until then).

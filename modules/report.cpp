@@ -1,5 +1,5 @@
-#include "modules/catalogues.hpp"
 #include "modules/report.hpp"
+#include "modules/catalogues.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -2,10 +2,10 @@
 
 #include <fnmatch.h>
 
+#include <fmt/format.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fmt/format.h>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -22,10 +22,10 @@
 #include "modules/config/config.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
-#include "modules/data_files.hpp"
-#include "modules/dat/process_dat.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/dat/process_dat.hpp"
 #include "modules/dat/removes.hpp"
+#include "modules/data_files.hpp"
 #include "modules/input.hpp"
 #include "modules/output.hpp"
 #include "modules/output_names.hpp"
@@ -116,8 +116,7 @@ TitleGroups run_stages(TitleGroups processed_titles, const QuickLookup& quick_lo
   }
   processed_titles = filter_regions(std::move(processed_titles), config, removed_titles);
   if (!config.user_input.no_1g1r) {
-    processed_titles =
-        choose_1g1r_orchestrator(std::move(processed_titles), quick_lookup, config, loaded.dat.numbered);
+    processed_titles = choose_1g1r_orchestrator(std::move(processed_titles), quick_lookup, config, loaded.dat.numbered);
   }
   if (!config.user_input.no_overrides && (!config.global_include.empty() || !config.system_include.empty())) {
     processed_titles = includes(std::move(processed_titles), quick_lookup, config, removed_titles);
@@ -135,8 +134,8 @@ QuickLookupParts quick_lookup_parts(const Config& config, const CloneList& clone
   QuickLookupParts parts;
   parts.names = (!options.no_1g1r && !clone_list.variants.empty()) ||
                 (!options.no_overrides && (!config.global_include.empty() || !config.system_include.empty()));
-  parts.digests = (options.label_mia && !clone_list.mias.empty()) ||
-                  (options.label_retro && !clone_list.retroachievements.empty());
+  parts.digests =
+      (options.label_mia && !clone_list.mias.empty()) || (options.label_retro && !clone_list.retroachievements.empty());
   return parts;
 }
 
@@ -189,11 +188,10 @@ std::string summary_text(const SummaryFacts& facts) {
   }
   if (facts.dat_count == 1 && facts.region_split_or_removes && written) {
     // "in " follows the closing quote without a space: the summary line is kept as users know it.
-    std::string text = "• Finished processing " + Font::b + "\"" + facts.input_path + "\"" + Font::be + "in " +
-                       time + "s.";
+    std::string text =
+        "• Finished processing " + Font::b + "\"" + facts.input_path + "\"" + Font::be + "in " + time + "s.";
     if (!facts.to_stdout) {
-      text += " DATs have been created in the " + Font::b + "\"" + facts.output_folder + "\"" + Font::be +
-              " folder.";
+      text += " DATs have been created in the " + Font::b + "\"" + facts.output_folder + "\"" + Font::be + " folder.";
     }
     return text;
   }
@@ -207,10 +205,10 @@ std::string summary_text(const SummaryFacts& facts) {
            " folder in " + time + "s." + folder_details;
   }
   if (facts.dat_count > 1 && facts.type != InputType::file) {
-    std::string folder = facts.type == InputType::wildcard ? fs::path(facts.input_path).parent_path().string()
-                                                           : facts.input_path;
-    return "• Finished processing " + std::to_string(facts.dat_count) + " files in the " + Font::b + "\"" +
-           folder + "\"" + Font::be + " folder in " + time + "s." + folder_details;
+    std::string folder =
+        facts.type == InputType::wildcard ? fs::path(facts.input_path).parent_path().string() : facts.input_path;
+    return "• Finished processing " + std::to_string(facts.dat_count) + " files in the " + Font::b + "\"" + folder +
+           "\"" + Font::be + " folder in " + time + "s." + folder_details;
   }
   return "";
 }
@@ -296,8 +294,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     }
 
     TitleGroups processed_titles = std::move(loaded.processed_titles);
-    QuickLookup quick_lookup =
-        build_quick_lookup(processed_titles, quick_lookup_parts(config, loaded.clone_list));
+    QuickLookup quick_lookup = build_quick_lookup(processed_titles, quick_lookup_parts(config, loaded.clone_list));
     config.stats.original_count =
         static_cast<std::int64_t>(title_count(processed_titles)) + config.stats.duplicate_titles_count;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "modules/dat/process_dat.hpp"
-#include "modules/user_input.hpp"
 #include "modules/quick_lookup.hpp"
+#include "modules/user_input.hpp"
 
 struct CloneList;
 struct Config;
@@ -51,10 +51,10 @@ std::string failure_kind(const std::exception& failure);
 struct SummaryFacts {
   std::size_t dat_count = 0;
   InputType type = InputType::file;
-  std::string input_path;      // the input as given (folder, wildcard or file), absolute
-  std::string output_folder;   // in test mode its test folder (OutputNames::test_folder)
-  std::string output_filename; // the last DAT written
-  long long final_count = 0;   // of the last DAT
+  std::string input_path;       // the input as given (folder, wildcard or file), absolute
+  std::string output_folder;    // in test mode its test folder (OutputNames::test_folder)
+  std::string output_filename;  // the last DAT written
+  long long final_count = 0;    // of the last DAT
   double seconds = 0;
   bool region_split_or_removes = false;
   bool to_stdout = false;

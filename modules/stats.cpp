@@ -1,9 +1,9 @@
-#include "modules/catalogues.hpp"
 #include "modules/stats.hpp"
+#include "modules/catalogues.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,7 +19,9 @@ namespace {
 
 // Every title kind counts into the counter of its category's Removes set.
 static_assert(std::all_of(TITLE_KINDS.begin(), TITLE_KINDS.end(),
-                          [](const TitleKind& kind) { return category_kind_index(kind.category) < REMOVAL_KINDS.size(); }),
+                          [](const TitleKind& kind) {
+                            return category_kind_index(kind.category) < REMOVAL_KINDS.size();
+                          }),
               "every title kind has a Removes set");
 
 // The counter of a title kind, whose Removes set is named after its category.

@@ -56,12 +56,12 @@ struct CompiledTitleLists {
   std::vector<std::size_t> next_unslotted_rule;
   // The first rule that strips the name even when it matches nothing (a valid expression).
   std::size_t first_stripping_rule = 0;
-  SlotTable removal_sequence;                       // the table's patterns that remove_tags removes, in order
-  SlotTable versions;                               // the table's version patterns, in order
+  SlotTable removal_sequence;                             // the table's patterns that remove_tags removes, in order
+  SlotTable versions;                                     // the table's version patterns, in order
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
-  std::vector<TagTest> slot_tests;                  // per slot: the test of its rule
-  std::vector<TagRule> modern_editions;             // the modern editions the patterns below were made of
-  PatternTuple modern_edition_patterns;             // see TitleTools::modern_edition_patterns
+  std::vector<TagTest> slot_tests;                        // per slot: the test of its rule
+  std::vector<TagRule> modern_editions;                   // the modern editions the patterns below were made of
+  PatternTuple modern_edition_patterns;                   // see TitleTools::modern_edition_patterns
 };
 
 struct TitlePatternCache {
@@ -296,8 +296,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
 }
 
 bool lists_current(const CompiledTitleLists* lists, const Config& config) {
-  return lists != nullptr && lists->tags_ignore == config.tags_ignore && lists->version_ignore == config.version_ignore &&
-         lists->modern_editions == config.tags_modern_editions;
+  return lists != nullptr && lists->tags_ignore == config.tags_ignore &&
+         lists->version_ignore == config.version_ignore && lists->modern_editions == config.tags_modern_editions;
 }
 
 }  // namespace
@@ -421,9 +421,8 @@ std::size_t next_rule_to_run(std::size_t from, const std::vector<std::uint64_t>&
   // The slotted rules' slots rise with their places: the first slot set from the first slotted
   // rule at or after `from` is the first slotted rule to run.
   const std::size_t slots = lists.slot_rules.size();
-  std::size_t slot =
-      static_cast<std::size_t>(std::lower_bound(lists.slot_rules.begin(), lists.slot_rules.end(), from) -
-                               lists.slot_rules.begin());
+  std::size_t slot = static_cast<std::size_t>(std::lower_bound(lists.slot_rules.begin(), lists.slot_rules.end(), from) -
+                                              lists.slot_rules.begin());
   while (slot < slots) {
     const std::uint64_t word = mask[slot / 64] >> (slot % 64);
     if (word == 0) {
@@ -500,8 +499,9 @@ bool is_listed_item(std::string_view item, const CompiledTitleLists& lists) {
   const std::string tag = "(" + std::string(item) + ")";
   for (std::size_t i = 0; i < lists.tags_ignore.size(); ++i) {
     const PatternPtr& pattern = lists.tags_ignore_patterns[i];
-    if (pattern ? pattern->contains(tag) : lists.tags_ignore_kinds[i] == CompiledTitleLists::RuleKind::string &&
-                                               lists.tags_ignore[i].text == tag)
+    if (pattern
+            ? pattern->contains(tag)
+            : lists.tags_ignore_kinds[i] == CompiledTitleLists::RuleKind::string && lists.tags_ignore[i].text == tag)
       return true;
   }
   return false;
@@ -590,8 +590,7 @@ TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLis
   return matches;
 }
 
-std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config,
-                                                   bool is_header_detail) {
+std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config, bool is_header_detail) {
   static const Pattern COLON_BEFORE_SPACE(R"((\S):\s)");
   std::string result(name);
   for (const std::string& character : config.sanitized_characters) {
@@ -763,10 +762,19 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
     result = Text::rstrip(std::string_view(result).substr(0, cut));
   }
 
-  const std::array<const PatternPtr*, 13> sequence = {
-      &regex.dreamcast_version, &regex.fmtowns_version, &regex.long_version, &regex.mpal_1, &regex.ntsc_1,
-      &regex.ntsc_2,            &regex.ntsc_pal,        &regex.pal_60,       &regex.pal_1,  &regex.pal_2,
-      &regex.ntsc_pal,          &regex.secam_1,         &regex.secam_2};
+  const std::array<const PatternPtr*, 13> sequence = {&regex.dreamcast_version,
+                                                      &regex.fmtowns_version,
+                                                      &regex.long_version,
+                                                      &regex.mpal_1,
+                                                      &regex.ntsc_1,
+                                                      &regex.ntsc_2,
+                                                      &regex.ntsc_pal,
+                                                      &regex.pal_60,
+                                                      &regex.pal_1,
+                                                      &regex.pal_2,
+                                                      &regex.ntsc_pal,
+                                                      &regex.secam_1,
+                                                      &regex.secam_2};
   for (const PatternPtr* pattern : sequence) {
     if (*pattern == regex.long_version && version_ignored(result, lists)) break;
     remove_in_place(**pattern, result);
@@ -902,9 +910,9 @@ bool rewrite_word_versions(std::string& text) {
   static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
   static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
   bool changed = false;
-  for (const auto& [pattern, replacement] : {std::pair{&WORD_VERSION, R"( (v\1))"},
-                                             std::pair{&BARE_VERSION, R"( (\1))"},
-                                             std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
+  for (const auto& [pattern, replacement] :
+       {std::pair{&WORD_VERSION, R"( (v\1))"}, std::pair{&BARE_VERSION, R"( (\1))"},
+        std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
     if (!pattern->contains(text)) continue;
     text = pattern->sub(text, replacement);
     changed = true;

@@ -47,8 +47,7 @@ class TitleTools {
   // The name with characters that file names may not hold replaced: ": " becomes " - ", other
   // ":" and "<>|?*" become "-", '"' becomes "'"; "\" and "/" become "-" only in a header detail.
   // A title name (not a header detail) that starts with "." gets a full-width full stop.
-  static std::string replace_invalid_characters(std::string_view name, const Config& config,
-                                                bool is_header_detail);
+  static std::string replace_invalid_characters(std::string_view name, const Config& config, bool is_header_detail);
 
   // Every disc-label variant of the program data's disc renames replaced by its standard form,
   // entry by entry in file order.
@@ -86,10 +85,9 @@ class TitleTools {
                                           const Config& config);
 
   // The short name, lower case: discs normalised, tags removed, region and language tags removed.
-  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags,
-                                    const Config& config);
-  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags,
-                                    const Config& config, const CompiledTitleLists& lists);
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config);
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config,
+                                    const CompiledTitleLists& lists);
 
   // The group name, lower case: the name before its first " (", without version and
   // video-standard forms written outside parentheses.
@@ -98,8 +96,7 @@ class TitleTools {
 
   // True when both titles have the same short name and demo flag, neither is a BIOS, and, when
   // `title_set` is not empty, both are members of it (by identity).
-  static bool check_title_equivalence(const DatNode& title_1, const DatNode& title_2,
-                                      const TitleSet& title_set = {});
+  static bool check_title_equivalence(const DatNode& title_1, const DatNode& title_2, const TitleSet& title_set = {});
 
   // Adds to compare_groups[title_group] one virtual title (a deep copy standing for one game)
   // for each compilation of `title_set` holding a game whose lower-cased name is `title_group`,

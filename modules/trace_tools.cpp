@@ -77,9 +77,12 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0061", "Group after handling Alt versions:"},
     {"REF0062", "ACTION: Excluded due to known MIA:"},
     {"REF0066", "ACTION: Included due to being related to a system or global override:"},
-    {"REF0067", "Original unmodified group: \n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
-    {"REF0068", "Group after filtering by user language order:\n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
-    {"REF0069", "Group after filtering by region order:\n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
+    {"REF0067",
+     "Original unmodified group: \n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
+    {"REF0068",
+     "Group after filtering by user language order:\n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
+    {"REF0069",
+     "Group after filtering by region order:\n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
     {"REF0070", "Group with original compilation names:"},
     {"REF0071", "Contenders for crossover groups: {b}{0}{be}"},
     {"REF0072", "Looking for this ideal combination: {b}{all}{be}\n\nFound:"},
@@ -93,8 +96,10 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0080", "Group after filtering by clone list priority:"},
     {"REF0081", "ACTION: Choose more languages:"},
     {"REF0082", "ACTION: Choose more languages:"},
-    {"REF0083", "Fallback language comparison. Compare languages based on default region order.\nDefault region language order: {0}"},
-    {"REF0084", "Fallback language comparison. Compare languages based on default region order.\nDefault region language order: {0}"},
+    {"REF0083",
+     "Fallback language comparison. Compare languages based on default region order.\nDefault region language order: {0}"},
+    {"REF0084",
+     "Fallback language comparison. Compare languages based on default region order.\nDefault region language order: {0}"},
     {"REF0086", "ACTION: User has region bias enabled, selecting a higher region title than the superset:"},
     {"REF0087", "ACTION: Keeping superset title:"},
     {"REF0088", "ACTION: Keeping superset title:"},
@@ -116,12 +121,15 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0106", "ACTION: Compare clone list priority (both titles are supersets):"},
     {"REF0107", "ACTION: Compare clone list priority (both titles are supersets):"},
     {"REF0108", "ACTION: Changing categories for title found in clone list {b}Variants{be} object:"},
-    {"REF0109", "ACTION: Moving title found in clone list {b}Variants{be} object to other group due to a condition being true:"},
+    {"REF0109",
+     "ACTION: Moving title found in clone list {b}Variants{be} object to other group due to a condition being true:"},
     {"REF0110", "ACTION: Changing a title's priority due to a condition in the {b}Variants{be} object being true:"},
     {"REF0111", "ACTION: Setting a title's local name due to a condition in the {b}Variants{be} object being true:"},
     {"REF0112", "ACTION: Marking a title as English-friendly due to an entry in the {b}Variants{be} object:"},
-    {"REF0113", "ACTION: Marking a title as English-friendly due to a condition in the {b}Variants{be} object being true:"},
-    {"REF0114", "ACTION: Found a superset assigned as a both a parent and clone. Setting title with the superset as a parent to the superset's parent to resolve the conflict:"},
+    {"REF0113",
+     "ACTION: Marking a title as English-friendly due to a condition in the {b}Variants{be} object being true:"},
+    {"REF0114",
+     "ACTION: Found a superset assigned as a both a parent and clone. Setting title with the superset as a parent to the superset's parent to resolve the conflict:"},
     {"REF0115", "ACTION: Setting a title's local name as defined in the {b}Variants{be} object:"},
     {"REF0116", "ACTION: Setting a title as a superset due to a condition in the {b}Variants{be} object being true:"},
     {"REF0117", "ACTION: Choose title without string:"},
@@ -200,7 +208,8 @@ std::string placeholder_value(std::string_view name, const std::vector<std::stri
 
 bool is_placeholder(std::string_view name) {
   if (name == "b" || name == "be" || name == "warning_bold" || name == "success_bold" || name == "all") return true;
-  return !name.empty() && name.size() < 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !name.empty() && name.size() < 4 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 template <class Titles>

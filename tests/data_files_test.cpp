@@ -2,8 +2,8 @@
 // the invalid-JSON question and the re-download, the minimum version check, and loading a DAT's
 // clone list, MIA, RetroAchievements and metadata files.
 
-#include "modules/base/file_io.hpp"
 #include "modules/data_files.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -90,28 +90,91 @@ TEST(DataFiles, FirstApplyingRuleGivesThePath) {
     std::string chd_path;
   };
   const std::vector<Case> cases = {
-      {"default folder", {}, "", "", false, "", DataFileKind::clone_list,
-       root + "/clonelists/Sony - PlayStation (Redump).json", ""},
-      {"default folder, MIA", {}, "", "", false, "", DataFileKind::mia,
-       root + "/mias/Sony - PlayStation (MAME Redump).json", ""},
-      {"default folder, RetroAchievements", {}, "", "", false, "", DataFileKind::retroachievements,
-       root + "/retroachievements/Sony - PlayStation.json", root + "/retroachievements/Sony - PlayStation (CHD).json"},
-      {"window folder", {}, "", "", false, "/media/lists", DataFileKind::retroachievements,
-       "/media/lists/Sony - PlayStation.json", "/media/lists/Sony - PlayStation (CHD).json"},
-      {"test mode", {}, "", "", true, "/media/lists", DataFileKind::retroachievements,
-       "tests/retroachievements/Sony - PlayStation.json", ""},
-      {"test mode, metadata", {}, "", "", true, "", DataFileKind::metadata,
-       "tests/metadata/Sony - PlayStation (Redump).json", ""},
-      {"custom file", {}, "", "/lists/custom.json", true, "/media/lists", DataFileKind::retroachievements,
-       "/lists/custom.json", ""},
-      {"custom file that is the working folder", {}, "", cwd, false, "", DataFileKind::clone_list,
-       root + "/clonelists/Sony - PlayStation (Redump).json", ""},
+      {"default folder",
+       {},
+       "",
+       "",
+       false,
+       "",
+       DataFileKind::clone_list,
+       root + "/clonelists/Sony - PlayStation (Redump).json",
+       ""},
+      {"default folder, MIA",
+       {},
+       "",
+       "",
+       false,
+       "",
+       DataFileKind::mia,
+       root + "/mias/Sony - PlayStation (MAME Redump).json",
+       ""},
+      {"default folder, RetroAchievements",
+       {},
+       "",
+       "",
+       false,
+       "",
+       DataFileKind::retroachievements,
+       root + "/retroachievements/Sony - PlayStation.json",
+       root + "/retroachievements/Sony - PlayStation (CHD).json"},
+      {"window folder",
+       {},
+       "",
+       "",
+       false,
+       "/media/lists",
+       DataFileKind::retroachievements,
+       "/media/lists/Sony - PlayStation.json",
+       "/media/lists/Sony - PlayStation (CHD).json"},
+      {"test mode",
+       {},
+       "",
+       "",
+       true,
+       "/media/lists",
+       DataFileKind::retroachievements,
+       "tests/retroachievements/Sony - PlayStation.json",
+       ""},
+      {"test mode, metadata",
+       {},
+       "",
+       "",
+       true,
+       "",
+       DataFileKind::metadata,
+       "tests/metadata/Sony - PlayStation (Redump).json",
+       ""},
+      {"custom file",
+       {},
+       "",
+       "/lists/custom.json",
+       true,
+       "/media/lists",
+       DataFileKind::retroachievements,
+       "/lists/custom.json",
+       ""},
+      {"custom file that is the working folder",
+       {},
+       "",
+       cwd,
+       false,
+       "",
+       DataFileKind::clone_list,
+       root + "/clonelists/Sony - PlayStation (Redump).json",
+       ""},
       {"system file with the marker", paths_true, "systems/ps1.json", "/lists/custom.json", true, "",
        DataFileKind::retroachievements, "systems/ps1.json", ""},
       {"system file without the marker", paths_false, "systems/ps1.json", "/lists/custom.json", false, "",
        DataFileKind::clone_list, "/lists/custom.json", ""},
-      {"system file with a capitalised marker", {SettingsEntry::map("override", "True")}, "systems/ps1.json", "",
-       false, "", DataFileKind::clone_list, root + "/clonelists/Sony - PlayStation (Redump).json", ""},
+      {"system file with a capitalised marker",
+       {SettingsEntry::map("override", "True")},
+       "systems/ps1.json",
+       "",
+       false,
+       "",
+       DataFileKind::clone_list,
+       root + "/clonelists/Sony - PlayStation (Redump).json",
+       ""},
       {"empty system path with the marker", paths_true, "", "/lists/custom.json", false, "", DataFileKind::mia,
        "/lists/custom.json", ""},
       // A paths section that overrides without naming the file gives the working folder, which
@@ -139,7 +202,7 @@ TEST(DataFiles, FirstApplyingRuleGivesThePath) {
 TEST(DataFiles, SearchNameThatIsNotOnePathComponentNamesNoDefaultFile) {
   Config config = data_config("/program");
   const std::vector<std::string> names = {"../../etc/passwd", "Sega/Saturn", "Sega\\Saturn", "..", ".", "",
-                                         "Bad\nName"};
+                                          "Bad\nName"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const DataFileLocation location = find_data_file(DataFileKind::clone_list, name, config);
@@ -162,9 +225,9 @@ TEST(DataFiles, VersionsCompareAsNumbers) {
     bool out_of_date;
   };
   const std::vector<Case> cases = {
-      {"2.4", false},   {"2.4.9", false}, {"2.4.0", false}, {"2.4.10", true}, {"2.4.9.1", false},
-      {"2.5", true},    {"2.5.0", true},  {"3.0.0", true},  {"3", true},      {"2", false},
-      {"1.99.99", false}, {"2.10", true}, {"2.3.99", false}, {"", false},     {"two.four", false},
+      {"2.4", false},     {"2.4.9", false}, {"2.4.0", false},  {"2.4.10", true}, {"2.4.9.1", false},
+      {"2.5", true},      {"2.5.0", true},  {"3.0.0", true},   {"3", true},      {"2", false},
+      {"1.99.99", false}, {"2.10", true},   {"2.3.99", false}, {"", false},      {"two.four", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.min_version);
@@ -475,8 +538,7 @@ TEST_F(ImportDataFilesTest, OutOfDateCloneListAsksBeforeAnythingElseLoads) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(import_clone_list_mia_ra(dat_of("Sky System (Redump)"), nullptr, config), ExitStatus);
   const std::string err = flat(testing::internal::GetCapturedStderr());
-  EXPECT_NE(err.find("Sky System (Redump).json" + Font::be + " requires Pellix 2.4.10 or higher."),
-            std::string::npos);
+  EXPECT_NE(err.find("Sky System (Redump).json" + Font::be + " requires Pellix 2.4.10 or higher."), std::string::npos);
 }
 
 TEST_F(ImportDataFilesTest, MetadataMapHoldsTheEntries) {

@@ -64,11 +64,10 @@ class SampleProgram {
  public:
   explicit SampleProgram(const fs::path& dir) : dir_(dir) {
     test_support::make_program_folder(dir / "program");
-    const CommandResult setup =
-        run_command({"/usr/bin/env", "PELLIX_PROGRAM_DIR=" + (dir / "program").string(),
-                     "PELLIX_SAMPLE_OUTPUT=" + (dir / "setup").string(), "bash",
-                     (test_support::source_dir() / "scripts" / "run-sample.sh").string()},
-                    dir);
+    const CommandResult setup = run_command({"/usr/bin/env", "PELLIX_PROGRAM_DIR=" + (dir / "program").string(),
+                                             "PELLIX_SAMPLE_OUTPUT=" + (dir / "setup").string(), "bash",
+                                             (test_support::source_dir() / "scripts" / "run-sample.sh").string()},
+                                            dir);
     EXPECT_EQ(setup.status, 0) << setup.out << setup.err;
     EXPECT_TRUE(fs::exists(dir / "program" / "config" / "user-config.yaml")) << setup.out << setup.err;
   }
@@ -78,8 +77,8 @@ class SampleProgram {
   // The new DAT of a run of the sample with `options` (after "-n -y", as the page runs it).
   std::string run(const std::vector<std::string>& options) {
     const fs::path out = dir_ / ("out-" + std::to_string(++runs_));
-    std::vector<std::string> args{(dir_ / "program" / "pellix").string(), sample_dat().string(), "-n", "-y",
-                                  "--output", out.string()};
+    std::vector<std::string> args{
+        (dir_ / "program" / "pellix").string(), sample_dat().string(), "-n", "-y", "--output", out.string()};
     args.insert(args.end(), options.begin(), options.end());
     const CommandResult result = run_command(args, dir_);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -184,7 +183,8 @@ void expect_effect(const std::string& without_file, const std::string& with_file
   const std::vector<std::string> before = written_titles(without_file);
   const std::vector<std::string> after = written_titles(with_file);
   ASSERT_FALSE(before.empty());
-  for (const std::string& title : c.gone) EXPECT_TRUE(holds(before, title)) << "not written without the file: " << title;
+  for (const std::string& title : c.gone)
+    EXPECT_TRUE(holds(before, title)) << "not written without the file: " << title;
   for (const std::string& title : c.added) EXPECT_FALSE(holds(before, title)) << "written without the file: " << title;
   EXPECT_EQ(sorted(after), expected_titles(before, c));
   for (const Mark& mark : c.marks) {

@@ -69,9 +69,14 @@ std::vector<fs::path> dat_files(const fs::path& folder) {
 }
 
 std::string xml_unescape(std::string text) {
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#9;", "\t"}, {"&#10;", "\n"},
-           {"&#13;", "\r"}, {"&amp;", "&"}}) {
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"&lt;", "<"},
+                                                                                 {"&gt;", ">"},
+                                                                                 {"&quot;", "\""},
+                                                                                 {"&apos;", "'"},
+                                                                                 {"&#9;", "\t"},
+                                                                                 {"&#10;", "\n"},
+                                                                                 {"&#13;", "\r"},
+                                                                                 {"&amp;", "&"}}) {
     std::string out;
     std::size_t start = 0;
     for (std::size_t found; (found = text.find(from, start)) != std::string::npos; start = found + from.size()) {
@@ -216,11 +221,13 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
     std::vector<std::string> extra;
   };
   const std::vector<Case> cases = {
-      {"declaration and datafile tag on one line", "<?xml version=\"1.0\"?><datafile>\n\t<header>\n" + header + games,
+      {"declaration and datafile tag on one line",
+       "<?xml version=\"1.0\"?><datafile>\n\t<header>\n" + header + games,
        {}},
       {"datafile tag and header on one line", "<?xml version=\"1.0\"?>\n<datafile><header>\n" + header + games, {}},
       {"datafile tag over two lines",
-       "<?xml version=\"1.0\"?>\n<datafile\n\tbuild=\"a > b\">\n\t<header>\n" + header + games, {}},
+       "<?xml version=\"1.0\"?>\n<datafile\n\tbuild=\"a > b\">\n\t<header>\n" + header + games,
+       {}},
       {"original header with control characters",
        "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<comment>Bell\x07</comment>\n" + header + games,
        {"--originalheader"}},
@@ -626,9 +633,10 @@ TEST(EndToEnd, ATitleNamedByTwoCloneListGroupsStaysTheParentOfTheGameItWins) {
       "\t\t<version>1</version>\n\t</header>\n";
   int crc = 1;
   for (const char* name : {"Alpha (USA)", "Alpha (Japan)", "Beta (Japan)", "Beta (Korea)", "Shared (Europe)"}) {
-    dat += fmt::format("\t<game name=\"{0}\">\n\t\t<description>{0}</description>\n"
-                       "\t\t<rom name=\"{0}.bin\" size=\"1\" crc=\"{1:08x}\"/>\n\t</game>\n",
-                       name, crc++);
+    dat += fmt::format(
+        "\t<game name=\"{0}\">\n\t\t<description>{0}</description>\n"
+        "\t\t<rom name=\"{0}.bin\" size=\"1\" crc=\"{1:08x}\"/>\n\t</game>\n",
+        name, crc++);
   }
   test_support::write_file(program.work() / "Shared.dat", dat + "</datafile>\n");
   const std::string alpha = R"({"group":"Alpha","titles":[{"searchTerm":"Alpha"},{"searchTerm":"Shared"}]})";
@@ -642,8 +650,8 @@ TEST(EndToEnd, ATitleNamedByTwoCloneListGroupsStaysTheParentOfTheGameItWins) {
     for (const bool legacy : {false, true}) {
       SCOPED_TRACE(legacy ? "--legacy" : "1G1R");
       const fs::path out = program.work() / (std::string("out") + (alpha_first ? "a" : "b") + (legacy ? "l" : ""));
-      std::vector<std::string> args = {"Shared.dat", "--clonelist", "clone list.json", "--report", "--output",
-                                       out.string()};
+      std::vector<std::string> args = {"Shared.dat", "--clonelist", "clone list.json",
+                                       "--report",   "--output",    out.string()};
       if (legacy) args.push_back("--legacy");
       const CommandResult run = program.run(args);
       ASSERT_EQ(run.status, 0) << run.err;

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ROM = R"(<rom name="a.rom" size="1024" crc="00000001" sha1="0000000000000000000000000000000000000001"/>)";
+const std::string ROM =
+    R"(<rom name="a.rom" size="1024" crc="00000001" sha1="0000000000000000000000000000000000000001"/>)";
 
 std::string logiqx_game(const std::string& name) {
   return "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n\t\t" + ROM + "\n\t</game>\n";
@@ -104,8 +105,8 @@ fs::path HostileInputTest::program_;
 struct Case {
   std::string label;
   std::string contents;
-  std::string message;    // what the run must say, after plain()
-  bool writes_output;     // a DAT must appear in the output folder
+  std::string message;         // what the run must say, after plain()
+  bool writes_output;          // a DAT must appear in the output folder
   bool write_refused = false;  // the writer raises its system error after reporting it
   std::string absent = {};     // a text that neither the messages nor the output may hold
 };
@@ -138,8 +139,8 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   std::string repeated_entity = "<!DOCTYPE datafile [\n<!ENTITY big \"" + std::string(100000, 'x') + "\">\n]>\n";
   std::string repeated_games;
   for (int i = 0; i < 2000; ++i)
-    repeated_games += "\t<game name=\"G" + std::to_string(i) +
-                      " (USA)\"><rom name=\"&big;\" size=\"1\" crc=\"00000001\"/></game>\n";
+    repeated_games +=
+        "\t<game name=\"G" + std::to_string(i) + " (USA)\"><rom name=\"&big;\" size=\"1\" crc=\"00000001\"/></game>\n";
   std::string nested_entities = "<!DOCTYPE datafile [\n<!ENTITY e0 \"xxxxxxxxxx\">\n";
   for (int i = 1; i < 9; ++i) {
     nested_entities += "<!ENTITY e" + std::to_string(i) + " \"";
@@ -156,8 +157,7 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   test_support::write_file(secret_file, SECRET + "\n");
   test_support::write_file(secret_dtd, "<!ENTITY leak \"" + SECRET + "\">\n<!ATTLIST rom status CDATA \"" + SECRET +
                                            "\">\n<!ATTLIST game id CDATA \"" + SECRET + "\">\n");
-  const std::string external_subset =
-      "<!DOCTYPE datafile SYSTEM \"file://" + secret_dtd.string() + "\">\n";
+  const std::string external_subset = "<!DOCTYPE datafile SYSTEM \"file://" + secret_dtd.string() + "\">\n";
   const std::string external_entity =
       "<!DOCTYPE datafile [\n<!ENTITY leak SYSTEM \"file://" + secret_file.string() + "\">\n]>\n";
   const std::string system_file =
@@ -167,8 +167,8 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
   const std::string long_clrmamepro_text = "game (\n\tname \"Long (USA)\"\n\tdescription \"" +
                                            std::string(12'000'000, 'd') +
                                            "\"\n\trom ( name a.rom size 1 crc 00000001 )\n)\n\n";
-  const std::string long_clrmamepro_name = "game (\n\tname \"" + std::string(10'000'001, 'N') +
-                                           "\"\n\trom ( name a.rom size 1 crc 00000001 )\n)\n\n";
+  const std::string long_clrmamepro_name =
+      "game (\n\tname \"" + std::string(10'000'001, 'N') + "\"\n\trom ( name a.rom size 1 crc 00000001 )\n)\n\n";
   const std::string truncated_logiqx = logiqx("Cut", "1", two_games + logiqx_game("Game B (Japan)"));
   const std::string truncated_clrmamepro =
       clrmamepro("Cut", "1", clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)"));
@@ -181,8 +181,8 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       {"reserved device names", logiqx("CON", "NUL", logiqx_game("AUX (USA)") + logiqx_game("COM1 (USA)")), finished,
        true},
       // Too long for one file name: the name and version are shortened until it fits.
-      {"very long header name and version", logiqx(std::string(4000, 'N'), std::string(3000, 'V'), two_games),
-       finished, true},
+      {"very long header name and version", logiqx(std::string(4000, 'N'), std::string(3000, 'V'), two_games), finished,
+       true},
       {"very long header name of wide characters", logiqx(wide_name, "1", two_games), finished, true},
       {"hostile title names",
        logiqx("Titles", "1",
@@ -226,10 +226,9 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
                                two_games)),
        "where entity references expand beyond the permitted limit", false},
       {"nested entities in a text",
-       with_doctype(nested_entities,
-                    logiqx("Entities", "1",
-                           "\t<game name=\"Laugh (USA)\"><description>&e8;</description>" + ROM + "</game>\n" +
-                               two_games)),
+       with_doctype(nested_entities, logiqx("Entities", "1",
+                                            "\t<game name=\"Laugh (USA)\"><description>&e8;</description>" + ROM +
+                                                "</game>\n" + two_games)),
        "where entity references expand beyond the permitted limit", false},
       {"external DTD", with_doctype(external_subset, logiqx("Outside", "1", leaking_game + two_games)), finished, true,
        false, SECRET},
@@ -261,8 +260,12 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
       {"CLRMamePro header name with path separators and control characters",
        clrmamepro("../x/\x01/../y", "../1", clrmamepro_game("Game A (USA)")), finished, true},
       {"empty file", "", incompatible, false},
-      {"binary garbage", std::string("\x00\x01\xfe\xff<\x00" "datafile", 14) + std::string(5000, '\xee'), incompatible,
-       false},
+      {"binary garbage",
+       std::string("\x00\x01\xfe\xff<\x00"
+                   "datafile",
+                   14) +
+           std::string(5000, '\xee'),
+       incompatible, false},
   };
 
   int index = 0;
@@ -334,7 +337,7 @@ TEST_F(HostileInputTest, SameNamedTitlesAllReachTheOutputAndTheStatisticsAddUp) 
   struct Case {
     std::string label;
     std::vector<std::pair<std::string, std::string>> games;  // name, crc
-    std::vector<std::string> written;                         // sorted
+    std::vector<std::string> written;                        // sorted
   };
   const std::vector<Case> cases = {
       {"the first Dupe number is held",
@@ -414,8 +417,9 @@ TEST_F(HostileInputTest, GeneratedHostileInputsFinishInBoundedTime) {
       {"a megabyte of white space before the header's end tag",
        Text::replace_all(valid, header_end, std::string(1'000'000, ' ') + header_end), "Finished adding 1 titles", 5},
       {"a megabyte of white space in a CLRMamePro title",
-       clrmamepro("Spaces", "1", "game (\n\tname \"W (USA)\"" + std::string(1'000'000, ' ') +
-                                     "\n\trom ( name a" + std::string(100'000, ' ') + "size 1 crc 00000001 )\n)\n"),
+       clrmamepro("Spaces", "1",
+                  "game (\n\tname \"W (USA)\"" + std::string(1'000'000, ' ') + "\n\trom ( name a" +
+                      std::string(100'000, ' ') + "size 1 crc 00000001 )\n)\n"),
        "Finished adding 1 titles", 5},
       // The case as found: 16.7 s once in the scans for the first line and the header.
       {"50 megabytes without a line feed", "<?xml version=\"1.0\"?>" + std::string(50'000'000, 'x'),
@@ -531,7 +535,10 @@ TEST_F(HostileInputTest, HeaderTextReachesTheConsoleWithoutItsControlCharacters)
   };
   const std::vector<Case> cases = {
       {"escape sequence", "Desc\x1b]0;pwned\x07", "Desc]0;pwned"},
-      {"C1 control sequence introducer", "Au\xc2\x9b" "2J", "Au\\u009b2J"},
+      {"C1 control sequence introducer",
+       "Au\xc2\x9b"
+       "2J",
+       "Au\\u009b2J"},
       {"delete", "u\x7frl", "u\\x7frl"},
       {"next line", "1\xc2\x85", "1\\u0085"},
   };

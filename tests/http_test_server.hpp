@@ -24,10 +24,10 @@ namespace test_support {
 // One request as the server read it.
 struct HttpRequest {
   std::string method;
-  std::string target;  // as sent, still percent-encoded
-  std::string path;    // the target without its query, percent-decoded
+  std::string target;                          // as sent, still percent-encoded
+  std::string path;                            // the target without its query, percent-decoded
   std::map<std::string, std::string> headers;  // names in lower case
-  int count = 0;       // 1 for the first request of this path, 2 for the second, ...
+  int count = 0;                               // 1 for the first request of this path, 2 for the second, ...
 };
 
 // What the server does with one request.
@@ -52,8 +52,7 @@ struct HttpReply {
   // A redirect to `location` with `status` (301, 302, 307 or 308).
   static HttpReply redirect(std::string location, int status = 302);
   // A reply with `status`, `headers` and `body` as given (Content-Length is added).
-  static HttpReply answer(int status, std::string body,
-                          std::vector<std::pair<std::string, std::string>> headers = {});
+  static HttpReply answer(int status, std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   // Closes the connection after reading the request, without a byte of reply.
   static HttpReply drop();
   // A 200 reply whose headers announce all of `body` but which closes the connection after

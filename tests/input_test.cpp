@@ -1,5 +1,5 @@
-#include "modules/base/file_io.hpp"
 #include "modules/input.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,8 @@ class CheckInputTest : public testing::Test {
 
 TEST_F(CheckInputTest, HelpIsPrintedVerbatimOnStandardOutput) {
   const std::string expected = read_file(test_support::fixtures_dir() / "help.txt");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-h"}, {"--help"}, {"-?"}, {"x.dat", "-dh"}, {"--bogus", "-h"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"-?"}, {"x.dat", "-dh"}, {"--bogus", "-h"}}) {
     SCOPED_TRACE(args.back());
     const Outcome outcome = run(args);
     EXPECT_EQ(outcome.status, 0);
@@ -174,10 +174,10 @@ TEST_F(CheckInputTest, FlagsAndValues) {
   EXPECT_EQ(a.input_file_name, in_cwd("x.dat"));
   EXPECT_EQ(a.user_options, " (-cdlnoryz)");
 
-  const UserInput b = accepted({"--output=out dir", "--clonelist=My Clones.json", "--compilations=keep",
-                                "--trace=Sonic", "x.dat", "--labelmia", "--labelretro", "--originalheader",
-                                "--regionsplit", "--removesdat", "--reprocess", "--singlecpu", "--warnings",
-                                "--warningpause"});
+  const UserInput b =
+      accepted({"--output=out dir", "--clonelist=My Clones.json", "--compilations=keep", "--trace=Sonic", "x.dat",
+                "--labelmia", "--labelretro", "--originalheader", "--regionsplit", "--removesdat", "--reprocess",
+                "--singlecpu", "--warnings", "--warningpause"});
   EXPECT_EQ(b.output_folder_name, in_cwd("out dir"));
   EXPECT_TRUE(b.user_output_folder);
   EXPECT_TRUE(fs::is_directory("out dir"));
@@ -250,18 +250,20 @@ TEST_F(CheckInputTest, ExclusionLetters) {
       {{"x.dat", "--exclude=k"}, "k", {&UserInput::no_mia, &UserInput::label_mia}},
       {{"x.dat", "--exclude", "vuPproMmkgfeDdcBbAa"},
        "aAbBcdDefgkmMopPruv",
-       {&UserInput::no_applications, &UserInput::no_audio, &UserInput::no_bad_dumps, &UserInput::no_bios,
-        &UserInput::no_coverdiscs, &UserInput::no_demos, &UserInput::no_add_ons, &UserInput::no_educational,
-        &UserInput::no_aftermarket, &UserInput::no_games, &UserInput::no_mia, &UserInput::label_mia,
-        &UserInput::no_manuals, &UserInput::no_multimedia, &UserInput::no_bonus_discs, &UserInput::no_pirate,
-        &UserInput::no_preproduction, &UserInput::no_promotional, &UserInput::no_unlicensed, &UserInput::no_video}},
+       {&UserInput::no_applications, &UserInput::no_audio,         &UserInput::no_bad_dumps,
+        &UserInput::no_bios,         &UserInput::no_coverdiscs,    &UserInput::no_demos,
+        &UserInput::no_add_ons,      &UserInput::no_educational,   &UserInput::no_aftermarket,
+        &UserInput::no_games,        &UserInput::no_mia,           &UserInput::label_mia,
+        &UserInput::no_manuals,      &UserInput::no_multimedia,    &UserInput::no_bonus_discs,
+        &UserInput::no_pirate,       &UserInput::no_preproduction, &UserInput::no_promotional,
+        &UserInput::no_unlicensed,   &UserInput::no_video}},
   };
   const std::vector<bool UserInput::*> all = {
-      &UserInput::no_applications, &UserInput::no_audio,     &UserInput::no_bad_dumps,   &UserInput::no_bios,
-      &UserInput::no_coverdiscs,   &UserInput::no_demos,     &UserInput::no_add_ons,     &UserInput::no_educational,
-      &UserInput::no_aftermarket,  &UserInput::no_games,     &UserInput::no_mia,         &UserInput::no_manuals,
+      &UserInput::no_applications, &UserInput::no_audio,       &UserInput::no_bad_dumps, &UserInput::no_bios,
+      &UserInput::no_coverdiscs,   &UserInput::no_demos,       &UserInput::no_add_ons,   &UserInput::no_educational,
+      &UserInput::no_aftermarket,  &UserInput::no_games,       &UserInput::no_mia,       &UserInput::no_manuals,
       &UserInput::no_multimedia,   &UserInput::no_bonus_discs, &UserInput::no_pirate,    &UserInput::no_preproduction,
-      &UserInput::no_promotional,  &UserInput::no_unlicensed, &UserInput::no_video,      &UserInput::label_mia};
+      &UserInput::no_promotional,  &UserInput::no_unlicensed,  &UserInput::no_video,     &UserInput::label_mia};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.excludes);
     const UserInput input = accepted(c.args);
@@ -421,8 +423,9 @@ TEST_F(CheckInputTest, UserConfigFile) {
   ASSERT_TRUE(missing.input);
   EXPECT_EQ(missing.input->user_config, "");
   // The long temporary path wraps the message; compare its words.
-  EXPECT_EQ(Text::replace_all(missing.err, "\n  ", " "), WARNING + "• The user config file you specified, " + BOLD + in_cwd("other.yaml") + BOLD_END +
-                             ", doesn't exist. Using the default config/user-config.yaml." + RESET + "\n");
+  EXPECT_EQ(Text::replace_all(missing.err, "\n  ", " "),
+            WARNING + "• The user config file you specified, " + BOLD + in_cwd("other.yaml") + BOLD_END +
+                ", doesn't exist. Using the default config/user-config.yaml." + RESET + "\n");
 }
 
 TEST_F(CheckInputTest, TraceCheck) {
@@ -478,17 +481,17 @@ TEST_F(CheckInputTest, EachTitleKindIsOneLetterOneSetOneStatisticsLineAndOneRepo
     std::string report_heading;
   };
   const Case cases[] = {
-      {'a', &UserInput::no_applications, "Applications", "applications_removes", "-  Applications removed: ",
-       "APPLICATION REMOVES"},
+      {'a', &UserInput::no_applications, "Applications", "applications_removes",
+       "-  Applications removed: ", "APPLICATION REMOVES"},
       {'A', &UserInput::no_audio, "Audio (might include game soundtracks)", "audio_removes",
        "-  Audio titles removed: ", "AUDIO REMOVES"},
       {'b', &UserInput::no_bad_dumps, "Bad dumps", "bad_dumps_removes", "-  Bad dumps removed: ", "BAD DUMP REMOVES"},
-      {'B', &UserInput::no_bios, "BIOS and other chips", "bios_removes", "-  BIOSes and other chips removed: ",
-       "BIOS AND OTHER CHIP REMOVES"},
+      {'B', &UserInput::no_bios, "BIOS and other chips", "bios_removes",
+       "-  BIOSes and other chips removed: ", "BIOS AND OTHER CHIP REMOVES"},
       {'c', &UserInput::no_coverdiscs, "Coverdiscs (discs on the front of magazines)", "coverdiscs_removes",
        "-  Coverdiscs removed: ", "COVERDISC REMOVES"},
-      {'d', &UserInput::no_demos, "Demos, kiosks, and samples", "demos_removes", "-  Demos removed: ",
-       "DEMO, KIOSK, AND SAMPLE REMOVES"},
+      {'d', &UserInput::no_demos, "Demos, kiosks, and samples", "demos_removes",
+       "-  Demos removed: ", "DEMO, KIOSK, AND SAMPLE REMOVES"},
       {'D', &UserInput::no_add_ons, "Add-ons (expansion packs, additional material)", "add_ons_removes",
        "-  Add-on titles removed: ", "ADD-ON REMOVES"},
       {'e', &UserInput::no_educational, "Educational titles", "educational_removes",
@@ -500,8 +503,8 @@ TEST_F(CheckInputTest, EachTitleKindIsOneLetterOneSetOneStatisticsLineAndOneRepo
       {'m', &UserInput::no_manuals, "Manuals", "manuals_removes", "-  Manuals removed: ", "MANUAL REMOVES"},
       {'M', &UserInput::no_multimedia, "Multimedia titles (might include games)", "multimedia_removes",
        "-  Multimedia titles removed: ", "MULTIMEDIA REMOVES"},
-      {'o', &UserInput::no_bonus_discs, "Bonus discs", "bonus_discs_removes", "-  Bonus discs removed: ",
-       "BONUS DISC REMOVES"},
+      {'o', &UserInput::no_bonus_discs, "Bonus discs", "bonus_discs_removes",
+       "-  Bonus discs removed: ", "BONUS DISC REMOVES"},
       {'p', &UserInput::no_pirate, "Pirate titles", "pirate_removes", "-  Pirate titles removed: ", "PIRATE REMOVES"},
       {'P', &UserInput::no_preproduction, "Preproduction titles (alphas, betas, prototypes)", "preproduction_removes",
        "-  Preproduction titles removed: ", "PREPRODUCTION REMOVES"},

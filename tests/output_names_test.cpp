@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 TEST(OutputNames, OutputFileNamesFitAndAreNeverHidden) {
   const std::string tail = " (Pellix 2024-03-09 17-05-42) (1,234) (-n).dat";
-  const std::string wide = "\xC3\xA9";              // two bytes
-  const std::string wider = "\xE9\xA2\xA8";         // three bytes
+  const std::string wide = "\xC3\xA9";            // two bytes
+  const std::string wider = "\xE9\xA2\xA8";       // three bytes
   const std::string widest = "\xF0\x9F\x8E\xAE";  // four bytes
   const auto repeated = [](const std::string& piece, int count) {
     std::string text;
@@ -40,7 +40,11 @@ TEST(OutputNames, OutputFileNamesFitAndAreNeverHidden) {
       {"leading dots go", ".hidden", "1", 255, "hidden (1)" + tail},
       {"a name of dots only", "..", "..", 255, "Unknown (..)" + tail},
       {"dots inside stay", "a.b..c", "..", 255, "a.b..c (..)" + tail},
-      {"separators and controls", "a/b\\c\x01" "d\xC2\x9B" "e", "1/2", 255, "a-b-c-d-e (1-2)" + tail},
+      {"separators and controls",
+       "a/b\\c\x01"
+       "d\xC2\x9B"
+       "e",
+       "1/2", 255, "a-b-c-d-e (1-2)" + tail},
       {"long name is cut", std::string(300, 'N'), "1", 255, std::string(255 - 4 - tail.size(), 'N') + " (1)" + tail},
       {"cut leaves no space at the end", std::string(20, 'N') + std::string(10, ' ') + "M", "1", tail.size() + 4 + 25,
        std::string(20, 'N') + " (1)" + tail},

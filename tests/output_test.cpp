@@ -239,12 +239,15 @@ TEST(WriteFiles, DupeNumbersOfLocalNamesNeverTakeANameInUse) {
     std::vector<std::string> written;                         // sorted
   };
   const std::vector<Case> cases = {
-      {"plain repeats", {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi"}},
+      {"plain repeats",
+       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi"}},
        {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
       {"another title's local name holds the first number",
-       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi (Dupe 1)"}}, {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
+       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"C (Japan)", "Hi (Dupe 1)"}},
+       {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
       {"a title without a local name holds the first number",
-       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"Hi (Dupe 1)", ""}}, {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
+       {{"A (Japan)", "Hi"}, {"B (Japan)", "Hi"}, {"Hi (Dupe 1)", ""}},
+       {"Hi", "Hi (Dupe 1)", "Hi (Dupe 2)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -350,9 +353,9 @@ TEST(WriteFiles, OriginalHeaderLinesAreWrittenWellFormed) {
        "\t\t<url>http://example.invalid/?a=1&amp;b=2</url>\n", escaped},
       {"the end of a CDATA section in text", "\t\t<description>A ]]> B</description>", "<datafile>",
        "\t\t<description>A ]]&gt; B</description>\n", escaped},
-      {"references XML does not know",
-       "\t\t<comment>&eacute; &LT; &unknown; &#0; &#38; &amp; &#x1F600;</comment>", "<datafile>",
-       "\t\t<comment>\xC3\xA9 &lt; &amp;unknown; \xEF\xBF\xBD &#38; &amp; &#x1F600;</comment>\n", escaped},
+      {"references XML does not know", "\t\t<comment>&eacute; &LT; &unknown; &#0; &#38; &amp; &#x1F600;</comment>",
+       "<datafile>", "\t\t<comment>\xC3\xA9 &lt; &amp;unknown; \xEF\xBF\xBD &#38; &amp; &#x1F600;</comment>\n",
+       escaped},
       {"angle brackets in text and in a value", "\t\t<comment a=\"<x>&\">1 < 2</comment>", "<datafile>",
        "\t\t<comment a=\"&lt;x>&amp;\">1 &lt; 2</comment>\n", escaped},
       {"comments and CDATA stay as they are",
@@ -474,7 +477,6 @@ TEST(WriteFiles, NamesLists) {
   config.system_exclusions_options = {SettingsEntry::map(OVERRIDE_OPTIONS_KEY, "false")};
   write_one(groups_of({make_title("Removed (USA)", "r")}), config, dat, " (Removed titles)");
   EXPECT_EQ(read_file(comparison(out.path(), "Test - Writer (Removed titles) names.txt")), "user/Removed (USA)\n");
-
 }
 
 TEST(WriteFiles, FileNamesOutsideTestMode) {
@@ -536,8 +538,7 @@ TEST(WriteFiles, OverlongNamesAreShortenedForTheDatItsNamesListAndACounter) {
   {
     ConsoleCapture quiet;
     for (int run = 0; run < 2; ++run) {
-      WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat,
-                            "2024-03-09 17-05-42");
+      WriteFiles::write_dat(groups_of({make_title("A (USA)", "a")}), QuickLookup{}, config, dat, "2024-03-09 17-05-42");
     }
   }
   const std::vector<std::string> files = files_in(out.path());
@@ -735,15 +736,32 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
     std::string written_name;             // the name the file and the names list then carry
   };
   const std::vector<Case> cases = {
-      {"local name with a C0 control", [](DatNode& t) { t.local_name = "Loc\x01" "al"; }, "Local"},
+      {"local name with a C0 control",
+       [](DatNode& t) {
+         t.local_name =
+             "Loc\x01"
+             "al";
+       },
+       "Local"},
       {"local name with a Latin-1 byte", [](DatNode& t) { t.local_name = "Caf\xe9"; }, "Caf" + fffd},
       {"description with NUL", [](DatNode& t) { t.description = std::string("De\0sc", 5); }, "Description (USA)"},
-      {"attribute with U+FFFF", [](DatNode& t) { t.tag_attribs = {{"id", "7\xef\xbf\xbf"}}; }, "Attribute (USA)"},
+      {"attribute with U+FFFF",
+       [](DatNode& t) {
+         t.tag_attribs = {{"id", "7\xef\xbf\xbf"}};
+       },
+       "Attribute (USA)"},
       {"unrecognised child with an escape", [](DatNode& t) { t.unrecognized_children = {"<note>\x1b[1m</note>"}; },
        "Child (USA)"},
       {"category with a control", [](DatNode& t) { t.categories = {"Ga\x02mes"}; }, "Category (USA)"},
       {"ROM name with a control", [](DatNode& t) { t.roms[0].name = "r\x03.bin"; }, "Rom (USA)"},
-      {"attribute name with a control", [](DatNode& t) { t.tag_attribs = {{"i\x04" "d", "7"}}; }, "Key (USA)"},
+      {"attribute name with a control",
+       [](DatNode& t) {
+         t.tag_attribs = {
+             {"i\x04"
+              "d",
+              "7"}};
+       },
+       "Key (USA)"},
       {"element name with a control", [](DatNode& t) { t.tag_name = "ga\x05me"; }, "Element (USA)"},
       {"ROM element name with a control", [](DatNode& t) { t.roms[0].type = "r\x06om"; }, "Type (USA)"},
   };
@@ -780,8 +798,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
 
   const std::string listed = read_file(comparison(out.path(), "Test - Writer names.txt"));
   const std::string console = test_support::squash(written.console);
-  EXPECT_NE(console.find("These titles in the output DAT held characters that XML files can't hold"),
-            std::string::npos)
+  EXPECT_NE(console.find("These titles in the output DAT held characters that XML files can't hold"), std::string::npos)
       << console;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -818,7 +835,10 @@ TEST(WriteFiles, ManyThreadsWriteWhatOneThreadWrites) {
         title.group_name = titles[titles.size() - 2]->group_name;
       }
       if (n % 7 == 3) {
-        title.local_name = "Loc\x01" "al " + number;
+        title.local_name =
+            "Loc\x01"
+            "al " +
+            number;
         title.description = "Desc\x02ription " + number;
       }
       if (n % 9 == 2) title.roms[0].mia = "yes";
@@ -930,18 +950,26 @@ TEST(WriteFiles, RepeatedAttributesAreWrittenOnce) {
     std::string start_tag;
   };
   const std::vector<Case> cases = {
-      {"none repeated", {{"id", "1"}, {"status", "verified"}}, false,
+      {"none repeated",
+       {{"id", "1"}, {"status", "verified"}},
+       false,
        "<game name=\"Title (USA)\" id=\"1\" status=\"verified\">"},
-      {"a repeated id keeps the first", {{"id", "1"}, {"status", "a"}, {"id", "2"}}, false,
+      {"a repeated id keeps the first",
+       {{"id", "1"}, {"status", "a"}, {"id", "2"}},
+       false,
        "<game name=\"Title (USA)\" id=\"1\" status=\"a\">"},
       {"the writer's own name", {{"name", "Other"}, {"id", "1"}}, false, "<game name=\"Title (USA)\" id=\"1\">"},
-      {"the writer's own cloneof", {{"cloneof", "Other"}}, true,
+      {"the writer's own cloneof",
+       {{"cloneof", "Other"}},
+       true,
        "<game name=\"Title (USA)\" cloneof=\"Parent (USA)\">"},
-      {"many attributes", [] {
+      {"many attributes",
+       [] {
          TagAttribs many;
          for (int n = 0; n < 40; ++n) many.emplace_back("a" + std::to_string(n % 20), std::to_string(n));
          return many;
-       }(), false, ""},
+       }(),
+       false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

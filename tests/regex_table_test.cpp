@@ -31,8 +31,7 @@ std::vector<std::string> program_data_codes() {
   std::ifstream in(file);
   if (in) {
     auto data = nlohmann::ordered_json::parse(in, nullptr, false);
-    if (data.is_object() && data.contains("languages") && data["languages"].is_object() &&
-        !data["languages"].empty()) {
+    if (data.is_object() && data.contains("languages") && data["languages"].is_object() && !data["languages"].empty()) {
       std::vector<std::string> codes;
       for (const auto& [name, code] : data["languages"].items()) codes.push_back(code.get<std::string>());
       return codes;
@@ -95,12 +94,34 @@ TEST(RegexTableTest, TuplesHoldTheNamedPatternsInOrder) {
   EXPECT_EQ(r.pal, (PatternTuple{r.pal_1, r.pal_2, r.ntsc_pal}));
   EXPECT_EQ(r.pal_60hz, (PatternTuple{r.pal_60}));
   EXPECT_EQ(r.secam, (PatternTuple{r.secam_1, r.secam_2}));
-  PatternTuple versions{r.nintendo_mastering_code, r.nintendo_3ds_product_code, r.fmtowns_version,
-                        r.dreamcast_version, r.version, r.long_version, r.famicom_disk_system_version,
-                        r.hyperscan_version, r.revision, r.sega_panasonic_ring_code, r.sega_ringedge_serial,
-                        r.nec_mastering_code, r.ps_firmware, r.ps1_2_id, r.ps3_id, r.ps3_digital_id, r.ps4_id,
-                        r.ps5_id, r.psp_id, r.ps_vita_id, r.benesse_id, r.beta, r.alpha, r.proto, r.preprod,
-                        r.dev, r.build, r.alt};
+  PatternTuple versions{r.nintendo_mastering_code,
+                        r.nintendo_3ds_product_code,
+                        r.fmtowns_version,
+                        r.dreamcast_version,
+                        r.version,
+                        r.long_version,
+                        r.famicom_disk_system_version,
+                        r.hyperscan_version,
+                        r.revision,
+                        r.sega_panasonic_ring_code,
+                        r.sega_ringedge_serial,
+                        r.nec_mastering_code,
+                        r.ps_firmware,
+                        r.ps1_2_id,
+                        r.ps3_id,
+                        r.ps3_digital_id,
+                        r.ps4_id,
+                        r.ps5_id,
+                        r.psp_id,
+                        r.ps_vita_id,
+                        r.benesse_id,
+                        r.beta,
+                        r.alpha,
+                        r.proto,
+                        r.preprod,
+                        r.dev,
+                        r.build,
+                        r.alt};
   EXPECT_EQ(r.versions, versions);
   EXPECT_EQ(r.versions.size(), 28u);
   // The members are the named objects themselves, so identity tells them apart.
@@ -233,9 +254,7 @@ TEST(RegexTableTest, PatternsMatchTheirTags) {
   }
 }
 
-TEST(RegexTableTest, InvalidLanguageAlternationIsRefused) {
-  EXPECT_THROW(Regex("En|Fr("), RegexError);
-}
+TEST(RegexTableTest, InvalidLanguageAlternationIsRefused) { EXPECT_THROW(Regex("En|Fr("), RegexError); }
 
 TEST(RegexTableTest, LanguagePatternFindsWhatTheFullAlternationFinds) {
   const std::string full = alternation(program_data_codes());
@@ -243,12 +262,32 @@ TEST(RegexTableTest, LanguagePatternFindsWhatTheFullAlternationFinds) {
   const Pattern long_form(R"re(\((()re" + full + R"re()(,\s?)?)*\))re");
   // The table shows the expression built from the alternation it was given.
   EXPECT_EQ(regex.languages->expression(), long_form.expression());
-  const std::vector<std::string> subjects = {
-      "Title (Europe) (En,Fr,De)", "Title (En+Fr)", "Title (En+En+En)", "Title (En+Fr+De)", "Title (En, Fr)",
-      "Title ()", "Title (En,)", "Title (Fr-CA,En)", "Title (En) (Fr,De)", "Title (EnFr)", "Title (En ,Fr)",
-      "Title (En,\u00a0Fr)", "Title (Zh-Hans+En)", "Title (En+)", "Title (+En)", "Title (En,Fr (Ja)",
-      "Title (En-GB,Pt-BR)", "Title (En-G)", "Title (USA) (En,Ja) (Rev 1)", "(En)(Fr)", "Title (en)",
-      "Title (En,,Fr)", "Title (En+En+En+En)", "Title ((En))", "Title (En", "Title (Disc 1) (Zh-Hant,Ko)"};
+  const std::vector<std::string> subjects = {"Title (Europe) (En,Fr,De)",
+                                             "Title (En+Fr)",
+                                             "Title (En+En+En)",
+                                             "Title (En+Fr+De)",
+                                             "Title (En, Fr)",
+                                             "Title ()",
+                                             "Title (En,)",
+                                             "Title (Fr-CA,En)",
+                                             "Title (En) (Fr,De)",
+                                             "Title (EnFr)",
+                                             "Title (En ,Fr)",
+                                             "Title (En,\u00a0Fr)",
+                                             "Title (Zh-Hans+En)",
+                                             "Title (En+)",
+                                             "Title (+En)",
+                                             "Title (En,Fr (Ja)",
+                                             "Title (En-GB,Pt-BR)",
+                                             "Title (En-G)",
+                                             "Title (USA) (En,Ja) (Rev 1)",
+                                             "(En)(Fr)",
+                                             "Title (en)",
+                                             "Title (En,,Fr)",
+                                             "Title (En+En+En+En)",
+                                             "Title ((En))",
+                                             "Title (En",
+                                             "Title (Disc 1) (Zh-Hant,Ko)"};
   for (const std::string& subject : subjects) {
     SCOPED_TRACE(subject);
     std::optional<RegexMatch> expected = long_form.search(subject);

@@ -123,11 +123,15 @@ TEST(Report, EachReportOfARunGetsItsOwnFileThatFits) {
     std::vector<std::string> expected;  // the files, in writing order; empty: only the checks below
   };
   const std::vector<Case> cases = {
-      {"two DATs of one name and version in one second", "Sys", false,
+      {"two DATs of one name and version in one second",
+       "Sys",
+       false,
        {"Sys (1.0) (Pellix 2024-03-09 17-05-42) report.txt", "Sys (1.0) (Pellix 2024-03-09 17-05-42) (2) report.txt",
         "Sys (1.0) (Pellix 2024-03-09 17-05-42) (3) report.txt"}},
       {"the same in test mode", "Sys", true, {"Sys report.txt", "Sys (2) report.txt", "Sys (3) report.txt"}},
-      {"a hidden name", "..Sys", false,
+      {"a hidden name",
+       "..Sys",
+       false,
        {"Sys (1.0) (Pellix 2024-03-09 17-05-42) report.txt", "Sys (1.0) (Pellix 2024-03-09 17-05-42) (2) report.txt",
         "Sys (1.0) (Pellix 2024-03-09 17-05-42) (3) report.txt"}},
       {"a name too long for a file name", std::string(400, 'S'), false, {}},

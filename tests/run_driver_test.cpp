@@ -109,25 +109,31 @@ TEST(SummaryTest, FormsInOrder) {
       {"region split", split,
        "• Finished processing " + b + "\"/in/x.dat\"" + be + "in 3.20s. DATs have been created in the " + b +
            "\"/out\"" + be + " folder."},
-      {"titles added", added,
-       "• Finished adding 12,345 titles to " + b + "/out/x (Pellix).dat\"" + be + " in 0.46s."},
+      {"titles added", added, "• Finished adding 12,345 titles to " + b + "/out/x (Pellix).dat\"" + be + " in 0.46s."},
       {"titles added to standard output", added_stdout, "• Finished adding 12,345 titles in 0.46s."},
       {"one file from a folder", one_in_folder,
-       "• Finished processing 1 file in the " + b + "\"/in\"" + be + " folder in 1.00s. Any DATs that have been "
-       "created are in the " + b + "\"/out\"" + be + " folder."},
+       "• Finished processing 1 file in the " + b + "\"/in\"" + be +
+           " folder in 1.00s. Any DATs that have been "
+           "created are in the " +
+           b + "\"/out\"" + be + " folder."},
       {"wildcard names its parent folder", two_wildcard,
-       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. Any DATs that have been "
-       "created are in the " + b + "\"/out\"" + be + " folder."},
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be +
+           " folder in 1.00s. Any DATs that have been "
+           "created are in the " +
+           b + "\"/out\"" + be + " folder."},
       {"single file with nothing written", nothing, ""},
       {"nothing written from a folder", none_in_folder,
-       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
-       "created."},
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be +
+           " folder in 1.00s. No DAT file has been "
+           "created."},
       {"nothing written, standard output", none_to_stdout,
-       "• Finished processing 2 files in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
-       "created."},
+       "• Finished processing 2 files in the " + b + "\"/in\"" + be +
+           " folder in 1.00s. No DAT file has been "
+           "created."},
       {"region split of a folder's one DAT, nothing written", one_skipped_from_folder,
-       "• Finished processing 1 file in the " + b + "\"/in\"" + be + " folder in 1.00s. No DAT file has been "
-       "created."},
+       "• Finished processing 1 file in the " + b + "\"/in\"" + be +
+           " folder in 1.00s. No DAT file has been "
+           "created."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,10 +242,11 @@ TEST(QuickLookupTest, PartsFollowTheStagesThatReadThem) {
   const Case cases[] = {
       {"nothing reads the lookup", &empty, [](Config&) {}, false, false},
       {"clone list variants", &with_variants, [](Config&) {}, true, false},
-      {"variants without 1G1R are not applied", &with_variants, [](Config& c) { c.user_input.no_1g1r = true; },
-       false, false},
+      {"variants without 1G1R are not applied", &with_variants, [](Config& c) { c.user_input.no_1g1r = true; }, false,
+       false},
       {"global include", &empty, [](Config& c) { c.global_include = {"Game"}; }, true, false},
-      {"system include", &empty, [](Config& c) { c.system_include.push_back(SettingsEntry::text("Game")); }, true, false},
+      {"system include", &empty, [](Config& c) { c.system_include.push_back(SettingsEntry::text("Game")); }, true,
+       false},
       {"includes without overrides are not applied", &empty,
        [](Config& c) {
          c.global_include = {"Game"};
@@ -362,4 +369,3 @@ TEST(FailureKind, PlainDescriptionsOfTheKindsOfFailure) {
     }
   }
 }
-

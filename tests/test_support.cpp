@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -94,9 +94,9 @@ TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   std::random_device device;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = fs::temp_directory_path() /
-                         ("pellix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-                          std::to_string(device() % 100000));
+    fs::path candidate =
+        fs::temp_directory_path() / ("pellix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+                                     std::to_string(device() % 100000));
     if (fs::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -110,8 +110,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-CommandResult run_command(const std::vector<std::string>& args, const fs::path& working_dir,
-                          const std::string& input) {
+CommandResult run_command(const std::vector<std::string>& args, const fs::path& working_dir, const std::string& input) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();

@@ -36,16 +36,28 @@ inline std::string region_pattern(const std::vector<std::string>& regions) {
 
 inline Config make_config() {
   Config config;
-  const std::vector<std::string> codes = {"En(?:-US|-GB)?", "Fr(?:-CA)?", "De", "Es(?:-XL)?", "It", "Nl", "Ja",
-                                          "Sv",             "Da",         "Pt(?:-BR|-PT)?", "No", "Fi", "Ru", "Pl",
-                                          "Ko",             "Zh(?:-Hans|-Hant)?"};
-  config.region_order_default = {"USA",   "Europe", "Japan",     "World",     "Germany", "France",
-                                 "Asia",  "Korea",  "Australia", "China",     "Italy",   "Spain",
-                                 "Taiwan", "UK",    "United Kingdom", "Russia", "Netherlands", "Canada",
-                                 "Brazil", "Sweden", "Scandinavia", "Hong Kong"};
+  const std::vector<std::string> codes = {"En(?:-US|-GB)?",
+                                          "Fr(?:-CA)?",
+                                          "De",
+                                          "Es(?:-XL)?",
+                                          "It",
+                                          "Nl",
+                                          "Ja",
+                                          "Sv",
+                                          "Da",
+                                          "Pt(?:-BR|-PT)?",
+                                          "No",
+                                          "Fi",
+                                          "Ru",
+                                          "Pl",
+                                          "Ko",
+                                          "Zh(?:-Hans|-Hant)?"};
+  config.region_order_default = {"USA",    "Europe", "Japan",          "World",    "Germany",     "France",
+                                 "Asia",   "Korea",  "Australia",      "China",    "Italy",       "Spain",
+                                 "Taiwan", "UK",     "United Kingdom", "Russia",   "Netherlands", "Canada",
+                                 "Brazil", "Sweden", "Scandinavia",    "Hong Kong"};
   config.regex = std::make_shared<Regex>(language_alternation(codes));
-  config.regex->region_order_default =
-      std::make_shared<const Pattern>(region_pattern(config.region_order_default));
+  config.regex->region_order_default = std::make_shared<const Pattern>(region_pattern(config.region_order_default));
   config.sanitized_characters = {":", "\\", "/", "<", ">", "\"", "|", "?", "*"};
   config.tags_ignore = {{R"(\((?:Wii U |Wii )?Virtual Console\))", "regex"},
                         {"(SGB Enhanced)", "string"},

@@ -29,9 +29,9 @@ TEST(TraceEnable, FindsTracedTitlesIgnoringCase) {
     bool expected;
   };
   const Case cases[] = {
-      {"GAME B", true},          {"game b", true},     {"Game B \\(USA\\)", true}, {"^game b", true},
-      {"game c", false},         {"\\(japan\\)", false}, {"", false},
-      {"\\bGAME\\s+A\\b", true},  // upper-case letters inside an escape sequence survive lower-casing
+      {"GAME B", true},       {"game b", true}, {"Game B \\(USA\\)", true}, {"^game b", true}, {"game c", false},
+      {"\\(japan\\)", false}, {"", false},      {"\\bGAME\\s+A\\b", true},  // upper-case letters inside an escape
+                                                                            // sequence survive lower-casing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -61,15 +61,21 @@ TEST(TraceMessages, TextsAreFixedByCode) {
       {"REF0016", {"2", "game"}, Font::warning_bold + "Top superset title for tag free name game: 2"},
       {"REF0019", {}, Font::success_bold + "ACTION: Clone assignments (might be reassigned later):"},
       {"REF0028", {"En, Fr"}, "Compare languages\nUser language order: En, Fr"},
-      {"REF0054", {}, "ACTION: Removing title found in clone list " + Font::bold + "Removes" + Font::bold_end + " object:"},
-      {"REF0067", {},
+      {"REF0054",
+       {},
+       "ACTION: Removing title found in clone list " + Font::bold + "Removes" + Font::bold_end + " object:"},
+      {"REF0067",
+       {},
        "Original unmodified group: \n\nVirtual titles are marked with a :V:, the original compilation title is after the •"},
-      {"REF0072", {"USA", "It's"},
+      {"REF0072",
+       {"USA", "It's"},
        "Looking for this ideal combination: " + Font::bold + "['USA', \"It's\"]" + Font::bold_end + "\n\nFound:"},
-      {"REF0114", {},
+      {"REF0114",
+       {},
        "ACTION: Found a superset assigned as a both a parent and clone. Setting title with the superset as a parent to "
        "the superset's parent to resolve the conflict:"},
-      {"REF0135", {"Game (USA)", "1234abcd", "game.bin"},
+      {"REF0135",
+       {"Game (USA)", "1234abcd", "game.bin"},
        "ACTION: ROM tagged as MIA due to CRC and name match in " + Font::bold + "Game (USA)" + Font::bold_end +
            " (CRC: 1234abcd, name: game.bin):"},
       {"REF0140", {}, "Group after comparing World titles to USA, Europe, or Japan:"},
@@ -98,8 +104,9 @@ TEST(TraceTitle, PrintsHeaderDistinctSortedTitlesAndPause) {
   ConsoleCapture capture;
   TraceTools::trace_title("REF0001", {}, titles);
   const std::string styled = capture.text();
-  EXPECT_NE(styled.find(Font::bold + Font::underline + "REF0001" + Font::end + ": Original unmodified group:" + Font::end),
-            std::string::npos)
+  EXPECT_NE(
+      styled.find(Font::bold + Font::underline + "REF0001" + Font::end + ": Original unmodified group:" + Font::end),
+      std::string::npos)
       << styled;
   const std::string out = without_escapes(styled);
   EXPECT_EQ(out.find("\nREF0001: Original unmodified group:\n\n• Alpha (Europe)\n"), 0u) << out;

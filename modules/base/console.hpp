@@ -19,9 +19,9 @@
 // Console formatting codes (ANSI escape sequences); empty where the console lacks them.
 // Filled once when the program loads; never use them in static initializers of other files.
 struct Font {
-  static const std::string success, success_bold, warning, warning_bold, error, error_bold, heading,
-      heading_bold, subheading, subheading_bold, disabled, bold, bold_end, italic, italic_end,
-      underline, underline_end, plain, end, overwrite;
+  static const std::string success, success_bold, warning, warning_bold, error, error_bold, heading, heading_bold,
+      subheading, subheading_bold, disabled, bold, bold_end, italic, italic_end, underline, underline_end, plain, end,
+      overwrite;
   // Short names used inside message texts.
   static const std::string &b, &be, &d, &i, &ie, &u, &ue;
 };
@@ -88,9 +88,16 @@ namespace format_detail {
 template <class T>
 concept TextLike = std::convertible_to<const T&, std::string_view>;
 template <class T>
-concept MapLike = requires { typename T::key_type; typename T::mapped_type; } && std::ranges::range<T>;
+concept MapLike = requires {
+  typename T::key_type;
+  typename T::mapped_type;
+}
+&&std::ranges::range<T>;
 template <class T>
-concept SetLike = requires { typename T::key_type; } && !MapLike<T> && std::ranges::range<T>;
+concept SetLike = requires {
+  typename T::key_type;
+}
+&&!MapLike<T> && std::ranges::range<T>;
 template <class T>
 concept Collection = std::ranges::range<T> && !TextLike<T>;
 template <class T>

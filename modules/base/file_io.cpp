@@ -150,7 +150,8 @@ FileError::FileError(std::error_code code, const fs::path& path)
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
 #ifdef _WIN32
-    const int written = ::_write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+    const int written =
+        ::_write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
 #else
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
 #endif

@@ -161,8 +161,7 @@ class InsertionOrderedMap {
 
   // Removes the entry of `key`; returns the number removed (0 or 1).
   template <class K>
-    requires(!std::is_convertible_v<const K&, const_iterator>)
-  size_type erase(const K& key) {
+  requires(!std::is_convertible_v<const K&, const_iterator>) size_type erase(const K& key) {
     auto found = index_.find(key);
     if (found == index_.end()) return 0;
     auto entry = found->second;
@@ -186,7 +185,9 @@ class InsertionOrderedMap {
   }
 
   // Equal when both hold the same entries in the same order.
-  friend bool operator==(const InsertionOrderedMap& a, const InsertionOrderedMap& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const InsertionOrderedMap& a, const InsertionOrderedMap& b) {
+    return a.entries_ == b.entries_;
+  }
 
  private:
   void rebuild_index() {

@@ -18,8 +18,8 @@ pcre2_code* compile(std::string_view expression, bool ignore_case, std::string* 
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
   uint32_t options = COMPILE_OPTIONS | (ignore_case ? PCRE2_CASELESS : 0);
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
-                                   options, &error_code, &error_offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), options,
+                                   &error_code, &error_offset, nullptr);
   if (code == nullptr && error != nullptr) {
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(error_code, buffer, sizeof(buffer));
@@ -153,8 +153,8 @@ RequiredTexts required_texts(std::string_view expression) {
   RequiredTexts result;
   std::string run;
   std::string best;
-  std::size_t atoms = 0;       // atoms read in this branch
-  bool run_leading = false;    // `run` began with the branch's first atom
+  std::size_t atoms = 0;     // atoms read in this branch
+  bool run_leading = false;  // `run` began with the branch's first atom
   bool best_leading = false;
   bool literal_atom = false;  // the last atom is the last character of `run`
   bool any_atom = false;      // there is an atom a quantifier may follow
@@ -446,8 +446,7 @@ inline int Pattern::engine_match(std::string_view subject, std::size_t offset, u
   return first_searches(subject, offset, options, machine != nullptr);
 }
 
-int Pattern::first_searches(std::string_view subject, std::size_t offset, unsigned options,
-                            bool machine_failed) const {
+int Pattern::first_searches(std::string_view subject, std::size_t offset, unsigned options, bool machine_failed) const {
   const pcre2_code* interpreted = code();
   Engine& engine = *engine_;
   pcre2_match_data* data = scratch.get(engine.group_count + 1);
@@ -501,9 +500,7 @@ bool Pattern::contains(std::string_view subject) const {
   return engine_match(subject, 0, 0) > 0;
 }
 
-std::optional<RegexMatch> Pattern::match(std::string_view subject) const {
-  return run(subject, 0, PCRE2_ANCHORED);
-}
+std::optional<RegexMatch> Pattern::match(std::string_view subject) const { return run(subject, 0, PCRE2_ANCHORED); }
 
 bool Pattern::full_match(std::string_view subject) const {
   return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED).has_value();
@@ -542,8 +539,7 @@ std::vector<std::string> Pattern::find_all_text(std::string_view subject) const 
 namespace {
 
 // Expands \N, \NN and ${N} group references of a replacement text against one match.
-void expand_replacement(std::string& out, std::string_view replacement, std::string_view subject,
-                        const RegexMatch& m) {
+void expand_replacement(std::string& out, std::string_view replacement, std::string_view subject, const RegexMatch& m) {
   for (std::size_t i = 0; i < replacement.size(); ++i) {
     char c = replacement[i];
     if (c == '\\' && i + 1 < replacement.size()) {

@@ -394,15 +394,16 @@ constexpr std::size_t LONGEST_NAME =
 
 // Numeric references to 128-159 name the characters that the Windows-1252 code page puts there;
 // 0 stands for a position that code page leaves empty (the number is then taken as it is).
-constexpr char32_t WINDOWS_1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t WINDOWS_1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 const NamedReference* find_named(std::string_view name) {
   const auto* end = std::end(NAMED_REFERENCES);
-  const auto* found = std::lower_bound(std::begin(NAMED_REFERENCES), end, name,
-                                       [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
+  const auto* found =
+      std::lower_bound(std::begin(NAMED_REFERENCES), end, name,
+                       [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
   return (found != end && found->name == name) ? found : nullptr;
 }
 

@@ -103,21 +103,14 @@ bool CloneListData::has(const CloneListJson& object, std::string_view key) { ret
 
 bool CloneListData::truthy(const CloneListJson& value) {
   switch (value.type()) {
-    case CloneListJson::value_t::boolean:
-      return value.get<bool>();
-    case CloneListJson::value_t::number_integer:
-      return value.get<std::int64_t>() != 0;
-    case CloneListJson::value_t::number_unsigned:
-      return value.get<std::uint64_t>() != 0;
-    case CloneListJson::value_t::number_float:
-      return value.get<double>() != 0.0;
-    case CloneListJson::value_t::string:
-      return !value.get_ref<const std::string&>().empty();
+    case CloneListJson::value_t::boolean: return value.get<bool>();
+    case CloneListJson::value_t::number_integer: return value.get<std::int64_t>() != 0;
+    case CloneListJson::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+    case CloneListJson::value_t::number_float: return value.get<double>() != 0.0;
+    case CloneListJson::value_t::string: return !value.get_ref<const std::string&>().empty();
     case CloneListJson::value_t::array:
-    case CloneListJson::value_t::object:
-      return !value.empty();
-    default:
-      return false;
+    case CloneListJson::value_t::object: return !value.empty();
+    default: return false;
   }
 }
 
@@ -162,12 +155,9 @@ NameType CloneListData::name_type(const CloneListJson& entry) {
 
 std::string CloneListData::value_text(const CloneListJson& value) {
   switch (value.type()) {
-    case CloneListJson::value_t::null:
-      return "None";
-    case CloneListJson::value_t::boolean:
-      return value.get<bool>() ? "True" : "False";
-    case CloneListJson::value_t::string:
-      return quoted_text(value.get<std::string>());
+    case CloneListJson::value_t::null: return "None";
+    case CloneListJson::value_t::boolean: return value.get<bool>() ? "True" : "False";
+    case CloneListJson::value_t::string: return quoted_text(value.get<std::string>());
     case CloneListJson::value_t::array: {
       std::string out = "[";
       bool first = true;
@@ -188,8 +178,7 @@ std::string CloneListData::value_text(const CloneListJson& value) {
       }
       return out + "}";
     }
-    default:
-      return value.dump();
+    default: return value.dump();
   }
 }
 
@@ -202,14 +191,10 @@ TitleSet VariantTitleFinder::find(const std::string& search_term, NameType name_
     return found == index.end() ? TitleSet{} : found->second;
   };
   switch (name_type) {
-    case NameType::full:
-      return lookup(quick_lookup_.full_name_index, search_term);
-    case NameType::short_name:
-      return lookup(quick_lookup_.short_name_index, Text::lower(search_term));
-    case NameType::region_free:
-      return lookup(quick_lookup_.region_free_name_index, search_term);
-    case NameType::regex:
-      break;
+    case NameType::full: return lookup(quick_lookup_.full_name_index, search_term);
+    case NameType::short_name: return lookup(quick_lookup_.short_name_index, Text::lower(search_term));
+    case NameType::region_free: return lookup(quick_lookup_.region_free_name_index, search_term);
+    case NameType::regex: break;
   }
   const std::string expression = Text::lower(search_term);
   if (!Pattern::is_valid(expression)) return {};
@@ -265,11 +250,8 @@ bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, co
   // other conditions come to.
   if (CloneListJson* region_order = CloneListData::member(conditions, "regionOrder")) {
     switch (check_region_order(*region_order, effective_region_order(config), config.region_order_default)) {
-      case RegionOrderCheck::holds:
-        break;
-      case RegionOrderCheck::fails:
-        holds = false;
-        break;
+      case RegionOrderCheck::holds: break;
+      case RegionOrderCheck::fails: holds = false; break;
       case RegionOrderCheck::missing_higher:
       case RegionOrderCheck::missing_lower: {
         const bool higher =

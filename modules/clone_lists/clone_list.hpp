@@ -112,9 +112,9 @@ RegionOrderCheck check_region_order(CloneListJson& region_order, const std::vect
 // True when every condition present in a filter's `conditions` holds for `title` as found:
 // matchLanguages (every code among its languages), matchRegions (every name among its regions),
 // matchString (a case-sensitive search in its full name has a non-empty first match) and
-// regionOrder (check_region_order, in the effective region order of the region filter). A regionOrder with a missing list or "All other regions" in
-// both lists prints its warning (in every mode, `search_term` naming the entry) and does not
-// hold; so does a condition of the wrong type (warned in verbose mode) or an invalid matchString
-// (warned once by `patterns`). Conditions that are not an object do not hold.
+// regionOrder (check_region_order, in the effective region order of the region filter). A regionOrder with a missing
+// list or "All other regions" in both lists prints its warning (in every mode, `search_term` naming the entry) and does
+// not hold; so does a condition of the wrong type (warned in verbose mode) or an invalid matchString (warned once by
+// `patterns`). Conditions that are not an object do not hold.
 bool variant_conditions_hold(CloneListJson& conditions, const DatNode& title, const Config& config,
                              const std::string& search_term, RegexCache& patterns);

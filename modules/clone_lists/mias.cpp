@@ -50,7 +50,8 @@ void mias(const QuickLookup& quick_lookup, Config& config, const CloneList& clon
     if (!entry.is_object()) {
       if (options.verbose) {
         eprint("• The following MIA file isn't in a dictionary and will be skipped:", "warning");
-        eprint("  " + CloneListData::value_text(entry), PrintOptions{.level = "warning", .pause = options.warningpause});
+        eprint("  " + CloneListData::value_text(entry),
+               PrintOptions{.level = "warning", .pause = options.warningpause});
       }
       continue;
     }
@@ -67,7 +68,8 @@ void mias(const QuickLookup& quick_lookup, Config& config, const CloneList& clon
   const bool list_missing = options.verbose && !missing_names.empty();
   if (list_missing) {
     eprint("\n• The following MIA files can't be found in the input DAT file and won't be marked:\n", "warning");
-    for (const std::string& name : missing_names) eprint("  •  " + name, PrintOptions{.wrap = false, .level = "warning"});
+    for (const std::string& name : missing_names)
+      eprint("  •  " + name, PrintOptions{.wrap = false, .level = "warning"});
     if (options.warningpause) eprint("", PrintOptions{.pause = true});
   }
   progress.done(PROGRESS + "done");

@@ -15,9 +15,9 @@ const std::string PROGRESS = "• Applying RetroAchievements attributes... ";
 // every title that lacks a digest under the empty text.
 const TitleSet* titles_with_digest(const QuickLookup& quick_lookup, const CloneListJson& entry) {
   const std::pair<const char*, const QuickLookup::Index*> keys[] = {{"sha256", &quick_lookup.sha256_index},
-                                                                     {"sha1", &quick_lookup.sha1_index},
-                                                                     {"md5", &quick_lookup.md5_index},
-                                                                     {"crc", &quick_lookup.crc_index}};
+                                                                    {"sha1", &quick_lookup.sha1_index},
+                                                                    {"md5", &quick_lookup.md5_index},
+                                                                    {"crc", &quick_lookup.crc_index}};
   for (const auto& [key, index] : keys) {
     if (!CloneListData::has(entry, key)) continue;
     const std::optional<std::string> digest = CloneListData::text(entry, key);
@@ -61,7 +61,8 @@ void retroachievements(const QuickLookup& quick_lookup, Config& config, const Cl
   if (list_missing) {
     eprint("\n• The following RetroAchievements titles can't be found in the input DAT file and won't be marked:\n",
            "warning");
-    for (const std::string& name : missing_names) eprint("  •  " + name, PrintOptions{.wrap = false, .level = "warning"});
+    for (const std::string& name : missing_names)
+      eprint("  •  " + name, PrintOptions{.wrap = false, .level = "warning"});
     eprint("\n• These might be reported because Pellix is searching for both CHD and ISO/BIN digests for these titles",
            PrintOptions{.level = "warning", .pause = options.warningpause});
   }

@@ -19,8 +19,8 @@
 #include "modules/base/exit_run.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
-#include "modules/user_input.hpp"
 #include "modules/lazy_libraries.hpp"
+#include "modules/user_input.hpp"
 
 namespace fs = std::filesystem;
 

@@ -123,7 +123,8 @@ void apply_results(const CloneListJson& results, const DatNode& found, DatNode& 
   }
   if (const CloneListJson* group = CloneListData::member(results, "group")) {
     if (!group->is_string()) {
-      if (options(run).verbose) warn_entry_key(run, "group", "in a filter isn't a string, so it has been ignored:", term);
+      if (options(run).verbose)
+        warn_entry_key(run, "group", "in a filter isn't a string, so it has been ignored:", term);
     } else if (!copy.group_moved_by_condition) {
       copy.group_name_conditional = Text::lower(group->get_ref<const std::string&>());
       copy.group_moved_by_condition = true;
@@ -150,8 +151,8 @@ void apply_results(const CloneListJson& results, const DatNode& found, DatNode& 
   }
   if (CloneListData::has(results, "priority")) {
     if (const std::optional<int> priority = CloneListData::integer(results, "priority")) {
-      if (report) trace_change("REF0110", copy, "priority", std::to_string(*priority),
-                               std::to_string(copy.clonelist_priority));
+      if (report)
+        trace_change("REF0110", copy, "priority", std::to_string(*priority), std::to_string(copy.clonelist_priority));
       copy.clonelist_priority = *priority;
     } else if (options(run).verbose) {
       warn_entry_key(run, "priority", "in a filter isn't a whole number, so it has been ignored:", term);
@@ -217,7 +218,8 @@ void make_copy(CloneListJson& entry, const DatNodePtr& title, const std::string&
     copy->is_oldest = true;
     if (run.report_on_match) trace_full_name("REF0129", *copy, options(run).warningpause);
   }
-  if (CloneListJson* filters = CloneListData::member(entry, "filters")) apply_filters(*filters, *title, *copy, term, run);
+  if (CloneListJson* filters = CloneListData::member(entry, "filters"))
+    apply_filters(*filters, *title, *copy, term, run);
   run.copies.push_back(std::move(copy));
 }
 
@@ -271,8 +273,7 @@ void apply_to_title(CloneListJson& entry, const DatNodePtr& title, const std::st
 void apply_entry(CloneListJson& entry, const CloneListJson& group_contents, ArrayRun& run) {
   const std::optional<std::string> term = CloneListData::text(entry, "searchTerm");
   if (!term) {
-    warn(run,
-         "• The following variants entry is missing a " + bold("searchTerm") + " key and will be skipped:",
+    warn(run, "• The following variants entry is missing a " + bold("searchTerm") + " key and will be skipped:",
          CloneListData::value_text(entry));
     return;
   }
@@ -327,17 +328,25 @@ void clone_list_variants(CloneListJson& variant_titles, std::string_view variant
                          VariantsSession& session) {
   const std::optional<std::string> group = CloneListData::text(clone_list_group_contents, "group");
   if (!group || !variant_titles.is_array()) return;
-  ArrayRun run{variant_type, Text::lower(*group), processed_titles, missing_titles, deleted_titles, removed_titles,
-               is_includes, config, session, report_on_match, {}};
+  ArrayRun run{variant_type,
+               Text::lower(*group),
+               processed_titles,
+               missing_titles,
+               deleted_titles,
+               removed_titles,
+               is_includes,
+               config,
+               session,
+               report_on_match,
+               {}};
   for (CloneListJson& entry : variant_titles) apply_entry(entry, clone_list_group_contents, run);
   place_copies(run);
 }
 
 void clone_list_variants(CloneListJson& variant_titles, std::string_view variant_type,
                          const CloneListJson& clone_list_group_contents, TitleGroups& processed_titles,
-                         const QuickLookup& quick_lookup, MissingTitles& missing_titles,
-                         DeletedTitles& deleted_titles, Removes& removed_titles, bool is_includes,
-                         Config& config, bool report_on_match) {
+                         const QuickLookup& quick_lookup, MissingTitles& missing_titles, DeletedTitles& deleted_titles,
+                         Removes& removed_titles, bool is_includes, Config& config, bool report_on_match) {
   VariantsSession session(quick_lookup);
   clone_list_variants(variant_titles, variant_type, clone_list_group_contents, processed_titles, quick_lookup,
                       missing_titles, deleted_titles, removed_titles, is_includes, config, report_on_match, session);

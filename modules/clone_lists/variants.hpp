@@ -45,13 +45,12 @@ struct VariantsSession {
 // region lists of regionOrder conditions are completed).
 void clone_list_variants(CloneListJson& variant_titles, std::string_view variant_type,
                          const CloneListJson& clone_list_group_contents, TitleGroups& processed_titles,
-                         const QuickLookup& quick_lookup, MissingTitles& missing_titles,
-                         DeletedTitles& deleted_titles, Removes& removed_titles, bool is_includes,
-                         Config& config, bool report_on_match, VariantsSession& session);
+                         const QuickLookup& quick_lookup, MissingTitles& missing_titles, DeletedTitles& deleted_titles,
+                         Removes& removed_titles, bool is_includes, Config& config, bool report_on_match,
+                         VariantsSession& session);
 
 // The same for a single array, with a session of its own.
 void clone_list_variants(CloneListJson& variant_titles, std::string_view variant_type,
                          const CloneListJson& clone_list_group_contents, TitleGroups& processed_titles,
-                         const QuickLookup& quick_lookup, MissingTitles& missing_titles,
-                         DeletedTitles& deleted_titles, Removes& removed_titles, bool is_includes,
-                         Config& config, bool report_on_match);
+                         const QuickLookup& quick_lookup, MissingTitles& missing_titles, DeletedTitles& deleted_titles,
+                         Removes& removed_titles, bool is_includes, Config& config, bool report_on_match);

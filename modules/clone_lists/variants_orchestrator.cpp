@@ -68,7 +68,8 @@ void remove_found_titles(TitleGroups& processed_titles, const DeletedTitles& del
 void list_missing_titles(const MissingTitles& missing_titles, const Config& config) {
   eprint("\n• The following variants titles in the clone list can't be found in the input DAT and will be skipped:\n",
          "warning");
-  for (const std::string& term : missing_titles) eprint("  •  " + term, PrintOptions{.wrap = false, .level = "warning"});
+  for (const std::string& term : missing_titles)
+    eprint("  •  " + term, PrintOptions{.wrap = false, .level = "warning"});
   eprint("", PrintOptions{.pause = config.user_input.warningpause});
 }
 
@@ -90,8 +91,8 @@ TitleGroups clone_list_variants_orchestrator(TitleGroups processed_titles, const
     }
     if (!is_valid_group(group)) {
       warn_group("* The following variants entry is invalid, as it's missing a " + bold("group") +
-                     " key and one of the following keys: " + bold("titles") + ", " + bold("compilations") +
-                     ", or " + bold("supersets"),
+                     " key and one of the following keys: " + bold("titles") + ", " + bold("compilations") + ", or " +
+                     bold("supersets"),
                  group, config, session.printed);
       continue;
     }

@@ -88,8 +88,7 @@ bool ask_for_program_data(const std::string& problem) {
     if (problem.empty()) {
       eprint("\n• " + Font::b + CONFIG_FILE + Font::be, PrintOptions{.wrap = false, .level = "warning"});
     } else {
-      eprint("\n• " + Font::b + CONFIG_FILE + Font::be + ": " + problem,
-             PrintOptions{.level = "warning", .indent = 0});
+      eprint("\n• " + Font::b + CONFIG_FILE + Font::be + ": " + problem, PrintOptions{.level = "warning", .indent = 0});
     }
     eprint("\nWould you like to download them? (y/n) > ", PrintOptions{.indent = 0, .end = "", .flush = true});
   });
@@ -97,8 +96,7 @@ bool ask_for_program_data(const std::string& problem) {
 
 // Reads the program-data file, asking to download it while it is missing or cannot be used;
 // "n" ends the run with status 1.
-ProgramDataFile load_program_data(const fs::path& pellix_location, const std::string& download_location,
-                                  bool gui_run) {
+ProgramDataFile load_program_data(const fs::path& pellix_location, const std::string& download_location, bool gui_run) {
   const fs::path local = pellix_location / CONFIG_FILE;
   while (true) {
     ProgramDataFile file;
@@ -150,8 +148,8 @@ std::vector<std::string> program_data_type_errors(const ordered_json& data) {
   expect(DISC_RENAME_KEY, is_text_object, "an object of texts");
   expect(VERSION_IGNORE_KEY, is_text_list, "a list of texts");
   expect(DAT_FILE_TAGS_KEY, is_text_list, "a list of texts");
-  for (const std::string* key : {&IGNORE_TAGS_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY, &DEMOTE_EDITIONS_KEY,
-                                 &MODERN_EDITIONS_KEY}) {
+  for (const std::string* key :
+       {&IGNORE_TAGS_KEY, &BUDGET_EDITIONS_KEY, &PROMOTE_EDITIONS_KEY, &DEMOTE_EDITIONS_KEY, &MODERN_EDITIONS_KEY}) {
     expect(*key, is_tag_rule_list, "a list of [text, kind] pairs");
   }
   const auto is_text = [](const ordered_json& value) { return value.is_string(); };
@@ -447,8 +445,7 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
   for (const std::string& region : region_order_user) {
     auto filter = languages_filter.find(region);
     if (filter == languages_filter.end()) continue;
-    region_order_languages_user.insert(region_order_languages_user.end(), filter->second.begin(),
-                                       filter->second.end());
+    region_order_languages_user.insert(region_order_languages_user.end(), filter->second.begin(), filter->second.end());
   }
   region_order_languages_user = without_repeats(region_order_languages_user);
 
@@ -530,25 +527,70 @@ std::string stats_text(const Stats& stats) {
 std::string user_input_text(const UserInput& input) {
   std::vector<std::pair<std::string, std::string>> fields;
 #define PELLIX_FIELD(name) fields.emplace_back(#name, format_detail::element_text(input.name))
-  PELLIX_FIELD(input_file_name); PELLIX_FIELD(update); PELLIX_FIELD(no_1g1r);
-  PELLIX_FIELD(filter_languages); PELLIX_FIELD(oldest); PELLIX_FIELD(retroachievements);
-  PELLIX_FIELD(local_names); PELLIX_FIELD(region_bias); PELLIX_FIELD(legacy); PELLIX_FIELD(demote_unl);
-  PELLIX_FIELD(modern); PELLIX_FIELD(compilations); PELLIX_FIELD(no_applications); PELLIX_FIELD(no_audio);
-  PELLIX_FIELD(no_bad_dumps); PELLIX_FIELD(no_bios); PELLIX_FIELD(no_coverdiscs); PELLIX_FIELD(no_demos);
-  PELLIX_FIELD(no_add_ons); PELLIX_FIELD(no_educational); PELLIX_FIELD(no_aftermarket);
-  PELLIX_FIELD(no_games); PELLIX_FIELD(no_mia); PELLIX_FIELD(no_manuals); PELLIX_FIELD(no_multimedia);
-  PELLIX_FIELD(no_bonus_discs); PELLIX_FIELD(no_pirate); PELLIX_FIELD(no_preproduction);
-  PELLIX_FIELD(no_promotional); PELLIX_FIELD(no_unlicensed); PELLIX_FIELD(no_video);
-  PELLIX_FIELD(clone_list); PELLIX_FIELD(user_config); PELLIX_FIELD(metadata); PELLIX_FIELD(mia);
-  PELLIX_FIELD(ra); PELLIX_FIELD(no_overrides); PELLIX_FIELD(list_names); PELLIX_FIELD(report);
-  PELLIX_FIELD(machine_not_game); PELLIX_FIELD(label_mia); PELLIX_FIELD(label_retro);
-  PELLIX_FIELD(original_header); PELLIX_FIELD(output_folder_name); PELLIX_FIELD(user_output_folder);
-  PELLIX_FIELD(output_region_split); PELLIX_FIELD(output_remove_dat); PELLIX_FIELD(replace);
-  PELLIX_FIELD(reprocess_dat); PELLIX_FIELD(verbose); PELLIX_FIELD(warningpause); PELLIX_FIELD(single_cpu);
-  PELLIX_FIELD(trace); PELLIX_FIELD(excludes); PELLIX_FIELD(dev_mode); PELLIX_FIELD(user_options);
-  PELLIX_FIELD(user_clone_list_location); PELLIX_FIELD(user_clone_list_metadata_download_location);
-  PELLIX_FIELD(user_metadata_location); PELLIX_FIELD(user_mia_location); PELLIX_FIELD(user_ra_location);
-  PELLIX_FIELD(test); PELLIX_FIELD(gui_run); PELLIX_FIELD(offer_missing_data);
+  PELLIX_FIELD(input_file_name);
+  PELLIX_FIELD(update);
+  PELLIX_FIELD(no_1g1r);
+  PELLIX_FIELD(filter_languages);
+  PELLIX_FIELD(oldest);
+  PELLIX_FIELD(retroachievements);
+  PELLIX_FIELD(local_names);
+  PELLIX_FIELD(region_bias);
+  PELLIX_FIELD(legacy);
+  PELLIX_FIELD(demote_unl);
+  PELLIX_FIELD(modern);
+  PELLIX_FIELD(compilations);
+  PELLIX_FIELD(no_applications);
+  PELLIX_FIELD(no_audio);
+  PELLIX_FIELD(no_bad_dumps);
+  PELLIX_FIELD(no_bios);
+  PELLIX_FIELD(no_coverdiscs);
+  PELLIX_FIELD(no_demos);
+  PELLIX_FIELD(no_add_ons);
+  PELLIX_FIELD(no_educational);
+  PELLIX_FIELD(no_aftermarket);
+  PELLIX_FIELD(no_games);
+  PELLIX_FIELD(no_mia);
+  PELLIX_FIELD(no_manuals);
+  PELLIX_FIELD(no_multimedia);
+  PELLIX_FIELD(no_bonus_discs);
+  PELLIX_FIELD(no_pirate);
+  PELLIX_FIELD(no_preproduction);
+  PELLIX_FIELD(no_promotional);
+  PELLIX_FIELD(no_unlicensed);
+  PELLIX_FIELD(no_video);
+  PELLIX_FIELD(clone_list);
+  PELLIX_FIELD(user_config);
+  PELLIX_FIELD(metadata);
+  PELLIX_FIELD(mia);
+  PELLIX_FIELD(ra);
+  PELLIX_FIELD(no_overrides);
+  PELLIX_FIELD(list_names);
+  PELLIX_FIELD(report);
+  PELLIX_FIELD(machine_not_game);
+  PELLIX_FIELD(label_mia);
+  PELLIX_FIELD(label_retro);
+  PELLIX_FIELD(original_header);
+  PELLIX_FIELD(output_folder_name);
+  PELLIX_FIELD(user_output_folder);
+  PELLIX_FIELD(output_region_split);
+  PELLIX_FIELD(output_remove_dat);
+  PELLIX_FIELD(replace);
+  PELLIX_FIELD(reprocess_dat);
+  PELLIX_FIELD(verbose);
+  PELLIX_FIELD(warningpause);
+  PELLIX_FIELD(single_cpu);
+  PELLIX_FIELD(trace);
+  PELLIX_FIELD(excludes);
+  PELLIX_FIELD(dev_mode);
+  PELLIX_FIELD(user_options);
+  PELLIX_FIELD(user_clone_list_location);
+  PELLIX_FIELD(user_clone_list_metadata_download_location);
+  PELLIX_FIELD(user_metadata_location);
+  PELLIX_FIELD(user_mia_location);
+  PELLIX_FIELD(user_ra_location);
+  PELLIX_FIELD(test);
+  PELLIX_FIELD(gui_run);
+  PELLIX_FIELD(offer_missing_data);
 #undef PELLIX_FIELD
   std::string out = "{";
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -34,9 +34,7 @@ struct SettingsEntry {
   // A plain text entry.
   static SettingsEntry text(std::string value) { return {std::string(), std::move(value), false}; }
   // A single-entry map entry.
-  static SettingsEntry map(std::string key, std::string value) {
-    return {std::move(key), std::move(value), true};
-  }
+  static SettingsEntry map(std::string key, std::string value) { return {std::move(key), std::move(value), true}; }
   bool operator==(const SettingsEntry&) const = default;
 };
 
@@ -97,8 +95,7 @@ struct Config {
   // declining ends the run with status 1; "y" fetches it from `download_location` +
   // "/config/internal-config.json", and only a download that program_data_error accepts
   // replaces it. Errors of the user settings files are printed and passed up as exceptions.
-  explicit Config(UserInput user_input, const std::filesystem::path& program_folder = {},
-                  bool first_run_gui = false,
+  explicit Config(UserInput user_input, const std::filesystem::path& program_folder = {}, bool first_run_gui = false,
                   const std::string& download_location = CLONE_LIST_METADATA_DOWNLOAD_LOCATION);
 
   // --- set from the environment ---
@@ -122,7 +119,7 @@ struct Config {
   // Both in the program data's region order, "United Kingdom" last.
   InsertionOrderedMap<std::string, std::vector<std::string>> languages_implied;  // region -> {cut code}
   InsertionOrderedMap<std::string, std::vector<std::string>> languages_filter;   // region -> {} or {pattern}
-  std::vector<std::string> region_order_default;  // with "United Kingdom" after "UK"
+  std::vector<std::string> region_order_default;                                 // with "United Kingdom" after "UK"
   std::vector<std::string> video_order_default;
   std::vector<TagRule> tags_ignore;  // "ignoreTags" then the four edition lists
   OrderedPairs tags_disc_rename;     // in file order

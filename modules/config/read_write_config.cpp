@@ -166,8 +166,7 @@ bool needs_quotes(std::string_view text) {
   if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos) return true;
   if (text.back() == ':') return true;
   if (std::string_view("[]{},#&*!|>'\"%@`").find(text.front()) != std::string_view::npos) return true;
-  if (std::string_view("-?:").find(text.front()) != std::string_view::npos &&
-      (text.size() == 1 || text[1] == ' ')) {
+  if (std::string_view("-?:").find(text.front()) != std::string_view::npos && (text.size() == 1 || text[1] == ' ')) {
     return true;
   }
   // Plain nulls read back as the empty text.
@@ -246,8 +245,7 @@ void order_entries(Layout& out, const std::vector<std::string>& entries, bool ov
   }
 }
 
-void quoted_entries(Layout& out, const std::vector<std::string>& entries,
-                    const std::vector<std::string>& examples) {
+void quoted_entries(Layout& out, const std::vector<std::string>& entries, const std::vector<std::string>& examples) {
   if (entries.empty()) {
     for (const std::string& example : examples) out.line("# - \"" + example + "\"");
     return;
@@ -290,8 +288,7 @@ void first_run_notice() {
       "missing and have been created:",
       PrintOptions{.level = "warning", .indent = 0});
   eprint("\n• " + file + "\n", PrintOptions{.wrap = false, .level = "warning"});
-  eprint("You might want to edit " + file +
-             " to define a custom region order, or to filter specific languages.\n",
+  eprint("You might want to edit " + file + " to define a custom region order, or to filter specific languages.\n",
          PrintOptions{.level = "warning", .indent = 0});
   eprint("You can now run Pellix normally.", PrintOptions{.level = "success", .indent = 0});
 }
@@ -383,9 +380,8 @@ SettingsValue strict_value(const std::string& key, const YAML::Node& node, Shape
     return value;
   }
   if (shape == Shape::text) invalid("\"" + key + "\" must be a text", where(node));
-  const std::string expected = shape == Shape::texts
-                                   ? "a list of texts"
-                                   : "a list of texts and single-entry maps of text to text";
+  const std::string expected =
+      shape == Shape::texts ? "a list of texts" : "a list of texts and single-entry maps of text to text";
   if (!node.IsSequence()) invalid("\"" + key + "\" must be " + expected, where(node));
   value.is_list = true;
   for (const auto& item : node) {
@@ -409,16 +405,11 @@ SettingsValue strict_value(const std::string& key, const YAML::Node& node, Shape
 
 const std::vector<std::pair<std::string, Shape>>& schema_keys(SettingsSchema schema) {
   static const std::vector<std::pair<std::string, Shape>> user = {
-      {CONFIG_VERSION_KEY, Shape::text},
-      {USER_LANGUAGE_ORDER_KEY, Shape::texts},
-      {USER_REGION_ORDER_KEY, Shape::texts},
-      {USER_LOCALIZATION_ORDER_KEY, Shape::texts},
-      {USER_VIDEO_ORDER_KEY, Shape::texts},
-      {USER_LIST_PREFIX_KEY, Shape::texts},
-      {USER_LIST_SUFFIX_KEY, Shape::texts},
-      {USER_OVERRIDE_EXCLUDE_KEY, Shape::texts},
-      {USER_OVERRIDE_INCLUDE_KEY, Shape::texts},
-      {USER_FILTER_KEY, Shape::texts},
+      {CONFIG_VERSION_KEY, Shape::text},         {USER_LANGUAGE_ORDER_KEY, Shape::texts},
+      {USER_REGION_ORDER_KEY, Shape::texts},     {USER_LOCALIZATION_ORDER_KEY, Shape::texts},
+      {USER_VIDEO_ORDER_KEY, Shape::texts},      {USER_LIST_PREFIX_KEY, Shape::texts},
+      {USER_LIST_SUFFIX_KEY, Shape::texts},      {USER_OVERRIDE_EXCLUDE_KEY, Shape::texts},
+      {USER_OVERRIDE_INCLUDE_KEY, Shape::texts}, {USER_FILTER_KEY, Shape::texts},
       {USER_GUI_SETTINGS_KEY, Shape::entries},
   };
   static const std::vector<std::pair<std::string, Shape>> system = {
@@ -621,14 +612,14 @@ std::string render_config(const ConfigFileContents& contents) {
   out.line("# The text must be inside double quotes. You must escape other double quotes");
   out.line("# and backslashes inside the quotes like so: " + ESCAPE_HELP);
   out.line("list prefix:");
-  quoted_entries(out, contents.list_prefix.empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{contents.list_prefix},
-                 {"This text will be at the start of each line"});
+  quoted_entries(
+      out, contents.list_prefix.empty() ? std::vector<std::string>{} : std::vector<std::string>{contents.list_prefix},
+      {"This text will be at the start of each line"});
   out.blank();
   out.line("list suffix:");
-  quoted_entries(out, contents.list_suffix.empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{contents.list_suffix},
-                 {"This text will be at the end of each line"});
+  quoted_entries(
+      out, contents.list_suffix.empty() ? std::vector<std::string>{} : std::vector<std::string>{contents.list_suffix},
+      {"This text will be at the end of each line"});
   out.blank();
 
   const UserOverrides& overrides = system ? contents.system_overrides : contents.global_overrides;

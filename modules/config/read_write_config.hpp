@@ -20,8 +20,7 @@ struct UserOverrides {
 
   UserOverrides() = default;
   // Either list may be omitted (empty).
-  explicit UserOverrides(std::vector<std::string> exclude_list,
-                         std::vector<std::string> include_list = {})
+  explicit UserOverrides(std::vector<std::string> exclude_list, std::vector<std::string> include_list = {})
       : exclude(std::move(exclude_list)), include(std::move(include_list)) {}
 };
 
@@ -85,21 +84,21 @@ std::string settings_error_text(SettingsFileError::Kind kind, const std::filesys
 // Everything one settings file is written from. Field order follows the writer's arguments, so
 // callers may use designated initialisers.
 struct ConfigFileContents {
-  std::filesystem::path config_path{};           // the file to write
-  std::vector<std::string> languages{};          // entries may carry the prefix "Comment|"
-  std::vector<std::string> regions{};            // entries may carry the prefix "Comment|"
-  std::vector<std::string> localizations{};      // entries may carry the prefix "Comment|"
-  std::vector<std::string> video_standards{};    // always written plain
-  std::filesystem::path system_config_path{};    // created after the write when not empty
-  UserOverrides global_overrides{};              // escaped for double quotes by the caller
-  UserOverrides system_overrides{};              // escaped for double quotes by the caller
-  std::vector<std::string> global_filters{};     // escaped for double quotes by the caller
-  std::vector<std::string> system_filters{};     // escaped for double quotes by the caller
-  std::string list_prefix{};                     // escaped for double quotes by the caller
-  std::string list_suffix{};                     // escaped for double quotes by the caller
-  std::set<std::string> gui_settings{};          // settings entries; "\n- " writes two items
-  bool overwrite = false;      // write even when the file exists; selects the entry forms
-  bool system_config = false;  // write a system settings file
+  std::filesystem::path config_path{};         // the file to write
+  std::vector<std::string> languages{};        // entries may carry the prefix "Comment|"
+  std::vector<std::string> regions{};          // entries may carry the prefix "Comment|"
+  std::vector<std::string> localizations{};    // entries may carry the prefix "Comment|"
+  std::vector<std::string> video_standards{};  // always written plain
+  std::filesystem::path system_config_path{};  // created after the write when not empty
+  UserOverrides global_overrides{};            // escaped for double quotes by the caller
+  UserOverrides system_overrides{};            // escaped for double quotes by the caller
+  std::vector<std::string> global_filters{};   // escaped for double quotes by the caller
+  std::vector<std::string> system_filters{};   // escaped for double quotes by the caller
+  std::string list_prefix{};                   // escaped for double quotes by the caller
+  std::string list_suffix{};                   // escaped for double quotes by the caller
+  std::set<std::string> gui_settings{};        // settings entries; "\n- " writes two items
+  bool overwrite = false;                      // write even when the file exists; selects the entry forms
+  bool system_config = false;                  // write a system settings file
   // "clone list", "metadata file", "mia file", "retroachievements file", "output" to a path;
   // empty or absent writes the placeholder comment.
   std::map<std::string, std::string> system_paths{};
@@ -124,14 +123,13 @@ void generate_config(const ConfigFileContents& contents);
 // "config version" or one older than 2.4.0. Every scalar is read as text, a null as the empty
 // text. Errors are printed ("YAML error", "Error", "YAML validation error") and raised as
 // SettingsFileError; a failure while reading leaves the file as it was.
-SettingsDocument read_config(SettingsSchema schema, const std::filesystem::path& config_file,
-                             const Config& config);
+SettingsDocument read_config(SettingsSchema schema, const std::filesystem::path& config_file, const Config& config);
 
 // Rewrites one settings file, given as its unvalidated document, in the current layout; the
 // kind of file comes from `schema`. The program data (languages, regions, video order) comes
 // from `config`.
-void patch_config(SettingsSchema schema, const SettingsDocument& document,
-                  const std::filesystem::path& config_file, const Config& config);
+void patch_config(SettingsSchema schema, const SettingsDocument& document, const std::filesystem::path& config_file,
+                  const Config& config);
 
 // Escapes a text for writing between double quotes: every backslash doubled, every double quote
 // preceded by a backslash.

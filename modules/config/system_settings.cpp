@@ -1,6 +1,6 @@
+#include "modules/config/system_settings.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/catalogues.hpp"
-#include "modules/config/system_settings.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -174,8 +174,9 @@ std::string get_config_value(const SettingsEntries& config_object, const std::st
 }
 
 bool has_marker_value(const SettingsEntries& entries, std::string_view value, const std::string& key) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const SettingsEntry& entry) { return entry.is_map && entry.key == key && entry.value == value; });
+  return std::any_of(entries.begin(), entries.end(), [&](const SettingsEntry& entry) {
+    return entry.is_map && entry.key == key && entry.value == value;
+  });
 }
 
 bool has_override_marker(const SettingsEntries& entries, const std::string& key) {

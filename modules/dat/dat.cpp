@@ -55,8 +55,8 @@ void print_table(const std::vector<ViewRow>& rows) {
   std::vector<std::pair<std::string, std::string>> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::string label = std::string(i + 1 == rows.size() ? "  └ ." : "  ├ .") + std::string(rows[i].field) + ":";
-    std::string value = Text::length(rows[i].value) > 80 ? format_value("(...) " + std::string(rows[i].type_name))
-                                                         : rows[i].value;
+    std::string value =
+        Text::length(rows[i].value) > 80 ? format_value("(...) " + std::string(rows[i].type_name)) : rows[i].value;
     cells.emplace_back(std::move(label), std::move(value));
   }
   std::size_t longest = 0;

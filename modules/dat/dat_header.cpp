@@ -87,9 +87,9 @@ XmlDocument header_line_element(std::string_view line) {
   htmlParserCtxtPtr context = htmlNewParserCtxt();
   if (!context) return {};
   LibxmlInternals::set_error_handler(context, silent_error);
-  htmlDocPtr parsed = htmlCtxtReadMemory(context, line.data(), static_cast<int>(line.size()), nullptr, "UTF-8",
-                                         HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                             HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
+  htmlDocPtr parsed = htmlCtxtReadMemory(
+      context, line.data(), static_cast<int>(line.size()), nullptr, "UTF-8",
+      HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
   htmlFreeParserCtxt(context);
   XmlDocument html(parsed);
   if (!html) return {};
@@ -243,8 +243,8 @@ void take_clrmamepro_field(const std::string& entry, Dat& dat) {
     field = replace_quotes(std::string_view(entry).substr(key.size()));
     return true;
   };
-  take("author ", dat.author) || take("category ", dat.clrmamepro_category) ||
-      take("description ", dat.description) || take("name ", dat.name) || take("version ", dat.version);
+  take("author ", dat.author) || take("category ", dat.clrmamepro_category) || take("description ", dat.description) ||
+      take("name ", dat.name) || take("version ", dat.version);
 }
 
 // The CLRMamePro header: the lines after "clrmamepro (" up to the first one that is exactly ")".
@@ -376,7 +376,11 @@ bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = byte < 0x80           ? 1
+                         : (byte >> 5) == 0x6  ? 2
+                         : (byte >> 4) == 0xE  ? 3
+                         : (byte >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || i + length > text.size()) return false;
     char32_t code = length == 1 ? byte : length == 2 ? (byte & 0x1F) : length == 3 ? (byte & 0x0F) : (byte & 0x07);
     for (std::size_t k = 1; k < length; ++k) {
@@ -413,15 +417,13 @@ std::string wider_clrmamepro_search_name(const std::string& header, const Config
 // Public operations
 
 std::string replace_quotes(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
-      text.find('\n') == std::string_view::npos)
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"' && text.find('\n') == std::string_view::npos)
     return std::string(text.substr(1, text.size() - 2));
   return std::string(text);
 }
 
 std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
-  static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile",
-                                                             "<datafile>\""};
+  static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile", "<datafile>\""};
   if (!first_line_contains_any(dat_file, LOGIQX_MARKS)) return {};
   std::size_t end = offset_after(dat_file, "</header>");
   if (end == std::string::npos) return {};
@@ -448,8 +450,8 @@ std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   }
   if (!lines.empty()) lines.back().pop_back();
 
-  auto header_line = std::find_if(lines.begin(), lines.end(),
-                                  [](const std::string& line) { return contains(line, "<header>"); });
+  auto header_line =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return contains(line, "<header>"); });
   if (header_line == lines.end()) return {};
   return std::vector<std::string>(header_line + 1, lines.end());
 }

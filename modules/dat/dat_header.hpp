@@ -28,9 +28,9 @@ std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file
 // The system search name for a DAT name and its header's URL, homepage, comment and author:
 // the name without DAT-file tags, with a release-group suffix, or a fixed name for converted
 // disc images. Reads only config.dat_file_tags; safe on any thread.
-std::string format_system_name(std::string_view original_name, const Config& config,
-                               std::string_view url = "", std::string_view homepage = "",
-                               std::string_view comment = "", std::string_view author = "");
+std::string format_system_name(std::string_view original_name, const Config& config, std::string_view url = "",
+                               std::string_view homepage = "", std::string_view comment = "",
+                               std::string_view author = "");
 
 // The system search name of a DAT file read from its header alone, as the window application's
 // DAT list shows it. The empty text when the first line holds neither "<?xml version",

@@ -131,8 +131,9 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     process_roms(roms, key, full_name);
 
   // MIA flag.
-  is_mia = full_name.find("[MIA]") != std::string::npos ||
-           (!roms.empty() && std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia == "yes"; }));
+  is_mia =
+      full_name.find("[MIA]") != std::string::npos ||
+      (!roms.empty() && std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia == "yes"; }));
 
   // Categories.
   for (const std::string& category : node.categories) {
@@ -207,7 +208,8 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
     if (languages.size() <= 2 && !only_english && !region_language.empty() &&
         contains_text(localization_order, region_language)) {
       local_name = metadata_entry->local_name;
-      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos) local_name += full_name.substr(tail);
+      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos)
+        local_name += full_name.substr(tail);
     }
   }
 
@@ -297,7 +299,9 @@ namespace {
 
 std::string flag_text(bool value) { return value ? "True" : "False"; }
 
-std::string list_or_empty(const std::vector<std::string>& list) { return list.empty() ? std::string() : TraceTools::list_text(list); }
+std::string list_or_empty(const std::vector<std::string>& list) {
+  return list.empty() ? std::string() : TraceTools::list_text(list);
+}
 
 std::string version_text(const NormalizedVersion& version) {
   if (version.empty()) return {};
@@ -316,7 +320,8 @@ std::string contains_text(const InsertionOrderedMap<std::string, ContainedTitle>
     if (text.size() > 1) text += ", ";
     text += TraceTools::list_text({name}).substr(1);
     text.pop_back();
-    text += ": {'position': " + std::to_string(place.position) + ", 'priority': " + std::to_string(place.priority) + "}";
+    text +=
+        ": {'position': " + std::to_string(place.position) + ", 'priority': " + std::to_string(place.priority) + "}";
   }
   return text + "}";
 }

@@ -149,15 +149,12 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     const bool prefixed = attribute->ns != nullptr || unbound_prefix(attribute->name, attribute->ns);
     switch (title_attribute(as_chars(attribute->name), prefixed, attribute->ns != nullptr)) {
-      case TitleAttribute::name:
-        title.name = attribute_value(attribute);
-        break;
+      case TitleAttribute::name: title.name = attribute_value(attribute); break;
       case TitleAttribute::kept:
         title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
         add_used(used, attribute->ns);
         break;
-      case TitleAttribute::dropped:
-        break;
+      case TitleAttribute::dropped: break;
     }
   }
   // Nothing more is read (nor any entity expansion paid for) of a title that is dropped anyway.
@@ -283,9 +280,9 @@ struct PlainState : StreamState {
   TitleData title;
   std::vector<const xmlNs*> namespaces;  // the namespaces that what is kept of the title uses
   bool have_description = false;
-  bool title_is_root = false;    // the title is the document's root element
-  bool text_open = false;        // the text child has had no element or reference yet
-  std::string* text = nullptr;   // where the text child's text goes; null when it is not read
+  bool title_is_root = false;   // the title is the document's root element
+  bool text_open = false;       // the text child has had no element or reference yet
+  std::string* text = nullptr;  // where the text child's text goes; null when it is not read
   std::string category;
 };
 
@@ -380,15 +377,13 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
     const xmlChar** attribute = attribute_fields(attributes, i);
     const xmlChar* attribute_prefix = attribute[1];
     switch (title_attribute(as_chars(attribute[0]), attribute_prefix != nullptr, attribute[2] != nullptr)) {
-      case TitleAttribute::name:
-        title.name = plain_value(document, attribute);
-        break;
+      case TitleAttribute::name: title.name = plain_value(document, attribute); break;
       case TitleAttribute::kept:
-        title.tag_attribs.emplace_back(qualified_name(attribute_prefix, attribute[0]), plain_value(document, attribute));
+        title.tag_attribs.emplace_back(qualified_name(attribute_prefix, attribute[0]),
+                                       plain_value(document, attribute));
         if (attribute_prefix) add_used(state.namespaces, xmlSearchNs(document, node, attribute_prefix));
         break;
-      case TitleAttribute::dropped:
-        break;
+      case TitleAttribute::dropped: break;
     }
   }
 }

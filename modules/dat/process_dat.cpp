@@ -16,8 +16,8 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
-#include "modules/data_files.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/data_files.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/stats.hpp"
 #include "modules/titletools.hpp"
@@ -496,8 +496,7 @@ constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
 void warn_overlong_name(std::string_view start, std::size_t size) {
   constexpr std::size_t SHOWN = 60;
   eprint("• The title " + Font::warning_bold + "\"" + Text::printable(Text::slice(start, 0, SHOWN)) + "...\"" +
-             Font::warning +
-             " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
+             Font::warning + " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
              " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
              " bytes a title name may have. It isn't processed.",
          "warning");
@@ -705,9 +704,10 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     eprint("• Numbered dat detected: " + std::string(dat.numbered ? "Yes" : "No"), PrintOptions{.indent = 3});
   }
   if (intake.count() == 0) {
-    eprint(error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
-               ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping),
-           "error");
+    eprint(
+        error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
+                   ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping),
+        "error");
     return stop_loading(Stop::no_titles, input_type, gui_input);
   }
 

@@ -23,8 +23,7 @@ struct FileDetails {
   std::string header;
 
   // The nine keys in the order the title record completes them.
-  static constexpr std::string_view KEYS[] = {"name", "crc",  "header", "mia", "md5",
-                                              "sha1", "sha256", "size", "type"};
+  static constexpr std::string_view KEYS[] = {"name", "crc", "header", "mia", "md5", "sha1", "sha256", "size", "type"};
 
   // The value of `key` (one of KEYS); null for an unknown key.
   std::string* field(std::string_view key) {

@@ -120,8 +120,7 @@ void spend(ExpansionBudget& budget, std::size_t amount) {
 // Appends the text of an attribute's node list as libxml2's xmlNodeListGetString(…, 1) would:
 // texts as they stand, a reference to a declared entity by that entity's own node list, any
 // other reference by its content. What comes from inside an entity is paid from `budget`.
-void append_value_text(std::string& text, const xmlDoc* doc, const xmlNode* list, ExpansionBudget& budget,
-                       int depth) {
+void append_value_text(std::string& text, const xmlDoc* doc, const xmlNode* list, ExpansionBudget& budget, int depth) {
   for (const xmlNode* node = list; node; node = node->next) {
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
       if (!node->content) continue;
@@ -235,10 +234,8 @@ std::string qualified_name(const xmlAttr* attribute) {
 std::string serialise(xmlDoc* doc, xmlNode* node, bool html) {
   xmlOutputBufferPtr out = xmlAllocOutputBuffer(xmlFindCharEncodingHandler("ASCII"));
   if (!out) return {};
-  if (html)
-    htmlNodeDumpFormatOutput(out, doc, node, "ASCII", 0);
-  else
-    xmlNodeDumpOutput(out, doc, node, 0, 0, "ASCII");
+  if (html) htmlNodeDumpFormatOutput(out, doc, node, "ASCII", 0);
+  else xmlNodeDumpOutput(out, doc, node, 0, 0, "ASCII");
   xmlOutputBufferFlush(out);
   xmlBufPtr result = out->conv ? out->conv : out->buffer;
   std::string text(as_chars(xmlBufContent(result)), xmlBufUse(result));
@@ -303,8 +300,8 @@ void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_vie
 // The lenient parser and the well-formedness check
 
 XmlParser define_xml_parser() {
-  return XmlParser(XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NSCLEAN | XML_PARSE_NOCDATA |
-                   XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+  return XmlParser(XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NSCLEAN | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                   XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
 }
 
 namespace {
@@ -563,7 +560,8 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
       break;
   }
   if (state.handed_over) return;
-  if (!state.error && !state.entities_refused && !LibxmlInternals::stopped(parser)) xmlParseChunk(parser, nullptr, 0, 1);
+  if (!state.error && !state.entities_refused && !LibxmlInternals::stopped(parser))
+    xmlParseChunk(parser, nullptr, 0, 1);
   // Text that the parser holds back until the input ends can still make the reader hand over.
   if (state.handed_over) return;
   if (state.error) std::rethrow_exception(state.error);
@@ -572,7 +570,7 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
   // callbacks); what comes after the root element is not a title, so a stop there loses none.
   const bool halted = LibxmlInternals::callbacks_off(parser) && !state.root_closed;
   if (state.limit || halted) {
-    ReadStop stop = state.limit ? *state.limit
+    ReadStop stop = state.limit        ? *state.limit
                     : state.last_error ? *state.last_error
                                        : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser)};
     throw DatReadError(stop.reason, stop.line);

@@ -150,8 +150,8 @@ struct StreamState {
   const std::function<void(xmlNode*)>* func = nullptr;
   std::exception_ptr error;
   ExpansionBudget budget;
-  int depth = 0;             // elements open
-  bool root_closed = false;  // the root element has ended
+  int depth = 0;                       // elements open
+  bool root_closed = false;            // the root element has ended
   std::optional<ReadStop> limit;       // the first limit of the parser that was reached
   std::optional<ReadStop> last_error;  // the parser's last message
   bool entities_refused = false;       // libxml2 found entity references that expand too far

@@ -1,5 +1,5 @@
-#include "modules/base/file_io.hpp"
 #include "modules/gui/gui_config.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -119,7 +119,8 @@ SaveValues folder_entries(MainWindow* window, Config& config, QWidget* settings_
       }
     }
     values.*folder.value = value;
-    if (!value.empty() && value != default_text) gui_settings.insert(std::string(folder.key) + ": " + double_quoted(value));
+    if (!value.empty() && value != default_text)
+      gui_settings.insert(std::string(folder.key) + ": " + double_quoted(value));
   }
 
   const std::string working_folder = absolute_folder(config.path_quick_import);
@@ -219,7 +220,8 @@ std::vector<std::string> option_entries(QWidget* window, bool system_scope) {
 
 void apply_option_entries(QWidget* window, bool system_scope, const SettingsEntries& entries) {
   for (const RunOption& option : RUN_OPTIONS) {
-    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, option.item); checkbox && has_option_word(entries, option.word)) {
+    if (QCheckBox* checkbox = scope_checkbox(window, system_scope, option.item);
+        checkbox && has_option_word(entries, option.word)) {
       checkbox->setChecked(true);
     }
   }
@@ -271,8 +273,8 @@ std::string exclusion_letters(const UserInput& request) {
   return letters;
 }
 
-std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details,
-                                    const SaveValues& values, bool update_clone_list) {
+std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details, const SaveValues& values,
+                                    bool update_clone_list) {
   Ui_MainWindow& ui = main_window->ui;
   if (dat_details.empty()) {
     UserInput request;
@@ -345,14 +347,16 @@ bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& conf
   enable_go_button(main_window);
 
   ConfigFileContents user;
-  user.languages = commented_order_list(ui.listWidgetGlobalAvailableLanguages, ui.listWidgetGlobalSelectedLanguages, true);
+  user.languages =
+      commented_order_list(ui.listWidgetGlobalAvailableLanguages, ui.listWidgetGlobalSelectedLanguages, true);
   user.regions = commented_order_list(ui.listWidgetGlobalAvailableRegions, ui.listWidgetGlobalSelectedRegions, false);
   user.localizations = commented_order_list(ui.listWidgetGlobalLocalizationAvailableLanguages,
                                             ui.listWidgetGlobalLocalizationSelectedLanguages, false);
   user.video_standards = item_texts(ui.listWidgetGlobalVideoStandards);
 
   ConfigFileContents system;
-  system.languages = commented_order_list(ui.listWidgetSystemAvailableLanguages, ui.listWidgetSystemSelectedLanguages, false);
+  system.languages =
+      commented_order_list(ui.listWidgetSystemAvailableLanguages, ui.listWidgetSystemSelectedLanguages, false);
   system.regions = commented_order_list(ui.listWidgetSystemAvailableRegions, ui.listWidgetSystemSelectedRegions, false);
   system.localizations = commented_order_list(ui.listWidgetSystemLocalizationAvailableLanguages,
                                               ui.listWidgetSystemLocalizationSelectedLanguages, false);
@@ -372,8 +376,10 @@ bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& conf
   ui.labelSystemCompilationsExplanation->setText(
       QString::fromStdString(compilations_explanation(ui.comboBoxSystemChooseCompilationsMode->currentIndex())));
 
-  const UserOverrides global_overrides(escaped_lines(ui.textEditGlobalExclude), escaped_lines(ui.textEditGlobalInclude));
-  const UserOverrides system_overrides(escaped_lines(ui.textEditSystemExclude), escaped_lines(ui.textEditSystemInclude));
+  const UserOverrides global_overrides(escaped_lines(ui.textEditGlobalExclude),
+                                       escaped_lines(ui.textEditGlobalInclude));
+  const UserOverrides system_overrides(escaped_lines(ui.textEditSystemExclude),
+                                       escaped_lines(ui.textEditSystemInclude));
   const std::vector<std::string> global_filters = escaped_lines(ui.textEditGlobalFilterInclude);
   const std::vector<std::string> system_filters = escaped_lines(ui.textEditSystemFilterInclude);
 

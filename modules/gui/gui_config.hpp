@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/catalogues.hpp"
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_init.hpp"
-#include "modules/catalogues.hpp"
 
 class QWidget;
 
@@ -63,14 +63,14 @@ struct SaveValues {
 // for the window's folder fields. With `run_pellix` it then queues the run requests (with
 // `update_clone_list` they ask for the update). A file that cannot be written is reported on the
 // console and ends the save there; returns false then.
-bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& config,
-                  QWidget* settings_window = nullptr, bool run_pellix = false, bool update_clone_list = false);
+bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& config, QWidget* settings_window = nullptr,
+                  bool run_pellix = false, bool update_clone_list = false);
 
 // The run requests of one save: one per listed DAT in the order they were added, or one
 // update-only request when none is listed. Refuses (empty result, warning printed) a Global
 // trace that is no valid regular expression.
-std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details,
-                                    const SaveValues& values, bool update_clone_list);
+std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& dat_details, const SaveValues& values,
+                                    bool update_clone_list);
 
 // The option letters of a request's output file names: " (-" + the sorted letters of its run
 // options (and "n" for local names) + ")", or empty.

@@ -23,8 +23,7 @@ constexpr double SECONDARY_TEXT_CONTRAST = 4.5;
 }  // namespace
 
 bool is_dark_palette(const QPalette& palette) {
-  return palette.color(QPalette::Window).lightness() <
-         palette.color(QPalette::WindowText).lightness();
+  return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
 }
 
 bool dark_mode() {

@@ -30,8 +30,7 @@ bool is_dat_name(const QString& name) {
 void collect_dat_files(const QString& folder, bool recursive, QStringList& out) {
   QDir dir(folder);
   if (!dir.exists()) return;
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& entry : entries)
     if (is_dat_name(entry.fileName())) out.push_back(QDir::toNativeSeparators(entry.filePath()));
   if (!recursive) return;
@@ -63,8 +62,8 @@ QStringList dat_files_in_folder(const QString& folder, bool recursive) {
   return files;
 }
 
-void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                   MainWindow* main_window, const QStringList& candidates) {
+void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
+                   const QStringList& candidates) {
   std::set<QString> listed;
   for (int row = 0; row < list_widget->count(); ++row) listed.insert(list_widget->item(row)->text());
   for (const QString& candidate : candidates) {
@@ -75,8 +74,8 @@ void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Conf
     try {
       system_name = get_system_name(fs::path(candidate.toStdString()), config);
     } catch (const SystemNameError& error) {
-      eprint("• Error: Can't read the system name of " + candidate.toStdString() + ", so it hasn't been added: " +
-                 error.what(),
+      eprint("• Error: Can't read the system name of " + candidate.toStdString() +
+                 ", so it hasn't been added: " + error.what(),
              "error");
       continue;
     }
@@ -91,8 +90,8 @@ void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Conf
   if (main_window) enable_go_button(main_window);
 }
 
-void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                    MainWindow* main_window, ListInput input_type, bool recursive) {
+void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
+                    ListInput input_type, bool recursive) {
   QStringList candidates;
   switch (input_type) {
     case ListInput::FILES:

@@ -42,12 +42,12 @@ enum class ListInput { FILES, FOLDER, DROPPED, QUICK };
 // import folder's subfolders). A name already listed is skipped; a file whose system name
 // cannot be read is reported on the console and skipped, the others are still added. Then the
 // placeholder item and the Go button follow.
-void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                    MainWindow* main_window, ListInput input_type = ListInput::FILES, bool recursive = false);
+void add_list_items(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
+                    ListInput input_type = ListInput::FILES, bool recursive = false);
 
 // The same with the candidate files given, in order (the step after the chooser or walk).
-void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config,
-                   MainWindow* main_window, const QStringList& candidates);
+void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
+                   const QStringList& candidates);
 
 // Removes every row (`remove_all`) or the selected rows but the placeholder, with their
 // `dat_details` entries. An emptied list gets the placeholder item back, and the System tab

@@ -1,5 +1,5 @@
-#include "modules/base/file_io.hpp"
 #include "modules/gui/gui_global.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +41,6 @@ QString joined_lines(const std::vector<std::string>& lines) {
   QStringList out = to_qt(lines);
   return out.join(QLatin1Char('\n'));
 }
-
 
 void restore_geometry(MainWindow* window, const SettingsEntries& settings) {
   const int width = whole_number(get_config_value(settings, "gui width", "0", false));
@@ -87,8 +86,10 @@ void restore_texts(Ui_MainWindow& ui, const Config& config) {
   if (!config.global_exclude.empty()) ui.textEditGlobalExclude->setPlainText(joined_lines(config.global_exclude));
   if (!config.global_include.empty()) ui.textEditGlobalInclude->setPlainText(joined_lines(config.global_include));
   if (!config.global_filter.empty()) ui.textEditGlobalFilterInclude->setPlainText(joined_lines(config.global_filter));
-  if (!config.user_prefix.empty()) ui.lineEditGlobalOptions1G1RPrefix->setText(QString::fromStdString(config.user_prefix));
-  if (!config.user_suffix.empty()) ui.lineEditGlobalOptions1G1RSuffix->setText(QString::fromStdString(config.user_suffix));
+  if (!config.user_prefix.empty())
+    ui.lineEditGlobalOptions1G1RPrefix->setText(QString::fromStdString(config.user_prefix));
+  if (!config.user_suffix.empty())
+    ui.lineEditGlobalOptions1G1RSuffix->setText(QString::fromStdString(config.user_suffix));
 }
 
 void restore_folders(MainWindow* window, const Config& config) {
@@ -163,8 +164,9 @@ void restore_exclusions(MainWindow* window, const SettingsEntries& settings) {
     if (letters->find(kind.letter) != std::string::npos) exclusion_checkbox(window, false, kind.item)->setChecked(true);
   }
   Ui_MainWindow& ui = window->ui;
-  unlicensed_all(ui.checkBoxGlobalExcludeUnlicensedAll,
-                 {ui.checkBoxGlobalExcludeAftermarket, ui.checkBoxGlobalExcludePirate, ui.checkBoxGlobalExcludeUnlicensed});
+  unlicensed_all(
+      ui.checkBoxGlobalExcludeUnlicensedAll,
+      {ui.checkBoxGlobalExcludeAftermarket, ui.checkBoxGlobalExcludePirate, ui.checkBoxGlobalExcludeUnlicensed});
 }
 
 void restore_trace(Ui_MainWindow& ui, const SettingsEntries& settings) {

@@ -26,4 +26,3 @@ void default_english_order(MainWindow* main_window, const std::vector<std::strin
 // The region names without any "United Kingdom" (the window shows that region only as "UK"),
 // other names in their order.
 std::vector<std::string> without_united_kingdom(std::vector<std::string> regions);
-

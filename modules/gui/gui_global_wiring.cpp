@@ -98,8 +98,8 @@ void wire_exclusions(MainWindow* window) {
   Ui_MainWindow& ui = window->ui;
   const std::vector<QCheckBox*> exclusions =
       checkboxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude.*"));
-  const std::vector<QCheckBox*> unlicensed =
-      checkboxes_matching(ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude(Aftermarket|Pirate|Unlicensed)$"));
+  const std::vector<QCheckBox*> unlicensed = checkboxes_matching(
+      ui.tabGlobalExclusions, QStringLiteral("checkBoxGlobalExclude(Aftermarket|Pirate|Unlicensed)$"));
   QCheckBox* all_box = ui.checkBoxGlobalExcludeUnlicensedAll;
   on_click(ui.buttonGlobalSelectAllExclude, window, [exclusions] { select_checkboxes(exclusions, true); });
   on_click(ui.buttonGlobalDeselectAllExclude, window, [exclusions] { select_checkboxes(exclusions, false); });
@@ -129,7 +129,8 @@ void wire_options(MainWindow* window) {
 
 void wire_menus(MainWindow* window, DatDetails& dat_details, Config& config) {
   Ui_MainWindow& ui = window->ui;
-  on_trigger(ui.actionSettings, window, [=, &dat_details, &config] { open_settings_dialog(window, dat_details, config); });
+  on_trigger(ui.actionSettings, window,
+             [=, &dat_details, &config] { open_settings_dialog(window, dat_details, config); });
   on_trigger(ui.actionCloneListNameTool, window, [window] { CloneListNameToolWindow(window); });
   on_trigger(ui.actionCloneListUpdates, window,
              [=, &dat_details, &config] { write_config(window, dat_details, config, nullptr, true, true); });
@@ -146,10 +147,10 @@ void wire_dat_list(MainWindow* window, DatDetails& dat_details, Config& config) 
            [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, ListInput::FILES); });
   on_click(ui.buttonAddFolder, window,
            [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, ListInput::FOLDER); });
-  on_click(ui.buttonAddFolderRecursive, window, [=, &dat_details, &config] {
-    add_list_items(list, dat_details, config, window, ListInput::FOLDER, true);
-  });
-  on_click(ui.buttonQuickImport, window, [=, &dat_details, &config] { quick_import_folder(dat_details, config, window); });
+  on_click(ui.buttonAddFolderRecursive, window,
+           [=, &dat_details, &config] { add_list_items(list, dat_details, config, window, ListInput::FOLDER, true); });
+  on_click(ui.buttonQuickImport, window,
+           [=, &dat_details, &config] { quick_import_folder(dat_details, config, window); });
   on_click(ui.buttonDeleteDats, window,
            [=, &dat_details] { remove_list_items(list, dat_details, window->ui.labelSystemSettings, window, false); });
   on_click(ui.buttonClearDats, window,
@@ -215,28 +216,26 @@ void CloneListNameToolWindow(MainWindow* main_window) {
 void quick_import_folder(DatDetails& dat_details, Config& config, MainWindow* main_window) {
   // "." is what a cancelled chooser leaves: no folder, so the button asks for one.
   if (names_a_path(main_window->quick_import_folder)) {
-    add_list_items(main_window->ui.listWidgetOpenFiles, dat_details, config, main_window, ListInput::QUICK,
-                   true);
+    add_list_items(main_window->ui.listWidgetOpenFiles, dat_details, config, main_window, ListInput::QUICK, true);
     return;
   }
   auto text = [](const char* line) { return QCoreApplication::translate("MainWindow", line); };
   QMessageBox question(main_window);
   question.setWindowTitle(text("Set a quick import folder"));
   question.setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
-  question.setText(
-      text("You haven't set a quick import folder yet. After you do, you can click the") + QLatin1Char('\n') +
-      text("the quick import button to recursively import DAT files from your quick") + QLatin1Char('\n') +
-      text("import folder without having to browse for it.") + QLatin1Char('\n') + QLatin1Char('\n') +
-      text("Do you want to set a quick import folder now?") + QLatin1Char('\n'));
+  question.setText(text("You haven't set a quick import folder yet. After you do, you can click the") +
+                   QLatin1Char('\n') + text("the quick import button to recursively import DAT files from your quick") +
+                   QLatin1Char('\n') + text("import folder without having to browse for it.") + QLatin1Char('\n') +
+                   QLatin1Char('\n') + text("Do you want to set a quick import folder now?") + QLatin1Char('\n'));
   question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   question.setModal(true);
   if (question.exec() == QMessageBox::Yes) open_settings_dialog(main_window, dat_details, config);
 }
 
 void open_settings_dialog(MainWindow* main_window, DatDetails& dat_details, Config& config) {
-  SettingsFields fields{main_window->clone_lists_folder, main_window->metadata_folder, main_window->mia_folder,
-                        main_window->ra_folder,          main_window->quick_import_folder,
-                        main_window->clone_list_metadata_url};
+  SettingsFields fields{main_window->clone_lists_folder,  main_window->metadata_folder,
+                        main_window->mia_folder,          main_window->ra_folder,
+                        main_window->quick_import_folder, main_window->clone_list_metadata_url};
   SettingsSave save = [main_window, &dat_details, &config](SettingsWindow& settings_window) {
     write_config(main_window, dat_details, config, &settings_window);
   };

@@ -250,14 +250,13 @@ void enable_go_button(MainWindow* main_window) {
   QString tooltip;
   if (dats_missing && regions_missing) {
     tooltip = QCoreApplication::translate("MainWindow", "You need to add DAT files to the list") +
-              QCoreApplication::translate("MainWindow",
-                                          ",\nand add at least one region before you can process DATs.");
+              QCoreApplication::translate("MainWindow", ",\nand add at least one region before you can process DATs.");
   } else if (dats_missing) {
     tooltip = QCoreApplication::translate("MainWindow", "You need to add DAT files to the list") +
               QCoreApplication::translate("MainWindow", " before you can process them.");
   } else if (regions_missing) {
-    tooltip = QCoreApplication::translate("MainWindow",
-                                          "You need to add at least one region before you can process DATs.");
+    tooltip =
+        QCoreApplication::translate("MainWindow", "You need to add at least one region before you can process DATs.");
   }
   ui.buttonGo->setToolTip(tooltip);
 }

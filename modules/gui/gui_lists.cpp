@@ -53,8 +53,7 @@ void order_list_items(QListWidget* list, ListDirection direction) {
   list->clear();
   list->addItems(order);
   for (const QString& text : block) {
-    const QList<QListWidgetItem*> matches =
-        list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QList<QListWidgetItem*> matches = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!matches.isEmpty()) matches.front()->setSelected(true);
   }
   if (scroll_row >= 0 && scroll_row < list->count()) list->scrollToItem(list->item(scroll_row));

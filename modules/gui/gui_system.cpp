@@ -1,5 +1,5 @@
-#include "modules/base/file_io.hpp"
 #include "modules/gui/gui_system.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +73,6 @@ void set_list(QListWidget* list, const std::vector<std::string>& texts) {
   list->addItems(to_qt(texts));
 }
 
-
 // Checks `box` for a loaded option word and leaves its incompatibility rule's result. The box
 // itself stays usable: a file may hold words that the rules keep apart, and a box that shows
 // checked but cannot be clicked could never be cleared.
@@ -92,12 +91,11 @@ const std::array<SystemPath, 5>& system_paths() {
        &Ui_MainWindow::labelSystemSelectOutput, &Ui_MainWindow::labelSystemOutputFolder,
        &MainWindow::system_output_folder, &Config::system_output, PathInput::FOLDER, &OUTPUT_NOT_FOUND},
       {&Ui_MainWindow::buttonSystemChooseCloneList, &Ui_MainWindow::buttonSystemClearCloneList,
-       &Ui_MainWindow::labelSystemSelectCloneList, &Ui_MainWindow::labelSystemCloneList,
-       &MainWindow::system_clone_list, &Config::system_clone_list, PathInput::CLONE, &CLONE_LIST_NOT_FOUND},
+       &Ui_MainWindow::labelSystemSelectCloneList, &Ui_MainWindow::labelSystemCloneList, &MainWindow::system_clone_list,
+       &Config::system_clone_list, PathInput::CLONE, &CLONE_LIST_NOT_FOUND},
       {&Ui_MainWindow::buttonSystemChooseMetadataFile, &Ui_MainWindow::buttonSystemClearMetadataFile,
        &Ui_MainWindow::labelSystemSelectMetadataFile, &Ui_MainWindow::labelSystemMetadataFile,
-       &MainWindow::system_metadata_file, &Config::system_metadata_file, PathInput::METADATA,
-       &METADATA_FILE_NOT_FOUND},
+       &MainWindow::system_metadata_file, &Config::system_metadata_file, PathInput::METADATA, &METADATA_FILE_NOT_FOUND},
       {&Ui_MainWindow::buttonSystemChooseMIAFile, &Ui_MainWindow::buttonSystemClearMIAFile,
        &Ui_MainWindow::labelSystemSelectMIAFile, &Ui_MainWindow::labelSystemMIAFile, &MainWindow::system_mia_file,
        &Config::system_mia_file, PathInput::MIA, &MIA_FILE_NOT_FOUND},
@@ -134,8 +132,8 @@ SystemTab::SystemTab(MainWindow* main_window, DatDetails& dat_details, Config& c
   default_region_order_ = without_united_kingdom(config_.region_order_default);
   exclude_checkboxes_ = checkboxes_matching(ui.tabSystemExclusions, QStringLiteral("checkBoxSystemExclude.*"));
   options_checkboxes_ = checkboxes_matching(ui.tabSystemOptions, QStringLiteral("checkBoxSystemOptions.*"));
-  unlicensed_checkboxes_ =
-      checkboxes_matching(ui.tabSystemExclusions, QStringLiteral("checkBoxSystemExclude(Aftermarket|Pirate|Unlicensed)"));
+  unlicensed_checkboxes_ = checkboxes_matching(ui.tabSystemExclusions,
+                                               QStringLiteral("checkBoxSystemExclude(Aftermarket|Pirate|Unlicensed)"));
 }
 
 std::vector<QWidget*> SystemTab::override_group(const QCheckBox* override_box) const {
@@ -239,8 +237,8 @@ bool SystemTab::create_missing_file(const std::string& system_name) {
   contents.localizations = commented_languages;
   contents.video_standards = config_.video_order_default;
   contents.system_config_path = config_.system_settings_path;
-  for (const char* key : {"paths", "languages", "regions", "localizations", "video", "exclusions", "options",
-                          "post_filters"}) {
+  for (const char* key :
+       {"paths", "languages", "regions", "localizations", "video", "exclusions", "options", "post_filters"}) {
     contents.override_status[key] = "false";
   }
   contents.overwrite = true;
@@ -260,14 +258,13 @@ bool SystemTab::create_missing_file(const std::string& system_name) {
 
 void SystemTab::reset_widgets() {
   Ui_MainWindow& ui = window_->ui;
-  for (QListWidget* list :
-       {static_cast<QListWidget*>(ui.listWidgetSystemAvailableLanguages),
-        static_cast<QListWidget*>(ui.listWidgetSystemSelectedLanguages),
-        static_cast<QListWidget*>(ui.listWidgetSystemAvailableRegions),
-        static_cast<QListWidget*>(ui.listWidgetSystemSelectedRegions),
-        static_cast<QListWidget*>(ui.listWidgetSystemLocalizationAvailableLanguages),
-        static_cast<QListWidget*>(ui.listWidgetSystemLocalizationSelectedLanguages),
-        static_cast<QListWidget*>(ui.listWidgetSystemVideoStandards)}) {
+  for (QListWidget* list : {static_cast<QListWidget*>(ui.listWidgetSystemAvailableLanguages),
+                            static_cast<QListWidget*>(ui.listWidgetSystemSelectedLanguages),
+                            static_cast<QListWidget*>(ui.listWidgetSystemAvailableRegions),
+                            static_cast<QListWidget*>(ui.listWidgetSystemSelectedRegions),
+                            static_cast<QListWidget*>(ui.listWidgetSystemLocalizationAvailableLanguages),
+                            static_cast<QListWidget*>(ui.listWidgetSystemLocalizationSelectedLanguages),
+                            static_cast<QListWidget*>(ui.listWidgetSystemVideoStandards)}) {
     list->clear();
   }
   ui.checkBoxSystemReplaceInputDats->setChecked(false);
@@ -309,9 +306,9 @@ void SystemTab::show_regions() {
   Ui_MainWindow& ui = window_->ui;
   ui.checkBoxSystemOverrideRegions->setChecked(has_override_marker(config_.system_region_order_user));
   system_enable(ui.checkBoxSystemOverrideRegions, override_group(ui.checkBoxSystemOverrideRegions));
-  const std::vector<std::string> selected =
-      config_.system_region_order_user.empty() ? without_united_kingdom(config_.region_order_user)
-                                               : without_united_kingdom(entry_texts(config_.system_region_order_user));
+  const std::vector<std::string> selected = config_.system_region_order_user.empty()
+                                                ? without_united_kingdom(config_.region_order_user)
+                                                : without_united_kingdom(entry_texts(config_.system_region_order_user));
   set_list(ui.listWidgetSystemSelectedRegions, selected);
   set_list(ui.listWidgetSystemAvailableRegions, names_not_in(default_region_order_, selected));
 }

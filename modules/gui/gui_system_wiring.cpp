@@ -44,7 +44,8 @@ void wire_paths(MainWindow* window, SystemTab* tab) {
   on(override_box, &QCheckBox::clicked, tab, [=, &ui] {
     system_enable(override_box, tab->override_group(override_box));
     // A checked Replace box keeps the output widgets off, as a load leaves them.
-    if (override_box->isChecked() && replace->isChecked()) disable_incompatible_element(replace, system_output_widgets(ui));
+    if (override_box->isChecked() && replace->isChecked())
+      disable_incompatible_element(replace, system_output_widgets(ui));
   });
   for (const SystemPath& path : system_paths()) {
     on(ui.*path.choose, &QPushButton::clicked, tab, [=, &ui] {
@@ -61,8 +62,8 @@ void wire_paths(MainWindow* window, SystemTab* tab) {
 
 void wire_panes(MainWindow* window, SystemTab* tab) {
   Ui_MainWindow& ui = window->ui;
-  for (QCheckBox* box : {ui.checkBoxSystemOverrideLanguages, ui.checkBoxSystemOverrideRegions,
-                         ui.checkBoxSystemOverrideLocalization}) {
+  for (QCheckBox* box :
+       {ui.checkBoxSystemOverrideLanguages, ui.checkBoxSystemOverrideRegions, ui.checkBoxSystemOverrideLocalization}) {
     on(box, &QCheckBox::clicked, tab, [=] { system_enable(box, tab->override_group(box)); });
   }
   for (const SystemPane& pane : system_panes(ui)) {
@@ -108,9 +109,11 @@ void wire_options(MainWindow* window, SystemTab* tab) {
   QCheckBox* disable_1g1r = ui.checkBoxSystemOptionsDisable1G1R;
   QCheckBox* legacy = ui.checkBoxSystemOptionsLegacy;
   QCheckBox* split_regions = ui.checkBoxSystemOptionsSplitRegions;
-  on(disable_1g1r, &QCheckBox::clicked, tab, [=] { disable_incompatible_checkbox(disable_1g1r, {legacy}, {split_regions}); });
+  on(disable_1g1r, &QCheckBox::clicked, tab,
+     [=] { disable_incompatible_checkbox(disable_1g1r, {legacy}, {split_regions}); });
   on(legacy, &QCheckBox::clicked, tab, [=] { disable_incompatible_checkbox(legacy, {disable_1g1r, split_regions}); });
-  on(split_regions, &QCheckBox::clicked, tab, [=] { disable_incompatible_checkbox(split_regions, {legacy}, {disable_1g1r}); });
+  on(split_regions, &QCheckBox::clicked, tab,
+     [=] { disable_incompatible_checkbox(split_regions, {legacy}, {disable_1g1r}); });
   QCheckBox* names = ui.checkBoxSystemOptions1G1RNames;
   QWidget* prefix_frame = ui.frameSystemOptions1G1RPrefix;
   on(names, &QCheckBox::clicked, tab, [=] { show_hide(names, prefix_frame); });

@@ -26,8 +26,7 @@ PipelineRunner pipeline_runner(const std::filesystem::path& program_folder) {
   return [program_folder](const UserInput& request) { pellix_main(0, nullptr, &request, program_folder); };
 }
 
-void report_task_failure(const std::string& kind, const std::string& message,
-                         const std::string& input_file_name) {
+void report_task_failure(const std::string& kind, const std::string& message, const std::string& input_file_name) {
   const std::string rule(70, '-');
   eprint("Pellix has had an unexpected error. Please raise an issue at " + ISSUE_TRACKER_URL +
              ", attaching the DAT file that caused the problem and the following trace:\n",

@@ -81,8 +81,7 @@ class RunThread : public ThreadTask {
 
 // The console report of a failed task (the failure's kind and message framed by rules, and the
 // input file), as printed by ThreadTask::run; exposed for tests.
-void report_task_failure(const std::string& kind, const std::string& message,
-                         const std::string& input_file_name);
+void report_task_failure(const std::string& kind, const std::string& message, const std::string& input_file_name);
 
 // True for a failure that lies with the user's files, folders or system rather than with the
 // program: a file, file system or other system error, and a DAT file or settings file that

@@ -31,15 +31,13 @@ namespace {
 
 QStringList font_families(GuiPlatform platform) {
   switch (platform) {
-    case GuiPlatform::WINDOWS:
-      return {QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+    case GuiPlatform::WINDOWS: return {QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"), QStringLiteral("Arial")};
     case GuiPlatform::MACOS:
-      return {QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Helvetica Neue"),
-              QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+      return {QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Helvetica Neue"), QStringLiteral("Tahoma"),
+              QStringLiteral("Arial")};
     case GuiPlatform::LINUX:
       return {QStringLiteral("Ubuntu"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")};
-    case GuiPlatform::OTHER:
-      break;
+    case GuiPlatform::OTHER: break;
   }
   return {};
 }
@@ -103,20 +101,11 @@ PathChooser& active_path_chooser() {
 QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path) {
   QString filter;
   switch (input_type) {
-    case PathInput::FOLDER:
-      return QFileDialog::getExistingDirectory(nullptr, QString(), start_path);
-    case PathInput::CLONE:
-      filter = QStringLiteral("Clone list (*.json)");
-      break;
-    case PathInput::METADATA:
-      filter = QStringLiteral("Metadata file (*.json)");
-      break;
-    case PathInput::MIA:
-      filter = QStringLiteral("MIA file (*.json)");
-      break;
-    case PathInput::RA:
-      filter = QStringLiteral("RetroAchievements file (*.json)");
-      break;
+    case PathInput::FOLDER: return QFileDialog::getExistingDirectory(nullptr, QString(), start_path);
+    case PathInput::CLONE: filter = QStringLiteral("Clone list (*.json)"); break;
+    case PathInput::METADATA: filter = QStringLiteral("Metadata file (*.json)"); break;
+    case PathInput::MIA: filter = QStringLiteral("MIA file (*.json)"); break;
+    case PathInput::RA: filter = QStringLiteral("RetroAchievements file (*.json)"); break;
   }
   return QFileDialog::getOpenFileName(parent, QString(), start_path, filter);
 }
@@ -127,15 +116,15 @@ PathChooser set_path_chooser(PathChooser chooser) {
   return previous;
 }
 
-void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
-              std::string& parent_attr, PathInput input_type) {
+void set_path(QWidget* parent, std::string current_path, ElisionLabel* label, std::string& parent_attr,
+              PathInput input_type) {
   const bool had_path = names_a_path(current_path);
   if (current_path.empty()) current_path = ".";
   const QString start = QString::fromStdString(current_path);
 
   const PathChooser& chooser = active_path_chooser();
-  const QString chosen = chooser ? chooser(parent, input_type, start)
-                                 : choose_path_with_dialog(parent, input_type, start);
+  const QString chosen =
+      chooser ? chooser(parent, input_type, start) : choose_path_with_dialog(parent, input_type, start);
 
   if (!chosen.isEmpty()) {
     // cleanPath drops a trailing separator (a root folder keeps its own).

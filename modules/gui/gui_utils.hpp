@@ -38,8 +38,7 @@ enum class PathInput { FOLDER, CLONE, METADATA, MIA, RA };
 // Opens the chooser of `input_type` starting in `start_path` and returns the chosen path as the
 // chooser gives it, or empty text when the user cancelled. `parent` is the window that a file
 // chooser belongs to; a folder chooser has none.
-using PathChooser =
-    std::function<QString(QWidget* parent, PathInput input_type, const QString& start_path)>;
+using PathChooser = std::function<QString(QWidget* parent, PathInput input_type, const QString& start_path)>;
 
 // The standard file dialogs: an existing folder (no parent window), or one existing file with the
 // filter "Clone list (*.json)", "Metadata file (*.json)", "MIA file (*.json)" or
@@ -55,8 +54,8 @@ PathChooser set_path_chooser(PathChooser chooser);
 // `parent_attr`. On cancel a current path other than empty or "." goes back into both; without
 // one the label keeps its text and `parent_attr` becomes ".". Saves nothing.
 // Paths are UTF-8 texts.
-void set_path(QWidget* parent, std::string current_path, ElisionLabel* label,
-              std::string& parent_attr, PathInput input_type = PathInput::FOLDER);
+void set_path(QWidget* parent, std::string current_path, ElisionLabel* label, std::string& parent_attr,
+              PathInput input_type = PathInput::FOLDER);
 
 // Whether a path field of the main window holds a path: not empty and not "." (what a cancelled
 // chooser leaves when there was no path).

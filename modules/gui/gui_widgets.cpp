@@ -1,8 +1,8 @@
 #include "modules/gui/gui_widgets.hpp"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QCoreApplication>
-#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -58,9 +58,7 @@ QObject* drag_source(const QDropEvent* event) { return event->source(); }
 // ---------------------------------------------------------------------------------------------
 // CustomComboBox
 
-CustomComboBox::CustomComboBox(QWidget* parent) : QComboBox(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-}
+CustomComboBox::CustomComboBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void CustomComboBox::wheelEvent(QWheelEvent* event) {
   // An ignored wheel event travels on to the parent widgets, up to the page's scroll area.
@@ -162,8 +160,7 @@ void CustomList::defer_dropped(QDropEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // CustomListSelfDrag
 
-CustomListSelfDrag::CustomListSelfDrag(QWidget* parent)
-    : CustomList(parent, PlainConstruction{}) {}
+CustomListSelfDrag::CustomListSelfDrag(QWidget* parent) : CustomList(parent, PlainConstruction{}) {}
 
 void CustomListSelfDrag::dragMoveEvent(QDragMoveEvent* event) {
   CustomList::dragMoveEvent(event);
@@ -188,8 +185,7 @@ void CustomListSelfDrag::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // CustomListDropFiles
 
-CustomListDropFiles::CustomListDropFiles(QWidget* parent)
-    : CustomList(parent, PlainConstruction{}) {}
+CustomListDropFiles::CustomListDropFiles(QWidget* parent) : CustomList(parent, PlainConstruction{}) {}
 
 void CustomListDropFiles::dragMoveEvent(QDragMoveEvent* event) {
   CustomList::dragMoveEvent(event);
@@ -225,13 +221,11 @@ void CustomListDropFiles::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // CustomPushButton
 
-CustomPushButton::CustomPushButton(QWidget* parent)
-    : QPushButton(parent), _animation(new QVariantAnimation(this)) {
+CustomPushButton::CustomPushButton(QWidget* parent) : QPushButton(parent), _animation(new QVariantAnimation(this)) {
   _animation->setStartValue(QColor(QStringLiteral("#c3f1d6")));
   _animation->setEndValue(QColor(QStringLiteral("lightgrey")));
   _animation->setDuration(300);
-  connect(_animation, &QVariantAnimation::valueChanged, this,
-          &CustomPushButton::_on_value_changed);
+  connect(_animation, &QVariantAnimation::valueChanged, this, &CustomPushButton::_on_value_changed);
   _update_stylesheet(QColor(QStringLiteral("lightgrey")), QColor(QStringLiteral("black")));
 }
 
@@ -274,8 +268,7 @@ void CustomPushButton::focusOutEvent(QFocusEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // ElisionLabel
 
-ElisionLabel::ElisionLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent,
-                           Qt::WindowFlags flags)
+ElisionLabel::ElisionLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent, Qt::WindowFlags flags)
     : QLabel(parent, flags) {
   (void)mode;
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -400,17 +393,16 @@ class ScrollBarStyle : public QProxyStyle {
   }
 };
 
-const char* const SPLITTER_STYLE_SHEET =
-    "QSplitter::handle {image: url(:/arrows/images/vertical-grip.png);}";
+const char* const SPLITTER_STYLE_SHEET = "QSplitter::handle {image: url(:/arrows/images/vertical-grip.png);}";
 
 }  // namespace
 
 void fit_to_layout(QMainWindow* main_window, Ui_MainWindow& ui) {
   // The captions over the prefix, suffix and trace fields sit at fixed places; each takes the
   // width of its text, and its frame reaches as far as its children do.
-  for (QLabel* caption : {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix,
-                          ui.labelGlobalOptionsTrace, ui.labelSystemOptions1G1RPrefix,
-                          ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
+  for (QLabel* caption :
+       {ui.labelGlobalOptions1G1RPrefix, ui.labelGlobalOptions1G1RSuffix, ui.labelGlobalOptionsTrace,
+        ui.labelSystemOptions1G1RPrefix, ui.labelSystemOptions1G1RSuffix, ui.labelSystemOptionsTrace}) {
     caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
   }
   for (QFrame* frame : {ui.frameGlobalOptions1G1RPrefix, ui.frameGlobalOptionsTrace, ui.frameSystemOptions1G1RPrefix,
@@ -491,12 +483,9 @@ QMainWindow* custom_widgets(QMainWindow* main_window, Ui_MainWindow& ui, GuiPlat
 
   if (platform == GuiPlatform::MACOS) {
     QSpacerItem* const buffers[] = {
-        ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer,
-        ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
-        ui.verticalSpacerGlobalVideoUpDownBottomBuffer,
-        ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
-        ui.verticalSpacerSystemLanguageUpDownBottomBuffer,
-        ui.verticalSpacerSystemVideoUpDownBottomBuffer,
+        ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer, ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
+        ui.verticalSpacerGlobalVideoUpDownBottomBuffer,       ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
+        ui.verticalSpacerSystemLanguageUpDownBottomBuffer,    ui.verticalSpacerSystemVideoUpDownBottomBuffer,
     };
     for (QSpacerItem* buffer : buffers) {
       if (buffer != nullptr) buffer->changeSize(20, 59);

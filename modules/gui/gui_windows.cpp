@@ -38,8 +38,8 @@ QString data_folder_display(const std::string& field, const std::filesystem::pat
 
 QString absolute_display_path(const std::string& path) {
   namespace fs = std::filesystem;
-  const QString absolute = QDir::current().absoluteFilePath(
-      path.empty() ? QStringLiteral(".") : QString::fromStdString(path));
+  const QString absolute =
+      QDir::current().absoluteFilePath(path.empty() ? QStringLiteral(".") : QString::fromStdString(path));
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(fs::path(absolute.toStdU16String()), error);
   // A folder written with a trailing separator shows without it, as a chooser gives it.
@@ -49,8 +49,7 @@ QString absolute_display_path(const std::string& path) {
 
 // ---- Settings dialog ----
 
-SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, SettingsSave save,
-                               QWidget* parent)
+SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, SettingsSave save, QWidget* parent)
     : QDialog(parent), config(config), fields(fields), save(std::move(save)) {
   ui.setupUi(this);
   ui.labelURLError->hide();
@@ -59,8 +58,7 @@ SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, Sett
   replace_folder_label(ui.labelMetadataLocation, settings_text("No metadata folder selected"));
   replace_folder_label(ui.labelMIALocation, settings_text("No MIA folder selected"));
   replace_folder_label(ui.labelRALocation, settings_text("No RetroAchievements folder selected"));
-  replace_folder_label(ui.labelQuickImportLocation,
-                       settings_text("No quick import folder selected"));
+  replace_folder_label(ui.labelQuickImportLocation, settings_text("No quick import folder selected"));
 
   set_fonts(this);
 
@@ -72,8 +70,7 @@ SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, Sett
     ui.labelQuickImportLocation->setText(absolute_display_path(this->fields.quick_import_folder));
   }
 
-  ui.lineEditCloneListDownloadLocation->setText(
-      QString::fromStdString(this->fields.clone_list_metadata_url));
+  ui.lineEditCloneListDownloadLocation->setText(QString::fromStdString(this->fields.clone_list_metadata_url));
 
   QWidget* main_window = parent;
   const struct {
@@ -81,13 +78,11 @@ SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, Sett
     ElisionLabel* label;
     std::string* field;
   } rows[] = {
-      {ui.buttonChooseCloneListsLocation, ui.labelCloneListsLocation,
-       &this->fields.clone_lists_folder},
+      {ui.buttonChooseCloneListsLocation, ui.labelCloneListsLocation, &this->fields.clone_lists_folder},
       {ui.buttonChooseMetadataLocation, ui.labelMetadataLocation, &this->fields.metadata_folder},
       {ui.buttonChooseMIALocation, ui.labelMIALocation, &this->fields.mia_folder},
       {ui.buttonChooseRALocation, ui.labelRALocation, &this->fields.ra_folder},
-      {ui.buttonChooseQuickImportLocation, ui.labelQuickImportLocation,
-       &this->fields.quick_import_folder},
+      {ui.buttonChooseQuickImportLocation, ui.labelQuickImportLocation, &this->fields.quick_import_folder},
   };
   for (const auto& row : rows) {
     std::string* field = row.field;
@@ -107,8 +102,7 @@ SettingsWindow::SettingsWindow(const Config& config, SettingsFields fields, Sett
   connect(ui.pushButtonReset, &QPushButton::clicked, this, [this] { reset_config(); });
 }
 
-ElisionLabel* SettingsWindow::replace_folder_label(ElisionLabel*& form_label,
-                                                   const QString& no_folder_text) {
+ElisionLabel* SettingsWindow::replace_folder_label(ElisionLabel*& form_label, const QString& no_folder_text) {
   QWidget* frame = form_label->parentWidget();
   const QString name = form_label->objectName();
   form_label->hide();
@@ -181,8 +175,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     ui.labelCreditIcons8->setText(dark_mode_links(ui.labelCreditIcons8->text()));
   }
   set_fonts(this);
-  ui.labelVersion->setText(
-      QStringLiteral("Version: %1").arg(QString::fromStdString(PROGRAM_VERSION)));
+  ui.labelVersion->setText(QStringLiteral("Version: %1").arg(QString::fromStdString(PROGRAM_VERSION)));
 }
 
 // ---- Title tool ----
@@ -205,8 +198,7 @@ std::vector<std::string> TitleToolWindow::name_tags(const std::string& name) {
   std::size_t at = name.find(" (");
   while (at != std::string::npos) {
     const std::size_t next = name.find(" (", at + 2);
-    std::string tag =
-        "(" + name.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+    std::string tag = "(" + name.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
     if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
     at = next;
   }
@@ -216,9 +208,7 @@ std::vector<std::string> TitleToolWindow::name_tags(const std::string& name) {
 void TitleToolWindow::update_names() {
   const std::string name = Text::html_unescape(ui.lineEditEnterName->text().toStdString());
   const std::vector<std::string> tags = name_tags(name);
-  ui.lineEditShortName->setText(
-      QString::fromStdString(TitleTools::get_short_name(name, tags, config)));
+  ui.lineEditShortName->setText(QString::fromStdString(TitleTools::get_short_name(name, tags, config)));
   ui.lineEditGroupName->setText(QString::fromStdString(TitleTools::get_group_name(name, config)));
-  ui.lineEditRegionFreeName->setText(
-      QString::fromStdString(TitleTools::get_region_free_name(name, tags, config)));
+  ui.lineEditRegionFreeName->setText(QString::fromStdString(TitleTools::get_region_free_name(name, tags, config)));
 }

@@ -35,9 +35,8 @@ QFont bold_font() {
   return font;
 }
 
-QSizePolicy size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical,
-                        const QWidget* widget, int horizontal_stretch = 0,
-                        int vertical_stretch = 0) {
+QSizePolicy size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical, const QWidget* widget,
+                        int horizontal_stretch = 0, int vertical_stretch = 0) {
   QSizePolicy policy(horizontal, vertical);
   policy.setHorizontalStretch(horizontal_stretch);
   policy.setVerticalStretch(vertical_stretch);
@@ -55,8 +54,7 @@ QIcon icon_from(const char* resource) {
 void set_margins(QLayout* layout, int left, int top, int right, int bottom) {
   const QMargins current = layout->contentsMargins();
   layout->setContentsMargins(left < 0 ? current.left() : left, top < 0 ? current.top() : top,
-                             right < 0 ? current.right() : right,
-                             bottom < 0 ? current.bottom() : bottom);
+                             right < 0 ? current.right() : right, bottom < 0 ? current.bottom() : bottom);
 }
 
 // One of the icon-only DAT-list buttons: fixed at 44 x 48, 10 points, a 32 x 32 icon.
@@ -89,8 +87,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     MainWindow->setObjectName(QStringLiteral("MainWindow"));
   }
   MainWindow->resize(1080, 715);
-  MainWindow->setSizePolicy(
-      size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, MainWindow));
+  MainWindow->setSizePolicy(size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, MainWindow));
   MainWindow->setMinimumSize(QSize(1080, 715));
   MainWindow->setAcceptDrops(false);
   MainWindow->setWindowIcon(icon_from(":/pellixIcon/images/pellix.ico"));
@@ -100,8 +97,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
 
   centralwidget = new QWidget(MainWindow);
   centralwidget->setObjectName(QStringLiteral("centralwidget"));
-  centralwidget->setSizePolicy(
-      size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, centralwidget));
+  centralwidget->setSizePolicy(size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, centralwidget));
   centralwidget->setLocale(english_united_states());
   gridLayoutCentral = new QGridLayout(centralwidget);
   gridLayoutCentral->setObjectName(QStringLiteral("gridLayoutCentral"));
@@ -186,8 +182,7 @@ void Ui_MainWindow::setup_frame() {
 
   splitter = new QSplitter(frame);
   splitter->setObjectName(QStringLiteral("splitter"));
-  splitter->setSizePolicy(
-      size_policy(QSizePolicy::Preferred, QSizePolicy::Preferred, splitter, 80, 0));
+  splitter->setSizePolicy(size_policy(QSizePolicy::Preferred, QSizePolicy::Preferred, splitter, 80, 0));
   splitter->setOrientation(Qt::Horizontal);
   splitter->setOpaqueResize(true);
   splitter->setHandleWidth(10);
@@ -207,8 +202,7 @@ void Ui_MainWindow::setup_dat_list_side() {
 
   labelSelectInput = new QLabel(gridLayoutLeftFiles);
   labelSelectInput->setObjectName(QStringLiteral("labelSelectInput"));
-  labelSelectInput->setSizePolicy(
-      size_policy(QSizePolicy::Preferred, QSizePolicy::Fixed, labelSelectInput));
+  labelSelectInput->setSizePolicy(size_policy(QSizePolicy::Preferred, QSizePolicy::Fixed, labelSelectInput));
   labelSelectInput->setFont(bold_font());
   gridLayoutLeftFilesInner->addWidget(labelSelectInput, 0, 2, 1, 1);
 
@@ -216,9 +210,8 @@ void Ui_MainWindow::setup_dat_list_side() {
   new QListWidgetItem(listWidgetOpenFiles);
   listWidgetOpenFiles->setObjectName(QStringLiteral("listWidgetOpenFiles"));
   listWidgetOpenFiles->setEnabled(true);
-  listWidgetOpenFiles->setSizePolicy(size_policy(QSizePolicy::MinimumExpanding,
-                                                 QSizePolicy::MinimumExpanding,
-                                                 listWidgetOpenFiles));
+  listWidgetOpenFiles->setSizePolicy(
+      size_policy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding, listWidgetOpenFiles));
   listWidgetOpenFiles->setMinimumSize(QSize(187, 392));
   listWidgetOpenFiles->setFont(font_with_size(8));
   listWidgetOpenFiles->setLocale(english_united_states());
@@ -265,8 +258,7 @@ void Ui_MainWindow::setup_settings_side() {
 
   tabWidgetSettings = new QTabWidget(gridLayoutRightSettings);
   tabWidgetSettings->setObjectName(QStringLiteral("tabWidgetSettings"));
-  tabWidgetSettings->setSizePolicy(
-      size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, tabWidgetSettings));
+  tabWidgetSettings->setSizePolicy(size_policy(QSizePolicy::Expanding, QSizePolicy::Expanding, tabWidgetSettings));
   tabWidgetSettings->setMinimumSize(QSize(611, 481));
   tabWidgetSettings->setLocale(english_united_states());
   gridLayoutRightSettingsInner->addWidget(tabWidgetSettings, 3, 0, 1, 2);
@@ -332,14 +324,13 @@ void Ui_MainWindow::setup_settings_tabs() {
 }
 
 void Ui_MainWindow::setup_dat_list_buttons() {
-  buttonAddDats = dat_list_button(frameAddFiles, "buttonAddDats", 0,
-                                  ":/pellixFiles/images/icons8-add-list-80.png");
-  buttonAddFolder = dat_list_button(frameAddFiles, "buttonAddFolder", 50,
-                                    ":/pellixFiles/images/icons8-add-folder-80.png");
+  buttonAddDats = dat_list_button(frameAddFiles, "buttonAddDats", 0, ":/pellixFiles/images/icons8-add-list-80.png");
+  buttonAddFolder =
+      dat_list_button(frameAddFiles, "buttonAddFolder", 50, ":/pellixFiles/images/icons8-add-folder-80.png");
   buttonAddFolderRecursive = dat_list_button(frameAddFiles, "buttonAddFolderRecursive", 100,
                                              ":/pellixFiles/images/icons8-recursive-folder-80.png");
-  buttonQuickImport = dat_list_button(frameAddFiles, "buttonQuickImport", 150,
-                                      ":/pellixFiles/images/icons8-add-quick-folder-80.png");
+  buttonQuickImport =
+      dat_list_button(frameAddFiles, "buttonQuickImport", 150, ":/pellixFiles/images/icons8-add-quick-folder-80.png");
 
   lineAddRemoveSeparator = new QFrame(frameAddFiles);
   lineAddRemoveSeparator->setObjectName(QStringLiteral("lineAddRemoveSeparator"));
@@ -347,17 +338,16 @@ void Ui_MainWindow::setup_dat_list_buttons() {
   lineAddRemoveSeparator->setFrameShape(QFrame::HLine);
   lineAddRemoveSeparator->setFrameShadow(QFrame::Sunken);
 
-  buttonDeleteDats = dat_list_button(frameAddFiles, "buttonDeleteDats", 220,
-                                     ":/pellixFiles/images/icons8-delete-file-80.png");
-  buttonClearDats = dat_list_button(frameAddFiles, "buttonClearDats", 270,
-                                    ":/pellixFiles/images/icons8-multiply-80.png");
+  buttonDeleteDats =
+      dat_list_button(frameAddFiles, "buttonDeleteDats", 220, ":/pellixFiles/images/icons8-delete-file-80.png");
+  buttonClearDats =
+      dat_list_button(frameAddFiles, "buttonClearDats", 270, ":/pellixFiles/images/icons8-multiply-80.png");
 }
 
 void Ui_MainWindow::setup_bottom_row() {
   frameProcessDatFile = new QFrame(centralwidget);
   frameProcessDatFile->setObjectName(QStringLiteral("frameProcessDatFile"));
-  frameProcessDatFile->setSizePolicy(
-      size_policy(QSizePolicy::Expanding, QSizePolicy::Fixed, frameProcessDatFile));
+  frameProcessDatFile->setSizePolicy(size_policy(QSizePolicy::Expanding, QSizePolicy::Fixed, frameProcessDatFile));
   frameProcessDatFile->setFrameShape(QFrame::NoFrame);
   frameProcessDatFile->setLineWidth(0);
   verticalLayoutProcessDatFile = new QVBoxLayout(frameProcessDatFile);
@@ -429,17 +419,15 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
   labelSelectInput->setText(tr("Add DAT files that you want to filter"));
   tabWidgetSettings->setToolTip(QString());
 
-  labelGlobalSettings->setText(
-      tr("These settings are applied to every DAT file that Pellix processes."));
+  labelGlobalSettings->setText(tr("These settings are applied to every DAT file that Pellix processes."));
   retranslate_settings_pages(false);
-  tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabGlobalSettings),
-                                tr("Global settings"));
+  tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabGlobalSettings), tr("Global settings"));
 
-  labelSystemSettings->setText(tr("Add a DAT file, and then select it in the list to access its "
-                                  "system-specific settings."));
+  labelSystemSettings->setText(
+      tr("Add a DAT file, and then select it in the list to access its "
+         "system-specific settings."));
   retranslate_settings_pages(true);
-  tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabSystemSettings),
-                                tr("System settings"));
+  tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabSystemSettings), tr("System settings"));
 
   labelSettingsSaved->setText(tr("Settings are saved automatically"));
   labelChooseYourSettings->setText(tr("Choose your settings"));
@@ -452,8 +440,9 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
   buttonAddFolderRecursive->setText(QString());
   buttonQuickImport->setToolTip(tr("Add DAT files recursively from your quick import folder."));
   buttonQuickImport->setText(QString());
-  buttonDeleteDats->setToolTip(tr("Remove selected DAT files from the list. You can also\n"
-                                  "do this by pressing DEL on the keyboard."));
+  buttonDeleteDats->setToolTip(
+      tr("Remove selected DAT files from the list. You can also\n"
+         "do this by pressing DEL on the keyboard."));
   buttonDeleteDats->setText(QString());
   buttonClearDats->setToolTip(tr("Remove all DAT files from the list."));
   buttonClearDats->setText(QString());

@@ -70,8 +70,7 @@ QIcon icon_from(const char* resource) {
 void set_margins(QLayout* layout, int left, int top, int right, int bottom) {
   const QMargins current = layout->contentsMargins();
   layout->setContentsMargins(left < 0 ? current.left() : left, top < 0 ? current.top() : top,
-                             right < 0 ? current.right() : right,
-                             bottom < 0 ? current.bottom() : bottom);
+                             right < 0 ? current.right() : right, bottom < 0 ? current.bottom() : bottom);
 }
 
 QSpacerItem* vertical_expanding(int width, int height) {
@@ -124,12 +123,11 @@ QPalette see_through_palette() {
   const QBrush clear(QColor(0, 0, 0, 0));
   const QBrush black(QColor(0, 0, 0));
   const QBrush white(QColor(255, 255, 255));
-  const QPalette::ColorRole surfaces[] = {
-      QPalette::Window,   QPalette::Button, QPalette::AlternateBase, QPalette::Light,
-      QPalette::Midlight, QPalette::Dark,   QPalette::Mid,           QPalette::Shadow};
+  const QPalette::ColorRole surfaces[] = {QPalette::Window, QPalette::Button,   QPalette::AlternateBase,
+                                          QPalette::Light,  QPalette::Midlight, QPalette::Dark,
+                                          QPalette::Mid,    QPalette::Shadow};
   const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
-  for (const QPalette::ColorGroup group :
-       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     for (const QPalette::ColorRole role : surfaces) palette.setBrush(group, role, clear);
     const bool disabled = group == QPalette::Disabled;
     for (const QPalette::ColorRole role : texts) {
@@ -225,8 +223,7 @@ QHBoxLayout* build_path_row(const PathRowSlots& parts, QFrame* contents) {
 // ---- Selection areas ----
 
 // A move or order button: 40 x 41, bold Arial, an icon and no text.
-QPushButton* make_arrow_button(FormSlot<QPushButton> slot, QWidget* parent, const char* icon,
-                               bool small_icon) {
+QPushButton* make_arrow_button(FormSlot<QPushButton> slot, QWidget* parent, const char* icon, bool small_icon) {
   QPushButton* button = make_named(slot, parent);
   button->setMinimumSize(QSize(40, 41));
   button->setMaximumSize(QSize(40, 41));
@@ -256,9 +253,8 @@ void make_selection_list(QListWidget* list, bool sorted) {
 
 // A list pane: a frame holding a caption above a list. Returns the frame.
 template <class List>
-QFrame* build_list_pane(QWidget* parent, FormSlot<QFrame> frame_slot,
-                        FormSlot<QVBoxLayout> layout_slot, FormSlot<QLabel> caption_slot,
-                        FormSlot<List> list_slot, bool sorted) {
+QFrame* build_list_pane(QWidget* parent, FormSlot<QFrame> frame_slot, FormSlot<QVBoxLayout> layout_slot,
+                        FormSlot<QLabel> caption_slot, FormSlot<List> list_slot, bool sorted) {
   QFrame* frame = make_named(frame_slot, parent);
   set_policy(frame, QSizePolicy::Fixed, QSizePolicy::Preferred);
   make_bare(frame);
@@ -283,10 +279,8 @@ struct ArrowButton {
 
 // A button column: a frame 64 wide with its buttons between two expanding spacers, and the fixed
 // bottom buffer where one is given (stored in `*buffer`). Returns the frame.
-QFrame* build_button_column(QWidget* parent, FormSlot<QFrame> frame_slot,
-                            FormSlot<QVBoxLayout> layout_slot,
-                            std::initializer_list<ArrowButton> buttons,
-                            QSpacerItem** buffer = nullptr) {
+QFrame* build_button_column(QWidget* parent, FormSlot<QFrame> frame_slot, FormSlot<QVBoxLayout> layout_slot,
+                            std::initializer_list<ArrowButton> buttons, QSpacerItem** buffer = nullptr) {
   QFrame* frame = make_named(frame_slot, parent);
   frame->setMinimumSize(QSize(64, 0));
   frame->setMaximumSize(QSize(64, QWIDGETSIZE_MAX));
@@ -325,9 +319,8 @@ void make_text_box(CustomTextEdit* edit) {
 }
 
 // A text box pane: a frame holding a caption above a text box. Returns the frame.
-QFrame* build_text_pane(QWidget* parent, FormSlot<QFrame> frame_slot,
-                        FormSlot<QVBoxLayout> layout_slot, FormSlot<QLabel> caption_slot,
-                        FormSlot<CustomTextEdit> edit_slot) {
+QFrame* build_text_pane(QWidget* parent, FormSlot<QFrame> frame_slot, FormSlot<QVBoxLayout> layout_slot,
+                        FormSlot<QLabel> caption_slot, FormSlot<CustomTextEdit> edit_slot) {
   QFrame* frame = make_named(frame_slot, parent);
   set_policy(frame, QSizePolicy::Expanding, QSizePolicy::Preferred);
   make_bare(frame);
@@ -432,13 +425,12 @@ QVBoxLayout* build_page(const PageSlots& s, const HeaderChoice& choice = {}) {
 
 // The slots of a page's skeleton: T is the page word of the page and its layouts, W the word
 // of its content objects (Filter on the post-filter pages, else T).
-#define PAGE_SLOTS(T, W, heading, line)                                             \
-  PageSlots {                                                                       \
-    FIELD(tab, T), SCOPED(gridLayout, T), SCOPED(scrollArea, T),                    \
-        SCOPED(scrollAreaWidgetContents, W), SCOPED(verticalLayout, T##ScrollArea), \
-        SCOPED(tabContents, W), SCOPED(verticalLayout, T##Contents),                \
-        SCOPED(horizontalLayout, T##Header), heading, SCOPED(frameOverride, W),     \
-        SCOPED(verticalLayout, T##Override), line                                   \
+#define PAGE_SLOTS(T, W, heading, line)                                                                              \
+  PageSlots {                                                                                                        \
+    FIELD(tab, T), SCOPED(gridLayout, T), SCOPED(scrollArea, T), SCOPED(scrollAreaWidgetContents, W),                \
+        SCOPED(verticalLayout, T##ScrollArea), SCOPED(tabContents, W), SCOPED(verticalLayout, T##Contents),          \
+        SCOPED(horizontalLayout, T##Header), heading, SCOPED(frameOverride, W), SCOPED(verticalLayout, T##Override), \
+        line                                                                                                         \
   }
 
 void Ui_MainWindow::setup_settings_pages() {
@@ -457,20 +449,18 @@ void Ui_MainWindow::setup_settings_pages() {
 
 void Ui_MainWindow::setup_paths_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverridePaths);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Paths, Paths, EITHER(labelGlobalPaths, labelSystemCustomFilesAndFolders),
-                 EITHER(lineGlobalPaths, lineSystemCustomFilesAndFolders)),
-      {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body = build_page(PAGE_SLOTS(Paths, Paths, EITHER(labelGlobalPaths, labelSystemCustomFilesAndFolders),
+                                            EITHER(lineGlobalPaths, lineSystemCustomFilesAndFolders)),
+                                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Paths);
 
   if (!system_scope) {
     QVBoxLayout* folders = make_named(ONLY(verticalLayoutGlobalPathsFolders));
     folders->setSpacing(10);
-    folders->addLayout(
-        build_path_row({ONLY(horizontalLayoutGlobalOutput), ONLY(verticalLayoutGlobalOutput),
-                        nullptr, ONLY(buttonGlobalChooseOutput), FOLDER_CHOOSER_ICON,
-                        ONLY(labelGlobalSelectOutput), ONLY(labelGlobalOutputFolder)},
-                       contents));
+    folders->addLayout(build_path_row(
+        {ONLY(horizontalLayoutGlobalOutput), ONLY(verticalLayoutGlobalOutput), nullptr, ONLY(buttonGlobalChooseOutput),
+         FOLDER_CHOOSER_ICON, ONLY(labelGlobalSelectOutput), ONLY(labelGlobalOutputFolder)},
+        contents));
     QCheckBox* replace = make_named(ONLY(checkBoxGlobalReplaceInputDats), contents);
     set_point_size(replace, 8);
     replace->setIconSize(QSize(16, 16));
@@ -489,11 +479,10 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
   QVBoxLayout* files = make_named(ONLY(verticalLayoutSystemPathsFiles));
   files->setSpacing(10);
   FormSlot<QPushButton> clear_output = ONLY(buttonSystemClearOutput);
-  files->addLayout(
-      build_path_row({ONLY(horizontalLayoutSystemOutput), ONLY(verticalLayoutSystemOutput),
-                      &clear_output, ONLY(buttonSystemChooseOutput), FOLDER_CHOOSER_ICON,
-                      ONLY(labelSystemSelectOutput), ONLY(labelSystemOutputFolder)},
-                     contents));
+  files->addLayout(build_path_row({ONLY(horizontalLayoutSystemOutput), ONLY(verticalLayoutSystemOutput), &clear_output,
+                                   ONLY(buttonSystemChooseOutput), FOLDER_CHOOSER_ICON, ONLY(labelSystemSelectOutput),
+                                   ONLY(labelSystemOutputFolder)},
+                                  contents));
   QCheckBox* replace = make_named(ONLY(checkBoxSystemReplaceInputDats), contents);
   set_point_size(replace, 8);
   files->addWidget(replace);
@@ -501,14 +490,13 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
   make_sub_heading(support_heading);
   files->addWidget(support_heading);
 
-#define SUPPORT_FILE_ROW(F)                                                                     \
-  do {                                                                                          \
-    FormSlot<QPushButton> clear = ONLY(buttonSystemClear##F);                                   \
-    files->addLayout(                                                                           \
-        build_path_row({ONLY(horizontalLayoutSystem##F), ONLY(verticalLayoutSystem##F), &clear, \
-                        ONLY(buttonSystemChoose##F), FILE_CHOOSER_ICON,                         \
-                        ONLY(labelSystemSelect##F), ONLY(labelSystem##F)},                      \
-                       contents));                                                              \
+#define SUPPORT_FILE_ROW(F)                                                                                   \
+  do {                                                                                                        \
+    FormSlot<QPushButton> clear = ONLY(buttonSystemClear##F);                                                 \
+    files->addLayout(build_path_row(                                                                          \
+        {ONLY(horizontalLayoutSystem##F), ONLY(verticalLayoutSystem##F), &clear, ONLY(buttonSystemChoose##F), \
+         FILE_CHOOSER_ICON, ONLY(labelSystemSelect##F), ONLY(labelSystem##F)},                                \
+        contents));                                                                                           \
   } while (false)
   SUPPORT_FILE_ROW(CloneList);
   SUPPORT_FILE_ROW(MetadataFile);
@@ -523,29 +511,26 @@ void Ui_MainWindow::setup_paths_page(bool system_scope) {
 void Ui_MainWindow::setup_regions_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideRegions);
   QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Regions, Regions, EITHER(labelGlobalRegions, labelSystemFilterByRegions),
-                 SCOPED(line, Regions)),
+      PAGE_SLOTS(Regions, Regions, EITHER(labelGlobalRegions, labelSystemFilterByRegions), SCOPED(line, Regions)),
       {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Regions);
 
   QFrame* area = make_named(SCOPED(frame, Regions), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Regions));
-  area_layout->addWidget(build_list_pane(
-      area, SCOPED(frame, AvailableRegions), SCOPED(verticalLayout, AvailableRegions),
-      SCOPED(label, AvailableRegions), SCOPED(listWidget, AvailableRegions), true));
+  area_layout->addWidget(build_list_pane(area, SCOPED(frame, AvailableRegions),
+                                         SCOPED(verticalLayout, AvailableRegions), SCOPED(label, AvailableRegions),
+                                         SCOPED(listWidget, AvailableRegions), true));
+  area_layout->addWidget(build_button_column(area, SCOPED(frame, RegionLeftRight),
+                                             SCOPED(verticalLayout, RegionLeftRight),
+                                             {{SCOPED(button, RegionAllRight), ALL_RIGHT_ICON, true},
+                                              {SCOPED(button, RegionRight), RIGHT_ICON, true},
+                                              {SCOPED(button, RegionLeft), LEFT_ICON, false},
+                                              {SCOPED(button, RegionAllLeft), ALL_LEFT_ICON, true}}));
+  area_layout->addWidget(build_list_pane(area, SCOPED(frame, SelectedRegions), SCOPED(verticalLayout, SelectedRegions),
+                                         SCOPED(label, SelectedRegions), SCOPED(listWidget, SelectedRegions), false));
   area_layout->addWidget(build_button_column(
-      area, SCOPED(frame, RegionLeftRight), SCOPED(verticalLayout, RegionLeftRight),
-      {{SCOPED(button, RegionAllRight), ALL_RIGHT_ICON, true},
-       {SCOPED(button, RegionRight), RIGHT_ICON, true},
-       {SCOPED(button, RegionLeft), LEFT_ICON, false},
-       {SCOPED(button, RegionAllLeft), ALL_LEFT_ICON, true}}));
-  area_layout->addWidget(
-      build_list_pane(area, SCOPED(frame, SelectedRegions), SCOPED(verticalLayout, SelectedRegions),
-                      SCOPED(label, SelectedRegions), SCOPED(listWidget, SelectedRegions), false));
-  area_layout->addWidget(build_button_column(area, SCOPED(frame, RegionUpDown),
-                                             SCOPED(verticalLayout, RegionUpDown),
-                                             {{SCOPED(button, RegionUp), UP_ICON, false},
-                                              {SCOPED(button, RegionDown), DOWN_ICON, false}}));
+      area, SCOPED(frame, RegionUpDown), SCOPED(verticalLayout, RegionUpDown),
+      {{SCOPED(button, RegionUp), UP_ICON, false}, {SCOPED(button, RegionDown), DOWN_ICON, false}}));
   area_layout->addItem(horizontal_expanding(10, 20));
   body->addWidget(area);
 
@@ -561,53 +546,50 @@ void Ui_MainWindow::setup_regions_page(bool system_scope) {
 
 void Ui_MainWindow::setup_languages_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideLanguages);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Languages, Languages, SCOPED(label, FilterByLanguages), SCOPED(line, Languages)),
-      {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body =
+      build_page(PAGE_SLOTS(Languages, Languages, SCOPED(label, FilterByLanguages), SCOPED(line, Languages)),
+                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Languages);
 
   QFrame* area = make_named(SCOPED(frame, Languages), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Languages));
   area->setLineWidth(0);
-  area_layout->addWidget(build_list_pane(
-      area, SCOPED(frame, AvailableLanguages), SCOPED(verticalLayout, AvailableLanguages),
-      SCOPED(label, AvailableLanguages), SCOPED(listWidget, AvailableLanguages), true));
+  area_layout->addWidget(build_list_pane(area, SCOPED(frame, AvailableLanguages),
+                                         SCOPED(verticalLayout, AvailableLanguages), SCOPED(label, AvailableLanguages),
+                                         SCOPED(listWidget, AvailableLanguages), true));
+  area_layout->addWidget(build_button_column(area, SCOPED(frame, LanguageLeftRight),
+                                             SCOPED(verticalLayout, LanguageLeftRight),
+                                             {{SCOPED(button, LanguageAllRight), ALL_RIGHT_ICON, true},
+                                              {SCOPED(button, LanguageRight), RIGHT_ICON, true},
+                                              {SCOPED(button, LanguageLeft), LEFT_ICON, false},
+                                              {SCOPED(button, LanguageAllLeft), ALL_LEFT_ICON, true}},
+                                             &FIELD(verticalSpacer, LanguageLeftRightBottomBuffer)));
+  area_layout->addWidget(build_list_pane(area, SCOPED(frame, SelectedLanguages),
+                                         SCOPED(verticalLayout, SelectedLanguages), SCOPED(label, SelectedLanguages),
+                                         SCOPED(listWidget, SelectedLanguages), false));
   area_layout->addWidget(build_button_column(
-      area, SCOPED(frame, LanguageLeftRight), SCOPED(verticalLayout, LanguageLeftRight),
-      {{SCOPED(button, LanguageAllRight), ALL_RIGHT_ICON, true},
-       {SCOPED(button, LanguageRight), RIGHT_ICON, true},
-       {SCOPED(button, LanguageLeft), LEFT_ICON, false},
-       {SCOPED(button, LanguageAllLeft), ALL_LEFT_ICON, true}},
-      &FIELD(verticalSpacer, LanguageLeftRightBottomBuffer)));
-  area_layout->addWidget(build_list_pane(
-      area, SCOPED(frame, SelectedLanguages), SCOPED(verticalLayout, SelectedLanguages),
-      SCOPED(label, SelectedLanguages), SCOPED(listWidget, SelectedLanguages), false));
-  area_layout->addWidget(build_button_column(area, SCOPED(frame, LanguageUpDown),
-                                             SCOPED(verticalLayout, LanguageUpDown),
-                                             {{SCOPED(button, LanguageUp), UP_ICON, false},
-                                              {SCOPED(button, LanguageDown), DOWN_ICON, false}},
-                                             &FIELD(verticalSpacer, LanguageUpDownBottomBuffer)));
+      area, SCOPED(frame, LanguageUpDown), SCOPED(verticalLayout, LanguageUpDown),
+      {{SCOPED(button, LanguageUp), UP_ICON, false}, {SCOPED(button, LanguageDown), DOWN_ICON, false}},
+      &FIELD(verticalSpacer, LanguageUpDownBottomBuffer)));
   area_layout->addItem(horizontal_expanding(10, 20));
   body->addWidget(area);
 }
 
 void Ui_MainWindow::setup_video_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideVideo);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Video, Video, SCOPED(label, FilterByVideo), SCOPED(line, VideoStandards)),
-      {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body = build_page(PAGE_SLOTS(Video, Video, SCOPED(label, FilterByVideo), SCOPED(line, VideoStandards)),
+                                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Video);
 
   QFrame* area = make_named(SCOPED(frame, Video), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Video));
   area->setLineWidth(0);
-  area_layout->addWidget(build_list_pane(
-      area, SCOPED(frame, VideoOrder), SCOPED(verticalLayout, VideoOrder),
-      SCOPED(label, VideoStandardsOrder), SCOPED(listWidget, VideoStandards), false));
+  area_layout->addWidget(build_list_pane(area, SCOPED(frame, VideoOrder), SCOPED(verticalLayout, VideoOrder),
+                                         SCOPED(label, VideoStandardsOrder), SCOPED(listWidget, VideoStandards),
+                                         false));
   area_layout->addWidget(build_button_column(
       area, SCOPED(frame, VideoStandardUpDown), SCOPED(verticalLayout, VideoStandardUpDown),
-      {{SCOPED(button, VideoStandardUp), UP_ICON, false},
-       {SCOPED(button, VideoStandardDown), DOWN_ICON, false}},
+      {{SCOPED(button, VideoStandardUp), UP_ICON, false}, {SCOPED(button, VideoStandardDown), DOWN_ICON, false}},
       &FIELD(verticalSpacer, VideoUpDownBottomBuffer)));
   area_layout->addItem(horizontal_expanding(10, 20));
   body->addWidget(area);
@@ -615,9 +597,9 @@ void Ui_MainWindow::setup_video_page(bool system_scope) {
 
 void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideExclusions);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Exclusions, Exclusions, SCOPED(label, Exclusions), SCOPED(line, Exclusions)),
-      {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body =
+      build_page(PAGE_SLOTS(Exclusions, Exclusions, SCOPED(label, Exclusions), SCOPED(line, Exclusions)),
+                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Exclusions);
 
   QHBoxLayout* columns = make_named(SCOPED(horizontalLayout, ExclusionsColumns));
@@ -628,12 +610,11 @@ void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
 
   QVBoxLayout* left = make_named(SCOPED(verticalLayout, ExclusionsLeft));
   left->setSpacing(8);
-  for (QCheckBox* check_box :
-       {box(SCOPED(checkBox, ExcludeAddOns)), box(SCOPED(checkBox, ExcludeApplications)),
-        box(SCOPED(checkBox, ExcludeAudio)), box(SCOPED(checkBox, ExcludeBadDumps)),
-        box(SCOPED(checkBox, ExcludeBIOS)), box(SCOPED(checkBox, ExcludeBonusDiscs)),
-        box(SCOPED(checkBox, ExcludeCoverdiscs)), box(SCOPED(checkBox, ExcludeDemos)),
-        box(SCOPED(checkBox, ExcludeEducational)), box(SCOPED(checkBox, ExcludeGames))}) {
+  for (QCheckBox* check_box : {box(SCOPED(checkBox, ExcludeAddOns)), box(SCOPED(checkBox, ExcludeApplications)),
+                               box(SCOPED(checkBox, ExcludeAudio)), box(SCOPED(checkBox, ExcludeBadDumps)),
+                               box(SCOPED(checkBox, ExcludeBIOS)), box(SCOPED(checkBox, ExcludeBonusDiscs)),
+                               box(SCOPED(checkBox, ExcludeCoverdiscs)), box(SCOPED(checkBox, ExcludeDemos)),
+                               box(SCOPED(checkBox, ExcludeEducational)), box(SCOPED(checkBox, ExcludeGames))}) {
     left->addWidget(check_box);
   }
   left->addItem(vertical_expanding(20, 5));
@@ -641,10 +622,9 @@ void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
 
   QVBoxLayout* middle = make_named(SCOPED(verticalLayout, ExclusionsMiddle));
   middle->setSpacing(8);
-  for (QCheckBox* check_box :
-       {box(SCOPED(checkBox, ExcludeManuals)), box(SCOPED(checkBox, ExcludeMIA)),
-        box(SCOPED(checkBox, ExcludeMultimedia)), box(SCOPED(checkBox, ExcludePreproduction)),
-        box(SCOPED(checkBox, ExcludePromotional))}) {
+  for (QCheckBox* check_box : {box(SCOPED(checkBox, ExcludeManuals)), box(SCOPED(checkBox, ExcludeMIA)),
+                               box(SCOPED(checkBox, ExcludeMultimedia)), box(SCOPED(checkBox, ExcludePreproduction)),
+                               box(SCOPED(checkBox, ExcludePromotional))}) {
     middle->addWidget(check_box);
   }
   // "Unlicensed (all)" stands for its three sub-options, which a frame indents beneath it. The
@@ -660,9 +640,9 @@ void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
   indent->addItem(horizontal_fixed(8, 20));
   QVBoxLayout* sub_boxes = make_named(SCOPED(verticalLayout, UnlicensedSubOptions));
   sub_boxes->setSpacing(8);
-  for (QCheckBox* check_box : {box(SCOPED(checkBox, ExcludeAftermarket), sub_options),
-                               box(SCOPED(checkBox, ExcludePirate), sub_options),
-                               box(SCOPED(checkBox, ExcludeUnlicensed), sub_options)}) {
+  for (QCheckBox* check_box :
+       {box(SCOPED(checkBox, ExcludeAftermarket), sub_options), box(SCOPED(checkBox, ExcludePirate), sub_options),
+        box(SCOPED(checkBox, ExcludeUnlicensed), sub_options)}) {
     sub_boxes->addWidget(check_box);
   }
   indent->addLayout(sub_boxes);
@@ -675,8 +655,7 @@ void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
   QFrame* select_frame = make_named(SCOPED(frame, ExclusionsSelectDeselect), contents);
   select_frame->setMinimumSize(QSize(0, 20));
   make_bare(select_frame);
-  QVBoxLayout* select_layout =
-      make_named(SCOPED(verticalLayout, ExclusionsSelectDeselect), select_frame);
+  QVBoxLayout* select_layout = make_named(SCOPED(verticalLayout, ExclusionsSelectDeselect), select_frame);
   select_layout->setContentsMargins(0, 0, 0, 0);
   for (QPushButton* button : {make_named(SCOPED(button, SelectAllExclude), select_frame),
                               make_named(SCOPED(button, DeselectAllExclude), select_frame)}) {
@@ -696,10 +675,9 @@ void Ui_MainWindow::setup_exclusions_page(bool system_scope) {
 
 void Ui_MainWindow::setup_localization_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideLocalization);
-  QVBoxLayout* body =
-      build_page(PAGE_SLOTS(Localization, Localization, SCOPED(label, UseLocalNames),
-                            EITHER(lineGlobalLocalization, lineSystemLocalizations)),
-                 {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body = build_page(PAGE_SLOTS(Localization, Localization, SCOPED(label, UseLocalNames),
+                                            EITHER(lineGlobalLocalization, lineSystemLocalizations)),
+                                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Localization);
 
   QLabel* help = make_named(SCOPED(label, LocalizeNames), contents);
@@ -709,32 +687,29 @@ void Ui_MainWindow::setup_localization_page(bool system_scope) {
 
   QFrame* area = make_named(SCOPED(frame, Localization), contents);
   QHBoxLayout* area_layout = build_area(area, SCOPED(horizontalLayout, Localization));
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, AvailableLocalization),
-                                         SCOPED(verticalLayout, AvailableLocalization),
-                                         SCOPED(label, LocalizationAvailableLanguages),
-                                         SCOPED(listWidget, LocalizationAvailableLanguages), true));
-  area_layout->addWidget(build_button_column(
-      area, SCOPED(frame, LocalizationLeftRight), SCOPED(verticalLayout, LocalizationLeftRight),
-      {{SCOPED(button, LocalizationAllRight), ALL_RIGHT_ICON, true},
-       {SCOPED(button, LocalizationRight), RIGHT_ICON, true},
-       {SCOPED(button, LocalizationLeft), LEFT_ICON, false},
-       {SCOPED(button, LocalizationAllLeft), ALL_LEFT_ICON, true}}));
-  area_layout->addWidget(build_list_pane(area, SCOPED(frame, SelectedLocalization),
-                                         SCOPED(verticalLayout, SelectedLocalization),
-                                         SCOPED(label, LocalizationSelectedLanguages),
-                                         SCOPED(listWidget, LocalizationSelectedLanguages), false));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, AvailableLocalization), SCOPED(verticalLayout, AvailableLocalization),
+      SCOPED(label, LocalizationAvailableLanguages), SCOPED(listWidget, LocalizationAvailableLanguages), true));
+  area_layout->addWidget(build_button_column(area, SCOPED(frame, LocalizationLeftRight),
+                                             SCOPED(verticalLayout, LocalizationLeftRight),
+                                             {{SCOPED(button, LocalizationAllRight), ALL_RIGHT_ICON, true},
+                                              {SCOPED(button, LocalizationRight), RIGHT_ICON, true},
+                                              {SCOPED(button, LocalizationLeft), LEFT_ICON, false},
+                                              {SCOPED(button, LocalizationAllLeft), ALL_LEFT_ICON, true}}));
+  area_layout->addWidget(build_list_pane(
+      area, SCOPED(frame, SelectedLocalization), SCOPED(verticalLayout, SelectedLocalization),
+      SCOPED(label, LocalizationSelectedLanguages), SCOPED(listWidget, LocalizationSelectedLanguages), false));
   area_layout->addWidget(build_button_column(
       area, SCOPED(frame, LocalizationUpDown), SCOPED(verticalLayout, LocalizationUpDown),
-      {{SCOPED(button, LocalizationUp), UP_ICON, false},
-       {SCOPED(button, LocalizationDown), DOWN_ICON, false}}));
+      {{SCOPED(button, LocalizationUp), UP_ICON, false}, {SCOPED(button, LocalizationDown), DOWN_ICON, false}}));
   area_layout->addItem(horizontal_expanding(10, 20));
   body->addWidget(area);
 }
 
 void Ui_MainWindow::setup_overrides_page(bool system_scope) {
   // The overrides are the one System page without an override box.
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(Overrides, Overrides, SCOPED(label, OverrideByText), SCOPED(line, Overrides)));
+  QVBoxLayout* body =
+      build_page(PAGE_SLOTS(Overrides, Overrides, SCOPED(label, OverrideByText), SCOPED(line, Overrides)));
   QFrame* contents = FIELD(tabContents, Overrides);
 
   QLabel* help = make_named(SCOPED(label, Override), contents);
@@ -744,13 +719,13 @@ void Ui_MainWindow::setup_overrides_page(bool system_scope) {
 
   QFrame* boxes = make_named(SCOPED(frame, Overrides), contents);
   QHBoxLayout* boxes_layout = build_area(boxes, SCOPED(horizontalLayout, Overrides));
-  boxes_layout->addWidget(build_text_pane(
-      boxes, SCOPED(frame, OverridesInclude), SCOPED(verticalLayout, OverridesInclude),
-      SCOPED(label, OverrideInclude), SCOPED(textEdit, Include)));
+  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, OverridesInclude),
+                                          SCOPED(verticalLayout, OverridesInclude), SCOPED(label, OverrideInclude),
+                                          SCOPED(textEdit, Include)));
   boxes_layout->addItem(horizontal_fixed(10, 20));
-  boxes_layout->addWidget(build_text_pane(
-      boxes, SCOPED(frame, OverridesExclude), SCOPED(verticalLayout, OverridesExclude),
-      SCOPED(label, OverrideExclude), SCOPED(textEdit, Exclude)));
+  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, OverridesExclude),
+                                          SCOPED(verticalLayout, OverridesExclude), SCOPED(label, OverrideExclude),
+                                          SCOPED(textEdit, Exclude)));
   // Keeps the right border of the exclude box inside the visible area.
   boxes_layout->addItem(horizontal_fixed(1, 20));
   body->addWidget(boxes);
@@ -758,9 +733,9 @@ void Ui_MainWindow::setup_overrides_page(bool system_scope) {
 
 void Ui_MainWindow::setup_post_filter_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverridePostFilter);
-  QVBoxLayout* body = build_page(
-      PAGE_SLOTS(PostFilter, Filter, SCOPED(label, FilterByText), SCOPED(line, FilterByText)),
-      {system_scope ? &override_box : nullptr});
+  QVBoxLayout* body =
+      build_page(PAGE_SLOTS(PostFilter, Filter, SCOPED(label, FilterByText), SCOPED(line, FilterByText)),
+                 {system_scope ? &override_box : nullptr});
   QFrame* contents = FIELD(tabContents, Filter);
 
   QLabel* help = make_named(SCOPED(label, Filters), contents);
@@ -770,18 +745,16 @@ void Ui_MainWindow::setup_post_filter_page(bool system_scope) {
 
   QFrame* boxes = make_named(SCOPED(frame, Filter), contents);
   QHBoxLayout* boxes_layout = build_area(boxes, SCOPED(horizontalLayout, Filter));
-  boxes_layout->addWidget(
-      build_text_pane(boxes, SCOPED(frame, FilterContents), SCOPED(verticalLayout, FilterContents),
-                      SCOPED(label, FilterInclude), SCOPED(textEdit, FilterInclude)));
+  boxes_layout->addWidget(build_text_pane(boxes, SCOPED(frame, FilterContents), SCOPED(verticalLayout, FilterContents),
+                                          SCOPED(label, FilterInclude), SCOPED(textEdit, FilterInclude)));
   boxes_layout->addItem(horizontal_fixed(1, 20));
   body->addWidget(boxes);
 }
 
 void Ui_MainWindow::setup_options_page(bool system_scope) {
   FormSlot<QCheckBox> override_box = ONLY(checkBoxSystemOverrideOptions);
-  QVBoxLayout* body =
-      build_page(PAGE_SLOTS(Options, Options, SCOPED(label, Options), SCOPED(line, Options)),
-                 {system_scope ? &override_box : nullptr, true});
+  QVBoxLayout* body = build_page(PAGE_SLOTS(Options, Options, SCOPED(label, Options), SCOPED(line, Options)),
+                                 {system_scope ? &override_box : nullptr, true});
   QFrame* contents = FIELD(tabContents, Options);
 
   const auto sub_heading = [contents, body](FormSlot<QLabel> slot) {

@@ -23,8 +23,7 @@ struct FormSlot {
 
 // The object name made of a kind prefix, the scope word and a suffix.
 inline QString scoped_name(const char* prefix, const char* suffix, bool system_scope) {
-  return QString::fromLatin1(prefix) + QLatin1String(system_scope ? "System" : "Global") +
-         QString::fromLatin1(suffix);
+  return QString::fromLatin1(prefix) + QLatin1String(system_scope ? "System" : "Global") + QString::fromLatin1(suffix);
 }
 
 // Creates an object from the constructor arguments, gives it the slot's name and stores it in the
@@ -41,16 +40,14 @@ Object* make_named(FormSlot<Object> slot, Args&&... args) {
 #define FIELD(prefix, suffix) (system_scope ? prefix##System##suffix : prefix##Global##suffix)
 
 // The same field with its object name, for `make_named`.
-#define SCOPED(prefix, suffix)                                        \
-  (FormSlot<std::remove_pointer_t<decltype(prefix##Global##suffix)>>{ \
-      FIELD(prefix, suffix), scoped_name(#prefix, #suffix, system_scope)})
+#define SCOPED(prefix, suffix)                                                              \
+  (FormSlot<std::remove_pointer_t<decltype(prefix##Global##suffix)>>{FIELD(prefix, suffix), \
+                                                                     scoped_name(#prefix, #suffix, system_scope)})
 
 // A field whose Global and System names differ beyond the scope word, with its object name.
 #define EITHER(global_field, system_field)                  \
   (FormSlot<std::remove_pointer_t<decltype(global_field)>>{ \
-      system_scope ? system_field : global_field,           \
-      QString::fromLatin1(system_scope ? #system_field : #global_field)})
+      system_scope ? system_field : global_field, QString::fromLatin1(system_scope ? #system_field : #global_field)})
 
 // A field that only one scope has, with its object name.
-#define ONLY(field) \
-  (FormSlot<std::remove_pointer_t<decltype(field)>>{field, QStringLiteral(#field)})
+#define ONLY(field) (FormSlot<std::remove_pointer_t<decltype(field)>>{field, QStringLiteral(#field)})

@@ -122,20 +122,17 @@ void Ui_MainWindow::retranslate_paths_page(bool system_scope) {
     set_icon_button(buttonGlobalChooseOutput, "Choose an output folder.");
     labelGlobalSelectOutput->setText(tr("Select an output folder"));
     labelGlobalOutputFolder->setText(tr("No output folder selected"));
-    set_check_box(checkBoxGlobalReplaceInputDats, "Replace input DAT files",
-                  REPLACE_INPUT_DATS_TOOLTIP);
+    set_check_box(checkBoxGlobalReplaceInputDats, "Replace input DAT files", REPLACE_INPUT_DATS_TOOLTIP);
     return;
   }
-  labelSystemCustomFilesAndFolders->setText(
-      tr("Set files and folders to use when processing this DAT file"));
+  labelSystemCustomFilesAndFolders->setText(tr("Set files and folders to use when processing this DAT file"));
   checkBoxSystemOverridePaths->setText(tr(OVERRIDE_GLOBAL_SETTINGS));
   labelSystemPathsOutput->setText(tr("Output"));
   set_icon_button(buttonSystemClearOutput, "Use global output folder.");
   set_icon_button(buttonSystemChooseOutput, "Choose an output folder.");
   labelSystemSelectOutput->setText(tr("Select an output folder"));
   labelSystemOutputFolder->setText(tr("No output folder selected, using global settings"));
-  set_check_box(checkBoxSystemReplaceInputDats, "Replace input DAT files",
-                REPLACE_INPUT_DATS_TOOLTIP);
+  set_check_box(checkBoxSystemReplaceInputDats, "Replace input DAT files", REPLACE_INPUT_DATS_TOOLTIP);
   labelSystemPathsSupportFiles->setText(tr("Support files"));
 
   set_icon_button(buttonSystemClearCloneList, "Use default clone list.");
@@ -156,8 +153,7 @@ void Ui_MainWindow::retranslate_paths_page(bool system_scope) {
   set_icon_button(buttonSystemClearRAFile, "Use default RetroAchievements file.");
   set_icon_button(buttonSystemChooseRAFile, "Choose a custom RetroAchievements file.");
   labelSystemSelectRAFile->setText(tr("Select a custom RetroAchievements file"));
-  labelSystemRAFile->setText(
-      tr("No custom RetroAchievements file selected, using default location"));
+  labelSystemRAFile->setText(tr("No custom RetroAchievements file selected, using default location"));
 }
 
 void Ui_MainWindow::retranslate_regions_page(bool system_scope) {
@@ -166,37 +162,30 @@ void Ui_MainWindow::retranslate_regions_page(bool system_scope) {
       ->setText(tr("Filter by regions (you must add at least one)"));
   FIELD(label, AvailableRegions)->setText(tr("Available regions"));
   FIELD(label, SelectedRegions)->setText(tr("Filter by this region order"));
-  set_pane_buttons(
-      {FIELD(button, RegionAllRight), FIELD(button, RegionRight), FIELD(button, RegionLeft),
-       FIELD(button, RegionAllLeft), FIELD(button, RegionUp), FIELD(button, RegionDown)},
-      REGION_BUTTON_TOOLTIPS);
+  set_pane_buttons({FIELD(button, RegionAllRight), FIELD(button, RegionRight), FIELD(button, RegionLeft),
+                    FIELD(button, RegionAllLeft), FIELD(button, RegionUp), FIELD(button, RegionDown)},
+                   REGION_BUTTON_TOOLTIPS);
   QPushButton* default_order = FIELD(button, DefaultRegionOrder);
-  default_order->setToolTip(
-      tr("Set a region order that prioritizes\nEnglish-speaking regions and 60Hz titles."));
+  default_order->setToolTip(tr("Set a region order that prioritizes\nEnglish-speaking regions and 60Hz titles."));
   default_order->setText(tr("Use default order for English speakers"));
 }
 
 void Ui_MainWindow::retranslate_languages_page(bool system_scope) {
   if (system_scope) checkBoxSystemOverrideLanguages->setText(tr(OVERRIDE_GLOBAL_SETTINGS));
-  FIELD(label, FilterByLanguages)
-      ->setText(tr("Filter by languages (an empty filter list includes all languages)"));
+  FIELD(label, FilterByLanguages)->setText(tr("Filter by languages (an empty filter list includes all languages)"));
   FIELD(label, AvailableLanguages)->setText(tr("Available languages"));
   FIELD(label, SelectedLanguages)->setText(tr("Filter by this language order"));
-  set_pane_buttons(
-      {FIELD(button, LanguageAllRight), FIELD(button, LanguageRight), FIELD(button, LanguageLeft),
-       FIELD(button, LanguageAllLeft), FIELD(button, LanguageUp), FIELD(button, LanguageDown)},
-      LANGUAGE_BUTTON_TOOLTIPS);
+  set_pane_buttons({FIELD(button, LanguageAllRight), FIELD(button, LanguageRight), FIELD(button, LanguageLeft),
+                    FIELD(button, LanguageAllLeft), FIELD(button, LanguageUp), FIELD(button, LanguageDown)},
+                   LANGUAGE_BUTTON_TOOLTIPS);
 }
 
 void Ui_MainWindow::retranslate_video_page(bool system_scope) {
   if (system_scope) checkBoxSystemOverrideVideo->setText(tr(OVERRIDE_GLOBAL_SETTINGS));
-  FIELD(label, FilterByVideo)
-      ->setText(tr("Set a video priority for titles with a video tag in their name"));
+  FIELD(label, FilterByVideo)->setText(tr("Set a video priority for titles with a video tag in their name"));
   FIELD(label, VideoStandardsOrder)->setText(tr("Video order"));
-  set_icon_button(FIELD(button, VideoStandardUp),
-                  "Move the selected video standards up in priority.");
-  set_icon_button(FIELD(button, VideoStandardDown),
-                  "Move the selected video standards down in priority.");
+  set_icon_button(FIELD(button, VideoStandardUp), "Move the selected video standards up in priority.");
+  set_icon_button(FIELD(button, VideoStandardDown), "Move the selected video standards down in priority.");
 }
 
 void Ui_MainWindow::retranslate_exclusions_page(bool system_scope) {
@@ -265,10 +254,8 @@ void Ui_MainWindow::retranslate_exclusions_page(bool system_scope) {
   set_check_box(FIELD(checkBox, ExcludeGames), "Games",
                 "Exclude titles with the DAT category \"Games\". Pellix assumes\n"
                 "uncategorized titles are games.");
-  set_check_box(FIELD(checkBox, ExcludeManuals), "Manuals",
-                "Exclude titles with \"(Manual)\" in the name.");
-  set_check_box(FIELD(checkBox, ExcludeMIA), "MIA",
-                "Titles with ROMs declared as missing in action in the DAT files.");
+  set_check_box(FIELD(checkBox, ExcludeManuals), "Manuals", "Exclude titles with \"(Manual)\" in the name.");
+  set_check_box(FIELD(checkBox, ExcludeMIA), "MIA", "Titles with ROMs declared as missing in action in the DAT files.");
   set_check_box(FIELD(checkBox, ExcludeMultimedia), "Multimedia",
                 "Exclude titles with the DAT category \"Multimedia\". These might include\n"
                 "games.");
@@ -297,10 +284,8 @@ void Ui_MainWindow::retranslate_exclusions_page(bool system_scope) {
                 "• (Unl)");
   set_check_box(FIELD(checkBox, ExcludeAftermarket), "Aftermarket",
                 "Exclude titles with \"(Aftermarket)\" in the name.");
-  set_check_box(FIELD(checkBox, ExcludePirate), "Pirate",
-                "Exclude titles with \"(Pirate)\" in the name.");
-  set_check_box(FIELD(checkBox, ExcludeUnlicensed), "Unlicensed",
-                "Exclude titles with \"(Unl)\" in the name.");
+  set_check_box(FIELD(checkBox, ExcludePirate), "Pirate", "Exclude titles with \"(Pirate)\" in the name.");
+  set_check_box(FIELD(checkBox, ExcludeUnlicensed), "Unlicensed", "Exclude titles with \"(Unl)\" in the name.");
   set_check_box(FIELD(checkBox, ExcludeVideo), "Video",
                 "Exclude titles with the DAT category \"Video\" or with the following\n"
                 "text in the name:\n"
@@ -319,14 +304,13 @@ void Ui_MainWindow::retranslate_exclusions_page(bool system_scope) {
 void Ui_MainWindow::retranslate_localization_page(bool system_scope) {
   if (system_scope) checkBoxSystemOverrideLocalization->setText(tr(OVERRIDE_GLOBAL_SETTINGS));
   FIELD(label, UseLocalNames)->setText(tr("Use local title names for these languages"));
-  FIELD(label, LocalizeNames)
-      ->setText(with_address(LOCALIZE_NAMES_HELP, DOCUMENTATION_LOCAL_NAMES_URL));
+  FIELD(label, LocalizeNames)->setText(with_address(LOCALIZE_NAMES_HELP, DOCUMENTATION_LOCAL_NAMES_URL));
   FIELD(label, LocalizationAvailableLanguages)->setText(tr("Available languages"));
   FIELD(label, LocalizationSelectedLanguages)->setText(tr("Localize in this language order"));
-  set_pane_buttons({FIELD(button, LocalizationAllRight), FIELD(button, LocalizationRight),
-                    FIELD(button, LocalizationLeft), FIELD(button, LocalizationAllLeft),
-                    FIELD(button, LocalizationUp), FIELD(button, LocalizationDown)},
-                   LANGUAGE_BUTTON_TOOLTIPS);
+  set_pane_buttons(
+      {FIELD(button, LocalizationAllRight), FIELD(button, LocalizationRight), FIELD(button, LocalizationLeft),
+       FIELD(button, LocalizationAllLeft), FIELD(button, LocalizationUp), FIELD(button, LocalizationDown)},
+      LANGUAGE_BUTTON_TOOLTIPS);
 }
 
 void Ui_MainWindow::retranslate_overrides_page(bool system_scope) {
@@ -374,8 +358,7 @@ void Ui_MainWindow::retranslate_options_page(bool system_scope) {
                 "games released on the original system instead of those ripped from\n"
                 "rereleases on platforms like Virtual Console and Steam. This option\n"
                 "reverses that behavior.");
-  set_check_box(FIELD(checkBox, OptionsPreferOldest),
-                "Prefer oldest production versions instead of newest",
+  set_check_box(FIELD(checkBox, OptionsPreferOldest), "Prefer oldest production versions instead of newest",
                 "Useful for speedrunners and those concerned about censorship, who often want "
                 "unpatched\n"
                 "versions of games.");
@@ -402,39 +385,32 @@ void Ui_MainWindow::retranslate_options_page(bool system_scope) {
   FIELD(label, CompilationsExplanation)->setText(tr(COMPILATIONS_DEFAULT.c_str()));
 
   FIELD(label, OptionsOutput)->setText(tr("Output options"));
-  set_check_box(FIELD(checkBox, OptionsAlreadyProcessed),
-                "Allow processing of already processed files",
+  set_check_box(FIELD(checkBox, OptionsAlreadyProcessed), "Allow processing of already processed files",
                 "Let DAT files be processed even if Pellix has already processed them.");
-  set_check_box(FIELD(checkBox, OptionsOriginalHeader),
-                "Don't modify input DAT file's existing header fields",
+  set_check_box(FIELD(checkBox, OptionsOriginalHeader), "Don't modify input DAT file's existing header fields",
                 "By default Pellix changes header fields so you can tell in ROM managers if DAT "
                 "files have\n"
                 "been modified. Enable this if you want to load Pellix DAT files as updates to "
                 "original\n"
                 "Redump and No-Intro DAT files already loaded in your ROM manager.");
   // Check boxes and tooltips show plain text, so the element names keep their angle brackets.
-  set_check_box(FIELD(checkBox, OptionsUseMachine),
-                "Use <machine> instead of <game> in output DAT files",
+  set_check_box(FIELD(checkBox, OptionsUseMachine), "Use <machine> instead of <game> in output DAT files",
                 "Exports each title node using the MAME standard of <machine>\n"
                 "instead of <game>.");
-  set_check_box(FIELD(checkBox, OptionsSplitRegions),
-                "Split the output into multiple DAT files based on region",
+  set_check_box(FIELD(checkBox, OptionsSplitRegions), "Split the output into multiple DAT files based on region",
                 "Instead of one output DAT file containing all the filtered results, split\n"
                 "the output into multiple DAT files based on the regions you've selected.\n"
                 "\n"
                 "If this is disabled, it's because you've enabled \"Output DAT file in legacy\n"
                 "parent/clone format\", which isn't compatible with this option.");
-  set_check_box(FIELD(checkBox, OptionsRemovesDat),
-                "Also output DAT files of all the removed titles",
+  set_check_box(FIELD(checkBox, OptionsRemovesDat), "Also output DAT files of all the removed titles",
                 "In addition to the output DAT file, create another\n"
                 "DAT file containing the titles Pellix removed.");
-  set_check_box(FIELD(checkBox, OptionsKeepRemove),
-                "Also output reports of what titles have been kept and removed",
+  set_check_box(FIELD(checkBox, OptionsKeepRemove), "Also output reports of what titles have been kept and removed",
                 "In addition to the output DAT file, produce a TXT file\n"
                 "that lists what titles have been kept, and what\n"
                 "titles have been removed.");
-  set_check_box(FIELD(checkBox, Options1G1RNames),
-                "Also output lists of title names from output DAT files",
+  set_check_box(FIELD(checkBox, Options1G1RNames), "Also output lists of title names from output DAT files",
                 "In addition to the output DAT file, produce a TXT file that lists only\n"
                 "the name of each title in the output DAT file, and optionally add a prefix\n"
                 "and suffix to each name.");
@@ -467,8 +443,7 @@ void Ui_MainWindow::retranslate_options_page(bool system_scope) {
                 "or RVZ image formats, like the MAME Redump DAT files.");
 
   FIELD(label, OptionsDebug)->setText(tr("Debug options"));
-  set_check_box(FIELD(checkBox, OptionsReportWarnings),
-                "Report clone list warnings during processing",
+  set_check_box(FIELD(checkBox, OptionsReportWarnings), "Report clone list warnings during processing",
                 "Turn on warnings when there are mismatches\n"
                 "between the clone list and the DAT file.");
   set_check_box(FIELD(checkBox, OptionsPauseWarnings), "Pause on clone list warnings",
@@ -482,8 +457,7 @@ void Ui_MainWindow::retranslate_options_page(bool system_scope) {
   set_check_box(FIELD(checkBox, OptionsDisableMultiCPU), "Disable multiprocessor usage",
                 "Forces Pellix to use only a single CPU\n"
                 "core, at the cost of performance.");
-  set_check_box(FIELD(checkBox, OptionsTrace),
-                "Trace a title through Pellix's process (no DAT files are created)",
+  set_check_box(FIELD(checkBox, OptionsTrace), "Trace a title through Pellix's process (no DAT files are created)",
                 "Follows a title through Pellix's selection process for debugging.");
   FIELD(label, OptionsTrace)->setText(tr("Enter a regex string to trace (case insensitive)"));
 }

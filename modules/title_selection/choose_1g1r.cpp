@@ -506,8 +506,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   step([&] { production_retail(winners, regex.preproduction, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
-  if (!s.options.modern)
-    step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report); });
+  if (!s.options.modern) step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report); });
   if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
   s.trace("REF0119", winners);
 

@@ -183,10 +183,10 @@ void drop_compilations_against_individuals(TitleSet& working, bool report) {
       const bool first_goes = is_compilation(first);
       marked.insert(first_goes ? members[i] : members[j]);
       if (report) {
-        TraceTools::trace_title(first_goes ? "REF0075" : "REF0093",
-                                {first_goes ? second.full_name : first.full_name,
-                                 first_goes ? first.full_name : second.full_name},
-                                TitleSet{}, true);
+        TraceTools::trace_title(
+            first_goes ? "REF0075" : "REF0093",
+            {first_goes ? second.full_name : first.full_name, first_goes ? first.full_name : second.full_name},
+            TitleSet{}, true);
       }
     }
   }
@@ -255,8 +255,8 @@ TitleSet survivors_of(const std::string& name, const TitleSet& per_game, Stage& 
     trace_set(report, "REF0092", working);
   }
   if (mode == "i" && many()) {
-    const bool has_individual = std::any_of(working.begin(), working.end(),
-                                            [](const DatNodePtr& title) { return !is_compilation(*title); });
+    const bool has_individual =
+        std::any_of(working.begin(), working.end(), [](const DatNodePtr& title) { return !is_compilation(*title); });
     if (has_individual) {
       for (auto it = working.begin(); it != working.end();) it = is_compilation(**it) ? working.erase(it) : ++it;
     }
@@ -368,8 +368,8 @@ std::unordered_set<std::string> superset_removals(const std::vector<Titles>& rel
 // smallest game count. Stops after SEARCH_BUDGET steps with what it has.
 class CombinationSearch {
  public:
-  CombinationSearch(const std::vector<Grouping>& groupings, const std::vector<std::pair<std::string, std::string>>& required,
-                    std::size_t largest_size)
+  CombinationSearch(const std::vector<Grouping>& groupings,
+                    const std::vector<std::pair<std::string, std::string>>& required, std::size_t largest_size)
       : groupings_(groupings), largest_(largest_size), words_((required.size() + 63) / 64) {
     std::map<std::pair<std::string, std::string>, std::size_t> bit_of;
     for (const auto& pair : required) bit_of.emplace(pair, bit_of.size());
@@ -525,11 +525,12 @@ void trace_candidate(const std::vector<Grouping>& groupings, const std::vector<s
   for (std::size_t index : candidate)
     for (const std::string& game : groupings[index].games) games.push_back(game);
   eprint("Candidate: " + combination_text(groupings, candidate), PrintOptions{.wrap = false});
-  eprint("Number of titles including dupes: " + std::to_string(count) + " (based on " + TraceTools::list_text(games) +
-             ")",
-         PrintOptions{.wrap = false});
+  eprint(
+      "Number of titles including dupes: " + std::to_string(count) + " (based on " + TraceTools::list_text(games) + ")",
+      PrintOptions{.wrap = false});
   eprint("Candidate length: " + std::to_string(candidate.size()), PrintOptions{.wrap = false});
-  eprint("Least possible elements in potential candidate: " + std::to_string(smallest_size), PrintOptions{.wrap = false});
+  eprint("Least possible elements in potential candidate: " + std::to_string(smallest_size),
+         PrintOptions{.wrap = false});
   if (candidate.size() == smallest_size) {
     eprint("Good candidate, goes to next stage", PrintOptions{.wrap = false, .level = "success", .pause = true});
   } else {
@@ -539,8 +540,8 @@ void trace_candidate(const std::vector<Grouping>& groupings, const std::vector<s
 
 // The winners of a related group of more than one title: the titles whose groupings make the
 // ideal combination.
-Titles group_winners(const Titles& group, const std::string& key, const InsertionOrderedMap<std::string, TitleSet>& survivors,
-                     const Stage& stage) {
+Titles group_winners(const Titles& group, const std::string& key,
+                     const InsertionOrderedMap<std::string, TitleSet>& survivors, const Stage& stage) {
   const bool report = stage.tracing(group);
   std::set<std::string> contention;
   for (const DatNodePtr& title : group) {
@@ -566,10 +567,12 @@ Titles group_winners(const Titles& group, const std::string& key, const Insertio
     for (const DatNodePtr& title : group)
       eprint("• [" + title->short_name + "] " + title->full_name, PrintOptions{.wrap = false});
     TraceTools::trace_title("REF0120");
-    eprint(TraceTools::list_text(Strings(contention.begin(), contention.end())), PrintOptions{.wrap = false, .pause = true});
+    eprint(TraceTools::list_text(Strings(contention.begin(), contention.end())),
+           PrintOptions{.wrap = false, .pause = true});
     TraceTools::trace_title("REF0121");
     std::string pairs;
-    for (const auto& [game, region] : required) pairs += (pairs.empty() ? "" : ", ") + ("('" + game + "', '" + region + "')");
+    for (const auto& [game, region] : required)
+      pairs += (pairs.empty() ? "" : ", ") + ("('" + game + "', '" + region + "')");
     eprint("[" + pairs + "]", PrintOptions{.wrap = false, .pause = true});
   }
 
@@ -582,7 +585,8 @@ Titles group_winners(const Titles& group, const std::string& key, const Insertio
     if (report) {
       for (const auto& [size, found] : search.by_size) {
         TraceTools::trace_title("REF0122", {std::to_string(size)});
-        for (const auto& combination : found) eprint(combination_text(groupings, combination), PrintOptions{.wrap = false});
+        for (const auto& combination : found)
+          eprint(combination_text(groupings, combination), PrintOptions{.wrap = false});
       }
     }
     candidates = std::move(search.candidates);
@@ -618,7 +622,8 @@ Titles group_winners(const Titles& group, const std::string& key, const Insertio
   if (report) {
     TraceTools::trace_title("REF0124");
     std::string listed;
-    for (const auto& candidate : candidates) listed += (listed.empty() ? "" : ", ") + combination_text(groupings, candidate);
+    for (const auto& candidate : candidates)
+      listed += (listed.empty() ? "" : ", ") + combination_text(groupings, candidate);
     eprint("[" + listed + "]", PrintOptions{.wrap = false, .pause = true});
     for (const auto& candidate : candidates) trace_candidate(groupings, candidate, count_of(candidate), smallest_size);
     const auto list = [&](const std::vector<std::vector<std::size_t>>& found) {
@@ -628,7 +633,8 @@ Titles group_winners(const Titles& group, const std::string& key, const Insertio
     };
     TraceTools::trace_title("REF0123");
     eprint("Stage 1 candidates (least number of duplicate titles):\t" + list(stage_1), PrintOptions{.wrap = false});
-    eprint("Stage 2 candidates (longest grouping of titles):\t" + list(stage_2), PrintOptions{.wrap = false, .pause = true});
+    eprint("Stage 2 candidates (longest grouping of titles):\t" + list(stage_2),
+           PrintOptions{.wrap = false, .pause = true});
   }
 
   std::set<Grouping> chosen;
@@ -686,7 +692,8 @@ void assign_parents(TitleGroups& all_titles, const TitleSet& winners, const Titl
   std::unordered_set<const DatNode*> indexed;
   for (auto& [key, titles] : all_titles)
     for (const DatNodePtr& title : titles)
-      if (!title->cloneof.empty() && indexed.insert(title.get()).second) clones_of[title->cloneof].push_back(title.get());
+      if (!title->cloneof.empty() && indexed.insert(title.get()).second)
+        clones_of[title->cloneof].push_back(title.get());
 
   const Titles sorted_winners = sorted_by_full_name(winners);
   GamesCache games;
@@ -723,8 +730,7 @@ void trace_assignments(const TitleSet& winners, const TitleSet& discards, const 
 
 }  // namespace
 
-TitleGroups choose_compilation(const TitleSet& compilations, TitleGroups all_titles, Config& config,
-                               bool is_numbered) {
+TitleGroups choose_compilation(const TitleSet& compilations, TitleGroups all_titles, Config& config, bool is_numbered) {
   if (compilations.empty()) return all_titles;
   Stage stage(config, is_numbered);
   const std::string& mode = stage.options.compilations;

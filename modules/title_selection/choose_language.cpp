@@ -39,9 +39,8 @@ Strings implied_languages(const Config& config, const Strings& regions) {
 LanguageOrders language_orders(const Config& config) {
   LanguageOrders orders;
   const bool system_regions = has_override_marker(config.system_region_order_user);
-  orders.fallback = system_regions
-                        ? implied_languages(config, entry_texts(config.system_region_order_user))
-                        : config.region_order_languages_user;
+  orders.fallback = system_regions ? implied_languages(config, entry_texts(config.system_region_order_user))
+                                   : config.region_order_languages_user;
   if (config.languages_filter.empty()) {
     // No main order without the program data's language table.
   } else if (has_override_marker(config.system_language_order_user)) {
@@ -81,8 +80,8 @@ EntryFlags entry_flags(const EntryPatterns& order, const std::string& joined) {
 
 // The language line of a title in the keep and remove lines.
 std::string language_line(const DatNode& title) {
-  return Font::italic + TieBreak::pad_right("(" + TieBreak::joined_languages(title, ",") + ")", 30) +
-         Font::italic_end + " [" + title.short_name + "] " + title.full_name;
+  return Font::italic + TieBreak::pad_right("(" + TieBreak::joined_languages(title, ",") + ")", 30) + Font::italic_end +
+         " [" + title.short_name + "] " + title.full_name;
 }
 
 void trace_pair(const char* code, const std::string& order_text, const DatNode& kept, const DatNode& removed) {
@@ -137,10 +136,8 @@ TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report
                      const DatNode& title_1, const DatNode& title_2) {
     if (report_on_match) {
       const std::string order_text = Text::join(order, ", ");
-      if (first_wins)
-        trace_pair(first_code, order_text, title_1, title_2);
-      else
-        trace_pair(second_code, order_text, title_2, title_1);
+      if (first_wins) trace_pair(first_code, order_text, title_1, title_2);
+      else trace_pair(second_code, order_text, title_2, title_1);
     }
     return first_wins ? PairVerdict::second_loses : PairVerdict::first_loses;
   };
@@ -148,8 +145,7 @@ TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report
   return tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
     const TitleLanguages& languages_1 = languages_of(title_1);
     const TitleLanguages& languages_2 = languages_of(title_2);
-    if (title_1.primary_region == title_2.primary_region && !title_1.languages.empty() &&
-        !title_2.languages.empty()) {
+    if (title_1.primary_region == title_2.primary_region && !title_1.languages.empty() && !title_2.languages.empty()) {
       switch (compare_main(languages_1.main, languages_2.main, first_time)) {
         case MainResult::first_wins: return decided(true, "REF0028", "REF0029", orders.main, title_1, title_2);
         case MainResult::second_wins: return decided(false, "REF0028", "REF0029", orders.main, title_1, title_2);
@@ -197,8 +193,8 @@ TitleSet& choose_language_top(TitleSet& title_set, const ShortNameTopLanguages& 
     auto titles = by_short_name.find(entry.short_name);
     if (titles == by_short_name.end()) continue;
     for (const DatNode* title : titles->second) {
-      const bool has_top = entry.top_language.empty() ||
-                           TieBreak::found_in(entry.top_language, TieBreak::joined_languages(*title, ""));
+      const bool has_top =
+          entry.top_language.empty() || TieBreak::found_in(entry.top_language, TieBreak::joined_languages(*title, ""));
       (!has_top && several ? removed : kept).push_back(title);
     }
   }

@@ -47,10 +47,8 @@ int sign_of(int value) { return (value > 0) - (value < 0); }
 int compare_numbers(const BigNumber& a, const BigNumber& b) {
   if (a.negative != b.negative) return a.negative ? -1 : 1;
   int magnitude = 0;
-  if (a.digits.size() != b.digits.size())
-    magnitude = a.digits.size() < b.digits.size() ? -1 : 1;
-  else
-    magnitude = sign_of(a.digits.compare(b.digits));
+  if (a.digits.size() != b.digits.size()) magnitude = a.digits.size() < b.digits.size() ? -1 : 1;
+  else magnitude = sign_of(a.digits.compare(b.digits));
   return a.negative ? -magnitude : magnitude;
 }
 
@@ -78,10 +76,8 @@ Item make_item(const std::string& token) {
 Item zero_like(const Item& item) {
   Item zero;
   zero.is_number = item.is_number;
-  if (item.is_number)
-    zero.number.digits = "0";
-  else
-    zero.text = "0";
+  if (item.is_number) zero.number.digits = "0";
+  else zero.text = "0";
   return zero;
 }
 
@@ -138,10 +134,8 @@ void align_leading_zeros(std::vector<Tokens>& components_1, std::vector<Tokens>&
     std::string& token_2 = components_2[i].front();
     const std::size_t length_1 = Text::length(token_1);
     const std::size_t length_2 = Text::length(token_2);
-    if (length_1 > length_2 && token_1.starts_with('0'))
-      token_2.append(length_1 - length_2, '0');
-    else if (length_2 > length_1 && token_2.starts_with('0'))
-      token_1.append(length_2 - length_1, '0');
+    if (length_1 > length_2 && token_1.starts_with('0')) token_2.append(length_1 - length_2, '0');
+    else if (length_2 > length_1 && token_2.starts_with('0')) token_1.append(length_2 - length_1, '0');
   }
 }
 

@@ -60,8 +60,8 @@ TitleSet& choose_video_standard(std::string_view standard, TitleSet& title_set, 
       return matches.get(title, [&](const DatNode& t) { return pattern->contains(t.full_name); });
     };
     tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
-      return string_verdict(holds(title_1, title_2), holds(title_2, title_1), title_1, title_2, shown,
-                            report_on_match, true);
+      return string_verdict(holds(title_1, title_2), holds(title_2, title_1), title_1, title_2, shown, report_on_match,
+                            true);
     });
   }
   return title_set;

@@ -1,5 +1,5 @@
-#include "modules/catalogues.hpp"
 #include "modules/title_selection/excludes.hpp"
+#include "modules/catalogues.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -104,9 +104,8 @@ ExcludeTrace make_trace(const TitleGroups& processed_titles, const std::string& 
 }
 
 bool has_category(const DatNode& title, const CategoryTest& test) {
-  return std::any_of(title.categories.begin(), title.categories.end(), [&](const std::string& category) {
-    return category == test.name || category == test.lower_name;
-  });
+  return std::any_of(title.categories.begin(), title.categories.end(),
+                     [&](const std::string& category) { return category == test.name || category == test.lower_name; });
 }
 
 // Excludes the title by the first category or pattern that finds it; false when none does.
@@ -137,8 +136,8 @@ void trace_if(bool flag, std::string_view code, const DatNodePtr& title) {
 // The system and global exclude overrides; both run, so a title that both remove ends with the
 // global reason and stands in both sets. An include list is only tested once an exclude list
 // matched, so a bracketed include flags only titles that an exclude named.
-void exclude_by_overrides(const DatNodePtr& title, const OverrideLists& lists, Removes& removed_titles,
-                          bool trace_flag, Excluded& excluded) {
+void exclude_by_overrides(const DatNodePtr& title, const OverrideLists& lists, Removes& removed_titles, bool trace_flag,
+                          Excluded& excluded) {
   const MatchName name(title->full_name);
   if (!lists.system_exclude.empty() && user_override_post_filter_match(*title, name, lists.system_exclude)) {
     if (user_override_post_filter_match(*title, name, lists.system_include)) {
@@ -189,9 +188,8 @@ void exclude_related(const TitleGroups& processed_titles, Removes& removed_title
 // Takes the excluded titles out of their groups and deletes the groups that this empties.
 void remove_excluded(TitleGroups& processed_titles, const TitleSet& excluded) {
   for (auto group = processed_titles.begin(); group != processed_titles.end();) {
-    const std::size_t removed = std::erase_if(group->second, [&](const DatNodePtr& title) {
-      return excluded.contains(title);
-    });
+    const std::size_t removed =
+        std::erase_if(group->second, [&](const DatNodePtr& title) { return excluded.contains(title); });
     group = removed > 0 && group->second.empty() ? processed_titles.erase(group) : std::next(group);
   }
 }

@@ -76,8 +76,8 @@ void consider(const DatNodePtr& title, const IncludeLists& lists, Included& incl
 
 // Collects the included titles: first the removed ones, every set in its fixed order, then the
 // clones of the current groups (the compilation keys included).
-Included user_override_include(const TitleGroups& processed_titles, Removes& removed_titles,
-                               const IncludeLists& lists, Config& config) {
+Included user_override_include(const TitleGroups& processed_titles, Removes& removed_titles, const IncludeLists& lists,
+                               Config& config) {
   Included included;
   for (const auto& [field_name, removed] : removed_titles.all()) {
     for (const DatNodePtr& title : *removed) consider(title, lists, included, config);
@@ -203,7 +203,8 @@ TitleGroups includes(TitleGroups processed_titles, const QuickLookup& quick_look
     }
   }
 
-  std::vector<IncludedTitle> related = user_override_include_related(processed_titles, removed_titles, included, config);
+  std::vector<IncludedTitle> related =
+      user_override_include_related(processed_titles, removed_titles, included, config);
   if (!trace.empty() && !related.empty()) {
     const TitleSet related_set = titles_of(related);
     if (TraceTools::trace_enable(related_set, trace)) TraceTools::trace_title("REF0066", {}, related_set);

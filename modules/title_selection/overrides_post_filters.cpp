@@ -39,8 +39,8 @@ struct FilteredTitles {
 
 // Tests one title against one post-filter list; records and marks it when the list does not
 // match.
-void apply_post_filter(const std::string& group_key, const DatNodePtr& title, const PostFilter& filter,
-                       bool trace_flag, FilteredTitles& filtered) {
+void apply_post_filter(const std::string& group_key, const DatNodePtr& title, const PostFilter& filter, bool trace_flag,
+                       FilteredTitles& filtered) {
   const bool has_parent = !title->cloneof.empty();
   if (user_override_post_filter_match(*title, filter.list, has_parent)) {
     if (!has_parent && trace_flag) TraceTools::trace_title(filter.kept_trace, {}, TitleSet{title});
@@ -95,12 +95,9 @@ MatchString MatchString::compile(std::string_view match_string) {
 
 bool MatchString::matches(const MatchName& name) const {
   switch (kind) {
-    case Kind::expression:
-      return pattern && pattern->contains(name.text());
-    case Kind::whole_name:
-      return name.lower() == text;
-    case Kind::substring:
-      break;
+    case Kind::expression: return pattern && pattern->contains(name.text());
+    case Kind::whole_name: return name.lower() == text;
+    case Kind::substring: break;
   }
   return name.lower().find(text) != std::string::npos;
 }
@@ -121,7 +118,8 @@ MatchList::MatchList(const std::vector<std::string>& match_strings, bool is_post
   }
   if (any_bracketed) {
     strings_as_written_.reserve(match_strings.size());
-    for (const std::string& match_string : match_strings) strings_as_written_.push_back(MatchString::compile(match_string));
+    for (const std::string& match_string : match_strings)
+      strings_as_written_.push_back(MatchString::compile(match_string));
   }
 }
 

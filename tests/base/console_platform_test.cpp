@@ -13,9 +13,9 @@ TEST(UtilsFont, OldWindowsReleases) {
     bool old;
   };
   const std::vector<Case> cases = {
-      {"8.1", true},  {"8", true},           {"7", true},           {"2016Server", true}, {"2012Server", true},
-      {"10", false},  {"11", false},         {"2019Server", false}, {"2022Server", false}, {"", true},
-      {"Vista", true}, {"10.0.19045", true},
+      {"8.1", true},         {"8", true},   {"7", true},     {"2016Server", true},
+      {"2012Server", true},  {"10", false}, {"11", false},   {"2019Server", false},
+      {"2022Server", false}, {"", true},    {"Vista", true}, {"10.0.19045", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);

@@ -89,16 +89,24 @@ TEST(UtilsEprint, LevelsAndLayout) {
       {"disabled", text, {.level = "disabled"}, GREY + text + RESET + "\n"},
       {"unknown level is plain", text, {.level = "loud"}, RESET + text + RESET + "\n"},
       {"empty message", "", {}, RESET + RESET + "\n"},
-      {"heading", "Stage: Parent selection\nGroup: sonic", {.level = "heading"},
+      {"heading",
+       "Stage: Parent selection\nGroup: sonic",
+       {.level = "heading"},
        "\n\n" + HEADING + rule(95) + RESET + "\n" + HEADING + "Stage: Parent selection\nGroup: sonic" + RESET +
            "\n\n\n"},
       {"heading unwrapped has no rule", "Stage", {.wrap = false, .level = "heading"}, HEADING + "Stage" + RESET + "\n"},
-      {"subheading", "Pairs", {.level = "subheading"},
+      {"subheading",
+       "Pairs",
+       {.level = "subheading"},
        "\n" + SUBHEADING + rule(60) + RESET + "\n" + SUBHEADING + "Pairs" + RESET + "\n"},
-      {"end and overwrite", "• Step... done.", {.overwrite = true, .end = ""},
+      {"end and overwrite",
+       "• Step... done.",
+       {.overwrite = true, .end = ""},
        Font::overwrite + RESET + "• Step... done." + RESET},
       {"section bar", "Key: value", {.section = true}, "│  " + RESET + "Key: value" + RESET + "\n"},
-      {"section bar unwrapped", "Key: value", {.wrap = false, .section = true},
+      {"section bar unwrapped",
+       "Key: value",
+       {.wrap = false, .section = true},
        "│  " + RESET + "Key: value" + RESET + "\n"},
   };
   for (const Case& c : cases) {
@@ -135,8 +143,7 @@ TEST(UtilsEprint, LongWordStandsAloneAndIndentFollowsOption) {
 
 TEST(UtilsEprint, SectionBarOnEveryLine) {
   const std::string text = "• " + word(60) + " " + word(40) + " " + word(40);
-  const std::string expected =
-      "│  " + RESET + "• " + word(60) + "\n│    " + word(40) + " " + word(40) + RESET + "\n";
+  const std::string expected = "│  " + RESET + "• " + word(60) + "\n│    " + word(40) + " " + word(40) + RESET + "\n";
   EXPECT_EQ(printed(text, {.section = true}), expected);
 }
 
@@ -172,11 +179,15 @@ TEST(UtilsProgressLine, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBet
     std::string expected;
   };
   const Case cases[] = {
-      {"nothing between", {}, RESET + "• Step... " + RESET + "\n" + overwrite + RESET + "• Step... done." + RESET + "\n"},
-      {"a trace line between", {"REF0001: a trace line"},
-       RESET + "• Step... " + RESET + "\n" + RESET + "REF0001: a trace line" + RESET + "\n" + RESET + "• Step... done." +
-           RESET + "\n"},
-      {"an empty line between", {""},
+      {"nothing between",
+       {},
+       RESET + "• Step... " + RESET + "\n" + overwrite + RESET + "• Step... done." + RESET + "\n"},
+      {"a trace line between",
+       {"REF0001: a trace line"},
+       RESET + "• Step... " + RESET + "\n" + RESET + "REF0001: a trace line" + RESET + "\n" + RESET +
+           "• Step... done." + RESET + "\n"},
+      {"an empty line between",
+       {""},
        RESET + "• Step... " + RESET + "\n" + RESET + RESET + "\n" + RESET + "• Step... done." + RESET + "\n"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #include "modules/base/file_io.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,16 +136,16 @@ TEST(FileIo, WritesThroughSymbolicLinksAndKeepsThem) {
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, in order
-    std::string target;  // the file that must receive the contents, relative to the folder
+    std::string target;        // the file that must receive the contents, relative to the folder
     std::string old_contents;  // empty: the target does not exist yet
   };
   const Case cases[] = {
-      {"absolute link to another folder", {{"config/user-config.yaml", "@/store/user.yaml"}}, "store/user.yaml",
-       "old"},
+      {"absolute link to another folder", {{"config/user-config.yaml", "@/store/user.yaml"}}, "store/user.yaml", "old"},
       {"relative link", {{"config/user-config.yaml", "../store/user.yaml"}}, "store/user.yaml", "old"},
       {"chain of links",
        {{"config/user-config.yaml", "middle.yaml"}, {"config/middle.yaml", "../store/user.yaml"}},
-       "store/user.yaml", "old"},
+       "store/user.yaml",
+       "old"},
       {"dangling link gets its target", {{"config/user-config.yaml", "../store/user.yaml"}}, "store/user.yaml", ""},
   };
   for (const Case& c : cases) {
@@ -226,13 +226,23 @@ TEST(FileIo, OnlyTheStaleTemporariesOfEndedProcessesAreRemoved) {
   const std::string dead = std::to_string(ended);
   const std::vector<std::string> removed = {temporary(ended, 0), temporary(ended, 17)};
   // Names that are not exactly the program's, and files of processes that run.
-  std::vector<std::string> kept = {
-      temporary(::getpid(), 5), temporary(1, 3), temporary(::getppid(), 2),
-      temporary(ended, 1) + ".bak", ".pellix-" + dead + ".tmp", ".pellix-0" + dead + "-1.tmp",
-      ".pellix-" + dead + "-01.tmp", "pellix-" + dead + "-1.tmp", ".pellix-" + dead + "-1.TMP",
-      ".pellix--" + dead + "-1.tmp", ".pellix-" + dead + "-1-2.tmp", ".pellix-" + dead + "-.tmp",
-      "x" + temporary(ended, 1), ".pellix-+" + dead + "-1.tmp", ".pellix-" + dead + " -1.tmp",
-      ".pellix-" + dead + "-99999999999.tmp", "report.txt"};
+  std::vector<std::string> kept = {temporary(::getpid(), 5),
+                                   temporary(1, 3),
+                                   temporary(::getppid(), 2),
+                                   temporary(ended, 1) + ".bak",
+                                   ".pellix-" + dead + ".tmp",
+                                   ".pellix-0" + dead + "-1.tmp",
+                                   ".pellix-" + dead + "-01.tmp",
+                                   "pellix-" + dead + "-1.tmp",
+                                   ".pellix-" + dead + "-1.TMP",
+                                   ".pellix--" + dead + "-1.tmp",
+                                   ".pellix-" + dead + "-1-2.tmp",
+                                   ".pellix-" + dead + "-.tmp",
+                                   "x" + temporary(ended, 1),
+                                   ".pellix-+" + dead + "-1.tmp",
+                                   ".pellix-" + dead + " -1.tmp",
+                                   ".pellix-" + dead + "-99999999999.tmp",
+                                   "report.txt"};
   for (const std::string& name : removed) write_file(dir / name, "left by a killed run");
   for (const std::string& name : kept) write_file(dir / name, "not ours to remove");
   // A folder, a link, a pipe and a file below the folder with a stale name are left.
@@ -248,8 +258,8 @@ TEST(FileIo, OnlyTheStaleTemporariesOfEndedProcessesAreRemoved) {
   const int locked = ::open((dir / temporary(ended, 7)).c_str(), O_RDONLY);
   ASSERT_GE(locked, 0);
   ASSERT_EQ(::flock(locked, LOCK_EX), 0);
-  kept.insert(kept.end(), {temporary(ended, 4), "target", temporary(ended, 6), temporary(ended, 9), "sub",
-                           temporary(ended, 7)});
+  kept.insert(kept.end(),
+              {temporary(ended, 4), "target", temporary(ended, 6), temporary(ended, 9), "sub", temporary(ended, 7)});
 
   remove_stale_temporaries(dir.path());
   ::close(locked);

@@ -52,7 +52,8 @@ TEST(InterruptiblePool, BalancedChunkSizeGivesEveryWorkerSeveralChunks) {
   struct Case {
     std::size_t items, workers, expected;
   };
-  for (const Case& c : std::vector<Case>{{13592, 8, 212}, {640, 8, 10}, {63, 8, 1}, {0, 8, 1}, {100, 1, 12}, {80, 0, 10}}) {
+  for (const Case& c :
+       std::vector<Case>{{13592, 8, 212}, {640, 8, 10}, {63, 8, 1}, {0, 8, 1}, {100, 1, 12}, {80, 0, 10}}) {
     SCOPED_TRACE(std::to_string(c.items) + " on " + std::to_string(c.workers));
     const std::size_t size = InterruptiblePool::balanced_chunk_size(c.items, c.workers);
     EXPECT_EQ(size, c.expected);
@@ -84,15 +85,14 @@ TEST(InterruptiblePool, SameResultsInInputOrderWithOneAndEightWorkers) {
       EXPECT_EQ(runs[run][n].tags, runs[0][n].tags);
     }
   }
-  EXPECT_EQ(tagger.handled, 0);  // the caller's function object was never used itself
+  EXPECT_EQ(tagger.handled, 0);          // the caller's function object was never used itself
   EXPECT_TRUE(records[5].tags.empty());  // nor were the caller's items
 }
 
 TEST(InterruptiblePool, DefaultChunksAndProgress) {
   std::size_t finished = 0;
-  const std::vector<int> results =
-      InterruptiblePool(4).map([](int value) { return value * value; }, std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                               0, [&] { ++finished; });
+  const std::vector<int> results = InterruptiblePool(4).map(
+      [](int value) { return value * value; }, std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, [&] { ++finished; });
   EXPECT_EQ(results, (std::vector<int>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
   EXPECT_EQ(finished, 10u);
   EXPECT_TRUE(InterruptiblePool(4).map([](int value) { return value; }, std::vector<int>{}).empty());
@@ -167,9 +167,9 @@ TEST(InterruptiblePool, WorkersForAStageFollowTheItemCount) {
     std::size_t workers;
   };
   const Case cases[] = {
-      {0, 8, 256, 1},    {43, 8, 256, 1},     {255, 8, 256, 1}, {511, 8, 256, 1},  {512, 8, 256, 2},
-      {3000, 8, 256, 8}, {100000, 8, 256, 8}, {3000, 1, 256, 1}, {3000, 0, 256, 1}, {3000, -4, 256, 1},
-      {1000000, 64, 256, 64}, {3, 8, 1, 3}, {3, 8, 0, 3}, {0, 8, 0, 1},
+      {0, 8, 256, 1},         {43, 8, 256, 1},     {255, 8, 256, 1},  {511, 8, 256, 1},  {512, 8, 256, 2},
+      {3000, 8, 256, 8},      {100000, 8, 256, 8}, {3000, 1, 256, 1}, {3000, 0, 256, 1}, {3000, -4, 256, 1},
+      {1000000, 64, 256, 64}, {3, 8, 1, 3},        {3, 8, 0, 3},      {0, 8, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.items) + " items, " + std::to_string(c.cpu_count) + " processors, by " +
@@ -186,9 +186,8 @@ struct Ran {
   std::thread::id thread;
 };
 
-std::vector<Ran> stream_through(std::size_t count, std::size_t max_workers, std::size_t per_worker,
-                                std::size_t batch, std::size_t* progress_total = nullptr,
-                                std::size_t* started = nullptr) {
+std::vector<Ran> stream_through(std::size_t count, std::size_t max_workers, std::size_t per_worker, std::size_t batch,
+                                std::size_t* progress_total = nullptr, std::size_t* started = nullptr) {
   const auto run = [](int value) { return Ran{value, std::this_thread::get_id()}; };
   StreamingMap<decltype(run), int> stream(run, max_workers, per_worker, batch);
   for (std::size_t n = 0; n < count; ++n) stream.add(static_cast<int>(n));
@@ -208,17 +207,15 @@ TEST(StreamingMap, ResultsInItemOrderWhereverTheyRan) {
     std::size_t started;  // the worker threads expected to start: one per per_worker items, at most max_workers
   };
   const Case cases[] = {
-      {0, 8, 4, 3, 0},    {1, 8, 4, 3, 0},      {7, 8, 4, 3, 0},  // below 2 x per_worker: inline
-      {8, 8, 4, 3, 2},    {1000, 8, 4, 7, 8},   {1000, 1, 4, 64, 1},
-      {1000, 0, 4, 64, 0},  // no workers at all
+      {0, 8, 4, 3, 0}, {1, 8, 4, 3, 0},    {7, 8, 4, 3, 0},                           // below 2 x per_worker: inline
+      {8, 8, 4, 3, 2}, {1000, 8, 4, 7, 8}, {1000, 1, 4, 64, 1}, {1000, 0, 4, 64, 0},  // no workers at all
   };
   const auto caller = std::this_thread::get_id();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.max_workers) + " workers");
     std::size_t progress = 0;
     std::size_t started = 0;
-    const std::vector<Ran> results =
-        stream_through(c.count, c.max_workers, c.per_worker, c.batch, &progress, &started);
+    const std::vector<Ran> results = stream_through(c.count, c.max_workers, c.per_worker, c.batch, &progress, &started);
     ASSERT_EQ(results.size(), c.count);
     bool elsewhere = false;
     for (std::size_t n = 0; n < results.size(); ++n) {

@@ -14,7 +14,7 @@ TEST(InsertionOrderedMap, IteratesInFirstInsertionOrder) {
   map["zelda"] = 1;
   map["alpha"] = 2;
   map.insert("mario", 3);
-  map["zelda"] = 4;                     // an existing key keeps its place
+  map["zelda"] = 4;                             // an existing key keeps its place
   EXPECT_FALSE(map.insert("alpha", 9).second);  // and insert does not overwrite
   map.insert_or_assign(std::string("mario"), 5);
   EXPECT_EQ(keys_of(map), (std::vector<std::string>{"zelda", "alpha", "mario"}));

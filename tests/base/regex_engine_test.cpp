@@ -91,9 +91,11 @@ TEST(PatternTest, MachineCodeFindsWhatTheInterpreterFinds) {
     std::string subject;
     std::optional<std::string> group;
   };
-  const std::vector<Case> cases = {
-      {"Game (USA) (v1.02)", "1.02"}, {"Game (Europe)", std::nullopt}, {"", std::nullopt}, {"(v9.9)", "9.9"},
-      {"Jeu \xff (v2.0) (v3.0)", "2.0"}};
+  const std::vector<Case> cases = {{"Game (USA) (v1.02)", "1.02"},
+                                   {"Game (Europe)", std::nullopt},
+                                   {"", std::nullopt},
+                                   {"(v9.9)", "9.9"},
+                                   {"Jeu \xff (v2.0) (v3.0)", "2.0"}};
   Pattern p(R"(\(v([\d.]+)\))");
   auto check_all = [&] {
     for (const Case& c : cases) {
@@ -246,21 +248,35 @@ TEST(UtilsRegexTest, DropsInvalidExpressions) {
   const std::string warn = WARNING;
   const std::string closing = RESET + RESET + RESET + "\n";
   const std::vector<RegexCase> cases = {
-      {"plain text of a user filter stays untested", {"abc(", "/abc(", "/ok"}, "global exclude", "user filter",
+      {"plain text of a user filter stays untested",
+       {"abc(", "/abc(", "/ok"},
+       "global exclude",
+       "user filter",
        {"abc(", "/ok"},
        warn + "• The following global exclude regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
            "  • /abc(" + RESET + "\n" + closing},
       {"clone list expression without its slash", {"/abc"}, "variants", "clone list", {"/abc"}, ""},
-      {"clone list text is always an expression", {"abc("}, "variants", "clone list", {},
-       warn + "• The following regex in the clone list's variants object is invalid and will be\n  skipped:\n" +
-           RESET + "\n" + warn + "  • abc(" + RESET + "\n" + closing},
+      {"clone list text is always an expression",
+       {"abc("},
+       "variants",
+       "clone list",
+       {},
+       warn + "• The following regex in the clone list's variants object is invalid and will be\n  skipped:\n" + RESET +
+           "\n" + warn + "  • abc(" + RESET + "\n" + closing},
       {"nothing invalid prints nothing", {"/^a", "b", "|c"}, "system include", "user filter", {"/^a", "b", "|c"}, ""},
-      {"bracketed override expression is checked", {"</abc(>", "<abc(>", "</ok>"}, "system include", "user filter",
+      {"bracketed override expression is checked",
+       {"</abc(>", "<abc(>", "</ok>"},
+       "system include",
+       "user filter",
        {"<abc(>", "</ok>"},
        warn + "• The following system include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
            "  • </abc(>" + RESET + "\n" + closing},
       {"brackets are plain text in post filters", {"</abc(>"}, "global post filter", "user filter", {"</abc(>"}, ""},
-      {"order of the copy, duplicates each listed", {"/(", "x", "/[", "/("}, "global include", "user filter", {"x"},
+      {"order of the copy, duplicates each listed",
+       {"/(", "x", "/[", "/("},
+       "global include",
+       "user filter",
+       {"x"},
        warn + "• The following global include regexes are invalid and will be skipped:\n" + RESET + "\n" + warn +
            "  • /(" + RESET + "\n" + warn + "  • /[" + RESET + "\n" + warn + "  • /(" + RESET + "\n" + closing},
       {"empty list", {}, "global exclude", "user filter", {}, ""},

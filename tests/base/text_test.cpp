@@ -27,7 +27,10 @@ TEST(TextTest, LowerIsFullUnicodeLowerCasing) {
 TEST(TextTest, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(Text::strip("  a b \t\n"), "a b");
   EXPECT_EQ(Text::strip("\u3000title\u00a0"), "title");
-  EXPECT_EQ(Text::strip("\x1c" "x" "\x1f"), "x");
+  EXPECT_EQ(Text::strip("\x1c"
+                        "x"
+                        "\x1f"),
+            "x");
   EXPECT_EQ(Text::strip("   "), "");
 }
 
@@ -39,8 +42,8 @@ TEST(TextTest, StripEndsMixingAsciiAndOtherWhiteSpaceOrInvalidBytes) {
       {"a\u00a0 ", "a\u00a0 ", "a"},
       {" \u2003 a \u2003 \t", "a \u2003 \t", " \u2003 a"},
       {"\u00e9  ", "\u00e9  ", "\u00e9"},
-      {"a \xE3", "a \xE3", "a \xE3"},           // an invalid byte is no white space
-      {"\xE3\x81 ", "\xE3\x81 ", "\xE3\x81"},  // nor is a cut-off sequence
+      {"a \xE3", "a \xE3", "a \xE3"},                   // an invalid byte is no white space
+      {"\xE3\x81 ", "\xE3\x81 ", "\xE3\x81"},           // nor is a cut-off sequence
       {"\xC2\x85x\xC2\x85", "x\xC2\x85", "\xC2\x85x"},  // U+0085 is white space
       {" \u3000 ", "", ""},
       {"", "", ""},
@@ -124,15 +127,28 @@ const std::vector<XmlCase>& xml_cases() {
       {"Latin-1 byte replaced", "Caf\xe9 (France)", "Caf" + FFFD + " (France)"},
       {"well-formed UTF-8 stays", "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae",
        "Pok\xc3\xa9mon \xe2\x80\xa2 \xf0\x9f\x8e\xae"},
-      {"U+FFFE and U+FFFF dropped", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c", "abc"},
+      {"U+FFFE and U+FFFF dropped",
+       "a\xef\xbf\xbe"
+       "b\xef\xbf\xbf"
+       "c",
+       "abc"},
       {"a real U+FFFD stays", "a" + FFFD + "b", "a" + FFFD + "b"},
       {"other noncharacters stay", "\xef\xb7\x90", "\xef\xb7\x90"},
-      {"DEL and C1 controls are XML characters", "a\x7f" "b\xc2\x9b" "c", "a\x7f" "b\xc2\x9b" "c"},
+      {"DEL and C1 controls are XML characters",
+       "a\x7f"
+       "b\xc2\x9b"
+       "c",
+       "a\x7f"
+       "b\xc2\x9b"
+       "c"},
       {"encoded surrogate is ill-formed", "x\xed\xa0\x80y", "x" + FFFD + FFFD + FFFD + "y"},
       {"overlong form is ill-formed", "\xc0\xaf", FFFD + FFFD},
       {"beyond U+10FFFF is ill-formed", "\xf4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},
       {"cut-off character at the end", "end\xe2\x82", "end" + FFFD},
-      {"cut-off character in the middle", "a\xe2\x82" "b", "a" + FFFD + "b"},
+      {"cut-off character in the middle",
+       "a\xe2\x82"
+       "b",
+       "a" + FFFD + "b"},
       {"lone continuation byte", "\x80", FFFD},
       {"empty", "", ""},
   };
@@ -185,8 +201,8 @@ TEST(TextTest, StreamCleanerGivesTheSameTextWhereverThePiecesAreCut) {
 TEST(TextTest, StreamCleanerFindsACharacterAnywhereInALongPlainRun) {
   // Plain runs are checked several bytes at a time; a character to clean or to keep must be found
   // at any place in and around such a group, and next to another one.
-  const std::string characters[] = {"\x01", "\x1f", "\t", "\n", "\r", " ", "\x7f", "\x80", "\xe9", "\xff",
-                                    "\xc3\xa9", "\xef\xbf\xbe", "\x01\x01", "\x1f\xc3\xa9"};
+  const std::string characters[] = {"\x01", "\x1f", "\t",   "\n",       "\r",           " ",        "\x7f",
+                                    "\x80", "\xe9", "\xff", "\xc3\xa9", "\xef\xbf\xbe", "\x01\x01", "\x1f\xc3\xa9"};
   for (const std::string& character : characters) {
     for (std::size_t at = 0; at <= 24; ++at) {
       SCOPED_TRACE(testing::Message() << "character " << Text::printable(character) << " at " << at);
@@ -242,7 +258,9 @@ TEST(TextTest, PrintableEscapesControlsForTheConsole) {
       {"Sys\x1b[31mtem", "Sys\\x1b[31mtem"},
       {"line\nbreak\r", "line\\x0abreak\\x0d"},
       {"del\x7f", "del\\x7f"},
-      {"csi\xc2\x9b" "31m", "csi\\u009b31m"},
+      {"csi\xc2\x9b"
+       "31m",
+       "csi\\u009b31m"},
       {"nel\xc2\x85", "nel\\u0085"},
       {"bad \x9b byte", "bad " + FFFD + " byte"},
       {"Pok\xc3\xa9mon " + FFFD, "Pok\xc3\xa9mon " + FFFD},
@@ -308,8 +326,8 @@ TEST(TextTest, HtmlUnescapeLeavesEveryOtherByteAsItIs) {
   };
   const Case cases[] = {
       {"\u98a8&amp;\u98a8", "\u98a8&\u98a8"},
-      {"&\u00e9acute;", "&\u00e9acute;"},        // a name is ASCII letters and digits only
-      {"&eacute\u00e9", "\u00e9\u00e9"},         // a legacy name ends where the letters do
+      {"&\u00e9acute;", "&\u00e9acute;"},          // a name is ASCII letters and digits only
+      {"&eacute\u00e9", "\u00e9\u00e9"},           // a legacy name ends where the letters do
       {"\xE9 &amp; \xFF\xC3", "\xE9 & \xFF\xC3"},  // bytes that are not UTF-8 stay
       {std::string("a\0&lt;b", 7), std::string("a\0<b", 4)},
   };

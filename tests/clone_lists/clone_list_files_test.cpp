@@ -30,21 +30,24 @@ class CloneListFilesTest : public testing::Test {
     input.label_retro = true;
     dat.search_name = "Acme - Pocket Star (MAME Redump)";
 
-    comet_usa = title("Comet Chaser (USA)", "comet chaser", "Comet Chaser",
-                      {rom("Comet Chaser (USA) (Track 1).bin", "11aa22bb", "", "3f2e1d0c9b8a79685746352413021f0e1d2c3b4a")});
+    comet_usa =
+        title("Comet Chaser (USA)", "comet chaser", "Comet Chaser",
+              {rom("Comet Chaser (USA) (Track 1).bin", "11aa22bb", "", "3f2e1d0c9b8a79685746352413021f0e1d2c3b4a")});
     comet_europe = title("Comet Chaser (Europe)", "comet chaser", "Comet Chaser",
                          {rom("Comet Chaser (Europe) (Track 1).bin", "33cc44dd"),
                           rom("Comet Chaser (Europe) (Track 2).bin", "5d1a3b7c")});
-    kometenjagd = title("Kometenjagd (Germany)", "kometenjagd", "Kometenjagd",
-                        {rom("Kometenjagd (Germany).bin", "66ee77ff")});
-    garden_japan = title("Star Garden (Japan)", "star garden", "Star Garden",
-                         {rom("Star Garden (Japan) (Track 1).bin", "8899aabb", "", "a1b2c3d4e5f60718293a4b5c6d7e8f9012345678"),
-                          rom("Star Garden (Japan) (Track 3).bin", "0e9f8a7b")});
+    kometenjagd =
+        title("Kometenjagd (Germany)", "kometenjagd", "Kometenjagd", {rom("Kometenjagd (Germany).bin", "66ee77ff")});
+    garden_japan =
+        title("Star Garden (Japan)", "star garden", "Star Garden",
+              {rom("Star Garden (Japan) (Track 1).bin", "8899aabb", "", "a1b2c3d4e5f60718293a4b5c6d7e8f9012345678"),
+               rom("Star Garden (Japan) (Track 3).bin", "0e9f8a7b")});
     garden_deluxe = title("Star Garden Deluxe (USA)", "star garden deluxe", "Star Garden Deluxe",
                           {rom("Star Garden Deluxe (USA).bin", "ccddeeff")});
     demo_one = title("Pocket Star Demo Disc 1 (USA)", "pocket star demo disc 1", "Pocket Star Demo Disc 1");
     demo_two = title("Pocket Star Demo Disc 2 (Europe)", "pocket star demo disc 2", "Pocket Star Demo Disc 2");
-    demo_extra = title("Pocket Star Demo Disc Extra (USA)", "pocket star demo disc extra", "Pocket Star Demo Disc Extra");
+    demo_extra =
+        title("Pocket Star Demo Disc Extra (USA)", "pocket star demo disc extra", "Pocket Star Demo Disc Extra");
     lookup = build_quick_lookup(
         groups_of({comet_usa, comet_europe, kometenjagd, garden_japan, garden_deluxe, demo_one, demo_two, demo_extra}));
   }
@@ -70,7 +73,8 @@ TEST_F(CloneListFilesTest, LoadedEntriesFindAndMarkTheirTitles) {
       const CloneListJson* entries = CloneListData::member(group, array);
       if (entries == nullptr) continue;
       for (const CloneListJson& entry : *entries)
-        found.push_back(names_of(finder.find(*CloneListData::text(entry, "searchTerm"), CloneListData::name_type(entry))));
+        found.push_back(
+            names_of(finder.find(*CloneListData::text(entry, "searchTerm"), CloneListData::name_type(entry))));
     }
   }
   const std::vector<std::vector<std::string>> expected = {

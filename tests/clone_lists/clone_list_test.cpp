@@ -40,9 +40,9 @@ TEST(CloneListData, TruthinessFollowsTheValue) {
     bool truthy;
   };
   const std::vector<Case> cases = {
-      {Json(nullptr), false}, {Json(false), false},        {Json(true), true},       {Json(0), false},
-      {Json(2), true},        {Json(-1), true},            {Json(0.0), false},       {Json(0.5), true},
-      {Json(""), false},      {Json("false"), true},       {Json::array(), false},   {Json::array({0}), true},
+      {Json(nullptr), false},  {Json(false), false},   {Json(true), true},     {Json(0), false},
+      {Json(2), true},         {Json(-1), true},       {Json(0.0), false},     {Json(0.5), true},
+      {Json(""), false},       {Json("false"), true},  {Json::array(), false}, {Json::array({0}), true},
       {Json::object(), false}, {Json{{"a", 1}}, true},
   };
   for (const Case& c : cases) {
@@ -166,16 +166,21 @@ TEST(CloneListRegionOrder, HigherBeforeLowerInTheEffectiveOrder) {
       {R"({"higherRegions": ["Japan"], "lowerRegions": ["USA"]})", {"USA", "Japan"}, RegionOrderCheck::fails},
       {R"({"higherRegions": ["Japan"], "lowerRegions": ["USA"]})", {"Japan"}, RegionOrderCheck::fails},
       {R"({"higherRegions": ["Japan", "Korea"], "lowerRegions": ["USA", "Europe"]})",
-       {"Korea", "Europe", "Japan"}, RegionOrderCheck::holds},
-      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})", {"Japan", "Europe"},
+       {"Korea", "Europe", "Japan"},
        RegionOrderCheck::holds},
-      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})", {"Europe", "Japan"},
+      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})",
+       {"Japan", "Europe"},
+       RegionOrderCheck::holds},
+      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})",
+       {"Europe", "Japan"},
        RegionOrderCheck::fails},
       {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})", {"Japan"}, RegionOrderCheck::fails},
-      {R"({"higherRegions": ["All other regions"], "lowerRegions": ["Japan"]})", {"Korea", "Japan"},
+      {R"({"higherRegions": ["All other regions"], "lowerRegions": ["Japan"]})",
+       {"Korea", "Japan"},
        RegionOrderCheck::holds},
       // A region outside the default order is not among "All other regions".
-      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})", {"Brazil", "Japan"},
+      {R"({"higherRegions": ["Japan"], "lowerRegions": ["All other regions"]})",
+       {"Brazil", "Japan"},
        RegionOrderCheck::fails},
       // "UK" stands for "United Kingdom" and the reverse.
       {R"({"higherRegions": ["UK"], "lowerRegions": ["USA"]})", {"United Kingdom", "USA"}, RegionOrderCheck::holds},
@@ -185,7 +190,8 @@ TEST(CloneListRegionOrder, HigherBeforeLowerInTheEffectiveOrder) {
       {R"({"higherRegions": "Japan", "lowerRegions": ["USA"]})", {"USA"}, RegionOrderCheck::missing_higher},
       {R"({"higherRegions": ["Japan"]})", {"USA"}, RegionOrderCheck::missing_lower},
       {R"({"higherRegions": ["All other regions"], "lowerRegions": ["Japan", "All other regions"]})",
-       {"USA", "Japan"}, RegionOrderCheck::both_all_other_regions},
+       {"USA", "Japan"},
+       RegionOrderCheck::both_all_other_regions},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
@@ -237,7 +243,7 @@ TEST_F(VariantConditionsTest, EveryPresentConditionMustHold) {
       {R"({"matchRegions": ["USA"]})", false},
       {R"j({"matchString": "\\(Europe\\)"})j", true},
       {R"j({"matchString": "\\(europe\\)"})j", false},  // case-sensitive
-      {R"({"matchString": "z*"})", false},            // only an empty match
+      {R"({"matchString": "z*"})", false},              // only an empty match
       {R"({"matchLanguages": ["En"], "matchRegions": ["Europe"], "matchString": "Racer"})", true},
       {R"({"matchLanguages": ["En"], "matchRegions": ["Japan"]})", false},
       {R"({"regionOrder": {"higherRegions": ["Europe"], "lowerRegions": ["Japan"]}})", true},
@@ -269,8 +275,8 @@ TEST_F(VariantConditionsTest, BrokenRegionOrderAndInvalidExpressionWarnAndDoNotH
   testing::internal::CaptureStderr();
   EXPECT_FALSE(holds(R"({"regionOrder": {"lowerRegions": ["USA"]}})"));
   EXPECT_FALSE(holds(R"({"regionOrder": {"higherRegions": ["USA"]}})"));
-  EXPECT_FALSE(holds(
-      R"({"regionOrder": {"higherRegions": ["All other regions"], "lowerRegions": ["All other regions"]}})"));
+  EXPECT_FALSE(
+      holds(R"({"regionOrder": {"higherRegions": ["All other regions"], "lowerRegions": ["All other regions"]}})"));
   EXPECT_FALSE(holds(R"({"matchString": "(unclosed"})"));
   EXPECT_FALSE(holds(R"({"matchString": "(unclosed"})"));
   const std::string err = flat(testing::internal::GetCapturedStderr());

@@ -101,8 +101,7 @@ inline std::string flat(const std::string& text) {
 // The number of times `needle` occurs in `text`.
 inline std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-    ++count;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
   return count;
 }
 

@@ -83,8 +83,8 @@ TEST_F(MiaMarkingTest, EmptyUpperCaseAndMissingCrcsFindNothing) {
 }
 
 TEST_F(MiaMarkingTest, QuietModePrintsOnlyTheProgressLines) {
-  const std::string err = run({Json("not an object"), Json{{"crc", "00000000"}, {"name", "Lost.bin"}},
-                               Json{{"crc", "1a2b3c4d"}}});
+  const std::string err =
+      run({Json("not an object"), Json{{"crc", "00000000"}, {"name", "Lost.bin"}}, Json{{"crc", "1a2b3c4d"}}});
   EXPECT_TRUE(quest->is_mia);
   // Plain messages begin and end with the reset code; the done line replaces the progress line.
   EXPECT_EQ(raw_err, Font::end + "• Applying MIA attributes... " + Font::end + "\n" + Font::overwrite + Font::end +
@@ -99,9 +99,7 @@ TEST_F(MiaMarkingTest, NonObjectEntryIsReportedInVerboseMode) {
   EXPECT_TRUE(quest->is_mia);
 }
 
-TEST_F(MiaMarkingTest, EmptyListPrintsNothing) {
-  EXPECT_EQ(run({}), "");
-}
+TEST_F(MiaMarkingTest, EmptyListPrintsNothing) { EXPECT_EQ(run({}), ""); }
 
 TEST_F(MiaMarkingTest, TraceNamesTheMessageByNameMatch) {
   config.user_input.trace = "dragon quest saga \\(japan\\) \\(disc";

@@ -103,12 +103,12 @@ TEST_F(RetroAchievementsTest, VerboseModeListsMissingTitlesWithTheDigestNote) {
 }
 
 TEST_F(RetroAchievementsTest, QuietModePrintsOnlyTheProgressLines) {
-  const std::string err = run({Json(42), Json{{"sha1", "abcdef"}, {"name", "Zeta Racer (USA)"}},
-                               Json{{"sha256", SHA256_A}}});
+  const std::string err =
+      run({Json(42), Json{{"sha1", "abcdef"}, {"name", "Zeta Racer (USA)"}}, Json{{"sha256", SHA256_A}}});
   EXPECT_TRUE(puzzle->is_retroachievement);
   // Plain messages begin and end with the reset code; the done line replaces the progress line.
-  EXPECT_EQ(raw_err, Font::end + "• Applying RetroAchievements attributes... " + Font::end + "\n" + Font::overwrite + Font::end +
-                         "• Applying RetroAchievements attributes... done" + Font::end + "\n");
+  EXPECT_EQ(raw_err, Font::end + "• Applying RetroAchievements attributes... " + Font::end + "\n" + Font::overwrite +
+                         Font::end + "• Applying RetroAchievements attributes... done" + Font::end + "\n");
   EXPECT_EQ(run({}), "");
 }
 

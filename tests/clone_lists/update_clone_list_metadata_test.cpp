@@ -259,7 +259,8 @@ TEST(GetUpdates, ADigestInCapitalsStillMatchesTheLocalFile) {
   write_file(local / "clonelists/Current.json", "{\"same\": 1}\n");
 
   testing::internal::CaptureStderr();
-  const UpdateSet found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
+  const UpdateSet found =
+      get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(found.empty()) << "an unchanged file is not fetched again";
 }
@@ -304,8 +305,8 @@ TEST(GetUpdates, WarnsWithoutAHashList) {
   TempDir local;
 
   testing::internal::CaptureStderr();
-  UpdateSet found =
-      get_updates(local / "new/retroachievements", DataFileKind::retroachievements, remote.base() + "/retroachievements", {});
+  UpdateSet found = get_updates(local / "new/retroachievements", DataFileKind::retroachievements,
+                                remote.base() + "/retroachievements", {});
   std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(found.empty());
@@ -352,7 +353,8 @@ TEST(GetUpdates, SurvivesAHashListThatIsNotAnObjectOfDigests) {
 
     testing::internal::CaptureStderr();
     UpdateSet found;
-    EXPECT_NO_THROW(found = get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}));
+    EXPECT_NO_THROW(found =
+                        get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(found.size(), c.expected_count);
   }
@@ -805,8 +807,10 @@ TEST(UpdateFileError, NeedsTheShapeOfItsKindAndThePublishedDigest) {
       {"digest in capitals", {"u", "p", capitals, DataFileKind::metadata}, meta, true},
       {"no digest published", {"u", "p", "", DataFileKind::metadata}, meta, true},
       {"other digest", {"u", "p", digest_of("{}"), DataFileKind::metadata}, meta, false},
-      {"its own digest but the wrong shape", {"u", "p", digest_of(R"({"mias": {}})"), DataFileKind::mia},
-       R"({"mias": {}})", false},
+      {"its own digest but the wrong shape",
+       {"u", "p", digest_of(R"({"mias": {}})"), DataFileKind::mia},
+       R"({"mias": {}})",
+       false},
       {"a MIA file is no metadata file", {"u", "p", "", DataFileKind::metadata}, R"({"mias": []})", false},
   };
   for (const Case& c : cases) {
@@ -840,8 +844,7 @@ TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramD
     SCOPED_TRACE(c.name);
     remote.server().add_handler("/config/internal-config.json",
                                 [&c](const test_support::HttpRequest&) { return c.reply; });
-    remote.server().add_handler("/clonelists/Sys.json",
-                                [&c](const test_support::HttpRequest&) { return c.reply; });
+    remote.server().add_handler("/clonelists/Sys.json", [&c](const test_support::HttpRequest&) { return c.reply; });
     test_support::CommandResult bad = test_support::run_command({program.string(), "--update"}, dir.path());
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_TRUE(contains(bad.err, "• Done. Downloaded 0/2 files.")) << bad.err;

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "clone_lists/clone_list_test_support.hpp"
+#include "console_capture.hpp"
 #include "modules/base/console.hpp"
 #include "modules/clone_lists/local_names.hpp"
 #include "modules/clone_lists/variants_orchestrator.hpp"
 #include "modules/dat/dat.hpp"
-#include "clone_lists/clone_list_test_support.hpp"
-#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -31,12 +31,15 @@ using Layout = std::vector<std::pair<std::string, Strings>>;
 // The title-test settings with a language table, implied languages and user orders.
 Config variants_config() {
   Config config = title_test::make_config();
-  config.languages = {{"English", "En(?:-US|-GB)?"}, {"French", "Fr(?:-CA)?"}, {"German", "De"},
-                      {"Spanish", "Es(?:-XL)?"},     {"Japanese", "Ja"},        {"Korean", "Ko"},
+  config.languages = {{"English", "En(?:-US|-GB)?"},    {"French", "Fr(?:-CA)?"}, {"German", "De"},
+                      {"Spanish", "Es(?:-XL)?"},        {"Japanese", "Ja"},       {"Korean", "Ko"},
                       {"Chinese", "Zh(?:-Hans|-Hant)?"}};
-  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"},
-                                       {"Japan", "Ja"},           {"France", "Fr(?:-CA)?"},
-                                       {"Germany", "De"},         {"Korea", "Ko"}});
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"},
+                                       {"Europe", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},
+                                       {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},
+                                       {"Korea", "Ko"}});
   config.region_order_user = {"USA", "Europe", "Japan", "World", "France"};
   config.localization_order_user = {"Ja"};
   return config;
@@ -196,7 +199,7 @@ TEST(CloneListVariants, CopiesCarryTheEntryChangesAndTheOriginalsLeaveTheGroups)
 
   // Every named title is replaced by a new record; the found record stays only in the lookup.
   for (const char* name : {"Sora no Rally (Japan)", "Neon Speedway (USA)", "Brick Breaker (Japan)",
-                                  "Dungeon Depths - Complete Edition (USA)", "Trivia Master 2003 (USA)"}) {
+                           "Dungeon Depths - Complete Edition (USA)", "Trivia Master 2003 (USA)"}) {
     SCOPED_TRACE(name);
     const DatNodePtr found = stage.original(name);
     EXPECT_FALSE(stage.grouped(found));
@@ -313,7 +316,12 @@ TEST(CloneListVariantsFilters, ConditionsSeeTheFoundTitleAndResultsApplyInOrder)
   const Case cases[] = {
       // matchLanguages En holds; x* only matches empty text, so its categories stay away.
       {"castle quest", "Castle Quest (USA)", 2, {"En"}, false, {"Games"}, ""},
-      {"castle quest", "Castle Quest (Europe) (En,Fr)", 2, {"En", "Fr"}, false, {"Games", "Multi-language"},
+      {"castle quest",
+       "Castle Quest (Europe) (En,Fr)",
+       2,
+       {"En", "Fr"},
+       false,
+       {"Games", "Multi-language"},
        "La Quête du Château (Europe) (En,Fr)"},
       // The entry and the filter both add English: once. The English the entry adds does not
       // make matchLanguages En hold.
@@ -355,7 +363,9 @@ TEST(CloneListVariantsFilters, RegionOrderFollowsTheEffectiveRegionOrder) {
        true,
        true},
       // Japan alone: no other region of the default order stands in the order.
-      {"system order of Japan only", {SettingsEntry::text("Japan"), SettingsEntry::map("override", "true")}, false,
+      {"system order of Japan only",
+       {SettingsEntry::text("Japan"), SettingsEntry::map("override", "true")},
+       false,
        false},
       {"system order without the marker",
        {SettingsEntry::text("Japan"), SettingsEntry::text("Europe"), SettingsEntry::map("override", "false")},
@@ -459,9 +469,10 @@ TEST(CloneListVariantsCompilations, CompilationsRecordTheirGamesAndStayInTheirGr
 TEST(CloneListVariants, AnIgnoreInAnyArrayMakesNoCopy) {
   for (const std::string array : {"titles", "supersets", "compilations"}) {
     SCOPED_TRACE(array);
-    Stage stage({"Lone Wolf (USA)", "Lone Wolf (Japan)"},
-                variants_of(R"({"variants": [{"group": "Wolf", ")" + array +
-                            R"json(": [{"searchTerm": "Lone Wolf (Japan)", "nameType": "full", "ignore": true}]}]})json"));
+    Stage stage(
+        {"Lone Wolf (USA)", "Lone Wolf (Japan)"},
+        variants_of(R"({"variants": [{"group": "Wolf", ")" + array +
+                    R"json(": [{"searchTerm": "Lone Wolf (Japan)", "nameType": "full", "ignore": true}]}]})json"));
     stage.run();
     const Layout expected = {{"lone wolf", {"Lone Wolf (USA)"}}, {"wolf", {}}};
     EXPECT_EQ(stage.layout(), expected);
@@ -493,8 +504,8 @@ TEST(CloneListVariants, MalformedEntriesWarnInTheirModesAndAreSkipped) {
     std::size_t count = 1;
   };
   const Case cases[] = {
-      {"group is no object", R"(["Lone Wolf"])", "* The following variants entry isn't an object and will be skipped:",
-       true},
+      {"group is no object", R"(["Lone Wolf"])",
+       "* The following variants entry isn't an object and will be skipped:", true},
       {"group without arrays", R"([{"group": "Wolf"}])",
        "* The following variants entry is invalid, as it's missing a group key and one of the following keys: titles, "
        "compilations, or supersets",
@@ -502,13 +513,11 @@ TEST(CloneListVariants, MalformedEntriesWarnInTheirModesAndAreSkipped) {
       {"group without a group key", R"([{"titles": [{"searchTerm": "Lone Wolf"}]}])",
        "* The following variants entry is invalid", true},
       {"group categories no array", R"([{"group": "Wolf", "categories": "Games", "titles": [{"searchTerm": "x"}]}])",
-       "* The following variant title's \"categories\" key isn't an array, so no category has been assigned:", true,
-       3},
+       "* The following variant title's \"categories\" key isn't an array, so no category has been assigned:", true, 3},
       {"entry without searchTerm", R"([{"group": "Wolf", "titles": [{"nameType": "full"}]}])",
        "• The following variants entry is missing a searchTerm key and will be skipped: {'nameType': 'full'}", false},
       {"invalid regex", R"([{"group": "Wolf", "titles": [{"searchTerm": "lone (wolf", "nameType": "regex"}]}])",
-       "• The following regex in the clone list's variants object is invalid and will be skipped: • lone (wolf",
-       false},
+       "• The following regex in the clone list's variants object is invalid and will be skipped: • lone (wolf", false},
       {"ignore no boolean", R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "ignore": "yes"}]}])",
        "• The following variant title's ignore key isn't a boolean, so it has been kept: Lone Wolf", true},
       {"categories no array", R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "categories": "Games"}]}])",
@@ -524,8 +533,7 @@ TEST(CloneListVariants, MalformedEntriesWarnInTheirModesAndAreSkipped) {
       {"later filter without conditions",
        R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [
           {"conditions": {}, "results": {"priority": 2}}, {"results": {"priority": 3}}]}]}])",
-       "filters array holds a filter without a conditions or results object, which has been skipped: Lone Wolf",
-       true},
+       "filters array holds a filter without a conditions or results object, which has been skipped: Lone Wolf", true},
       {"filter without results",
        R"([{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": [{"conditions": {}}]}]}])",
        "filters array is missing a results object, so no changes have been made: Lone Wolf", false},
@@ -586,8 +594,9 @@ TEST(CloneListVariants, SkippedEntriesAndKeptTitles) {
 }
 
 TEST(CloneListVariants, WarningsPauseWhenAsked) {
-  Stage stage({"Lone Wolf (USA)"},
-              variants_of(R"({"variants": [{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": []}]}]})"));
+  Stage stage(
+      {"Lone Wolf (USA)"},
+      variants_of(R"({"variants": [{"group": "Wolf", "titles": [{"searchTerm": "Lone Wolf", "filters": []}]}]})"));
   stage.config.user_input.warningpause = true;
   stage.run();
   const std::string text = plain(stage.console);
@@ -610,21 +619,51 @@ TEST(CloneListLocalNames, TakesTheFirstLanguageOfTheEffectiveLocalizationOrder) 
   const std::string sora = R"({"japanese": "Sora no Rally", "korean": "Haneul Rally"})";
   const Case cases[] = {
       {"user order", {"Ja"}, {}, sora, "Skyward Rally (Japan) (Rev 1)", "", "Sora no Rally (Japan) (Rev 1)"},
-      {"order of the user, not of the object", {"Ko", "Ja"}, {}, sora, "Skyward Rally (Korea)", "",
+      {"order of the user, not of the object",
+       {"Ko", "Ja"},
+       {},
+       sora,
+       "Skyward Rally (Korea)",
+       "",
        "Haneul Rally (Korea)"},
       {"name without tags", {"Ja"}, {}, sora, "Skyward Rally", "", "Sora no Rally"},
       {"code that names no language", {"Xx", "Ja"}, {}, sora, "Skyward Rally (Japan)", "", "Sora no Rally (Japan)"},
-      {"value that is no text", {"Ja", "Ko"}, {}, R"({"japanese": 7, "korean": "Haneul Rally"})",
-       "Skyward Rally (Korea)", "", "Haneul Rally (Korea)"},
-      {"no listed language: the metadata name stays", {"Fr(?:-CA)?"}, {}, sora, "Skyward Rally (Japan)",
-       "Meta Rally (Japan)", "Meta Rally (Japan)"},
+      {"value that is no text",
+       {"Ja", "Ko"},
+       {},
+       R"({"japanese": 7, "korean": "Haneul Rally"})",
+       "Skyward Rally (Korea)",
+       "",
+       "Haneul Rally (Korea)"},
+      {"no listed language: the metadata name stays",
+       {"Fr(?:-CA)?"},
+       {},
+       sora,
+       "Skyward Rally (Japan)",
+       "Meta Rally (Japan)",
+       "Meta Rally (Japan)"},
       {"empty localNames", {"Ja"}, {}, "{}", "Skyward Rally (Japan)", "Meta Rally (Japan)", "Meta Rally (Japan)"},
-      {"system order with the marker", {"Fr(?:-CA)?"}, {SettingsEntry::text("Ja"), SettingsEntry::map("override", "true")},
-       sora, "Skyward Rally (Japan)", "", "Sora no Rally (Japan)"},
-      {"system marker and no language", {"Ja"}, {SettingsEntry::map("override", "true")}, sora,
-       "Skyward Rally (Japan)", "", ""},
-      {"system order without the marker", {"Ja"}, {SettingsEntry::text("Ja"), SettingsEntry::map("override", "false")},
-       sora, "Skyward Rally (Japan)", "", ""},
+      {"system order with the marker",
+       {"Fr(?:-CA)?"},
+       {SettingsEntry::text("Ja"), SettingsEntry::map("override", "true")},
+       sora,
+       "Skyward Rally (Japan)",
+       "",
+       "Sora no Rally (Japan)"},
+      {"system marker and no language",
+       {"Ja"},
+       {SettingsEntry::map("override", "true")},
+       sora,
+       "Skyward Rally (Japan)",
+       "",
+       ""},
+      {"system order without the marker",
+       {"Ja"},
+       {SettingsEntry::text("Ja"), SettingsEntry::map("override", "false")},
+       sora,
+       "Skyward Rally (Japan)",
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

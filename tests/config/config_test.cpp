@@ -9,8 +9,8 @@
 
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,13 +94,8 @@ TEST(Config, ImpliedLanguageCodeIsCutAtTheFirstPatternCharacter) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"En", "En"},
-      {"Pt-BR", "Pt-BR"},
-      {"Zh(?:-Hans|-Hant)?", "Zh"},
-      {"Es_XL|Es", "Es_XL"},
-      {"Fr[a-z]?", "Fr"},
-      {"(?:En)", ""},
-      {"", ""},
+      {"En", "En"},   {"Pt-BR", "Pt-BR"}, {"Zh(?:-Hans|-Hant)?", "Zh"}, {"Es_XL|Es", "Es_XL"}, {"Fr[a-z]?", "Fr"},
+      {"(?:En)", ""}, {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -219,15 +214,35 @@ TEST(Config, UserOrdersBecomeCodePatterns) {
     std::vector<std::string> implied;
   };
   const std::vector<Case> cases = {
-      {"languages listed twice, unknown dropped", "- Japanese\n- Klingon\n- English\n- Japanese\n",
-       "- Japan\n- USA\n", true, {"Ja", "En", "Ja"}, {"Japan", "USA"}, {"Ja", "En"}},
-      {"no languages: implied by the regions", "", "- USA\n- UK\n- Europe\n- Japan\n- USA\n", false,
-       {"En", "Ja"}, {"USA", "UK", "United Kingdom", "Europe", "Japan", "USA"}, {"En", "Ja"}},
+      {"languages listed twice, unknown dropped",
+       "- Japanese\n- Klingon\n- English\n- Japanese\n",
+       "- Japan\n- USA\n",
+       true,
+       {"Ja", "En", "Ja"},
+       {"Japan", "USA"},
+       {"Ja", "En"}},
+      {"no languages: implied by the regions",
+       "",
+       "- USA\n- UK\n- Europe\n- Japan\n- USA\n",
+       false,
+       {"En", "Ja"},
+       {"USA", "UK", "United Kingdom", "Europe", "Japan", "USA"},
+       {"En", "Ja"}},
       {"only unknown languages", "- Klingon\n", "- Japan\n", true, {}, {"Japan"}, {"Ja"}},
-      {"unknown regions imply nothing", "", "- Atlantis\n- China\n", false, {"Zh(?:-Hans|-Hant)?"},
-       {"Atlantis", "China"}, {"Zh(?:-Hans|-Hant)?"}},
-      {"UK listed twice gets one United Kingdom", "", "- UK\n- UK\n", false, {"En"},
-       {"UK", "United Kingdom", "UK"}, {"En"}},
+      {"unknown regions imply nothing",
+       "",
+       "- Atlantis\n- China\n",
+       false,
+       {"Zh(?:-Hans|-Hant)?"},
+       {"Atlantis", "China"},
+       {"Zh(?:-Hans|-Hant)?"}},
+      {"UK listed twice gets one United Kingdom",
+       "",
+       "- UK\n- UK\n",
+       false,
+       {"En"},
+       {"UK", "United Kingdom", "UK"},
+       {"En"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,8 +363,8 @@ std::vector<BrokenProgramData> broken_program_data() {
        "the \"impliedLanguage\" of the region \"USA\" isn't a text"},
       {"a folder that is no text", with("cloneLists", ordered_json::parse(R"({"localDir": ["a"]})")), false,
        "the \"localDir\" of the \"cloneLists\" key isn't a text"},
-      {"a language code that is no expression", with("languages", ordered_json::parse(R"({"English": "En("})")),
-       false, "the language codes of the \"languages\" key don't make a valid expression"},
+      {"a language code that is no expression", with("languages", ordered_json::parse(R"({"English": "En("})")), false,
+       "the language codes of the \"languages\" key don't make a valid expression"},
       {"a region name that is no expression",
        with("defaultRegionOrder", ordered_json::parse(R"({"US(A": {"impliedLanguage": ""}})")), false,
        "the region names of the \"defaultRegionOrder\" key don't make a valid expression"},
@@ -391,8 +406,7 @@ TEST(Config, BrokenProgramDataIsNamedAndOfferedForDownload) {
                                   "needs to operate:")),
               std::string::npos)
         << console;
-    EXPECT_NE(console.find(squash("• " + Font::b + "config/internal-config.json" + Font::be + ": ")),
-              std::string::npos)
+    EXPECT_NE(console.find(squash("• " + Font::b + "config/internal-config.json" + Font::be + ": ")), std::string::npos)
         << console;
     EXPECT_NE(console.find(squash(c.reason)), std::string::npos) << console;
     EXPECT_NE(console.find("Would you like to download them? (y/n) >"), std::string::npos) << console;
@@ -434,8 +448,7 @@ TEST(Config, BrokenProgramDataIsReplacedOnlyByAUsableDownload) {
   EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), good);
   EXPECT_NE(console.find("isn't usable: it isn't valid JSON"), std::string::npos) << console;
   EXPECT_NE(console.find("Data not retrieved: 304 Not Modified"), std::string::npos) << console;
-  EXPECT_NE(console.find("isn't usable: the \"languages\" key isn't an object of texts"), std::string::npos)
-      << console;
+  EXPECT_NE(console.find("isn't usable: the \"languages\" key isn't an object of texts"), std::string::npos) << console;
   std::size_t questions = 0;
   for (std::size_t at = 0; (at = console.find("Would you like to download them?", at)) != std::string::npos; ++at)
     ++questions;
@@ -460,9 +473,11 @@ TEST(Config, ProgramDataCheckFindsErrorsAndMissingKeys) {
       {"unknown keys and an unread description", extra, 0, {}},
       {"missing keys in the order they are warned about", without_editions, 0, {"languages", "modernEditions"}},
       {"a text", "text", 1, {}},
-      {"an empty object", ordered_json::object(), 0,
-       {"languages", "defaultRegionOrder", "datFileTags", "ignoreTags", "discRename", "versionIgnore",
-        "budgetEditions", "promoteEditions", "demoteEditions", "modernEditions"}},
+      {"an empty object",
+       ordered_json::object(),
+       0,
+       {"languages", "defaultRegionOrder", "datFileTags", "ignoreTags", "discRename", "versionIgnore", "budgetEditions",
+        "promoteEditions", "demoteEditions", "modernEditions"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,8 +530,8 @@ TEST(Config, MissingProgramDataAsksUntilYesOrNo) {
     }
     EXPECT_EQ(questions, c.questions);
     int warnings = 0;
-    for (std::size_t at = 0; (at = console.find("One or more of the following files are missing", at)) != std::string::npos;
-         ++at) {
+    for (std::size_t at = 0;
+         (at = console.find("One or more of the following files are missing", at)) != std::string::npos; ++at) {
       ++warnings;
     }
     EXPECT_EQ(warnings, c.questions);  // the whole message repeats with the question
@@ -540,7 +555,8 @@ TEST(Config, MissingProgramDataIsDownloadedOnYes) {
   }
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_EQ(server.request_count("/data/config/internal-config.json"), 2);
-  const std::size_t last = console.rfind("• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... ");
+  const std::size_t last =
+      console.rfind("• Downloading " + Font::b + "config/internal-config.json" + Font::be + "... ");
   ASSERT_NE(last, std::string::npos) << console;
   EXPECT_NE(console.find("done.", last), std::string::npos) << console;
   EXPECT_EQ(read_file(dir / "config" / "internal-config.json"), body);

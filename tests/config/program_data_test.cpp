@@ -125,8 +125,8 @@ TEST_F(ProgramData, LoadsWithoutWarningsAndEveryKey) {
   EXPECT_FALSE(c.dat_file_tags.empty());
   EXPECT_FALSE(c.tags_disc_rename.empty());
   EXPECT_FALSE(c.version_ignore.empty());
-  for (const auto* list : {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions,
-                           &c.tags_modern_editions}) {
+  for (const auto* list :
+       {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions, &c.tags_modern_editions}) {
     EXPECT_FALSE(list->empty());
   }
   EXPECT_EQ(c.path_clone_list.filename(), "clonelists");
@@ -176,8 +176,7 @@ TEST_F(ProgramData, TagPatternsOfTitleNamesMatch) {
   const Regex& regex = *config_->regex;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(regex.languages->search(c.name).has_value() &&
-                  regex.languages->search(c.name)->group(c.name) != "()",
+    EXPECT_EQ(regex.languages->search(c.name).has_value() && regex.languages->search(c.name)->group(c.name) != "()",
               c.language_tag);
     auto region = regex.region_order_default->search(c.name);
     std::string found = region ? region->group(c.name) : "";
@@ -287,11 +286,11 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
     EXPECT_TRUE(matches(*kase.list, kase.tag));
   }
   // Ordinary tags are in no edition list.
-  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)", "(Digital Edition)",
-                          "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)"}) {
+  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)",
+                          "(Digital Edition)", "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)"}) {
     SCOPED_TRACE(tag);
-    for (const auto* list : {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions,
-                             &c.tags_modern_editions}) {
+    for (const auto* list :
+         {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions, &c.tags_modern_editions}) {
       EXPECT_FALSE(matches(*list, tag));
     }
   }
@@ -311,7 +310,8 @@ TEST_F(ProgramData, KnowsTheRegionsAndLanguagesOfRealTitleNames) {
     bool has_region = false;
     for (const RegexMatch& tag : any_tag.find_all(name)) {
       const std::vector<std::string> words = Text::split(tag.group(name, 1), ", ");
-      if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return regions.count(w) > 0; })) continue;
+      if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return regions.count(w) > 0; }))
+        continue;
       has_region = true;
       for (const std::string& word : words) {
         if (!regions.count(word)) ++unknown_regions[word];
@@ -336,7 +336,8 @@ TEST_F(ProgramData, KnowsTheRegionsAndLanguagesOfRealTitleNames) {
     }
   }
   std::string report;
-  for (const auto& [region, count] : unknown_regions) report += " region " + region + " (" + std::to_string(count) + ")";
+  for (const auto& [region, count] : unknown_regions)
+    report += " region " + region + " (" + std::to_string(count) + ")";
   for (const auto& [code, count] : unknown_codes) report += " code " + code + " (" + std::to_string(count) + ")";
   EXPECT_TRUE(unknown_regions.empty() && unknown_codes.empty()) << report;
   // Nearly every real title carries a region tag that the program data knows.
@@ -467,7 +468,8 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
        "Jet de Go! Let's Go by Airliner (Japan)"},
       {{"Front Mission 1st (Japan)", "Front Mission 1st (Japan) (Front Mission History)"}, "Front Mission 1st (Japan)"},
       {{"Time Crisis (Japan) (Time Crisis + GunCon)", "Time Crisis (Japan)"}, "Time Crisis (Japan)"},
-      {{"Tomoyasu Hotei - Stolen Song (Japan) (Disc 1)", "Tomoyasu Hotei - Stolen Song (Japan) (Disc 1) (VPick Included)"},
+      {{"Tomoyasu Hotei - Stolen Song (Japan) (Disc 1)",
+        "Tomoyasu Hotei - Stolen Song (Japan) (Disc 1) (VPick Included)"},
        "Tomoyasu Hotei - Stolen Song (Japan) (Disc 1)"},
   };
   for (const Case& c : cases) {
@@ -485,50 +487,71 @@ TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
   // Real names: an original beside copies whose tags say only where they came from, one row
   // per tag family and matching form.
   const std::vector<Case> cases = {
-      {"collection", {"Sonic The Hedgehog (USA, Europe)", "Sonic The Hedgehog (USA, Europe) (Sonic Classic Collection)",
-                      "Sonic The Hedgehog (World) (Sonic Mega Collection)"},
+      {"collection",
+       {"Sonic The Hedgehog (USA, Europe)", "Sonic The Hedgehog (USA, Europe) (Sonic Classic Collection)",
+        "Sonic The Hedgehog (World) (Sonic Mega Collection)"},
        "Sonic The Hedgehog (USA, Europe)"},
-      {"collection with a subtitle", {"Kirby Super Star (USA)", "Kirby Super Star (USA) (Kirby's Dream Collection - Special Edition)"},
+      {"collection with a subtitle",
+       {"Kirby Super Star (USA)", "Kirby Super Star (USA) (Kirby's Dream Collection - Special Edition)"},
        "Kirby Super Star (USA)"},
-      {"collection named after a series", {"Mega Man X (USA) (Rev 1)", "Mega Man X (USA) (Mega Man X Collection)"},
+      {"collection named after a series",
+       {"Mega Man X (USA) (Rev 1)", "Mega Man X (USA) (Mega Man X Collection)"},
        "Mega Man X (USA) (Rev 1)"},
-      {"anthology", {"Shadowgate (USA)", "Shadowgate (World) (8-bit Adventure Anthology - Volume I)"},
+      {"anthology",
+       {"Shadowgate (USA)", "Shadowgate (World) (8-bit Adventure Anthology - Volume I)"},
        "Shadowgate (USA)"},
-      {"compilation", {"Sonic The Hedgehog 2 (World) (Rev A)",
-                       "Sonic The Hedgehog 2 (World) (Rev B) (Sonic Compilation ~ Sonic Classics)"},
+      {"compilation",
+       {"Sonic The Hedgehog 2 (World) (Rev A)",
+        "Sonic The Hedgehog 2 (World) (Rev B) (Sonic Compilation ~ Sonic Classics)"},
        "Sonic The Hedgehog 2 (World) (Rev A)"},
-      {"compilation of a computer", {"Another World (Europe)", "Another World (Europe) (Compilation - The Delphine Collection)"},
+      {"compilation of a computer",
+       {"Another World (Europe)", "Another World (Europe) (Compilation - The Delphine Collection)"},
        "Another World (Europe)"},
-      {"virtual console", {"Final Fantasy (USA)", "Final Fantasy (Japan) (Rev 1) (Wii and Wii U Virtual Console)"},
+      {"virtual console",
+       {"Final Fantasy (USA)", "Final Fantasy (Japan) (Rev 1) (Wii and Wii U Virtual Console)"},
        "Final Fantasy (USA)"},
-      {"virtual console in a comma list", {"Tecmo Bowl (USA)", "Tecmo Bowl (World) (Rev 1) (Virtual Console, Classic Mini, Switch Online)"},
+      {"virtual console in a comma list",
+       {"Tecmo Bowl (USA)", "Tecmo Bowl (World) (Rev 1) (Virtual Console, Classic Mini, Switch Online)"},
        "Tecmo Bowl (USA)"},
-      {"mini console", {"Alisia Dragoon (USA)", "Alisia Dragoon (Japan) (Mega Drive Mini, Genesis Mini)"},
+      {"mini console",
+       {"Alisia Dragoon (USA)", "Alisia Dragoon (Japan) (Mega Drive Mini, Genesis Mini)"},
        "Alisia Dragoon (USA)"},
-      {"digital store, either letter case", {"Bobl (World) (v1.1)", "Bobl (World) (v1.2) (itch.io)"}, "Bobl (World) (v1.1)"},
-      {"digital store, capital", {"Anguna - Warriors of Virtue (World) (v0.95)", "Anguna - Warriors of Virtue (World) (v0.96) (Itch.io)"},
+      {"digital store, either letter case",
+       {"Bobl (World) (v1.1)", "Bobl (World) (v1.2) (itch.io)"},
+       "Bobl (World) (v1.1)"},
+      {"digital store, capital",
+       {"Anguna - Warriors of Virtue (World) (v0.95)", "Anguna - Warriors of Virtue (World) (v0.96) (Itch.io)"},
        "Anguna - Warriors of Virtue (World) (v0.95)"},
-      {"comma list of stores", {"Zero Tolerance (USA, Europe)", "Zero Tolerance (World) (Evercade, GOG)"},
+      {"comma list of stores",
+       {"Zero Tolerance (USA, Europe)", "Zero Tolerance (World) (Evercade, GOG)"},
        "Zero Tolerance (USA, Europe)"},
       {"comma list of ports", {"Ultracore (USA)", "Ultracore (USA, Europe) (Switch, PS Vita)"}, "Ultracore (USA)"},
-      {"another console's program", {"Super Punch-Out!! (USA)", "Super Punch-Out!! (World) (GameCube)"},
+      {"another console's program",
+       {"Super Punch-Out!! (USA)", "Super Punch-Out!! (World) (GameCube)"},
        "Super Punch-Out!! (USA)"},
       {"a card reader's port", {"Balloon Fight (USA)", "Balloon Fight (USA) (e-Reader)"}, "Balloon Fight (USA)"},
       {"re-release publisher", {"Mega Man 2 (USA)", "Mega Man 2 (USA) (iam8bit)"}, "Mega Man 2 (USA)"},
-      {"console service", {"Alex Kidd in the Enchanted Castle (USA)", "Alex Kidd in the Enchanted Castle (USA) (Sega Channel)"},
+      {"console service",
+       {"Alex Kidd in the Enchanted Castle (USA)", "Alex Kidd in the Enchanted Castle (USA) (Sega Channel)"},
        "Alex Kidd in the Enchanted Castle (USA)"},
-      {"budget line in another region", {"Grand Theft Auto - San Andreas (USA) (v3.00) (Rev 1)",
-                                         "Grand Theft Auto - San Andreas (Japan) (Rockstar Classics)"},
+      {"budget line in another region",
+       {"Grand Theft Auto - San Andreas (USA) (v3.00) (Rev 1)",
+        "Grand Theft Auto - San Andreas (Japan) (Rockstar Classics)"},
        "Grand Theft Auto - San Andreas (USA) (v3.00) (Rev 1)"},
-      {"budget line named like a collection", {"King of Fighters 2002, The (Japan)", "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
+      {"budget line named like a collection",
+       {"King of Fighters 2002, The (Japan)", "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
        "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
-      {"bundle", {"Nights into Dreams... (USA)", "Nights into Dreams... (USA) (with 3D Control Pad)"},
+      {"bundle",
+       {"Nights into Dreams... (USA)", "Nights into Dreams... (USA) (with 3D Control Pad)"},
        "Nights into Dreams... (USA) (with 3D Control Pad)"},
-      {"made in another region", {"Virtua Fighter (USA)", "Virtua Fighter (Europe) (Made in EU)"}, "Virtua Fighter (USA)"},
+      {"made in another region",
+       {"Virtua Fighter (USA)", "Virtua Fighter (Europe) (Made in EU)"},
+       "Virtua Fighter (USA)"},
       {"made in, decided by the Made-in tie-break",
        {"Bootleg Sampler (Europe) (Made in USA)", "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
        "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
-      {"video: untagged beside its PAL twin", {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"},
+      {"video: untagged beside its PAL twin",
+       {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"},
        "Sure Instinct (World) (v1.0.2)"},
   };
   for (const Case& c : cases) {
@@ -551,6 +574,7 @@ TEST_F(ProgramDataSelection, BuildsOfTheirOwnStayGamesOfTheirOwn) {
   };
   for (const std::vector<std::string>& names : groups) {
     SCOPED_TRACE(names.back());
-    for (const DatNodePtr& member : choose_in_group(*config_, names)) EXPECT_EQ(member->cloneof, "") << member->full_name;
+    for (const DatNodePtr& member : choose_in_group(*config_, names))
+      EXPECT_EQ(member->cloneof, "") << member->full_name;
   }
 }

@@ -54,8 +54,8 @@ ConfigFileContents filled_system_file(const fs::path& path) {
       .system_filters = {"Zelda", "<Metroid>"},
       .list_prefix = "https://example.com/roms/",
       .list_suffix = ".zip",
-      .gui_settings = {"d", "exclude: dD", "compilations: i", "trace: \"" + escape_double_quoted("Mario.*\\(USA\\)") + "\"",
-                       "report", "legacy"},
+      .gui_settings = {"d", "exclude: dD", "compilations: i",
+                       "trace: \"" + escape_double_quoted("Mario.*\\(USA\\)") + "\"", "report", "legacy"},
       .overwrite = true,
       .system_config = true,
       .system_paths = {{"clone list", "clonelists/Test System (Redump).json"},
@@ -240,12 +240,12 @@ TEST(ReadWriteConfig, RoundTripChangesNothing) {
       EXPECT_EQ(document.texts("exclude"), (std::vector<std::string>{"(Beta)", "/\\(Proto\\)"}));
       EXPECT_EQ(document.texts("include"), (std::vector<std::string>{"|Title \"Quoted\" (USA)"}));
       EXPECT_EQ(document.texts("list prefix"), (std::vector<std::string>{"https://example.com/roms/"}));
-      EXPECT_EQ(document.entries("exclusions and options"),
-                (SettingsEntries{SettingsEntry::map("override exclusions", "true"),
-                                 SettingsEntry::map("override options", "false"),
-                                 SettingsEntry::map("compilations", "i"), SettingsEntry::text("d"),
-                                 SettingsEntry::map("exclude", "dD"), SettingsEntry::text("legacy"),
-                                 SettingsEntry::text("report"), SettingsEntry::map("trace", "Mario.*\\(USA\\)")}));
+      EXPECT_EQ(
+          document.entries("exclusions and options"),
+          (SettingsEntries{SettingsEntry::map("override exclusions", "true"),
+                           SettingsEntry::map("override options", "false"), SettingsEntry::map("compilations", "i"),
+                           SettingsEntry::text("d"), SettingsEntry::map("exclude", "dD"), SettingsEntry::text("legacy"),
+                           SettingsEntry::text("report"), SettingsEntry::map("trace", "Mario.*\\(USA\\)")}));
       // Rewriting an up-to-date file through the upgrade keeps every byte but the video order,
       // which the upgrade always resets; give it the default order to compare.
       ConfigFileContents again = c.contents;
@@ -336,8 +336,8 @@ TEST(ReadWriteConfig, AwkwardValuesAreQuotedAndReadBackUnchanged) {
 }
 
 TEST(ReadWriteConfig, QuotedTextsWithQuotesBackslashesAndLineBreaksReadBackUnchanged) {
-  const std::vector<std::string> values = {"Title \"Quoted\"", "back\\slash", "\\\"", "two\nlines", "tab\tinside",
-                                           "ends with backslash\\"};
+  const std::vector<std::string> values = {"Title \"Quoted\"", "back\\slash", "\\\"",
+                                           "two\nlines",       "tab\tinside", "ends with backslash\\"};
   TempDir dir;
   const fs::path path = dir / "user.yaml";
   generate_config(ConfigFileContents{.config_path = path,
@@ -427,7 +427,8 @@ TEST(ReadWriteConfig, FailedWriteKeepsTheOldFileAndReportsTheError) {
   write_file(path, "old contents");
 
   // A file-size limit makes the write of the new contents fail, even for a privileged user.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit old_limit{};

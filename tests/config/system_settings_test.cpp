@@ -1,8 +1,8 @@
 // The system settings import: values of settings sections, the system fields of the settings
 // record, and the run options that overriding sections change.
 
-#include "modules/base/file_io.hpp"
 #include "modules/config/system_settings.hpp"
+#include "modules/base/file_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,9 @@ const SettingsEntry MARKER_FALSE = SettingsEntry::map("override", "false");
 SettingsEntry text(const std::string& value) { return SettingsEntry::text(value); }
 
 // The sections of a system settings file in the written order; each maps to its entry lines.
-const std::vector<std::string> SECTIONS = {"paths",       "language order", "region order",
-                                           "localization order", "video order", "list prefix",
-                                           "list suffix", "exclude",        "include",
-                                           "filters",     "exclusions and options"};
+const std::vector<std::string> SECTIONS = {
+    "paths",   "language order", "region order", "localization order",    "video order", "list prefix", "list suffix",
+    "exclude", "include",        "filters",      "exclusions and options"};
 
 std::string system_file(const std::map<std::string, std::string>& bodies) {
   std::string out = "---\nconfig version: 2.4.0\n";
@@ -50,8 +49,8 @@ class SystemSettingsTest : public testing::Test {
     config.system_settings_path = (dir / "systems").string();
     fs::create_directories(dir / "systems");
     config.languages = {{"English", "En"}, {"French", "Fr"}, {"Japanese", "Ja"}, {"Chinese", "Zh(?:-Hans|-Hant)?"}};
-    config.languages_filter = {{"USA", {"En"}},   {"UK", {"En"}},    {"United Kingdom", {"En"}},
-                               {"Europe", {}},    {"Japan", {"Ja"}}, {"China", {"Zh(?:-Hans|-Hant)?"}}};
+    config.languages_filter = {{"USA", {"En"}}, {"UK", {"En"}},    {"United Kingdom", {"En"}},
+                               {"Europe", {}},  {"Japan", {"Ja"}}, {"China", {"Zh(?:-Hans|-Hant)?"}}};
     config.region_order_user = {"USA", "Europe", "Japan"};
   }
 
@@ -68,10 +67,13 @@ class SystemSettingsTest : public testing::Test {
 
 TEST(SystemSettingsValues, GetConfigValueByKindOfValue) {
   const std::string cwd = absolute_path("");
-  const SettingsEntries section = {text("clone list"), SettingsEntry::map("clone list", "lists/a.json"),
+  const SettingsEntries section = {text("clone list"),
+                                   SettingsEntry::map("clone list", "lists/a.json"),
                                    SettingsEntry::map("clone list", "lists/b.json"),
-                                   SettingsEntry::map("metadata file", ""), SettingsEntry::map("output", cwd),
-                                   SettingsEntry::map("gui width", "0"), SettingsEntry::map("compilations", "k")};
+                                   SettingsEntry::map("metadata file", ""),
+                                   SettingsEntry::map("output", cwd),
+                                   SettingsEntry::map("gui width", "0"),
+                                   SettingsEntry::map("compilations", "k")};
   struct Case {
     std::string key;
     std::string default_value;
@@ -81,11 +83,11 @@ TEST(SystemSettingsValues, GetConfigValueByKindOfValue) {
   const std::vector<Case> cases = {
       {"clone list", ".", true, "lists/a.json"},  // the first map entry with the key
       {"metadata file", ".", true, ""},
-      {"output", ".", true, ""},               // equal to the resolved default
-      {"mia file", ".", true, cwd},            // missing: the resolved default
-      {"mia file", "", true, ""},              // missing with an empty default
-      {"gui width", "0", false, ""},           // equal to the default
-      {"gui height", "0", false, "0"},         // missing: the default as given
+      {"output", ".", true, ""},        // equal to the resolved default
+      {"mia file", ".", true, cwd},     // missing: the resolved default
+      {"mia file", "", true, ""},       // missing with an empty default
+      {"gui width", "0", false, ""},    // equal to the default
+      {"gui height", "0", false, "0"},  // missing: the default as given
       {"compilations", "", false, "k"},
       {"trace", "", false, ""},
   };
@@ -110,8 +112,8 @@ TEST(SystemSettingsValues, SystemListStandsInOnlyWithTheMarkerTrue) {
   struct Case {
     std::string name;
     SettingsEntries system_list;
-    bool counts;                // the system list stands in for the user's
-    bool turned_off;            // it holds the marker "false"
+    bool counts;      // the system list stands in for the user's
+    bool turned_off;  // it holds the marker "false"
     std::vector<std::string> plain_entries;
   };
   const std::vector<Case> cases = {
@@ -124,10 +126,16 @@ TEST(SystemSettingsValues, SystemListStandsInOnlyWithTheMarkerTrue) {
       {"marker True", {SettingsEntry::map("override", "True"), text("Japan")}, false, false, {"Japan"}},
       {"marker yes", {SettingsEntry::map("override", "yes"), text("Japan")}, false, false, {"Japan"}},
       {"the word true as a plain entry", {text("true"), text("Japan")}, false, false, {"true", "Japan"}},
-      {"another section's marker", {SettingsEntry::map("override options", "true"), text("Japan")}, false, false,
+      {"another section's marker",
+       {SettingsEntry::map("override options", "true"), text("Japan")},
+       false,
+       false,
        {"Japan"}},
-      {"other map entries are no entries", {MARKER_TRUE, text("Japan"), SettingsEntry::map("x", "y"), text("USA")},
-       true, false, {"Japan", "USA"}},
+      {"other map entries are no entries",
+       {MARKER_TRUE, text("Japan"), SettingsEntry::map("x", "y"), text("USA")},
+       true,
+       false,
+       {"Japan", "USA"}},
       {"markers false and true", {MARKER_FALSE, MARKER_TRUE, text("Europe")}, true, true, {"Europe"}},
   };
   const std::vector<std::vector<std::string>> user_lists = {{}, {"USA", "Europe"}};
@@ -157,9 +165,9 @@ TEST(SystemSettingsValues, EachEffectiveOrderReadsItsOwnPairOfLists) {
   config.video_order_user = {"NTSC"};
   const auto orders = [&config] {
     std::vector<std::string> a, b, c;
-    return std::vector<std::vector<std::string>>{effective_region_order(config), effective_region_order(config, a),
-                                                 effective_language_order(config, b),
-                                                 effective_localization_order(config, c), effective_video_order(config)};
+    return std::vector<std::vector<std::string>>{
+        effective_region_order(config), effective_region_order(config, a), effective_language_order(config, b),
+        effective_localization_order(config, c), effective_video_order(config)};
   };
   EXPECT_EQ(orders(), (std::vector<std::vector<std::string>>{{"USA"}, {"USA"}, {"En"}, {"Ja"}, {"NTSC"}}));
   config.system_region_order_user = {MARKER_TRUE, text("Europe")};
@@ -228,20 +236,35 @@ TEST_F(SystemSettingsTest, LanguageOrderByMarkerAndNames) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"marker true with a known and an unknown name", "- override: true\n- English\n- Klingon\n- English\n", "",
-       {MARKER_TRUE, text("En")}, true},
-      {"marker true and no name: the system regions' languages", "- override: true\n",
-       "- override: true\n- Japan\n- USA\n- UK\n", {text("Ja"), text("En"), MARKER_TRUE}, false},
-      {"marker true and no name, system regions not overriding: the user's regions", "- override: true\n",
-       "- override: false\n- China\n", {text("En"), text("Ja"), MARKER_TRUE}, false},
-      {"marker false: the user's regions' languages and no marker", "- override: false\n- French\n", "",
-       {text("En"), text("Ja")}, false},
-      {"marker True with a capital counts as false", "- override: True\n- French\n", "", {text("En"), text("Ja")},
+      {"marker true with a known and an unknown name",
+       "- override: true\n- English\n- Klingon\n- English\n",
+       "",
+       {MARKER_TRUE, text("En")},
+       true},
+      {"marker true and no name: the system regions' languages",
+       "- override: true\n",
+       "- override: true\n- Japan\n- USA\n- UK\n",
+       {text("Ja"), text("En"), MARKER_TRUE},
+       false},
+      {"marker true and no name, system regions not overriding: the user's regions",
+       "- override: true\n",
+       "- override: false\n- China\n",
+       {text("En"), text("Ja"), MARKER_TRUE},
+       false},
+      {"marker false: the user's regions' languages and no marker",
+       "- override: false\n- French\n",
+       "",
+       {text("En"), text("Ja")},
+       false},
+      {"marker True with a capital counts as false",
+       "- override: True\n- French\n",
+       "",
+       {text("En"), text("Ja")},
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    import({{"language order", c.languages}, {"region order", c.regions}});
+    import({{"language order", c.languages}, { "region order", c.regions }});
     EXPECT_EQ(config.system_language_order_user, c.order);
     EXPECT_EQ(config.system_languages_user_found, c.found);
   }
@@ -260,7 +283,7 @@ TEST_F(SystemSettingsTest, LocalizationOrderByMarker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    import({{"localization order", c.body}});
+    import({{ "localization order", c.body }});
     EXPECT_EQ(config.system_localization_order_user, c.order);
   }
 }
@@ -274,7 +297,8 @@ TEST_F(SystemSettingsTest, SectionsAreCopiedWithUnitedKingdomBesideUk) {
           {"list suffix", "- \".zip\"\n"},
           {"exclude", "- \"(Beta)\"\n- \"/\\\\(Proto\\\\)\"\n"},
           {"include", "- \"|Sky Runner (USA)\"\n"},
-          {"filters", "- override: true\n- \"Runner\"\n"}});
+          { "filters",
+            "- override: true\n- \"Runner\"\n" }});
   EXPECT_EQ(config.system_user_path_settings.front(), MARKER_TRUE);
   EXPECT_EQ(config.system_clone_list, "lists/skybox.json");
   EXPECT_EQ(config.system_metadata_file, "");  // an empty value
@@ -296,19 +320,19 @@ TEST_F(SystemSettingsTest, ExclusionLettersReplaceEveryExclusionSwitch) {
   input.no_aftermarket = true;
   input.no_bios = true;
   input.excludes = "Bf";
-  import({{"exclusions and options", "- override exclusions: true\n- override options: false\n- exclude: Dd\n"}});
+  import({{ "exclusions and options", "- override exclusions: true\n- override options: false\n- exclude: Dd\n" }});
   for (const TitleKind& kind : TITLE_KINDS) {
     SCOPED_TRACE(std::string(1, kind.letter));
     EXPECT_EQ(input.*kind.field, kind.letter == 'd' || kind.letter == 'D');
   }
   EXPECT_EQ(input.excludes, "dD");  // in the table's order
 
-  import({{"exclusions and options", "- override exclusions: false\n- exclude: abBcDefgkmMopPruv\n"}});
+  import({{ "exclusions and options", "- override exclusions: false\n- exclude: abBcDefgkmMopPruv\n" }});
   EXPECT_TRUE(input.no_demos);
   EXPECT_FALSE(input.no_bios);
   EXPECT_EQ(input.excludes, "dD");
 
-  import({{"exclusions and options", "- override exclusions: true\n- exclude:\n"}});
+  import({{ "exclusions and options", "- override exclusions: true\n- exclude:\n" }});
   EXPECT_FALSE(input.no_demos);
   EXPECT_EQ(input.excludes, "");
 }
@@ -336,7 +360,7 @@ TEST_F(SystemSettingsTest, UnknownExclusionLettersAndCompilationsModesAreNamedIn
     SCOPED_TRACE(c.label);
     input = UserInput{};
     testing::internal::CaptureStderr();
-    import({{"exclusions and options", c.body}});
+    import({{ "exclusions and options", c.body }});
     const std::string console = unwrapped(testing::internal::GetCapturedStderr());
     EXPECT_EQ(input.excludes, c.excludes);
     EXPECT_EQ(input.compilations, c.compilations);
@@ -369,7 +393,7 @@ TEST_F(SystemSettingsTest, OptionWordsReplaceTheOptionsAndTheirLetters) {
     input.oldest = input.report = input.verbose = input.single_cpu = true;
     input.compilations = "o";
     input.trace = "old";
-    import({{"exclusions and options", c.body}});
+    import({{ "exclusions and options", c.body }});
     EXPECT_EQ(input.user_options, c.user_options);
   }
 
@@ -377,9 +401,10 @@ TEST_F(SystemSettingsTest, OptionWordsReplaceTheOptionsAndTheirLetters) {
   input.oldest = input.verbose = input.single_cpu = input.output_remove_dat = true;
   input.compilations = "o";
   input.trace = "old";
-  import({{"exclusions and options",
-           "- override options: true\n- z\n- legacy\n- d\n- warningpause\n- compilations: k\n"
-           "- trace: \"sky.*runner\"\n- nosuchword\n"}});
+  import(
+      {{ "exclusions and options",
+         "- override options: true\n- z\n- legacy\n- d\n- warningpause\n- compilations: k\n"
+         "- trace: \"sky.*runner\"\n- nosuchword\n" }});
   EXPECT_TRUE(input.modern);
   EXPECT_TRUE(input.legacy);
   EXPECT_TRUE(input.no_1g1r);
@@ -392,7 +417,7 @@ TEST_F(SystemSettingsTest, OptionWordsReplaceTheOptionsAndTheirLetters) {
   EXPECT_EQ(input.trace, "sky.*runner");
 
   // Without the options marker nothing changes.
-  import({{"exclusions and options", "- override options: false\n- report\n- compilations: i\n"}});
+  import({{ "exclusions and options", "- override options: false\n- report\n- compilations: i\n" }});
   EXPECT_FALSE(input.report);
   EXPECT_EQ(input.compilations, "k");
 }
@@ -413,7 +438,7 @@ TEST_F(SystemSettingsTest, ReplaceFollowsThePathsMarker) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths + c.options);
     config.user_input.replace = c.replace_before;
-    import({{"paths", c.paths}, {"exclusions and options", c.options}});
+    import({{"paths", c.paths}, { "exclusions and options", c.options }});
     EXPECT_EQ(config.user_input.replace, c.replace_after);
   }
 }
@@ -432,10 +457,9 @@ TEST_F(SystemSettingsTest, MiaExclusionAndRetroAchievementsPreferenceTurnOnTheir
       {"MIA exclusion letter", "- override exclusions: true\n- exclude: k\n", false, false, true, false},
       {"RetroAchievements preference", "- override options: true\n- c\n", false, false, false, true},
       // The options override turns labelling off; the command line's MIA exclusion still needs it.
-      {"command-line MIA exclusion under an options override", "- override options: true\n- d\n", true, true,
-       true, false},
-      {"labels asked for directly", "- override options: true\n- labelmia\n- labelretro\n", false, false, true,
-       true},
+      {"command-line MIA exclusion under an options override", "- override options: true\n- d\n", true, true, true,
+       false},
+      {"labels asked for directly", "- override options: true\n- labelmia\n- labelretro\n", false, false, true, true},
       {"labels switched off", "- override options: true\n- report\n", false, true, false, false},
       {"no override leaves the labels", "- override options: false\n- c\n", false, true, true, true},
   };
@@ -444,7 +468,7 @@ TEST_F(SystemSettingsTest, MiaExclusionAndRetroAchievementsPreferenceTurnOnTheir
     input = UserInput{};
     input.no_mia = c.no_mia_before;
     input.label_mia = input.label_retro = c.labels_before;
-    import({{"exclusions and options", c.body}});
+    import({{ "exclusions and options", c.body }});
     EXPECT_EQ(input.label_mia, c.label_mia);
     EXPECT_EQ(input.label_retro, c.label_retro);
   }

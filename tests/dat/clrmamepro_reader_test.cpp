@@ -69,15 +69,18 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
       {"an empty quoted name", "\trom ( name \"\" size 5 crc 00000005 )\n", {}},
       {"a name cut by a lone carriage return", "\trom ( name a\rb.bin size 5 crc 00000005 )\n", {}},
       {"a disk without a name", "\tdisk ( sha1 0000000000000000000000000000000000000001 )\n", {}},
-      {"one file without a name beside one with", "\trom ( size 5 crc 00000005 )\n\trom ( name b.bin size 6 )\n",
+      {"one file without a name beside one with",
+       "\trom ( size 5 crc 00000005 )\n\trom ( name b.bin size 6 )\n",
        {"b.bin"}},
       {"a name and a size", "\trom ( name c.bin size 7 )\n", {"c.bin"}},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Named (USA)\"\n\trom ( name a.bin "
-                               "size 1 crc 00000001 )\n)\n\ngame (\n\tname \"Test (USA)\"\n" + c.lines + ")\n");
+    write_file(dir / "in.dat",
+               "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Named (USA)\"\n\trom ( name a.bin "
+               "size 1 crc 00000001 )\n)\n\ngame (\n\tname \"Test (USA)\"\n" +
+                   c.lines + ")\n");
     const std::vector<TitleData> titles = get_clrmamepro_titles(dir / "in.dat", Dat{});
     ASSERT_FALSE(titles.empty());
     ASSERT_EQ(titles.size(), c.files.empty() ? 1u : 2u);
@@ -136,11 +139,13 @@ TEST(ClrMameProTitles, CategoryOnlyFromTheHeader) {
 
 TEST(ClrMameProTitles, SizeOnlyTitleIsKeptWhereLogiqxDropsIt) {
   TempDir dir;
-  write_file(dir / "size_only.dat", "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Kite Rally (USA)\"\n"
-                                    "\trom ( name \"Kite Rally (USA).pks\" size 131072 )\n)\n");
-  write_file(dir / "size_only.xml", "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n"
-                                    "<game name=\"Kite Rally (USA)\"><rom name=\"Kite Rally (USA).pks\" "
-                                    "size=\"131072\"/></game>\n</datafile>\n");
+  write_file(dir / "size_only.dat",
+             "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Kite Rally (USA)\"\n"
+             "\trom ( name \"Kite Rally (USA).pks\" size 131072 )\n)\n");
+  write_file(dir / "size_only.xml",
+             "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n"
+             "<game name=\"Kite Rally (USA)\"><rom name=\"Kite Rally (USA).pks\" "
+             "size=\"131072\"/></game>\n</datafile>\n");
   EXPECT_EQ(get_clrmamepro_titles(dir / "size_only.dat", Dat{}).size(), 1u);
   EXPECT_EQ(get_logiqx_titles(dir / "size_only.xml", TITLE_TAGS).size(), 0u);
 }

@@ -40,8 +40,8 @@ TEST(DatFormat, FirstLineDecidesTheFormat) {
   const std::string header = "\t<header>\n\t\t<name>N</name>\n\t</header>\n";
   const std::vector<Case> cases = {
       {"clrmamepro with spaces", "  clrmamepro (  \n\tname \"N\"\n)\n", true, false},
-      {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<datafile>\n" + header + "</datafile>\n",
-       false, false},
+      {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<datafile>\n" + header + "</datafile>\n", false,
+       false},
       {"doctype first", "<!DOCTYPE datafile PUBLIC \"x\" \"y\">\n<datafile>\n" + header + "</datafile>\n", false,
        false},
       {"bare datafile tag first", "<datafile>\n" + header + "</datafile>\n", false, true},
@@ -49,10 +49,11 @@ TEST(DatFormat, FirstLineDecidesTheFormat) {
       {"empty file", "", false, true},
       {"logiqx without header end", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n", false,
        true},
-      {"header end but no lines", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t</header>\n</datafile>\n",
-       false, true},
-      {"header start tag with attributes", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header id=\"1\">\n" +
-                                               std::string("\t\t<name>N</name>\n\t</header>\n</datafile>\n"),
+      {"header end but no lines", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t</header>\n</datafile>\n", false,
+       true},
+      {"header start tag with attributes",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header id=\"1\">\n" +
+           std::string("\t\t<name>N</name>\n\t</header>\n</datafile>\n"),
        false, true},
   };
   TempDir dir;
@@ -208,10 +209,11 @@ TEST(LogiqxHeader, DirectiveKeepsOnlyPrefixesTheDatafileTagBinds) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(dir / "ns.dat", "<?xml version=\"1.0\"?>\n" + c.datafile_tag +
-                                   "\n\t<header>\n\t\t<name>N</name>\n\t\t<clrmamepro p:a=\"1\" b=\"2\"/>\n\t</header>\n"
-                                   "\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" crc=\"01234567\"/>\n"
-                                   "\t</game>\n</datafile>\n");
+    write_file(dir / "ns.dat",
+               "<?xml version=\"1.0\"?>\n" + c.datafile_tag +
+                   "\n\t<header>\n\t\t<name>N</name>\n\t\t<clrmamepro p:a=\"1\" b=\"2\"/>\n\t</header>\n"
+                   "\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" crc=\"01234567\"/>\n"
+                   "\t</game>\n</datafile>\n");
     Dat dat = read_header(dir / "ns.dat");
     EXPECT_EQ(dat.dat_manager_directives, std::vector<std::string>{c.directive});
   }
@@ -254,8 +256,9 @@ TEST(LogiqxHeader, CreatorMarkerCountsAsProcessedAndItsSuffixLeavesTheName) {
 
 TEST(LogiqxHeader, DatafileTagDefaultsWhenTheFileHasNone) {
   TempDir dir;
-  write_file(dir / "no_datafile.dat", "<?xml version=\"1.0\"?>\n<root>\n\t<header>\n\t\t<name>N</name>\n"
-                                      "\t</header>\n</root>\n");
+  write_file(dir / "no_datafile.dat",
+             "<?xml version=\"1.0\"?>\n<root>\n\t<header>\n\t\t<name>N</name>\n"
+             "\t</header>\n</root>\n");
   EXPECT_EQ(read_header(dir / "no_datafile.dat").datafile_tag, "<datafile>");
   EXPECT_EQ(read_header(fixture("header_processed.dat")).datafile_tag, "<datafile>");
 }
@@ -276,7 +279,9 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
        "<datafile\n\tbuild=\"a > b\">"},
       {"an ill-formed tag is rebuilt by the lenient parser",
        "<?xml version=\"1.0\"?>\n<datafile build=\"R&D\" id=\"7\">\n\t<header>\n", "<datafile build=\"R\" id=\"7\">"},
-      {"control character in an attribute", "<?xml version=\"1.0\"?>\n<datafile build=\"a\x01" "b\">\n\t<header>\n",
+      {"control character in an attribute",
+       "<?xml version=\"1.0\"?>\n<datafile build=\"a\x01"
+       "b\">\n\t<header>\n",
        "<datafile build=\"ab\">"},
       {"a prefix bound to nothing is left out", "<?xml version=\"1.0\"?>\n<datafile p:x=\"1\" a=\"2\">\n\t<header>\n",
        "<datafile a=\"2\">"},
@@ -286,8 +291,9 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(dir / "tag.dat", c.before_header + "\t\t<name>N</name>\n\t</header>\n\t<game name=\"A (USA)\">"
-                                                  "<rom name=\"a\" crc=\"1\"/></game>\n</datafile>\n");
+    write_file(dir / "tag.dat", c.before_header +
+                                    "\t\t<name>N</name>\n\t</header>\n\t<game name=\"A (USA)\">"
+                                    "<rom name=\"a\" crc=\"1\"/></game>\n</datafile>\n");
     const Dat dat = read_header(dir / "tag.dat");
     EXPECT_FALSE(dat.end);
     EXPECT_EQ(dat.name, "N");
@@ -436,8 +442,7 @@ TEST(CleanedText, HeaderFieldsAndLinesAreCleanedWithAWarning) {
     EXPECT_EQ(dat.name, c.name);
     EXPECT_EQ(dat.author, c.author);
     for (const std::string& line : dat.original_header) EXPECT_EQ(Text::find_unclean_xml(line), std::string::npos);
-    EXPECT_NE(console.find("The header of the input DAT held characters that XML files can't hold"),
-              std::string::npos)
+    EXPECT_NE(console.find("The header of the input DAT held characters that XML files can't hold"), std::string::npos)
         << console;
   }
 }
@@ -449,10 +454,14 @@ TEST(ReplaceQuotes, RemovesOnePairOfSurroundingQuotes) {
     std::string text;
     std::string expected;
   };
-  const std::vector<Case> cases = {{"\"Astro Courier\"", "Astro Courier"}, {"\"\"nested\"\"", "\"nested\""},
-                                   {"\"open", "\"open"},                   {"close\"", "close\""},
-                                   {"\"", "\""},                           {"\"\"", ""},
-                                   {"plain", "plain"},                     {"\"a\nb\"", "\"a\nb\""}};
+  const std::vector<Case> cases = {{"\"Astro Courier\"", "Astro Courier"},
+                                   {"\"\"nested\"\"", "\"nested\""},
+                                   {"\"open", "\"open"},
+                                   {"close\"", "close\""},
+                                   {"\"", "\""},
+                                   {"\"\"", ""},
+                                   {"plain", "plain"},
+                                   {"\"a\nb\"", "\"a\nb\""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(replace_quotes(c.text), c.expected);

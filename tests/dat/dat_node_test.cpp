@@ -186,10 +186,16 @@ using Strings = std::vector<std::string>;
 // shared title-test settings.
 Config make_config() {
   Config config = title_test::make_config();
-  title_test::imply_languages(config, {
-      {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"}, {"Japan", "Ja"},
-      {"France", "Fr(?:-CA)?"},   {"Germany", "De"},            {"Taiwan", "Zh(?:-Hans|-Hant)?"},
-      {"China", "Zh(?:-Hans|-Hant)?"}, {"Hong Kong", "Zh(?:-Hans|-Hant)?"}, {"Korea", "Ko"}});
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"},
+                                       {"Europe", "En(?:-US|-GB)?"},
+                                       {"UK", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},
+                                       {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},
+                                       {"Taiwan", "Zh(?:-Hans|-Hant)?"},
+                                       {"China", "Zh(?:-Hans|-Hant)?"},
+                                       {"Hong Kong", "Zh(?:-Hans|-Hant)?"},
+                                       {"Korea", "Ko"}});
   config.region_order_user = {"USA", "Europe", "Japan", "World", "France"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?"};
   config.localization_order_user = {"Ja"};
@@ -238,21 +244,73 @@ TEST(DatNodeBuild, DerivesNamesRegionsAndLanguagesFromRealLookingNames) {
     std::string group_name;
   };
   const Case cases[] = {
-      {"Super Game (USA)", "Super Game (USA)", {"(USA)"}, {"USA"}, "USA", "", "", {"En"}, "Super Game",
-       "super game", "super game"},
-      {"Super Game (Europe) (En,Fr,De) (Rev 1)", "Super Game (Europe) (En,Fr,De) (Rev 1)",
-       {"(Europe)", "(En,Fr,De)", "(Rev 1)"}, {"Europe"}, "Europe", "", "En,Fr,De", {"De", "En", "Fr"},
-       "Super Game (Rev 1)", "super game", "super game"},
-      {"Quest: The Return (Japan, USA) (En,Ja)", "Quest - The Return (Japan, USA) (En,Ja)",
-       {"(Japan, USA)", "(En,Ja)"}, {"USA", "Japan"}, "USA", "Japan", "En,Ja", {"En", "Ja"},
-       "Quest - The Return", "quest - the return", "quest - the return"},
+      {"Super Game (USA)",
+       "Super Game (USA)",
+       {"(USA)"},
+       {"USA"},
+       "USA",
+       "",
+       "",
+       {"En"},
+       "Super Game",
+       "super game",
+       "super game"},
+      {"Super Game (Europe) (En,Fr,De) (Rev 1)",
+       "Super Game (Europe) (En,Fr,De) (Rev 1)",
+       {"(Europe)", "(En,Fr,De)", "(Rev 1)"},
+       {"Europe"},
+       "Europe",
+       "",
+       "En,Fr,De",
+       {"De", "En", "Fr"},
+       "Super Game (Rev 1)",
+       "super game",
+       "super game"},
+      {"Quest: The Return (Japan, USA) (En,Ja)",
+       "Quest - The Return (Japan, USA) (En,Ja)",
+       {"(Japan, USA)", "(En,Ja)"},
+       {"USA", "Japan"},
+       "USA",
+       "Japan",
+       "En,Ja",
+       {"En", "Ja"},
+       "Quest - The Return",
+       "quest - the return",
+       "quest - the return"},
       // The region-free name keeps an Export tag; the short name loses it like any region tag.
-      {"Racer (Export)", "Racer (Export)", {"(Export)"}, {"World"}, "World", "", "", {}, "Racer (Export)", "racer",
+      {"Racer (Export)",
+       "Racer (Export)",
+       {"(Export)"},
+       {"World"},
+       "World",
+       "",
+       "",
+       {},
+       "Racer (Export)",
+       "racer",
        "racer"},
-      {"Mystery Title", "Mystery Title", {}, {"Unknown"}, "Unknown", "", "", {}, "Mystery Title",
-       "mystery title", "mystery title"},
-      {"Duo (USA) (Disc 1) (Disc 1)", "Duo (USA) (Disc 1) (Disc 1)", {"(USA)", "(Disc 1)"}, {"USA"}, "USA", "", "",
-       {"En"}, "Duo (Disc 1) (Disc 1)", "duo (disc 1) (disc 1)", "duo"},
+      {"Mystery Title",
+       "Mystery Title",
+       {},
+       {"Unknown"},
+       "Unknown",
+       "",
+       "",
+       {},
+       "Mystery Title",
+       "mystery title",
+       "mystery title"},
+      {"Duo (USA) (Disc 1) (Disc 1)",
+       "Duo (USA) (Disc 1) (Disc 1)",
+       {"(USA)", "(Disc 1)"},
+       {"USA"},
+       "USA",
+       "",
+       "",
+       {"En"},
+       "Duo (Disc 1) (Disc 1)",
+       "duo (disc 1) (disc 1)",
+       "duo"},
   };
   const Config config = make_config();
   for (const Case& c : cases) {
@@ -337,10 +395,8 @@ TEST(DatNodeBuild, ChineseScriptFollowsTheRegions) {
     Strings languages;
   };
   const Case cases[] = {
-      {"Game (Taiwan) (Zh)", {"Zh-Hant"}},
-      {"Game (Hong Kong) (En,Zh)", {"En", "Zh-Hant"}},
-      {"Game (China) (Zh)", {"Zh-Hans"}},
-      {"Game (China, Taiwan) (Zh)", {"Zh-Hans"}},
+      {"Game (Taiwan) (Zh)", {"Zh-Hant"}}, {"Game (Hong Kong) (En,Zh)", {"En", "Zh-Hant"}},
+      {"Game (China) (Zh)", {"Zh-Hans"}},  {"Game (China, Taiwan) (Zh)", {"Zh-Hans"}},
       {"Game (Asia) (Zh)", {"Zh"}},
   };
   for (const Case& c : cases) {
@@ -422,12 +478,27 @@ TEST(DatNodeBuild, LongNamesAreAnalysedLikeShortOnes) {
     std::string group_name;
   };
   const Case cases[] = {
-      {"one capital letter", std::string(n, 'T') + " (USA) (Demo)", {"Demos"}, true, {"USA"},
-       std::string(n, 't') + " (demo)", std::string(n, 't')},
-      {"the first letter of a caseless pattern's text", std::string(n, 'D') + " (Japan)", {"Games"}, false, {"Japan"},
-       std::string(n, 'd'), std::string(n, 'd')},
-      {"opening brackets", std::string(n, '(') + " (Europe) (Proto)", {"Preproduction"}, false, {"Europe"},
-       std::string(n, '('), std::string(n, '(') + " (europe) (proto"},
+      {"one capital letter",
+       std::string(n, 'T') + " (USA) (Demo)",
+       {"Demos"},
+       true,
+       {"USA"},
+       std::string(n, 't') + " (demo)",
+       std::string(n, 't')},
+      {"the first letter of a caseless pattern's text",
+       std::string(n, 'D') + " (Japan)",
+       {"Games"},
+       false,
+       {"Japan"},
+       std::string(n, 'd'),
+       std::string(n, 'd')},
+      {"opening brackets",
+       std::string(n, '(') + " (Europe) (Proto)",
+       {"Preproduction"},
+       false,
+       {"Europe"},
+       std::string(n, '('),
+       std::string(n, '(') + " (europe) (proto"},
       {"many tags", "Title" + many_tags + " (USA)", {"Games"}, false, {"USA"}, "title" + many_tags, "title"},
   };
   for (const Case& c : cases) {
@@ -550,9 +621,8 @@ TEST(DatNodeBuild, MetadataAppliedLaterGivesTheRecordBuiltWithIt) {
   metadata["Geemu (Japan)"] = MetadataEntry{{"Ja"}, "ゲーム", true};
   metadata["Zhongwen (Taiwan)"] = MetadataEntry{{"Zh", "En"}, "", false};
   metadata["Europe Only (Europe)"] = MetadataEntry{{"Fr"}, "", false};
-  const char* const names[] = {"Other (Japan)",     "Title (Japan)",        "Jeu (France) (En,Fr)",
-                               "Geemu (Japan)",     "Zhongwen (Taiwan)",    "Europe Only (Europe)",
-                               "Not Listed (USA)"};
+  const char* const names[] = {"Other (Japan)",     "Title (Japan)",        "Jeu (France) (En,Fr)", "Geemu (Japan)",
+                               "Zhongwen (Taiwan)", "Europe Only (Europe)", "Not Listed (USA)"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const DatNode direct = build(config, raw(name), metadata);

@@ -27,8 +27,8 @@ inline Config header_config() {
   Config config;
   config.sanitized_characters = SANITIZED_CHARACTERS;
   config.reserved_filenames = RESERVED_FILENAMES;
-  config.dat_file_tags = {"Parent-Clone", "Retool", "Headered", "Headerless", "Decrypted", "Encrypted",
-                          "Private",      "Digital", "Aftermarket", R"(\d{8}-\d{6})"};
+  config.dat_file_tags = {"Parent-Clone", "Retool",  "Headered", "Headerless",  "Decrypted",
+                          "Encrypted",    "Private", "Digital",  "Aftermarket", R"(\d{8}-\d{6})"};
   return config;
 }
 

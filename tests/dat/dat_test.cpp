@@ -9,8 +9,8 @@ namespace {
 
 TEST(Dat, StartsWithTheInitialValues) {
   Dat dat;
-  for (const std::string* field : {&dat.name, &dat.description, &dat.version, &dat.author, &dat.homepage, &dat.url,
-                                   &dat.comment})
+  for (const std::string* field :
+       {&dat.name, &dat.description, &dat.version, &dat.author, &dat.homepage, &dat.url, &dat.comment})
     EXPECT_EQ(*field, "Unknown");
   EXPECT_TRUE(dat.original_header.empty());
   EXPECT_TRUE(dat.dat_manager_directives.empty());
@@ -23,9 +23,10 @@ TEST(Dat, StartsWithTheInitialValues) {
 TEST(DatDebugView, ListsFieldsInNameOrderAndExpandsThem) {
   Dat dat;
   dat.name = "Nintendo - Game Boy";
-  dat.original_header = {"\t\t<name>Nintendo - Game Boy</name>\n", "\t\t<description>A description long enough "
-                                                                   "to push the listed value over eighty "
-                                                                   "characters</description>"};
+  dat.original_header = {"\t\t<name>Nintendo - Game Boy</name>\n",
+                         "\t\t<description>A description long enough "
+                         "to push the listed value over eighty "
+                         "characters</description>"};
   std::istringstream commands("name\nbogus\n\nq\nnever read\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(debug_view(dat, commands), "");

@@ -111,12 +111,12 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
        {{"xmlns:p", "urn:p"}, {"p:id", "1"}},
        {"<p:extra>x</p:extra>"}},
       {"used by a child only",
-       file("<datafile>", "<game name=\"A (USA)\" xmlns:q=\"urn:q\" xmlns:n=\"urn:unused\"><x q:a=\"1\"/>" + rom +
-                              "</game>"),
+       file("<datafile>",
+            "<game name=\"A (USA)\" xmlns:q=\"urn:q\" xmlns:n=\"urn:unused\"><x q:a=\"1\"/>" + rom + "</game>"),
        {{"xmlns:q", "urn:q"}},
        {"<x q:a=\"1\"/>"}},
-      {"declared on the datafile tag", file("<datafile xmlns:p=\"urn:p\">",
-                                            "<game name=\"A (USA)\" p:id=\"1\"><p:extra>x</p:extra>" + rom + "</game>"),
+      {"declared on the datafile tag",
+       file("<datafile xmlns:p=\"urn:p\">", "<game name=\"A (USA)\" p:id=\"1\"><p:extra>x</p:extra>" + rom + "</game>"),
        {{"p:id", "1"}},
        {"<p:extra>x</p:extra>"}},
       {"declared again the same way on the title",
@@ -137,8 +137,8 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
        {{"xmlns:p", "urn:p"}, {"p:id", "1"}},
        {}},
       {"a child that declares its own, default namespace included",
-       file("<datafile>", "<game name=\"A (USA)\"><x xmlns=\"urn:d\"><y/></x><s:k xmlns:s=\"urn:s\"><s:l/></s:k>" + rom +
-                              "</game>"),
+       file("<datafile>",
+            "<game name=\"A (USA)\"><x xmlns=\"urn:d\"><y/></x><s:k xmlns:s=\"urn:s\"><s:l/></s:k>" + rom + "</game>"),
        {},
        {"<x xmlns=\"urn:d\"><y/></x>", "<s:k xmlns:s=\"urn:s\"><s:l/></s:k>"}},
       {"the xml prefix needs no declaration",
@@ -146,8 +146,9 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
        {{"xml:lang", "en"}},
        {}},
       {"prefixes bound to nothing",
-       file("<datafile>", "<game name=\"A (USA)\" u:id=\"2\" id=\"3\"><u:extra>z</u:extra><x u:a=\"1\" b=\"2\"><u:y/>t</x>" +
-                              rom + "</game>"),
+       file("<datafile>",
+            "<game name=\"A (USA)\" u:id=\"2\" id=\"3\"><u:extra>z</u:extra><x u:a=\"1\" b=\"2\"><u:y/>t</x>" + rom +
+                "</game>"),
        {{"id", "3"}},
        {"<x b=\"2\">t</x>"}},
   };
@@ -189,9 +190,9 @@ TEST(LogiqxTitles, MalformedXmlKeepsItsTitlesAndATruncatedFileIsRefused) {
   write_file(dir / "completed.dat",
              contents.substr(0, contents.size() - 1) + "144\" crc=\"0000000a\"/>\n\t</game>\n</datafile>\n");
   std::vector<TitleData> titles = get_logiqx_titles(dir / "completed.dat", TITLE_TAGS);
-  EXPECT_EQ(names_of(titles), (std::vector<std::string>{"Echo Garden (World)", "Frostline  Hockey (USA) (Unl)",
-                                                        "Moss & Marrow (USA)", "Nimbus Pinball (Korea)",
-                                                        "Orbit Chefs (Europe)", "Truncated (USA)"}));
+  EXPECT_EQ(names_of(titles),
+            (std::vector<std::string>{"Echo Garden (World)", "Frostline  Hockey (USA) (Unl)", "Moss & Marrow (USA)",
+                                      "Nimbus Pinball (Korea)", "Orbit Chefs (Europe)", "Truncated (USA)"}));
   // After the first error, entity references in text must still come through.
   EXPECT_EQ(title_named(titles, "Moss & Marrow (USA)").description, "Moss & Marrow (USA)");
   EXPECT_EQ(title_named(titles, "Orbit Chefs (Europe)").description, "Orbit Chefs & Co");
@@ -229,24 +230,41 @@ TEST(LogiqxTitles, ReadingThatStopsBeforeTheEndIsAnError) {
   };
   const Case cases[] = {
       {"nesting within the limit", start + game("A (USA)", shallow) + later, "", 0, {"A (USA)", "Later (USA)"}},
-      {"nesting beyond the limit", start + game("A (USA)") + game("B (USA)", deep) + later,
-       "elements are nested more than 256 levels deep", 5, {}},
+      {"nesting beyond the limit",
+       start + game("A (USA)") + game("B (USA)", deep) + later,
+       "elements are nested more than 256 levels deep",
+       5,
+       {}},
       {"text beyond the limit",
        start + game("A (USA)") + game("B (USA)", "<description>" + std::string(10'000'001, 'd') + "</description>") +
            later,
-       "a text is longer than 10,000,000 bytes", 5, {}},
+       "a text is longer than 10,000,000 bytes",
+       5,
+       {}},
       // The parser reads on after this one, but the title is lost all the same.
-      {"attribute value beyond the limit", start + game("A (USA)") + game(std::string(10'000'001, 'n')) + later,
-       "an attribute value is longer than 10,000,000 bytes", 5, {}},
+      {"attribute value beyond the limit",
+       start + game("A (USA)") + game(std::string(10'000'001, 'n')) + later,
+       "an attribute value is longer than 10,000,000 bytes",
+       5,
+       {}},
       // With recovery on, a file cut short reads as a smaller DAT; only the root left open tells.
-      {"a file cut short inside a title", start + game("A (USA)") + "<game name=\"B (USA)\"><rom na",
-       "the file ends before its root element is closed", 5, {}},
-      {"a file cut short between titles", start + game("A (USA)") + game("B (USA)"),
-       "the file ends before its root element is closed", 5, {}},
+      {"a file cut short inside a title",
+       start + game("A (USA)") + "<game name=\"B (USA)\"><rom na",
+       "the file ends before its root element is closed",
+       5,
+       {}},
+      {"a file cut short between titles",
+       start + game("A (USA)") + game("B (USA)"),
+       "the file ends before its root element is closed",
+       5,
+       {}},
       {"a file cut short after its header", start, "the file ends before its root element is closed", 3, {}},
       // The parser closes an element at any end tag; here none is left to lose.
       {"a file cut short inside the root's end tag", start + game("A (USA)") + "</datafi", "", 0, {"A (USA)"}},
-      {"text after the root element is no title", start + game("A (USA)") + "</datafile>\nrubbish<game/>\n", "", 0,
+      {"text after the root element is no title",
+       start + game("A (USA)") + "</datafile>\nrubbish<game/>\n",
+       "",
+       0,
        {"A (USA)"}},
       {"mismatched tags are read past", start + game("A (USA)", "<x></y>") + later, "", 0, {"A (USA)", "Later (USA)"}},
   };
@@ -299,10 +317,8 @@ TEST(LogiqxTitles, AnErrorOfTheSinkStopsTheReadingAndAReadErrorGetsTheTitlesLine
         throw DatReadError("the sink refuses", c.line_raised);
       };
       try {
-        if (through_tree)
-          read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
-        else
-          read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+        if (through_tree) read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+        else read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
         ADD_FAILURE() << "read to the end";
       } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), c.what);
@@ -339,12 +355,21 @@ TEST(LogiqxTitles, EntitiesInAttributeValuesNeverMultiplyTheFile) {
   const Case cases[] = {
       {"a declared entity", file("<!ENTITY co \"Company\">\n", game("Game &co; (USA)")), {"Game Company (USA)"}, 0, 0},
       {"declared entities within entities",
-       file("<!ENTITY a \"A&b;\">\n<!ENTITY b \"B\">\n", game("&a;&a; (USA)")), {"ABAB (USA)"}, 0, 0},
-      {"predefined entities and character references", file("", game("A &amp; B &#233; &lt;C&gt; (USA)")),
-       {"A & B \xc3\xa9 <C> (USA)"}, 0, 0},
+       file("<!ENTITY a \"A&b;\">\n<!ENTITY b \"B\">\n", game("&a;&a; (USA)")),
+       {"ABAB (USA)"},
+       0,
+       0},
+      {"predefined entities and character references",
+       file("", game("A &amp; B &#233; &lt;C&gt; (USA)")),
+       {"A & B \xc3\xa9 <C> (USA)"},
+       0,
+       0},
       // 100 values of 100 kB from a file of about 100 kB: the budget runs out within the titles.
-      {"one entity in many values", file("<!ENTITY big \"" + std::string(100'000, 'x') + "\">\n", many_values), {},
-       8, 105},
+      {"one entity in many values",
+       file("<!ENTITY big \"" + std::string(100'000, 'x') + "\">\n", many_values),
+       {},
+       8,
+       105},
       {"entities nested six deep", file(nested, game("&e6;")), {}, 13, 13},
   };
   TempDir dir;
@@ -422,9 +447,10 @@ TEST(LogiqxTitles, NeverLoadExternalEntitiesOrDtds) {
   write_file(dir / "secret.dtd", "<!ENTITY leak \"" + secret + "\">\n<!ATTLIST game id CDATA \"" + secret +
                                      "\">\n<!ATTLIST rom status CDATA \"" + secret + "\">\n");
   const std::string uri = "file://" + (dir / "secret").string();
-  const std::string body = "<datafile>\n<header><name>N</name></header>\n<game name=\"A (USA)\">"
-                           "<description>&leak;</description><extra>&leak;</extra>"
-                           "<rom name=\"r\" size=\"1\" crc=\"00000001\"/></game>\n</datafile>\n";
+  const std::string body =
+      "<datafile>\n<header><name>N</name></header>\n<game name=\"A (USA)\">"
+      "<description>&leak;</description><extra>&leak;</extra>"
+      "<rom name=\"r\" size=\"1\" crc=\"00000001\"/></game>\n</datafile>\n";
   const std::string doctypes[] = {
       "<!DOCTYPE datafile SYSTEM \"" + uri + ".dtd\">\n",
       "<!DOCTYPE datafile [\n<!ENTITY leak SYSTEM \"" + uri + ".txt\">\n]>\n",
@@ -488,7 +514,8 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
   };
   const auto file = [](const std::string& body, const std::string& doctype = "") {
     return "<?xml version=\"1.0\"?>\n" + doctype + "<datafile>\n<header><name>N</name></header>\n" + body +
-           "<game name=\"Last (USA)\">" + "<description>&amp; last</description><rom name=\"l\" crc=\"2\"/></game>\n"
+           "<game name=\"Last (USA)\">" +
+           "<description>&amp; last</description><rom name=\"l\" crc=\"2\"/></game>\n"
            "</datafile>\n";
   };
   const auto nested = [](int depth) {
@@ -503,44 +530,46 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
   };
   const Case cases[] = {
       {"indented titles", file("<game name=\"A (USA)\">\n\t<category>Games</category>\n\t<description>A</description>\n"
-                               "\t" + rom + "\n\t<release name=\"A\" region=\"USA\"/>\n</game>\n")},
-      {"CRLF line ends", file("<game name=\"A (USA)\">\r\n\t<description>A\r\n\t</description>\r\n\t" + rom +
-                              "\r\n</game>\r\n")},
+                               "\t" +
+                               rom + "\n\t<release name=\"A\" region=\"USA\"/>\n</game>\n")},
+      {"CRLF line ends",
+       file("<game name=\"A (USA)\">\r\n\t<description>A\r\n\t</description>\r\n\t" + rom + "\r\n</game>\r\n")},
       {"blank descriptions and categories",
        file(game("<description> </description><category>\n</category><category></category>") +
             game("<description/><description>second</description>", "name=\"B (USA)\""))},
       {"blanks after text before an element", file(game("<description>A\r\n  <b/>tail</description>"))},
       {"blanks after a comment", file(game("<description>A<!-- c --> </description>") +
                                       game("<description>A<!--c-->\n <b/>x</description>", "name=\"B (USA)\""))},
-      {"CDATA and character references",
-       file(game("<description>A <![CDATA[<b> & c]]> &#233; &lt;</description>",
-                 "name=\"T &amp; J &#233;\" id=\"1\t2\" cloneofid=\"9\""))},
+      {"CDATA and character references", file(game("<description>A <![CDATA[<b> & c]]> &#233; &lt;</description>",
+                                                   "name=\"T &amp; J &#233;\" id=\"1\t2\" cloneofid=\"9\""))},
       {"error before a reference in an unknown child",
        file(game("junk&bogus;\n<x>&amp; y</x>") + game("<x>&amp; z</x>", "name=\"B (USA)\""))},
       {"undeclared reference in a description", file(game("<description>A &bogus; B</description>"))},
-      {"declared entities", file(game("<description>&co; A</description>", "name=\"&co; (USA)\"") +
-                                     game("<x>&co;</x>", "name=\"B (USA)\""),
-                                 "<!DOCTYPE datafile [\n<!ENTITY co \"Company\">\n]>\n")},
-      {"attribute declarations", file(game("", "name=\"A (USA)\""),
-                                      "<!DOCTYPE datafile [\n<!ATTLIST game status CDATA \"good\">\n]>\n")},
+      {"declared entities",
+       file(game("<description>&co; A</description>", "name=\"&co; (USA)\"") + game("<x>&co;</x>", "name=\"B (USA)\""),
+            "<!DOCTYPE datafile [\n<!ENTITY co \"Company\">\n]>\n")},
+      {"attribute declarations",
+       file(game("", "name=\"A (USA)\""), "<!DOCTYPE datafile [\n<!ATTLIST game status CDATA \"good\">\n]>\n")},
       {"element declarations", file(game("\n<description>\n</description>\n"),
                                     "<!DOCTYPE datafile [\n<!ELEMENT description (#PCDATA)>\n"
                                     "<!ELEMENT game (description|rom)*>\n]>\n")},
       {"preserved space", "<?xml version=\"1.0\"?>\n<datafile xml:space=\"preserve\">\n" +
                               game("\n  <description> </description>\n  ") + "</datafile>\n"},
-      {"namespaces", "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:o\">\n" +
-                         game("<o:note o:a=\"1\" b=\"2\">t</o:note><q:x xmlns:q=\"urn:q\"/><o:rom name=\"o\" crc=\"3\"/>",
-                              "xmlns:p=\"urn:p\" name=\"A (USA)\" o:name=\"x\" p:id=\"2\"") +
-                         game("<p:note>u</p:note><rom name=\"s\" crc=\"4\" p:crc=\"9\" u:size=\"2\"/>",
-                              "name=\"B (USA)\" u:flag=\"1\"") +
-                         "</datafile>\n"},
-      {"a title inside a title",
-       file(game("<description>outer</description>" + rom + "<machine name=\"In (USA)\">" + rom +
-                 "</machine><description>later</description>"))},
-      {"a title inside a description", file(game("<description>A<game name=\"In (USA)\">" + rom + "</game></description>"))},
+      {"namespaces",
+       "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:o\">\n" +
+           game("<o:note o:a=\"1\" b=\"2\">t</o:note><q:x xmlns:q=\"urn:q\"/><o:rom name=\"o\" crc=\"3\"/>",
+                "xmlns:p=\"urn:p\" name=\"A (USA)\" o:name=\"x\" p:id=\"2\"") +
+           game("<p:note>u</p:note><rom name=\"s\" crc=\"4\" p:crc=\"9\" u:size=\"2\"/>",
+                "name=\"B (USA)\" u:flag=\"1\"") +
+           "</datafile>\n"},
+      {"a title inside a title", file(game("<description>outer</description>" + rom + "<machine name=\"In (USA)\">" +
+                                           rom + "</machine><description>later</description>"))},
+      {"a title inside a description",
+       file(game("<description>A<game name=\"In (USA)\">" + rom + "</game></description>"))},
       {"a title inside an unknown child", file(game("<x><y/><game name=\"In (USA)\">" + rom + "</game>z</x>"))},
       {"known names inside other elements",
-       file(game("<trurip><description>x</description>" + rom + "</trurip><description>A<rom name=\"q\" crc=\"5\"/>B"
+       file(game("<trurip><description>x</description>" + rom +
+                 "</trurip><description>A<rom name=\"q\" crc=\"5\"/>B"
                  "</description><rom name=\"t\" crc=\"6\"><description>in</description>text</rom>"))},
       {"xml:id", file(game("<rom name=\"i\" crc=\"7\" xml:id=\"a1\"/><rom name=\"j\" crc=\"8\" xml:id=\"a1\"/>"))},
       {"a malformed start tag", file(game("<rom name=\"m\" crc=\"9\"<description>D</description>"))},
@@ -553,11 +582,10 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
            "</datafile>\n"},
       {"a file cut short inside a title", file(game("")).substr(0, 120)},
       {"a file cut short after text in a title",
-       "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n" + game("") +
-           "<game name=\"B (USA)\">" + rom + "datafile>"},
-      {"text in a file beyond the limit",
-       file(game("<rom name=\"h\" crc=\"1\">" + std::string(6'000'000, 'h') + "<!-- -->" + std::string(5'000'000, 'h') +
-                 "</rom>"))},
+       "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n" + game("") + "<game name=\"B (USA)\">" +
+           rom + "datafile>"},
+      {"text in a file beyond the limit", file(game("<rom name=\"h\" crc=\"1\">" + std::string(6'000'000, 'h') +
+                                                    "<!-- -->" + std::string(5'000'000, 'h') + "</rom>"))},
       {"nesting in a file up to the limit", file(game("<rom name=\"d\" crc=\"1\">" + nested(254) + "</rom>"))},
       {"nesting in a file beyond the limit", file(game("<rom name=\"d\" crc=\"1\">" + nested(255) + "</rom>"))},
       {"a root that is a title, with bytes to clean",

@@ -55,8 +55,8 @@ TEST(DatFormat, SpecialFilesAreNeverRead) {
     fs::path path;
     bool special;
   };
-  const Case cases[] = {{dir / "plain.dat", false}, {dir / "missing.dat", false}, {"/dev/zero", true},
-                        {pipe, true}, {dir.path(), true}};
+  const Case cases[] = {
+      {dir / "plain.dat", false}, {dir / "missing.dat", false}, {"/dev/zero", true}, {pipe, true}, {dir.path(), true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
     EXPECT_EQ(is_special_file(c.path), c.special);
@@ -87,10 +87,12 @@ const std::vector<BadTextCase>& bad_text_cases() {
 }
 
 TEST(CleanedText, EveryTitleIsReadCleanedAndListedInAWarning) {
-  std::string logiqx = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n"
-                       "\t<game name=\"Clean (USA)\"><rom name=\"c.bin\" crc=\"1\"/></game>\n";
-  std::string clrmamepro = "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Clean (USA)\"\n"
-                           "\trom ( name \"c.bin\" crc 1 )\n)\n";
+  std::string logiqx =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n"
+      "\t<game name=\"Clean (USA)\"><rom name=\"c.bin\" crc=\"1\"/></game>\n";
+  std::string clrmamepro =
+      "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"Clean (USA)\"\n"
+      "\trom ( name \"c.bin\" crc 1 )\n)\n";
   for (const BadTextCase& c : bad_text_cases()) {
     logiqx += "\t<game name=\"" + c.raw + "\" id=\"" + c.raw + "\">\n\t\t<description>" + c.raw +
               "</description>\n\t\t<rom name=\"" + c.raw + ".bin\" crc=\"2\"/>\n\t</game>\n";
@@ -98,8 +100,9 @@ TEST(CleanedText, EveryTitleIsReadCleanedAndListedInAWarning) {
                   ".bin\" crc 2 )\n)\n";
   }
   // Only a file and an unrecognised child of this one hold something to clean.
-  logiqx += "\t<game name=\"Inner (USA)\"><note>a\x02</note><rom name=\"i\x03.bin\" crc=\"3\"/></game>\n"
-            "</datafile>\n";
+  logiqx +=
+      "\t<game name=\"Inner (USA)\"><note>a\x02</note><rom name=\"i\x03.bin\" crc=\"3\"/></game>\n"
+      "</datafile>\n";
   clrmamepro += "game (\n\tname \"Inner (USA)\"\n\trom ( name \"i\x03.bin\" crc 3 )\n)\n";
 
   TempDir dir;
@@ -179,9 +182,9 @@ TEST(RealDats, EveryTitleIsRead) {
     std::string search_name;
   };
   const std::vector<Case> cases = {{"Nintendo - Game Boy Advance.dat", 3692, "Nintendo - Game Boy Advance"},
-                                    {"Nintendo - Game Boy Advance (Logiqx).dat", 3692, "Nintendo - Game Boy Advance"},
-                                    {"Sony - PlayStation.dat", 13592, "Sony - PlayStation"},
-                                    {"Sony - PlayStation (Logiqx).dat", 13592, "Sony - PlayStation"}};
+                                   {"Nintendo - Game Boy Advance (Logiqx).dat", 3692, "Nintendo - Game Boy Advance"},
+                                   {"Sony - PlayStation.dat", 13592, "Sony - PlayStation"},
+                                   {"Sony - PlayStation (Logiqx).dat", 13592, "Sony - PlayStation"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     fs::path path = dats / c.file;

@@ -155,8 +155,9 @@ TEST(ProcessDat, NumberedDatsNeedEveryNamePrefixed) {
   };
   // On several threads the records of a DAT that may be numbered are built once it is read; the
   // unnumbered one's third title settles it, and the rest is built while reading goes on.
-  for (const auto& [c, threads] : {std::pair{Case{"numbered_yes.dat", true}, 1}, std::pair{Case{"numbered_no.dat", false}, 1},
-                                   std::pair{Case{"numbered_yes.dat", true}, 8}, std::pair{Case{"numbered_no.dat", false}, 8}}) {
+  for (const auto& [c, threads] :
+       {std::pair{Case{"numbered_yes.dat", true}, 1}, std::pair{Case{"numbered_no.dat", false}, 1},
+        std::pair{Case{"numbered_yes.dat", true}, 8}, std::pair{Case{"numbered_no.dat", false}, 8}}) {
     SCOPED_TRACE(c.file + " on " + std::to_string(threads));
     Loaded loaded = load(fixture(c.file), threads);
     ASSERT_FALSE(loaded.result.dat.end);
@@ -193,7 +194,8 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
       {"processed, file", "processed.dat", InputType::file, false, Outcome::exit_status, 0, processed},
       {"processed, window", "processed.dat", InputType::file, true, Outcome::exit_pellix, 0, processed},
       {"processed, folder", "processed.dat", InputType::folder, false, Outcome::skipped, 0, processed},
-      {"text file, file", "not_a_dat.txt", InputType::file, false, Outcome::exit_status, 1, "\" isn't a compatible DAT file. "},
+      {"text file, file", "not_a_dat.txt", InputType::file, false, Outcome::exit_status, 1,
+       "\" isn't a compatible DAT file. "},
       {"text file, wildcard", "not_a_dat.txt", InputType::wildcard, false, Outcome::skipped, 0,
        "\" isn't a compatible DAT file. Skipping file..."},
       {"no titles, file", "no_titles.dat", InputType::file, false, Outcome::exit_status, 1,
@@ -261,8 +263,8 @@ TEST(ProcessDat, UnusableDatsStopByInputType) {
 }
 
 TEST(ProcessDat, ReprocessingLoadsAProcessedDat) {
-  Loaded loaded =
-      load(fixture("processed.dat"), 1, InputType::file, [](Config& config) { config.user_input.reprocess_dat = true; });
+  Loaded loaded = load(fixture("processed.dat"), 1, InputType::file,
+                       [](Config& config) { config.user_input.reprocess_dat = true; });
   ASSERT_FALSE(loaded.result.dat.end);
   EXPECT_EQ(all_names(loaded.result.processed_titles), std::vector<std::string>{"India Jump (USA)"});
 }
@@ -345,8 +347,9 @@ TEST(ProcessDat, MetadataReachesRecordsBuiltWhileTheDatIsRead) {
     const std::string name = fmt::format("Title {} ({})", n, n % 2 == 0 ? "Japan" : "France");
     text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
     text += fmt::format("\t\t<rom name=\"t.bin\" size=\"16\" crc=\"{:08x}\"/>\n\t</game>\n", n);
-    if (n % 3 == 0) metadata[name] = {{"languages", n % 2 == 0 ? nlohmann::json{"En", "Ja"} : nlohmann::json{"Fr"}},
-                                      {"localName", "Local " + std::to_string(n)}};
+    if (n % 3 == 0)
+      metadata[name] = {{"languages", n % 2 == 0 ? nlohmann::json{"En", "Ja"} : nlohmann::json{"Fr"}},
+                        {"localName", "Local " + std::to_string(n)}};
   }
   text += "</datafile>\n";
   const fs::path dat = dir / "meta.dat";
@@ -556,8 +559,8 @@ PlainGrouping group_plainly(const std::vector<DatNodePtr>& records) {
         std::uint64_t number = 1;
         if (const auto found = tag.search(record.full_name)) {
           number = number_of(found->group(record.full_name, 1)) + 1;
-          for (std::string* field : {&record.full_name, &record.description, &record.short_name,
-                                     &record.region_free_name})
+          for (std::string* field :
+               {&record.full_name, &record.description, &record.short_name, &record.region_free_name})
             *field = tag.remove(*field);
         }
         const auto held = [&](const std::string& name) {
@@ -581,8 +584,8 @@ PlainGrouping group_plainly(const std::vector<DatNodePtr>& records) {
     added.push_back(&record);
   }
   for (const DatNode* record : added)
-    result.records.push_back({record->group_name,
-                              {record->full_name, record->description, record->short_name, record->region_free_name}});
+    result.records.push_back(
+        {record->group_name, {record->full_name, record->description, record->short_name, record->region_free_name}});
   // Group by group, in the order the groups first appear, as the title groups iterate.
   std::vector<std::string> order;
   for (const auto& [group, names] : result.records)
@@ -622,9 +625,17 @@ TEST(ProcessDat, DupeNumbersFollowThePlainWalkWhateverTheNames) {
   // Names made of few parts, so that they clash often: Dupe tags of other digits, tags that a
   // removal joins into new ones, groups that share names, files that repeat at every depth.
   const std::vector<std::string> bases = {"A", "A (USA)", "B"};
-  const std::vector<std::string> pieces = {
-      " (Dupe 1)", " (Dupe 2)", " (Dupe 3)", " (Dupe 0)", " (Dupe \u0663)", " (Dupe 123456789012345678901234567890)",
-      " (Dupe ",   "1)",        " (Dupe  (Dupe 2)3)",     " (Dupe (Dupe 1)", " (v1)"};
+  const std::vector<std::string> pieces = {" (Dupe 1)",
+                                           " (Dupe 2)",
+                                           " (Dupe 3)",
+                                           " (Dupe 0)",
+                                           " (Dupe \u0663)",
+                                           " (Dupe 123456789012345678901234567890)",
+                                           " (Dupe ",
+                                           "1)",
+                                           " (Dupe  (Dupe 2)3)",
+                                           " (Dupe (Dupe 1)",
+                                           " (v1)"};
   std::mt19937 random(20240611);
   const auto pick = [&random](std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
@@ -716,9 +727,12 @@ TEST(ProcessDat, ReadingDoneLineKeepsAWarningPrintedBeforeIt) {
     SCOPED_TRACE(c.name);
     test_support::TempDir dir;
     const fs::path dat = dir / "one.dat";
-    test_support::write_file(dat, "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - One</name>\n"
-                                  "\t</header>\n\t<game name=\"" + c.title + "\">\n\t\t<description>x</description>\n"
-                                  "\t\t<rom name=\"t.bin\" size=\"16\" crc=\"01234567\"/>\n\t</game>\n</datafile>\n");
+    test_support::write_file(dat,
+                             "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - One</name>\n"
+                             "\t</header>\n\t<game name=\"" +
+                                 c.title +
+                                 "\">\n\t\t<description>x</description>\n"
+                                 "\t\t<rom name=\"t.bin\" size=\"16\" crc=\"01234567\"/>\n\t</game>\n</datafile>\n");
     Config config = loading_config(dir.path(), 1);
     std::string console;
     {
@@ -731,9 +745,9 @@ TEST(ProcessDat, ReadingDoneLineKeepsAWarningPrintedBeforeIt) {
     const std::string before = console.substr(0, done);
     EXPECT_EQ(before.find("These titles") != std::string::npos, c.warned) << console;
     // The done line takes the progress line's place only when nothing was printed between them.
-    const bool overwrites = before.size() >= Font::overwrite.size() + 16 &&
-                            before.substr(before.size() - Font::overwrite.size() - 16).find(Font::overwrite) !=
-                                std::string::npos;
+    const bool overwrites =
+        before.size() >= Font::overwrite.size() + 16 &&
+        before.substr(before.size() - Font::overwrite.size() - 16).find(Font::overwrite) != std::string::npos;
     EXPECT_EQ(overwrites, !c.warned) << console;
   }
 }

@@ -16,12 +16,12 @@ DatNodePtr titled(const std::string& full_name) {
 TEST(Removes, WalksAllSetsInFixedFieldOrder) {
   Removes removes;
   const std::vector<std::string> expected = {
-      "add_ons_removes",       "aftermarket_removes",  "applications_removes",  "audio_removes",
-      "bad_dumps_removes",     "bios_removes",         "bonus_discs_removes",   "coverdiscs_removes",
-      "demos_removes",         "educational_removes",  "games_removes",         "manuals_removes",
-      "mia_removes",           "multimedia_removes",   "pirate_removes",        "preproduction_removes",
-      "promotional_removes",   "unlicensed_removes",   "video_removes",         "clone_list_ignores",
-      "language_removes",      "region_removes",       "system_excludes",       "global_excludes",
+      "add_ons_removes",       "aftermarket_removes",  "applications_removes", "audio_removes",
+      "bad_dumps_removes",     "bios_removes",         "bonus_discs_removes",  "coverdiscs_removes",
+      "demos_removes",         "educational_removes",  "games_removes",        "manuals_removes",
+      "mia_removes",           "multimedia_removes",   "pirate_removes",       "preproduction_removes",
+      "promotional_removes",   "unlicensed_removes",   "video_removes",        "clone_list_ignores",
+      "language_removes",      "region_removes",       "system_excludes",      "global_excludes",
       "global_filter_removes", "system_filter_removes"};
   std::vector<std::string> walked;
   for (const auto& [name, set] : removes.all()) {
@@ -54,10 +54,9 @@ TEST(Removes, FindsCategorySetsByDerivedName) {
     std::string field;
   };
   const Case cases[] = {
-      {"Add-Ons", "add_ons_removes"},         {"Bad Dumps", "bad_dumps_removes"},
-      {"Bonus Discs", "bonus_discs_removes"}, {"BIOS", "bios_removes"},
-      {"Games", "games_removes"},             {"Preproduction", "preproduction_removes"},
-      {"Video", "video_removes"},             {"Coverdiscs", "coverdiscs_removes"},
+      {"Add-Ons", "add_ons_removes"}, {"Bad Dumps", "bad_dumps_removes"},   {"Bonus Discs", "bonus_discs_removes"},
+      {"BIOS", "bios_removes"},       {"Games", "games_removes"},           {"Preproduction", "preproduction_removes"},
+      {"Video", "video_removes"},     {"Coverdiscs", "coverdiscs_removes"},
   };
   Removes removes;
   for (const Case& c : cases) {

@@ -2,29 +2,29 @@
 // the worker queue with Stop, the run requests built from the Global widgets, the DAT list and
 // the system names read from DAT headers, and one run of the real pipeline from the window.
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QMessageBox>
 #include <QtTest/QtTest>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -35,12 +35,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <system_error>
+#include <thread>
 #include <vector>
 
-#include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "gui_test_registry.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/config/read_write_config.hpp"
@@ -195,7 +195,8 @@ QStringList cut_texts(QWidget* root, const QString& where) {
     if ((label ? label->text() : button->text()).isEmpty()) continue;
     if (label && label->wordWrap()) {
       if (label->heightForWidth(label->width()) > label->height())
-        report(widget, QStringLiteral("needs %1 high, has %2").arg(label->heightForWidth(label->width())).arg(label->height()));
+        report(widget,
+               QStringLiteral("needs %1 high, has %2").arg(label->heightForWidth(label->width())).arg(label->height()));
     } else if (widget->sizeHint().width() > widget->width()) {
       report(widget, QStringLiteral("needs %1 wide, has %2").arg(widget->sizeHint().width()).arg(widget->width()));
     }
@@ -324,10 +325,10 @@ class GuiAppTest : public QObject {
     emit w.ui().comboBoxGlobalChooseCompilationsMode->activated(3);
 
     std::string text = w.user_file();
-    const std::vector<std::string> sizes = {
-        "- gui width: " + std::to_string(w.window->width()), "- gui height: " + std::to_string(w.window->height()),
-        "- gui split left: " + std::to_string(w.ui().splitter->sizes().value(0)),
-        "- gui split right: " + std::to_string(w.ui().splitter->sizes().value(1))};
+    const std::vector<std::string> sizes = {"- gui width: " + std::to_string(w.window->width()),
+                                            "- gui height: " + std::to_string(w.window->height()),
+                                            "- gui split left: " + std::to_string(w.ui().splitter->sizes().value(0)),
+                                            "- gui split right: " + std::to_string(w.ui().splitter->sizes().value(1))};
     const std::vector<std::string> marks = {"- gui width: W", "- gui height: H", "- gui split left: L",
                                             "- gui split right: R"};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -335,7 +336,8 @@ class GuiAppTest : public QObject {
       QVERIFY(at != std::string::npos);
       text.replace(at, sizes[i].size(), marks[i]);
     }
-    const fs::path golden = fs::path(PELLIX_SOURCE_DIR) / "tests" / "fixtures" / "gui" / "user-config-after-clicks.yaml";
+    const fs::path golden =
+        fs::path(PELLIX_SOURCE_DIR) / "tests" / "fixtures" / "gui" / "user-config-after-clicks.yaml";
     if (qEnvironmentVariableIsSet("PELLIX_WRITE_GOLDEN")) write_text_file(golden, text);
     QCOMPARE(text, read_text(golden));
     QCOMPARE(w.ui().labelGlobalCompilationsExplanation->text().toStdString(), COMPILATIONS_OPTIMIZE);
@@ -392,8 +394,8 @@ class GuiAppTest : public QObject {
       std::string name;
       bool written;
     };
-    const Case cases[] = {{"Nintendo - Game Boy (No-Intro)", true}, {"", false}, {"..", false},
-                          {"a/b", false}, {"../escape", false}};
+    const Case cases[] = {
+        {"Nintendo - Game Boy (No-Intro)", true}, {"", false}, {"..", false}, {"a/b", false}, {"../escape", false}};
     for (const Case& c : cases) {
       w.config.system_name = c.name;
       QVERIFY(write_config(w.window.get(), w.dat_details, w.config));
@@ -403,7 +405,8 @@ class GuiAppTest : public QObject {
       if (entry.path().extension() == ".yaml") files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     QCOMPARE(files, (std::vector<std::string>{"Nintendo - Game Boy (No-Intro).yaml", "user-config.yaml"}));
-    const std::string system = read_text(fs::path(w.config.system_settings_path) / "Nintendo - Game Boy (No-Intro).yaml");
+    const std::string system =
+        read_text(fs::path(w.config.system_settings_path) / "Nintendo - Game Boy (No-Intro).yaml");
     QCOMPARE(section_lines(system, "exclusions and options"),
              (std::vector<std::string>{"- override exclusions: true", "- override options: false", "- exclude: g"}));
     const std::vector<std::string> paths = section_lines(system, "paths");
@@ -550,8 +553,9 @@ class GuiAppTest : public QObject {
     QVERIFY(w.window->width() >= 1080 && w.window->height() >= 715);
     QVERIFY(w.window->width() >= w.window->minimumSizeHint().width());
 
-    SettingsFields fields{w.window->clone_lists_folder, w.window->metadata_folder, w.window->mia_folder,
-                          w.window->ra_folder,          w.window->quick_import_folder, w.window->clone_list_metadata_url};
+    SettingsFields fields{w.window->clone_lists_folder,  w.window->metadata_folder,
+                          w.window->mia_folder,          w.window->ra_folder,
+                          w.window->quick_import_folder, w.window->clone_list_metadata_url};
     SettingsWindow settings(w.config, fields, {}, w.window.get());
     AboutWindow about(w.window.get());
     TitleToolWindow tool(w.config);
@@ -647,8 +651,7 @@ class GuiAppTest : public QObject {
         QVERIFY2(said.find("Please raise an issue") != std::string::npos, said.c_str());
       } else {
         QVERIFY2(said.find("• " + c.kind + ": " + c.message + ". The DAT file") != std::string::npos, said.c_str());
-        QVERIFY2(said.find("The DAT file \"/in/Some DAT.dat\" wasn't processed.") != std::string::npos,
-                 said.c_str());
+        QVERIFY2(said.find("The DAT file \"/in/Some DAT.dat\" wasn't processed.") != std::string::npos, said.c_str());
         QVERIFY2(said.find("unexpected error") == std::string::npos && said.find("raise an issue") == std::string::npos,
                  said.c_str());
       }
@@ -687,7 +690,8 @@ class GuiAppTest : public QObject {
          {"a.dat", "throws-z.dat", "c.dat"},
          false,
          QStringLiteral("Processing failed"),
-         QStringLiteral("Pellix couldn't process 1 of the 3 DAT files:\n\nthrows-z.dat\n\nThe console window shows why.")},
+         QStringLiteral(
+             "Pellix couldn't process 1 of the 3 DAT files:\n\nthrows-z.dat\n\nThe console window shows why.")},
         {"a stop with status 1",
          {"stop1-a.dat"},
          false,
@@ -699,7 +703,10 @@ class GuiAppTest : public QObject {
          QStringLiteral("Processing failed"),
          QStringLiteral("Pellix couldn't process any of these 2 DAT files:\n\nthrows-a.dat\nstop1-b.dat\n\nThe "
                         "console window shows why.")},
-        {"a failed update", {}, true, QStringLiteral("Update failed"),
+        {"a failed update",
+         {},
+         true,
+         QStringLiteral("Update failed"),
          QStringLiteral("The clone list and metadata update failed.\n\nThe console window shows why.")},
     };
     const PipelineRunner runner = [](const UserInput& request) {
@@ -763,14 +770,20 @@ class GuiAppTest : public QObject {
     const Case cases[] = {
         {"nothing failed", {}, 3, false, QString()},
         {"one of one", {"A.dat"}, 1, false, QStringLiteral("Pellix couldn't process this DAT file:\n\nA.dat") + why},
-        {"two of five", {"A.dat", "B.dat"}, 5, false,
+        {"two of five",
+         {"A.dat", "B.dat"},
+         5,
+         false,
          QStringLiteral("Pellix couldn't process 2 of the 5 DAT files:\n\nA.dat\nB.dat") + why},
         {"twelve of twelve", twelve, 12, false,
          QStringLiteral("Pellix couldn't process any of these 12 DAT files:\n\nD1.dat\nD2.dat\nD3.dat\nD4.dat\n"
                         "D5.dat\nD6.dat\nD7.dat\nD8.dat\nD9.dat\nD10.dat\n...and 2 more") +
              why},
         {"an update", {}, 0, true, QStringLiteral("The clone list and metadata update failed.") + why},
-        {"a DAT and an update", {"A.dat"}, 2, true,
+        {"a DAT and an update",
+         {"A.dat"},
+         2,
+         true,
          QStringLiteral("Pellix couldn't process 1 of the 2 DAT files:\n\nA.dat\n\nThe clone list and metadata "
                         "update failed.") +
              why},
@@ -882,8 +895,9 @@ class GuiAppTest : public QObject {
       std::string letters;
     };
     w.ui().listWidgetGlobalLocalizationSelectedLanguages->clear();
-    const Case cases[] = {{{w.ui().checkBoxGlobalOptionsPreferRetro, w.ui().checkBoxGlobalOptionsDisable1G1R}, " (-cd)"},
-                          {{w.ui().checkBoxGlobalOptionsDisableOverrides}, ""}};
+    const Case cases[] = {
+        {{w.ui().checkBoxGlobalOptionsPreferRetro, w.ui().checkBoxGlobalOptionsDisable1G1R}, " (-cd)"},
+        {{w.ui().checkBoxGlobalOptionsDisableOverrides}, ""}};
     for (const Case& c : cases) {
       for (QCheckBox* box : w.window->findChildren<QCheckBox*>()) box->setChecked(false);
       for (QCheckBox* box : c.boxes) box->setChecked(true);
@@ -903,7 +917,8 @@ class GuiAppTest : public QObject {
   void option_entries_read_back() {
     Window w;
     for (const RunOption& option : RUN_OPTIONS) scope_checkbox(w.window.get(), true, option.item)->setChecked(true);
-    for (const TitleKind& kind : title_kinds_by_letter()) exclusion_checkbox(w.window.get(), true, kind.item)->setChecked(true);
+    for (const TitleKind& kind : title_kinds_by_letter())
+      exclusion_checkbox(w.window.get(), true, kind.item)->setChecked(true);
     w.ui().comboBoxSystemChooseCompilationsMode->setCurrentIndex(1);
     w.ui().checkBoxSystemOptionsTrace->setChecked(true);
     w.ui().lineEditSystemOptionsTrace->setText(QStringLiteral("x"));
@@ -933,7 +948,7 @@ class GuiAppTest : public QObject {
       std::string_view word;
       bool apart;
     };
-    const Case cases[] = {{"replace", true}, {"d", true},  {"legacy", true},     {"regionsplit", true},
+    const Case cases[] = {{"replace", true}, {"d", true},  {"legacy", true},      {"regionsplit", true},
                           {"c", false},      {"o", false}, {"removesdat", false}, {"report", false}};
     for (const Case& c : cases) {
       const auto option = std::find_if(RUN_OPTIONS.begin(), RUN_OPTIONS.end(),
@@ -950,17 +965,20 @@ class GuiAppTest : public QObject {
     enable_go_button(w.window.get());
     QVERIFY(!w.ui().buttonGo->isEnabled());
     QCOMPARE(w.ui().buttonGo->toolTip(),
-             QStringLiteral("You need to add DAT files to the list,\nand add at least one region before you can process DATs."));
+             QStringLiteral(
+                 "You need to add DAT files to the list,\nand add at least one region before you can process DATs."));
     w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
     enable_go_button(w.window.get());
-    QCOMPARE(w.ui().buttonGo->toolTip(), QStringLiteral("You need to add DAT files to the list before you can process them."));
+    QCOMPARE(w.ui().buttonGo->toolTip(),
+             QStringLiteral("You need to add DAT files to the list before you can process them."));
     w.list("a.dat", "/x/a.dat");
     enable_go_button(w.window.get());
     QVERIFY(w.ui().buttonGo->isEnabled());
     QVERIFY(w.ui().buttonGo->toolTip().isEmpty());
     w.ui().listWidgetGlobalSelectedRegions->clear();
     enable_go_button(w.window.get());
-    QCOMPARE(w.ui().buttonGo->toolTip(), QStringLiteral("You need to add at least one region before you can process DATs."));
+    QCOMPARE(w.ui().buttonGo->toolTip(),
+             QStringLiteral("You need to add at least one region before you can process DATs."));
 
     // Legacy against Disable 1G1R and Split regions.
     QCheckBox* legacy = w.ui().checkBoxGlobalOptionsLegacy;
@@ -1064,7 +1082,8 @@ class GuiAppTest : public QObject {
         {"reserved con", logiqx("\t\t<name>con</name>\n"), "Unknown", true},
         {"capital CON", logiqx("\t\t<name>CON</name>\n"), "CON", true},
         {"last name counts", logiqx("\t\t<name>First</name>\n\t\t<name>Second</name>\n"), "Second", true},
-        {"clrmamepro last line", "clrmamepro (\n\tauthor \"Someone\"\n\tname \"Bandai - WonderSwan\"\n)\n", "Bandai - WonderSwan", true},
+        {"clrmamepro last line", "clrmamepro (\n\tauthor \"Someone\"\n\tname \"Bandai - WonderSwan\"\n)\n",
+         "Bandai - WonderSwan", true},
         {"clrmamepro MAME Redump", "clrmamepro (\n\tname \"Arcade\"\n\tauthor \"MAME Redump team\"\n)\n",
          "Arcade (MAME Redump)", true},
         {"wider clrmamepro", "# clrmamepro export\nclrmamepro (\n\tname \"Wide: Sys\"\n)\n", "Wide - Sys", false},

@@ -4,7 +4,6 @@
 // the DAT buttons and the quick import button. Screenshots of the windows on request.
 
 #include <QApplication>
-#include <QPalette>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "gui_test_registry.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/constants.hpp"
@@ -49,8 +49,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string small_dat(const std::string& name) {
-  return "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>" + name +
-         "</name>\n<description>" + name + "</description>\n<version>1</version>\n</header>\n"
+  return "<?xml version=\"1.0\"?>\n<datafile>\n<header>\n<name>" + name + "</name>\n<description>" + name +
+         "</description>\n<version>1</version>\n</header>\n"
          "<game name=\"Title (USA)\">\n<description>Title (USA)</description>\n"
          "<rom name=\"Title (USA).bin\" size=\"1\" crc=\"00000000\"/>\n</game>\n</datafile>\n";
 }
@@ -69,8 +69,8 @@ class Session {
 
   // Builds a new window on a fresh import of the settings files; `adjust` may change the
   // settings object first (as if the files had said so).
-  void open(const std::function<void(Config&)>& adjust = {},
-            PipelineRunner runner = [](const UserInput&) {}) {
+  void open(
+      const std::function<void(Config&)>& adjust = {}, PipelineRunner runner = [](const UserInput&) {}) {
     window.reset();
     config = import_config(root_);
     fs::create_directories(config.path_clone_list);
@@ -158,8 +158,8 @@ QString data_folder_entries(const fs::path& user_file) {
   QStringList found;
   std::istringstream lines(read_text(user_file));
   for (std::string line; std::getline(lines, line);) {
-    for (const char* key : {"- clone lists folder:", "- metadata folder:", "- mia folder:", "- retroachievements folder:",
-                            "- quick import folder:"})
+    for (const char* key : {"- clone lists folder:", "- metadata folder:", "- mia folder:",
+                            "- retroachievements folder:", "- quick import folder:"})
       if (line.rfind(key, 0) == 0) found.push_back(QString::fromStdString(line));
   }
   return found.join('|');
@@ -167,7 +167,7 @@ QString data_folder_entries(const fs::path& user_file) {
 
 // A box as "+" (checked), "~" (partially checked) or "-" (unchecked), with "x" when disabled.
 QString box_state(const QCheckBox* box) {
-  QString state = box->checkState() == Qt::Checked ? QStringLiteral("+")
+  QString state = box->checkState() == Qt::Checked            ? QStringLiteral("+")
                   : box->checkState() == Qt::PartiallyChecked ? QStringLiteral("~")
                                                               : QStringLiteral("-");
   if (!box->isEnabled()) state += QLatin1Char('x');
@@ -210,9 +210,12 @@ std::map<QString, QString> global_state(MainWindow& window) {
   state[QStringLiteral("output chooser enabled")] = QString::number(ui.buttonGlobalChooseOutput->isEnabled());
   state[QStringLiteral("legacy group")] = boxes_state(legacy_group(ui));
   const std::pair<const char*, const std::string*> fields[] = {
-      {"output_folder", &window.output_folder},         {"clone_lists_folder", &window.clone_lists_folder},
-      {"metadata_folder", &window.metadata_folder},     {"mia_folder", &window.mia_folder},
-      {"ra_folder", &window.ra_folder},                 {"quick_import_folder", &window.quick_import_folder},
+      {"output_folder", &window.output_folder},
+      {"clone_lists_folder", &window.clone_lists_folder},
+      {"metadata_folder", &window.metadata_folder},
+      {"mia_folder", &window.mia_folder},
+      {"ra_folder", &window.ra_folder},
+      {"quick_import_folder", &window.quick_import_folder},
       {"clone_list_metadata_url", &window.clone_list_metadata_url},
   };
   for (const auto& [name, field] : fields) state[QString::fromLatin1(name)] = QString::fromStdString(*field);
@@ -229,7 +232,8 @@ struct Round {
 };
 
 void click_every_box_but(Ui_MainWindow& ui, const QStringList& skipped) {
-  for (QCheckBox* box : ui.tabGlobalSettings->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^checkBoxGlobal")))) {
+  for (QCheckBox* box :
+       ui.tabGlobalSettings->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^checkBoxGlobal")))) {
     if (skipped.contains(box->objectName()) || box->isChecked() || !box->isEnabled()) continue;
     box->click();
   }
@@ -317,7 +321,9 @@ class GuiGlobalTest : public QObject {
     };
     Session session;
     const int boxes = static_cast<int>(
-        session.ui().tabGlobalSettings->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^checkBoxGlobal"))).size());
+        session.ui()
+            .tabGlobalSettings->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^checkBoxGlobal")))
+            .size());
     QCOMPARE(boxes, 42);
     std::map<QString, QString> previous = global_state(*session.window);
     for (const Round& round : rounds) {
@@ -367,24 +373,32 @@ class GuiGlobalTest : public QObject {
          "2 1"},
         {"unknown compilations letter", words({map_entry("compilations", "x")}),
          [](MainWindow& w) { return QString::number(w.ui.comboBoxGlobalChooseCompilationsMode->currentIndex()); }, "0"},
-        {"first non-empty exclude counts", words({map_entry("exclude", ""), map_entry("exclude", "fp"), map_entry("exclude", "u")}),
-         unlicensed, "~ + + -"},
+        {"first non-empty exclude counts",
+         words({map_entry("exclude", ""), map_entry("exclude", "fp"), map_entry("exclude", "u")}), unlicensed,
+         "~ + + -"},
         {"all three unlicensed letters", words({map_entry("exclude", "upf")}), unlicensed, "+ + + +"},
         {"empty exclude checks nothing", words({map_entry("exclude", "")}),
          [](MainWindow& w) { return QString::fromStdString(exclusion_letters(&w, false)); }, ""},
         {"letters are case-sensitive", words({map_entry("exclude", "dD?!")}),
          [](MainWindow& w) { return QString::fromStdString(exclusion_letters(&w, false)); }, "dD"},
-        {"empty output skipped", words({map_entry("output", ""), map_entry("output", "/x/out"), map_entry("output", "/y")}),
-         [](MainWindow& w) { return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder); },
+        {"empty output skipped",
+         words({map_entry("output", ""), map_entry("output", "/x/out"), map_entry("output", "/y")}),
+         [](MainWindow& w) {
+           return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder);
+         },
          "/x/out /x/out"},
         {"no output: working folder, form label", words({}),
-         [](MainWindow& w) { return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder); },
+         [](MainWindow& w) {
+           return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder);
+         },
          "No output folder selected " + QString::fromStdString(working)},
-        {"width without height keeps the form size", words({map_entry("gui width", "1500"), map_entry("gui height", "0")}),
+        {"width without height keeps the form size",
+         words({map_entry("gui width", "1500"), map_entry("gui height", "0")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
         {"size that is no number", words({map_entry("gui width", "12a0"), map_entry("gui height", "900")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},
-        {"first width counts", words({map_entry("gui width", "1300"), map_entry("gui width", "1400"), map_entry("gui height", "800")}),
+        {"first width counts",
+         words({map_entry("gui width", "1300"), map_entry("gui width", "1400"), map_entry("gui height", "800")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, "1300x800"},
         {"d alone", words({word("d")}), legacy, "+ -x -"},
         {"legacy alone", words({word("legacy")}), legacy, "-x + -x"},
@@ -418,13 +432,16 @@ class GuiGlobalTest : public QObject {
          },
          ""},
         {"first trace entry", words({map_entry("trace", "^A \"b\""), map_entry("trace", "second")}),
-         [](MainWindow& w) { return box_state(w.ui.checkBoxGlobalOptionsTrace) + " " + w.ui.lineEditGlobalOptionsTrace->text(); },
+         [](MainWindow& w) {
+           return box_state(w.ui.checkBoxGlobalOptionsTrace) + " " + w.ui.lineEditGlobalOptionsTrace->text();
+         },
          "+ ^A \"b\""},
         {"quick import folder naming the working folder", words({map_entry("quick import folder", working.c_str())}),
          [](MainWindow& w) { return QString::fromStdString(w.quick_import_folder); }, ""},
         {"download address equal to the default",
          [](Config& config) {
-           config.user_gui_settings = {SettingsEntry::map("clone list metadata url", config.clone_list_metadata_download_location)};
+           config.user_gui_settings = {
+               SettingsEntry::map("clone list metadata url", config.clone_list_metadata_download_location)};
          },
          [](MainWindow& w) { return QString::fromStdString(w.clone_list_metadata_url); }, ""},
         {"no download address entry: the default", words({}),
@@ -438,7 +455,8 @@ class GuiGlobalTest : public QObject {
            config.region_order_default = {"World", "United Kingdom", "USA", "Europe", "UK", "Asia"};
          },
          [](MainWindow& w) {
-           return list_texts(w.ui.listWidgetGlobalSelectedRegions) + " / " + list_texts(w.ui.listWidgetGlobalAvailableRegions);
+           return list_texts(w.ui.listWidgetGlobalSelectedRegions) + " / " +
+                  list_texts(w.ui.listWidgetGlobalAvailableRegions);
          },
          "USA|UK / Asia|Europe|World"},
         {"user regions outside the default order kept",
@@ -447,7 +465,8 @@ class GuiGlobalTest : public QObject {
            config.region_order_default = {"USA", "Japan"};
          },
          [](MainWindow& w) {
-           return list_texts(w.ui.listWidgetGlobalSelectedRegions) + " / " + list_texts(w.ui.listWidgetGlobalAvailableRegions);
+           return list_texts(w.ui.listWidgetGlobalSelectedRegions) + " / " +
+                  list_texts(w.ui.listWidgetGlobalAvailableRegions);
          },
          "Atlantis|USA / Japan"},
         {"languages not found: none selected",
@@ -456,8 +475,9 @@ class GuiGlobalTest : public QObject {
            config.language_order_user = {config.languages.begin()->second};
          },
          [](MainWindow& w) {
-           return QStringLiteral("%1 %2").arg(w.ui.listWidgetGlobalSelectedLanguages->count()).arg(
-               w.ui.listWidgetGlobalAvailableLanguages->count() == static_cast<int>(w.config.languages.size()));
+           return QStringLiteral("%1 %2")
+               .arg(w.ui.listWidgetGlobalSelectedLanguages->count())
+               .arg(w.ui.listWidgetGlobalAvailableLanguages->count() == static_cast<int>(w.config.languages.size()));
          },
          "0 1"},
         {"languages found: names in the order of their codes",
@@ -470,7 +490,9 @@ class GuiGlobalTest : public QObject {
          },
          [](MainWindow& w) { return list_texts(w.ui.listWidgetGlobalSelectedLanguages); }, "Japanese|German"},
         {"override line that looks like markup",
-         [](Config& config) { config.global_exclude = {"<big> Title", "&amp; <b>x</b>"}; },
+         [](Config& config) {
+           config.global_exclude = {"<big> Title", "&amp; <b>x</b>"};
+         },
          [](MainWindow& w) { return w.ui.textEditGlobalExclude->toPlainText(); }, "<big> Title\n&amp; <b>x</b>"},
         {"video order falls back to the default",
          [](Config& config) {
@@ -483,8 +505,9 @@ class GuiGlobalTest : public QObject {
     for (const Case& c : cases) {
       session.open(c.adjust);
       const QString seen = c.observe(*session.window);
-      QVERIFY2(seen == c.expected, qPrintable(QStringLiteral("%1: got [%2], expected [%3]")
-                                                  .arg(QString::fromLatin1(c.name), seen, c.expected)));
+      QVERIFY2(
+          seen == c.expected,
+          qPrintable(QStringLiteral("%1: got [%2], expected [%3]").arg(QString::fromLatin1(c.name), seen, c.expected)));
     }
     // The restore writes nothing: the last window was built on a file-less settings change.
     const fs::file_time_type written = fs::last_write_time(session.config.user_config_file);
@@ -508,8 +531,9 @@ class GuiGlobalTest : public QObject {
     Session session;
     Ui_MainWindow& ui = session.ui();
     for (const Case& c : cases) {
-      for (QListWidget* list : std::initializer_list<QListWidget*>{ui.listWidgetGlobalSelectedRegions, ui.listWidgetGlobalAvailableRegions,
-                                ui.listWidgetSystemSelectedRegions, ui.listWidgetSystemAvailableRegions})
+      for (QListWidget* list :
+           std::initializer_list<QListWidget*>{ui.listWidgetGlobalSelectedRegions, ui.listWidgetGlobalAvailableRegions,
+                                               ui.listWidgetSystemSelectedRegions, ui.listWidgetSystemAvailableRegions})
         list->clear();
       ui.listWidgetGlobalSelectedRegions->addItem(QStringLiteral("Japan"));
       ui.listWidgetGlobalAvailableRegions->addItem(QStringLiteral("Asia"));
@@ -534,7 +558,9 @@ class GuiGlobalTest : public QObject {
     session.ui().buttonGlobalDefaultRegionOrder->click();
     QCOMPARE(list_texts(session.ui().listWidgetGlobalSelectedRegions), QStringLiteral("USA|UK|Europe|Japan"));
     QCOMPARE(session.ui().listWidgetGlobalAvailableRegions->count(), 0);
-    session.open([](Config& config) { config.region_order_default = {"USA", "United Kingdom", "UK", "Europe", "Japan"}; });
+    session.open([](Config& config) {
+      config.region_order_default = {"USA", "United Kingdom", "UK", "Europe", "Japan"};
+    });
     QCOMPARE(list_texts(session.ui().listWidgetGlobalSelectedRegions), QStringLiteral("USA|UK|Europe|Japan"));
   }
 
@@ -560,7 +586,8 @@ class GuiGlobalTest : public QObject {
     };
     Session session;
     for (const Case& c : cases) {
-      session.open([&](Config& config) { config.user_gui_settings = {SettingsEntry::map("exclude", c.start_letters)}; });
+      session.open(
+          [&](Config& config) { config.user_gui_settings = {SettingsEntry::map("exclude", c.start_letters)}; });
       const std::vector<QCheckBox*> boxes = unlicensed_group(session.ui());
       for (int index : c.clicks) boxes[static_cast<std::size_t>(index)]->click();
       QVERIFY2(boxes_state(boxes) == c.expected,
@@ -670,15 +697,16 @@ class GuiGlobalTest : public QObject {
       QPushButton *all_right, *right, *left, *all_left, *up, *down;
     };
     const Pane panes[] = {
-        {"regions", ui.listWidgetGlobalAvailableRegions, ui.listWidgetGlobalSelectedRegions, ui.buttonGlobalRegionAllRight,
-         ui.buttonGlobalRegionRight, ui.buttonGlobalRegionLeft, ui.buttonGlobalRegionAllLeft, ui.buttonGlobalRegionUp,
-         ui.buttonGlobalRegionDown},
+        {"regions", ui.listWidgetGlobalAvailableRegions, ui.listWidgetGlobalSelectedRegions,
+         ui.buttonGlobalRegionAllRight, ui.buttonGlobalRegionRight, ui.buttonGlobalRegionLeft,
+         ui.buttonGlobalRegionAllLeft, ui.buttonGlobalRegionUp, ui.buttonGlobalRegionDown},
         {"languages", ui.listWidgetGlobalAvailableLanguages, ui.listWidgetGlobalSelectedLanguages,
          ui.buttonGlobalLanguageAllRight, ui.buttonGlobalLanguageRight, ui.buttonGlobalLanguageLeft,
          ui.buttonGlobalLanguageAllLeft, ui.buttonGlobalLanguageUp, ui.buttonGlobalLanguageDown},
-        {"local names", ui.listWidgetGlobalLocalizationAvailableLanguages, ui.listWidgetGlobalLocalizationSelectedLanguages,
-         ui.buttonGlobalLocalizationAllRight, ui.buttonGlobalLocalizationRight, ui.buttonGlobalLocalizationLeft,
-         ui.buttonGlobalLocalizationAllLeft, ui.buttonGlobalLocalizationUp, ui.buttonGlobalLocalizationDown},
+        {"local names", ui.listWidgetGlobalLocalizationAvailableLanguages,
+         ui.listWidgetGlobalLocalizationSelectedLanguages, ui.buttonGlobalLocalizationAllRight,
+         ui.buttonGlobalLocalizationRight, ui.buttonGlobalLocalizationLeft, ui.buttonGlobalLocalizationAllLeft,
+         ui.buttonGlobalLocalizationUp, ui.buttonGlobalLocalizationDown},
     };
     for (const Pane& pane : panes) {
       pane.available->clear();
@@ -802,7 +830,9 @@ class GuiGlobalTest : public QObject {
     Session session;
     std::atomic<int> updates = 0;
     std::atomic<int> others = 0;
-    session.open({}, [&](const UserInput& request) { ++(request.update && request.input_file_name.empty() ? updates : others); });
+    session.open({}, [&](const UserInput& request) {
+      ++(request.update && request.input_file_name.empty() ? updates : others);
+    });
     fs::remove(session.config.user_config_file);
     session.ui().actionCloneListUpdates->trigger();
     QVERIFY(fs::exists(session.config.user_config_file));
@@ -876,8 +906,8 @@ class GuiGlobalTest : public QObject {
     QVERIFY(section != std::string::npos);
     std::size_t entries = text.find('\n', section + 1);
     if (entries == std::string::npos) entries = text.size(), text += '\n';
-    text.insert(entries + 1, "- clone lists folder: \"" + escape_double_quoted(clone_lists) + "\"\n- metadata folder: \"" +
-                                 escape_double_quoted(metadata) + "\"\n");
+    text.insert(entries + 1, "- clone lists folder: \"" + escape_double_quoted(clone_lists) +
+                                 "\"\n- metadata folder: \"" + escape_double_quoted(metadata) + "\"\n");
     write_text_file(user_file, text);
 
     const auto folder_entries = [&] { return data_folder_entries(user_file); };
@@ -915,8 +945,8 @@ class GuiGlobalTest : public QObject {
         QVERIFY2(line.rfind("- output:", 0) == 0, line.c_str());
       }
       // The quick import button still asks for a folder.
-      const QString asked = with_modal([&] { session.ui().buttonQuickImport->click(); },
-                                       [](QWidget* modal) { modal->close(); });
+      const QString asked =
+          with_modal([&] { session.ui().buttonQuickImport->click(); }, [](QWidget* modal) { modal->close(); });
       QCOMPARE(asked, QStringLiteral("QMessageBox"));
     }
   }
@@ -1074,7 +1104,7 @@ class GuiGlobalTest : public QObject {
     window.ui.tabWidgetGlobalSettings->setCurrentWidget(window.ui.tabGlobalOptions);
     save(&window, "main-window-options.png");
 
-    SettingsFields fields{window.clone_lists_folder, window.metadata_folder, window.mia_folder,
+    SettingsFields fields{window.clone_lists_folder, window.metadata_folder,     window.mia_folder,
                           window.ra_folder,          window.quick_import_folder, window.clone_list_metadata_url};
     SettingsWindow settings(session.config, fields, {}, &window);
     settings.show();

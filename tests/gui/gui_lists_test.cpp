@@ -87,12 +87,7 @@ class GuiListsTest : public QObject {
         {"E down", {4}, ListDirection::DOWN, {"A", "B", "C", "D", "F", "E"}, {"E"}, -1},
         {"F, B down", {5, 1}, ListDirection::DOWN, {"A", "C", "D", "E", "B", "F"}, {"B", "F"}, -1},
         {"D, F up", {3, 5}, ListDirection::UP, {"A", "B", "D", "F", "C", "E"}, {"D", "F"}, 1},
-        {"A, B, C down",
-         {0, 1, 2},
-         ListDirection::DOWN,
-         {"D", "A", "B", "C", "E", "F"},
-         {"A", "B", "C"},
-         4},
+        {"A, B, C down", {0, 1, 2}, ListDirection::DOWN, {"D", "A", "B", "C", "E", "F"}, {"A", "B", "C"}, 4},
     };
     for (const Case& c : cases) {
       auto list = ordered_list({"A", "B", "C", "D", "E", "F"});

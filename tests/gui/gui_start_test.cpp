@@ -115,9 +115,9 @@ class GuiStartTest : public QObject {
       }
       const std::string text = console.text();
       QVERIFY2(ended_quietly && status == 1, c.label);
-      for (const char* part : {"One or more of the following files are damaged or can't be",
-                               "config/internal-config.json", "it isn't valid JSON",
-                               "Would you like to download them? (y/n) > ", "Exiting..."}) {
+      for (const char* part :
+           {"One or more of the following files are damaged or can't be", "config/internal-config.json",
+            "it isn't valid JSON", "Would you like to download them? (y/n) > ", "Exiting..."}) {
         QVERIFY2(text.find(part) != std::string::npos, (std::string(c.label) + ": " + part + "\n" + text).c_str());
       }
       QVERIFY2(text.find("Unexpected error") == std::string::npos, c.label);

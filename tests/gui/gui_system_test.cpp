@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "gui_test_registry.hpp"
 #include "gui_test_files.hpp"
+#include "gui_test_registry.hpp"
 #include "modules/constants.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_dat_list.hpp"
@@ -141,7 +141,8 @@ std::map<std::string, std::string> system_snapshot(MainWindow& window) {
     shown[edit->objectName().toStdString()] = edit->toPlainText().toStdString();
   for (ElisionLabel* label : ui.tabSystemSettings->findChildren<ElisionLabel*>())
     shown[label->objectName().toStdString()] = label->text().toStdString();
-  shown["comboBoxSystemChooseCompilationsMode"] = std::to_string(ui.comboBoxSystemChooseCompilationsMode->currentIndex());
+  shown["comboBoxSystemChooseCompilationsMode"] =
+      std::to_string(ui.comboBoxSystemChooseCompilationsMode->currentIndex());
   shown["labelSystemCompilationsExplanation"] = ui.labelSystemCompilationsExplanation->text().toStdString();
   shown["frameSystemOptions1G1RPrefix"] = ui.frameSystemOptions1G1RPrefix->isHidden() ? "hidden" : "shown";
   shown["frameSystemOptionsTrace"] = ui.frameSystemOptionsTrace->isHidden() ? "hidden" : "shown";
@@ -162,12 +163,27 @@ struct OverrideCase {
 const std::vector<OverrideCase>& override_cases() {
   static const std::vector<OverrideCase> cases = {
       {"checkBoxSystemOverridePaths",
-       {"buttonSystemChooseOutput", "labelSystemSelectOutput", "labelSystemOutputFolder", "buttonSystemClearOutput",
-        "buttonSystemChooseCloneList", "labelSystemSelectCloneList", "labelSystemCloneList",
-        "buttonSystemClearCloneList", "buttonSystemChooseMetadataFile", "labelSystemSelectMetadataFile",
-        "labelSystemMetadataFile", "buttonSystemClearMetadataFile", "buttonSystemChooseMIAFile",
-        "labelSystemSelectMIAFile", "labelSystemMIAFile", "buttonSystemClearMIAFile", "buttonSystemChooseRAFile",
-        "labelSystemSelectRAFile", "labelSystemRAFile", "buttonSystemClearRAFile", "checkBoxSystemReplaceInputDats"}},
+       {"buttonSystemChooseOutput",
+        "labelSystemSelectOutput",
+        "labelSystemOutputFolder",
+        "buttonSystemClearOutput",
+        "buttonSystemChooseCloneList",
+        "labelSystemSelectCloneList",
+        "labelSystemCloneList",
+        "buttonSystemClearCloneList",
+        "buttonSystemChooseMetadataFile",
+        "labelSystemSelectMetadataFile",
+        "labelSystemMetadataFile",
+        "buttonSystemClearMetadataFile",
+        "buttonSystemChooseMIAFile",
+        "labelSystemSelectMIAFile",
+        "labelSystemMIAFile",
+        "buttonSystemClearMIAFile",
+        "buttonSystemChooseRAFile",
+        "labelSystemSelectRAFile",
+        "labelSystemRAFile",
+        "buttonSystemClearRAFile",
+        "checkBoxSystemReplaceInputDats"}},
       {"checkBoxSystemOverrideRegions",
        {"buttonSystemRegionAllLeft", "buttonSystemRegionAllRight", "buttonSystemRegionDown", "buttonSystemRegionLeft",
         "buttonSystemRegionRight", "buttonSystemRegionUp", "listWidgetSystemAvailableRegions",
@@ -214,15 +230,16 @@ class GuiSystemTest : public QObject {
       Ui_MainWindow& ui = w.ui();
       for (const OverrideCase& c : override_cases()) qobject_cast<QCheckBox*>(widget(*w.window, c.box))->click();
 
-      const std::map<PathInput, QString> chosen = {
-          {PathInput::FOLDER, QStringLiteral("/roms/out: one #1")}, {PathInput::CLONE, QStringLiteral("/data/clone.json")},
-          {PathInput::METADATA, QStringLiteral("/data/meta.json")}, {PathInput::MIA, QStringLiteral("/data/mia.json")},
-          {PathInput::RA, QStringLiteral("/data/ra.json")}};
+      const std::map<PathInput, QString> chosen = {{PathInput::FOLDER, QStringLiteral("/roms/out: one #1")},
+                                                   {PathInput::CLONE, QStringLiteral("/data/clone.json")},
+                                                   {PathInput::METADATA, QStringLiteral("/data/meta.json")},
+                                                   {PathInput::MIA, QStringLiteral("/data/mia.json")},
+                                                   {PathInput::RA, QStringLiteral("/data/ra.json")}};
       const PathChooser previous =
           set_path_chooser([&](QWidget*, PathInput kind, const QString&) { return chosen.at(kind); });
-      for (QPushButton* button : {ui.buttonSystemChooseOutput, ui.buttonSystemChooseCloneList,
-                                  ui.buttonSystemChooseMetadataFile, ui.buttonSystemChooseMIAFile,
-                                  ui.buttonSystemChooseRAFile}) {
+      for (QPushButton* button :
+           {ui.buttonSystemChooseOutput, ui.buttonSystemChooseCloneList, ui.buttonSystemChooseMetadataFile,
+            ui.buttonSystemChooseMIAFile, ui.buttonSystemChooseRAFile}) {
         button->click();
       }
       set_path_chooser(previous);
@@ -238,14 +255,18 @@ class GuiSystemTest : public QObject {
       qDeleteAll(ui.listWidgetSystemAvailableLanguages->findItems(QStringLiteral("Japanese"), Qt::MatchExactly));
       qDeleteAll(ui.listWidgetSystemAvailableLanguages->findItems(QStringLiteral("English"), Qt::MatchExactly));
       ui.listWidgetSystemLocalizationSelectedLanguages->addItems({"German", "French"});
-      qDeleteAll(ui.listWidgetSystemLocalizationAvailableLanguages->findItems(QStringLiteral("German"), Qt::MatchExactly));
-      qDeleteAll(ui.listWidgetSystemLocalizationAvailableLanguages->findItems(QStringLiteral("French"), Qt::MatchExactly));
+      qDeleteAll(
+          ui.listWidgetSystemLocalizationAvailableLanguages->findItems(QStringLiteral("German"), Qt::MatchExactly));
+      qDeleteAll(
+          ui.listWidgetSystemLocalizationAvailableLanguages->findItems(QStringLiteral("French"), Qt::MatchExactly));
       std::vector<std::string> video = texts_of(ui.listWidgetSystemVideoStandards);
       std::reverse(video.begin(), video.end());
       ui.listWidgetSystemVideoStandards->clear();
-      for (const std::string& standard : video) ui.listWidgetSystemVideoStandards->addItem(QString::fromStdString(standard));
+      for (const std::string& standard : video)
+        ui.listWidgetSystemVideoStandards->addItem(QString::fromStdString(standard));
 
-      for (const TitleKind& kind : title_kinds_by_letter()) exclusion_checkbox(w.window.get(), true, kind.item)->click();
+      for (const TitleKind& kind : title_kinds_by_letter())
+        exclusion_checkbox(w.window.get(), true, kind.item)->click();
       for (const RunOption& option : RUN_OPTIONS) {
         QCheckBox* checkbox = scope_checkbox(w.window.get(), true, option.item);
         if (option.word != "legacy" && !checkbox->isChecked()) checkbox->click();
@@ -281,10 +302,9 @@ class GuiSystemTest : public QObject {
     QCOMPARE(fresh.config.system_name, std::string("Acme - Skybox"));
     // The loaded rules: Replace keeps the output widgets off inside the overriding Paths page;
     // Disable 1G1R keeps Legacy off; the RetroAchievements lock is not applied by a load.
-    for (QWidget* output : {static_cast<QWidget*>(ui.buttonSystemChooseOutput),
-                            static_cast<QWidget*>(ui.buttonSystemClearOutput),
-                            static_cast<QWidget*>(ui.labelSystemSelectOutput),
-                            static_cast<QWidget*>(ui.labelSystemOutputFolder)}) {
+    for (QWidget* output :
+         {static_cast<QWidget*>(ui.buttonSystemChooseOutput), static_cast<QWidget*>(ui.buttonSystemClearOutput),
+          static_cast<QWidget*>(ui.labelSystemSelectOutput), static_cast<QWidget*>(ui.labelSystemOutputFolder)}) {
       QVERIFY2(!output->isEnabled(), qPrintable(output->objectName()));
     }
     QVERIFY(ui.buttonSystemChooseCloneList->isEnabled());
@@ -334,8 +354,10 @@ class GuiSystemTest : public QObject {
     QCOMPARE(ui.listWidgetSystemLocalizationSelectedLanguages->count(), 0);
     QCOMPARE(sorted(texts_of(ui.listWidgetSystemLocalizationAvailableLanguages)), sorted(languages));
     QCOMPARE(texts_of(ui.listWidgetSystemVideoStandards), w.config.video_order_default);
-    for (QCheckBox* box : w.tab()->system_exclude_checkboxes()) QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
-    for (QCheckBox* box : w.tab()->system_options_checkboxes()) QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+    for (QCheckBox* box : w.tab()->system_exclude_checkboxes())
+      QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+    for (QCheckBox* box : w.tab()->system_options_checkboxes())
+      QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
     QCOMPARE(ui.comboBoxSystemChooseCompilationsMode->currentIndex(), 0);
     QCOMPARE(ui.labelSystemCompilationsExplanation->text().toStdString(), COMPILATIONS_DEFAULT);
     QVERIFY(ui.frameSystemOptions1G1RPrefix->isHidden());
@@ -352,8 +374,9 @@ class GuiSystemTest : public QObject {
     const fs::path dats = folder.root / "dats";
     write_text_file(dats / "a.dat", logiqx_dat("Acme - Skybox"));
     write_text_file(dats / "b.dat", logiqx_dat("Brill - Nova"));
-    add_dat_files(w.ui().listWidgetOpenFiles, w.dat_details, w.config, w.window.get(),
-                  {QString::fromStdString((dats / "b.dat").string()), QString::fromStdString((dats / "a.dat").string())});
+    add_dat_files(
+        w.ui().listWidgetOpenFiles, w.dat_details, w.config, w.window.get(),
+        {QString::fromStdString((dats / "b.dat").string()), QString::fromStdString((dats / "a.dat").string())});
     const std::string system_a = w.dat_details.find("a.dat")->second.system_name;
     const std::string system_b = w.dat_details.find("b.dat")->second.system_name;
     QVERIFY(!system_a.empty());
@@ -414,7 +437,8 @@ class GuiSystemTest : public QObject {
     const Case cases[] = {
         {"nothing selected", [&] { list->clearSelection(); }},
         {"placeholder", [&] { list->setCurrentRow(0); }},
-        {"unlisted row", [&] {
+        {"unlisted row",
+         [&] {
            list->addItem(QStringLiteral("ghost.dat"));
            list->setCurrentItem(list->findItems(QStringLiteral("ghost.dat"), Qt::MatchExactly).front());
          }},
@@ -527,52 +551,63 @@ class GuiSystemTest : public QObject {
       std::function<void()> check;
     };
     const Case cases[] = {
-        {"languages listed under false", "language order:\n- override: false\n- Japanese\n", [&] {
+        {"languages listed under false", "language order:\n- override: false\n- Japanese\n",
+         [&] {
            QCOMPARE(ui.listWidgetSystemSelectedLanguages->count(), 0);
            QCOMPARE(sorted(texts_of(ui.listWidgetSystemAvailableLanguages)), sorted(all_languages));
            QVERIFY(!ui.checkBoxSystemOverrideLanguages->isChecked());
          }},
-        {"languages true without a language", "language order:\n- override: true\n", [&] {
+        {"languages true without a language", "language order:\n- override: true\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemOverrideLanguages->isChecked());
            QVERIFY(ui.listWidgetSystemAvailableLanguages->isEnabled());
            QCOMPARE(ui.listWidgetSystemSelectedLanguages->count(), 0);
          }},
-        {"languages true with languages", "language order:\n- override: true\n- Japanese\n- English\n", [&] {
+        {"languages true with languages", "language order:\n- override: true\n- Japanese\n- English\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemSelectedLanguages), (std::vector<std::string>{"Japanese", "English"}));
            QCOMPARE(ui.listWidgetSystemAvailableLanguages->count(), static_cast<int>(all_languages.size()) - 2);
          }},
-        {"local names true", "localization order:\n- override: true\n- German\n", [&] {
+        {"local names true", "localization order:\n- override: true\n- German\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemLocalizationSelectedLanguages), std::vector<std::string>{"German"});
            QVERIFY(ui.checkBoxSystemOverrideLocalization->isChecked());
          }},
-        {"local names false", "localization order:\n- override: false\n- German\n", [&] {
+        {"local names false", "localization order:\n- override: false\n- German\n",
+         [&] {
            QCOMPARE(ui.listWidgetSystemLocalizationSelectedLanguages->count(), 0);
            QVERIFY(!ui.listWidgetSystemLocalizationAvailableLanguages->isEnabled());
          }},
-        {"regions listed under false", "region order:\n- override: false\n- Japan\n- USA\n", [&] {
+        {"regions listed under false", "region order:\n- override: false\n- Japan\n- USA\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemSelectedRegions), (std::vector<std::string>{"Japan", "USA"}));
            QVERIFY(!ui.listWidgetSystemSelectedRegions->isEnabled());
            QVERIFY(ui.listWidgetSystemAvailableRegions->count() > 0);
          }},
-        {"regions without entries", "region order:\n", [&] {
+        {"regions without entries", "region order:\n",
+         [&] {
            QVERIFY(!ui.checkBoxSystemOverrideRegions->isChecked());
            QCOMPARE(texts_of(ui.listWidgetSystemSelectedRegions), user_regions);
          }},
-        {"UK in the system regions", "region order:\n- override: true\n- UK\n- USA\n", [&] {
+        {"UK in the system regions", "region order:\n- override: true\n- UK\n- USA\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemSelectedRegions), (std::vector<std::string>{"UK", "USA"}));
            const std::vector<std::string> available = texts_of(ui.listWidgetSystemAvailableRegions);
            QVERIFY(std::find(available.begin(), available.end(), "United Kingdom") == available.end());
            QVERIFY(ui.buttonSystemDefaultRegionOrder->isEnabled());
          }},
-        {"video without entries", "video order:\n", [&] {
+        {"video without entries", "video order:\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemVideoStandards), w.config.video_order_default);
            QVERIFY(!ui.listWidgetSystemVideoStandards->isEnabled());
          }},
-        {"video true", "video order:\n- override: true\n- PAL\n- NTSC\n", [&] {
+        {"video true", "video order:\n- override: true\n- PAL\n- NTSC\n",
+         [&] {
            QCOMPARE(texts_of(ui.listWidgetSystemVideoStandards), (std::vector<std::string>{"PAL", "NTSC"}));
            QVERIFY(ui.listWidgetSystemVideoStandards->isEnabled());
          }},
-        {"exclude fp", "exclusions and options:\n- exclude: fp\n", [&] {
+        {"exclude fp", "exclusions and options:\n- exclude: fp\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemExcludeAftermarket->isChecked());
            QVERIFY(ui.checkBoxSystemExcludePirate->isChecked());
            QVERIFY(!ui.checkBoxSystemExcludeUnlicensed->isChecked());
@@ -580,21 +615,23 @@ class GuiSystemTest : public QObject {
          }},
         {"exclude fpu", "exclusions and options:\n- exclude: fpu\n",
          [&] { QCOMPARE(ui.checkBoxSystemExcludeUnlicensedAll->checkState(), Qt::Checked); }},
-        {"empty exclude, then letters", "exclusions and options:\n- exclude:\n- exclude: dD\n", [&] {
+        {"empty exclude, then letters", "exclusions and options:\n- exclude:\n- exclude: dD\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemExcludeDemos->isChecked());
            QVERIFY(ui.checkBoxSystemExcludeAddOns->isChecked());
            QVERIFY(!ui.checkBoxSystemExcludeApplications->isChecked());
            QCOMPARE(ui.checkBoxSystemExcludeUnlicensedAll->checkState(), Qt::Unchecked);
          }},
-        {"replace with the paths override",
-         "paths:\n- override: true\nexclusions and options:\n- replace\n", [&] {
+        {"replace with the paths override", "paths:\n- override: true\nexclusions and options:\n- replace\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemReplaceInputDats->isChecked());
            QVERIFY(!ui.buttonSystemChooseOutput->isEnabled());
            QVERIFY(!ui.buttonSystemClearOutput->isEnabled());
            QVERIFY(!ui.labelSystemOutputFolder->isEnabled());
            QVERIFY(ui.buttonSystemChooseMIAFile->isEnabled());
          }},
-        {"paths with values", "paths:\n- override: false\n- mia file: /data/mia x.json\n- output:\n", [&] {
+        {"paths with values", "paths:\n- override: false\n- mia file: /data/mia x.json\n- output:\n",
+         [&] {
            QCOMPARE(ui.labelSystemMIAFile->text(), QStringLiteral("/data/mia x.json"));
            QCOMPARE(w.window->system_mia_file, std::string("/data/mia x.json"));
            QCOMPARE(ui.labelSystemOutputFolder->text(), OUTPUT_NOT_FOUND);
@@ -602,45 +639,54 @@ class GuiSystemTest : public QObject {
            QCOMPARE(ui.labelSystemCloneList->text(), CLONE_LIST_NOT_FOUND);
            QCOMPARE(w.window->system_clone_list, std::string());
          }},
-        {"c and labelretro", "exclusions and options:\n- override options: true\n- c\n- labelretro\n", [&] {
+        {"c and labelretro", "exclusions and options:\n- override options: true\n- c\n- labelretro\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemOptionsPreferRetro->isChecked());
            QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isChecked());
            QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
          }},
-        {"trace and listnames", "exclusions and options:\n- listnames\n- trace: \"a\\\\d \\\"q\\\"\"\n", [&] {
+        {"trace and listnames", "exclusions and options:\n- listnames\n- trace: \"a\\\\d \\\"q\\\"\"\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemOptionsTrace->isChecked());
            QCOMPARE(ui.lineEditSystemOptionsTrace->text(), QStringLiteral("a\\d \"q\""));
            QVERIFY(!ui.frameSystemOptionsTrace->isHidden());
            QVERIFY(!ui.frameSystemOptions1G1RPrefix->isHidden());
          }},
-        {"unknown word", "exclusions and options:\n- e\n- z\n", [&] {
+        {"unknown word", "exclusions and options:\n- e\n- z\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemOptionsModernPlatforms->isChecked());
            for (QCheckBox* box : w.tab()->system_exclude_checkboxes()) QVERIFY(!box->isChecked());
          }},
-        {"compilations o", "exclusions and options:\n- compilations: o\n", [&] {
+        {"compilations o", "exclusions and options:\n- compilations: o\n",
+         [&] {
            QCOMPARE(ui.comboBoxSystemChooseCompilationsMode->currentIndex(), 3);
            QCOMPARE(ui.labelSystemCompilationsExplanation->text().toStdString(), COMPILATIONS_OPTIMIZE);
          }},
-        {"compilations unknown", "exclusions and options:\n- compilations: x\n", [&] {
+        {"compilations unknown", "exclusions and options:\n- compilations: x\n",
+         [&] {
            QCOMPARE(ui.comboBoxSystemChooseCompilationsMode->currentIndex(), 0);
            QCOMPARE(ui.labelSystemCompilationsExplanation->text().toStdString(), COMPILATIONS_DEFAULT);
          }},
-        {"filters without entries", "filters:\n", [&] {
+        {"filters without entries", "filters:\n",
+         [&] {
            QVERIFY(!ui.checkBoxSystemOverridePostFilter->isChecked());
            QVERIFY(ui.textEditSystemFilterInclude->toPlainText().isEmpty());
            QVERIFY(!ui.textEditSystemFilterInclude->isEnabled());
          }},
-        {"markup-like override lines", "exclude:\n- \"<Title (USA)>\"\n- \"<b>x</b>\"\n", [&] {
+        {"markup-like override lines", "exclude:\n- \"<Title (USA)>\"\n- \"<b>x</b>\"\n",
+         [&] {
            QCOMPARE(ui.textEditSystemExclude->toPlainText(), QStringLiteral("<Title (USA)>\n<b>x</b>"));
            QVERIFY(ui.textEditSystemInclude->toPlainText().isEmpty());
          }},
-        {"prefix and suffix", "list prefix:\n- \"pre \\\"x\\\"\"\nlist suffix:\n- \".7z\"\n", [&] {
+        {"prefix and suffix", "list prefix:\n- \"pre \\\"x\\\"\"\nlist suffix:\n- \".7z\"\n",
+         [&] {
            QCOMPARE(ui.lineEditSystemOptions1G1RPrefix->text(), QStringLiteral("pre \"x\""));
            QCOMPARE(ui.lineEditSystemOptions1G1RSuffix->text(), QStringLiteral(".7z"));
            QVERIFY(ui.frameSystemOptions1G1RPrefix->isHidden());
          }},
         // A file that holds words the rules keep apart: the later word wins and its box stays usable.
-        {"d and legacy", "exclusions and options:\n- override options: true\n- d\n- legacy\n", [&] {
+        {"d and legacy", "exclusions and options:\n- override options: true\n- d\n- legacy\n",
+         [&] {
            QVERIFY(ui.checkBoxSystemOptionsLegacy->isChecked());
            QVERIFY(ui.checkBoxSystemOptionsLegacy->isEnabled());
            QVERIFY(!ui.checkBoxSystemOptionsDisable1G1R->isChecked());
@@ -650,13 +696,14 @@ class GuiSystemTest : public QObject {
     };
     // A busy system is shown before each case, so each case also shows what a load resets.
     w.list("busy.dat", "Busy - Box");
-    w.write_system_file("Busy - Box",
-                        "paths:\n- override: true\n- mia file: /busy/mia.json\nregion order:\n- override: true\n- Japan\n"
-                        "language order:\n- override: true\n- French\nlocalization order:\n- override: true\n- French\n"
-                        "video order:\n- override: true\n- MPAL\nexclude:\n- \"busy\"\nfilters:\n- override: true\n- \"f\"\n"
-                        "list prefix:\n- \"p\"\nexclusions and options:\n- override exclusions: true\n"
-                        "- override options: true\n- legacy\n- listnames\n- replace\n- compilations: k\n- trace: \"t\"\n"
-                        "- exclude: fpuAg\n");
+    w.write_system_file(
+        "Busy - Box",
+        "paths:\n- override: true\n- mia file: /busy/mia.json\nregion order:\n- override: true\n- Japan\n"
+        "language order:\n- override: true\n- French\nlocalization order:\n- override: true\n- French\n"
+        "video order:\n- override: true\n- MPAL\nexclude:\n- \"busy\"\nfilters:\n- override: true\n- \"f\"\n"
+        "list prefix:\n- \"p\"\nexclusions and options:\n- override exclusions: true\n"
+        "- override options: true\n- legacy\n- listnames\n- replace\n- compilations: k\n- trace: \"t\"\n"
+        "- exclude: fpuAg\n");
     int index = 0;
     for (const Case& c : cases) {
       const std::string system = "Case " + std::to_string(index);
@@ -689,9 +736,9 @@ class GuiSystemTest : public QObject {
     ui.checkBoxSystemOptionsPreferRetro->click();
     QVERIFY(!ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
     QCOMPARE(w.select("b.dat"), SystemLoad::LOADED);
-    for (QCheckBox* box : {ui.checkBoxSystemOptionsDisable1G1R, ui.checkBoxSystemOptionsLegacy,
-                           ui.checkBoxSystemOptionsSplitRegions, ui.checkBoxSystemOptionsPreferRetro,
-                           ui.checkBoxSystemOptionsRetroAchievements}) {
+    for (QCheckBox* box :
+         {ui.checkBoxSystemOptionsDisable1G1R, ui.checkBoxSystemOptionsLegacy, ui.checkBoxSystemOptionsSplitRegions,
+          ui.checkBoxSystemOptionsPreferRetro, ui.checkBoxSystemOptionsRetroAchievements}) {
       QVERIFY2(!box->isChecked() && box->isEnabled(), qPrintable(box->objectName()));
     }
     QVERIFY(ui.checkBoxSystemOptionsReportWarnings->isChecked());
@@ -757,8 +804,8 @@ class GuiSystemTest : public QObject {
          &MainWindow::system_clone_list, PathInput::CLONE, "clone list", CLONE_LIST_NOT_FOUND},
         {ui.buttonSystemChooseMetadataFile, ui.buttonSystemClearMetadataFile, ui.labelSystemMetadataFile,
          &MainWindow::system_metadata_file, PathInput::METADATA, "metadata file", METADATA_FILE_NOT_FOUND},
-        {ui.buttonSystemChooseMIAFile, ui.buttonSystemClearMIAFile, ui.labelSystemMIAFile,
-         &MainWindow::system_mia_file, PathInput::MIA, "mia file", MIA_FILE_NOT_FOUND},
+        {ui.buttonSystemChooseMIAFile, ui.buttonSystemClearMIAFile, ui.labelSystemMIAFile, &MainWindow::system_mia_file,
+         PathInput::MIA, "mia file", MIA_FILE_NOT_FOUND},
         {ui.buttonSystemChooseRAFile, ui.buttonSystemClearRAFile, ui.labelSystemRAFile, &MainWindow::system_ra_file,
          PathInput::RA, "retroachievements file", RA_FILE_NOT_FOUND},
     };
@@ -780,9 +827,10 @@ class GuiSystemTest : public QObject {
       QCOMPARE(c.label->text(), chosen);
       QCOMPARE(w.window.get()->*c.field, chosen.toStdString());
       const std::string line = std::string("- ") + c.key + ": ";
-      QVERIFY2(read_text(w.system_file("Acme - Skybox")).find(line + chosen.toStdString()) != std::string::npos ||
-                   read_text(w.system_file("Acme - Skybox")).find(line + "\"" + chosen.toStdString()) != std::string::npos,
-               c.key);
+      QVERIFY2(
+          read_text(w.system_file("Acme - Skybox")).find(line + chosen.toStdString()) != std::string::npos ||
+              read_text(w.system_file("Acme - Skybox")).find(line + "\"" + chosen.toStdString()) != std::string::npos,
+          c.key);
       answer.clear();
       c.choose->click();
       QCOMPARE(asked.back(), std::make_pair(c.kind, chosen));
@@ -823,9 +871,11 @@ class GuiSystemTest : public QObject {
     QVERIFY(ui.checkBoxSystemOptionsDisable1G1R->isEnabled() && !ui.checkBoxSystemOptionsDisable1G1R->isChecked());
 
     ui.checkBoxSystemOptionsPreferRetro->click();
-    QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isChecked() && !ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
+    QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isChecked() &&
+            !ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
     ui.checkBoxSystemOptionsPreferRetro->click();
-    QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isChecked() && ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
+    QVERIFY(ui.checkBoxSystemOptionsRetroAchievements->isChecked() &&
+            ui.checkBoxSystemOptionsRetroAchievements->isEnabled());
 
     ui.checkBoxSystemOptionsTrace->click();
     QVERIFY(!ui.frameSystemOptionsTrace->isHidden());
@@ -852,9 +902,9 @@ class GuiSystemTest : public QObject {
     for (const Click& click : clicks) {
       click.box->click();
       QCOMPARE(all->checkState(), click.all_state);
-      const auto checked = std::count_if(w.tab()->system_unlicensed_checkboxes().begin(),
-                                         w.tab()->system_unlicensed_checkboxes().end(),
-                                         [](const QCheckBox* box) { return box->isChecked(); });
+      const auto checked =
+          std::count_if(w.tab()->system_unlicensed_checkboxes().begin(), w.tab()->system_unlicensed_checkboxes().end(),
+                        [](const QCheckBox* box) { return box->isChecked(); });
       QCOMPARE(static_cast<int>(checked), click.children_checked);
     }
     ui.checkBoxSystemExcludePirate->click();
@@ -887,9 +937,10 @@ class GuiSystemTest : public QObject {
     Ui_MainWindow& ui = w.ui();
     w.list("a.dat", "Acme - Skybox");
     w.list("b.dat", "Brill - Nova");
-    w.write_system_file("Acme - Skybox", "region order:\n- override: true\n- USA\n- Japan\n"
-                                         "language order:\n- override: true\n- English\n"
-                                         "localization order:\n- override: true\n- German\n");
+    w.write_system_file("Acme - Skybox",
+                        "region order:\n- override: true\n- USA\n- Japan\n"
+                        "language order:\n- override: true\n- English\n"
+                        "localization order:\n- override: true\n- German\n");
     QCOMPARE(w.select("a.dat"), SystemLoad::LOADED);
     const int other_key = delete_key() == Qt::Key_Delete ? Qt::Key_Backspace : Qt::Key_Delete;
     struct Case {

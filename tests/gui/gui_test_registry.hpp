@@ -19,6 +19,6 @@ using GuiTestFactory = std::function<std::unique_ptr<QObject>()>;
 // Adds a test class under its name; returns a value for a static initializer.
 bool register_gui_test(const char* name, GuiTestFactory factory);
 
-#define PELLIX_GUI_TEST(TestClass)                                                     \
-  static const bool pellix_gui_test_registered_##TestClass =                          \
+#define PELLIX_GUI_TEST(TestClass)                           \
+  static const bool pellix_gui_test_registered_##TestClass = \
       register_gui_test(#TestClass, [] { return std::make_unique<TestClass>(); });

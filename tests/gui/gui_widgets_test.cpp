@@ -25,8 +25,8 @@ namespace {
 // Turns the wheel one notch down over `widget`, as the window system would deliver it.
 void turn_wheel_down(QWidget* widget) {
   const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
-  QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
   // Delivered straight through notify: sendEvent would mark it as not spontaneous, and such
   // wheel events do not travel on to the parent widgets.
   QSpontaneKeyEvent::setSpontaneous(&event);
@@ -41,14 +41,11 @@ struct DropOutcome {
 
 DropOutcome drop_from_outside(QListWidget* list, QMimeData* data) {
   const QPoint position = list->viewport()->rect().center();
-  QDragEnterEvent enter(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                        Qt::NoModifier);
+  QDragEnterEvent enter(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &enter);
-  QDragMoveEvent move(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                      Qt::NoModifier);
+  QDragMoveEvent move(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &move);
-  QDropEvent drop(QPointF(position), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                  Qt::NoModifier);
+  QDropEvent drop(QPointF(position), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &drop);
   return {move.isAccepted(), drop.isAccepted()};
 }
@@ -61,9 +58,7 @@ std::unique_ptr<QMimeData> urls_data(const QStringList& urls) {
   return data;
 }
 
-QColor pixel_at(QWidget* widget, QPoint point) {
-  return QColor(widget->grab().toImage().pixel(point));
-}
+QColor pixel_at(QWidget* widget, QPoint point) { return QColor(widget->grab().toImage().pixel(point)); }
 
 }  // namespace
 
@@ -249,8 +244,7 @@ void GuiWidgetsTest::drops_from_outside_the_application() {
 }
 
 void GuiWidgetsTest::elision_label_elides_at_the_left() {
-  const QString path =
-      QStringLiteral("/home/someone/roms/dat files/Nintendo - Game Boy Advance (20240101).dat");
+  const QString path = QStringLiteral("/home/someone/roms/dat files/Nintendo - Game Boy Advance (20240101).dat");
   ElisionLabel label(path);
   label.resize(140, 20);
   label.grab();
@@ -306,14 +300,12 @@ void GuiWidgetsTest::push_button_fades_and_shows_disabled_colours() {
 
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
   QApplication::sendEvent(button, &enter);
-  QTRY_VERIFY_WITH_TIMEOUT(button->styleSheet().contains(QStringLiteral("background-color: #c3f1d6")),
-                           3000);
+  QTRY_VERIFY_WITH_TIMEOUT(button->styleSheet().contains(QStringLiteral("background-color: #c3f1d6")), 3000);
   QTRY_COMPARE_WITH_TIMEOUT(pixel_at(button, inside), QColor(QStringLiteral("#c3f1d6")), 3000);
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(button, &leave);
-  QTRY_VERIFY_WITH_TIMEOUT(button->styleSheet().contains(QStringLiteral("background-color: #d3d3d3")),
-                           3000);
+  QTRY_VERIFY_WITH_TIMEOUT(button->styleSheet().contains(QStringLiteral("background-color: #d3d3d3")), 3000);
   QVERIFY(button->styleSheet().contains(QStringLiteral("color: #000000")));
 
   // Disabled colours win whatever the fade does.

@@ -41,8 +41,7 @@ struct MainFields {
   std::string clone_list_metadata_url;
 
   SettingsFields refs() {
-    return {clone_lists_folder, metadata_folder,     mia_folder,
-            ra_folder,          quick_import_folder, clone_list_metadata_url};
+    return {clone_lists_folder, metadata_folder, mia_folder, ra_folder, quick_import_folder, clone_list_metadata_url};
   }
 };
 
@@ -126,10 +125,9 @@ class GuiWindowsTest : public QObject {
         config, dialog->fields.refs(),
         [raw](SettingsWindow& window) {
           ++raw->saves;
-          raw->saved_labels = {
-              window.ui.labelCloneListsLocation->text(), window.ui.labelMetadataLocation->text(),
-              window.ui.labelMIALocation->text(), window.ui.labelRALocation->text(),
-              window.ui.labelQuickImportLocation->text()};
+          raw->saved_labels = {window.ui.labelCloneListsLocation->text(), window.ui.labelMetadataLocation->text(),
+                               window.ui.labelMIALocation->text(), window.ui.labelRALocation->text(),
+                               window.ui.labelQuickImportLocation->text()};
         },
         dialog->main_window.get());
     run_deferred_deletes();
@@ -190,24 +188,21 @@ class GuiWindowsTest : public QObject {
         // "." is no folder chosen: the default, not the working folder.
         {"labelMIALocation", "frameMIALocation", native(data_folder + "/mias")},
         {"labelRALocation", "frameRALocation", native(data_folder + "/not/there/yet")},
-        {"labelQuickImportLocation", "frameQuickImportLocation",
-         QStringLiteral("No quick import folder selected")},
+        {"labelQuickImportLocation", "frameQuickImportLocation", QStringLiteral("No quick import folder selected")},
     };
-    const std::vector<ElisionLabel*> fields_of_form = {
-        window.ui.labelCloneListsLocation, window.ui.labelMetadataLocation,
-        window.ui.labelMIALocation, window.ui.labelRALocation, window.ui.labelQuickImportLocation};
+    const std::vector<ElisionLabel*> fields_of_form = {window.ui.labelCloneListsLocation,
+                                                       window.ui.labelMetadataLocation, window.ui.labelMIALocation,
+                                                       window.ui.labelRALocation, window.ui.labelQuickImportLocation};
     for (std::size_t at = 0; at < cases.size(); ++at) {
       const Case& c = cases[at];
-      const QList<ElisionLabel*> found =
-          window.findChildren<ElisionLabel*>(QString::fromLatin1(c.name));
+      const QList<ElisionLabel*> found = window.findChildren<ElisionLabel*>(QString::fromLatin1(c.name));
       QVERIFY2(found.size() == 1, c.name);
       ElisionLabel* label = found.front();
       QVERIFY2(label == fields_of_form[at], c.name);
       QVERIFY2(label->parentWidget()->objectName() == QString::fromLatin1(c.frame), c.name);
       QVERIFY2(label->geometry() == QRect(56, 20, 520, 20), c.name);
       QVERIFY2(label->styleSheet() == QStringLiteral("color: #777777"), c.name);
-      QVERIFY2(label->text() == c.text,
-               qPrintable(QStringLiteral("%1: %2").arg(c.name, label->text())));
+      QVERIFY2(label->text() == c.text, qPrintable(QStringLiteral("%1: %2").arg(c.name, label->text())));
     }
     QVERIFY(window.ui.labelURLError->isHidden());
     QCOMPARE(window.ui.lineEditCloneListDownloadLocation->text(), DEFAULT_ADDRESS);
@@ -238,8 +233,7 @@ class GuiWindowsTest : public QObject {
     MainFields fields = default_fields();
     fields.quick_import_folder = (data_folder + QStringLiteral("/clonelists/")).toStdString();
     auto dialog = make_dialog(fields);
-    QCOMPARE(dialog->window->ui.labelQuickImportLocation->text(),
-             native(data_folder + "/clonelists"));
+    QCOMPARE(dialog->window->ui.labelQuickImportLocation->text(), native(data_folder + "/clonelists"));
   }
 
   // Which addresses the dialog takes: http and https with a host, nothing else.
@@ -276,8 +270,7 @@ class GuiWindowsTest : public QObject {
         {"http://[::1/", false},
     };
     for (const Case& c : cases) {
-      QVERIFY2(SettingsWindow::is_valid_download_address(QString::fromLatin1(c.url)) == c.valid,
-               c.url);
+      QVERIFY2(SettingsWindow::is_valid_download_address(QString::fromLatin1(c.url)) == c.valid, c.url);
     }
   }
 
@@ -331,9 +324,8 @@ class GuiWindowsTest : public QObject {
 
     QTest::mouseClick(window.ui.pushButtonReset, Qt::LeftButton);
 
-    const QStringList defaults = {native(data_folder + "/clonelists"),
-                                  native(data_folder + "/metadata"), native(data_folder + "/mias"),
-                                  native(data_folder + "/retroachievements"),
+    const QStringList defaults = {native(data_folder + "/clonelists"), native(data_folder + "/metadata"),
+                                  native(data_folder + "/mias"), native(data_folder + "/retroachievements"),
                                   QStringLiteral("No quick import folder selected")};
     QCOMPARE(dialog->saves, 1);
     QCOMPARE(dialog->saved_labels, defaults);
@@ -373,8 +365,7 @@ class GuiWindowsTest : public QObject {
     QTest::mouseClick(window.ui.buttonChooseQuickImportLocation, Qt::LeftButton);
     QCOMPARE(chooser.calls.back().start_path, QStringLiteral("."));
     QCOMPARE(dialog->fields.quick_import_folder, std::string("."));
-    QCOMPARE(window.ui.labelQuickImportLocation->text(),
-             QStringLiteral("No quick import folder selected"));
+    QCOMPARE(window.ui.labelQuickImportLocation->text(), QStringLiteral("No quick import folder selected"));
     QCOMPARE(dialog->saves, 3);
   }
 
@@ -409,10 +400,8 @@ class GuiWindowsTest : public QObject {
       QVERIFY2(chooser.calls[0].parent == &parent, c.name);
       QVERIFY2(chooser.calls[0].input_type == PathInput::CLONE, c.name);
       QVERIFY2(chooser.calls[0].start_path == c.start, c.name);
-      QVERIFY2(label.text() == native(c.label),
-               qPrintable(QStringLiteral("%1: %2").arg(c.name, label.text())));
-      QVERIFY2(q(attribute) == native(c.attribute),
-               qPrintable(QStringLiteral("%1: %2").arg(c.name, q(attribute))));
+      QVERIFY2(label.text() == native(c.label), qPrintable(QStringLiteral("%1: %2").arg(c.name, label.text())));
+      QVERIFY2(q(attribute) == native(c.attribute), qPrintable(QStringLiteral("%1: %2").arg(c.name, q(attribute))));
     }
   }
 
@@ -520,12 +509,13 @@ class GuiWindowsTest : public QObject {
       const QColor window = QApplication::palette().color(QPalette::Window);
       auto dialog = make_dialog(default_fields());
       SettingsWindow& settings = *dialog->window;
-      for (ElisionLabel* label : {settings.ui.labelCloneListsLocation, settings.ui.labelMetadataLocation,
-                                  settings.ui.labelMIALocation, settings.ui.labelRALocation,
-                                  settings.ui.labelQuickImportLocation}) {
+      for (ElisionLabel* label :
+           {settings.ui.labelCloneListsLocation, settings.ui.labelMetadataLocation, settings.ui.labelMIALocation,
+            settings.ui.labelRALocation, settings.ui.labelQuickImportLocation}) {
         label->ensurePolished();
         const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
-        const QString what = QStringLiteral("%1 %2: %3").arg(dark ? "dark" : "light", label->objectName(), shown.name());
+        const QString what =
+            QStringLiteral("%1 %2: %3").arg(dark ? "dark" : "light", label->objectName(), shown.name());
         if (dark) {
           QVERIFY2(contrast_ratio(shown, window) >= 4.5, qPrintable(what));
         } else {
@@ -617,8 +607,8 @@ class GuiWindowsTest : public QObject {
       TitleToolWindow window(title_test::make_config());
       QVERIFY(window.ui.labelContribute->text().contains(DARK_LINK));
       QVERIFY(!window.ui.labelContribute->text().contains(LIGHT_LINK));
-      for (const QLineEdit* field : {window.ui.lineEditShortName, window.ui.lineEditGroupName,
-                                     window.ui.lineEditRegionFreeName}) {
+      for (const QLineEdit* field :
+           {window.ui.lineEditShortName, window.ui.lineEditGroupName, window.ui.lineEditRegionFreeName}) {
         QVERIFY2(field->styleSheet().contains(QStringLiteral("background-color: #4a4a4a")),
                  qPrintable(field->objectName()));
       }

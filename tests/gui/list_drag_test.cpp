@@ -59,8 +59,7 @@ void drag_item(QListWidget* source, int row, QListWidget* target, QPoint drop_po
   QTimer::singleShot(50, target, [target, drop_point] {
     QTest::mouseMove(target->viewport(), drop_point);
     QTest::mouseMove(target->viewport(), drop_point + QPoint(1, 1));
-    QTest::mouseRelease(target->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        drop_point + QPoint(1, 1));
+    QTest::mouseRelease(target->viewport(), Qt::LeftButton, Qt::NoModifier, drop_point + QPoint(1, 1));
   });
   QTest::mouseMove(source->viewport(), start + QPoint(5, 0));
   QTest::mouseMove(source->viewport(), start + QPoint(40, 0));

@@ -3,10 +3,10 @@
 // translation context, the Stop button and styles of custom_widgets, the compiled images and the
 // platform fonts.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -166,11 +166,9 @@ void MainFormTest::objects_are_found_by_name() {
       {"splitter", "QSplitter", "frame", ui.splitter},
       {"gridLayoutLeftFiles", "QWidget", "splitter", ui.gridLayoutLeftFiles},
       {"labelSelectInput", "QLabel", "gridLayoutLeftFiles", ui.labelSelectInput},
-      {"listWidgetOpenFiles", "CustomListDropFiles", "gridLayoutLeftFiles",
-       ui.listWidgetOpenFiles},
+      {"listWidgetOpenFiles", "CustomListDropFiles", "gridLayoutLeftFiles", ui.listWidgetOpenFiles},
       {"gridLayoutRightSettings", "QWidget", "splitter", ui.gridLayoutRightSettings},
-      {"labelChooseYourSettings", "QLabel", "gridLayoutRightSettings",
-       ui.labelChooseYourSettings},
+      {"labelChooseYourSettings", "QLabel", "gridLayoutRightSettings", ui.labelChooseYourSettings},
       {"labelSettingsSaved", "QLabel", "gridLayoutRightSettings", ui.labelSettingsSaved},
       {"tabWidgetSettings", "QTabWidget", "gridLayoutRightSettings", ui.tabWidgetSettings},
       {"tabGlobalSettings", "QWidget", "tabWidgetSettings", ui.tabGlobalSettings},
@@ -199,8 +197,7 @@ void MainFormTest::objects_are_found_by_name() {
       {"tabSystemOptions", "QWidget", "tabWidgetSystemSettings", ui.tabSystemOptions},
       {"frameProcessDatFile", "QFrame", "centralwidget", ui.frameProcessDatFile},
       {"horizontalLayoutBottom", "QWidget", "frameProcessDatFile", ui.horizontalLayoutBottom},
-      {"horizontalLayoutOutputGo", "QHBoxLayout", "horizontalLayoutBottom",
-       ui.horizontalLayoutOutputGo},
+      {"horizontalLayoutOutputGo", "QHBoxLayout", "horizontalLayoutBottom", ui.horizontalLayoutOutputGo},
       {"buttonGo", "CustomPushButton", "horizontalLayoutBottom", ui.buttonGo},
       {"menubar", "QMenuBar", "MainWindow", ui.menubar},
       {"menuFile", "QMenu", "menubar", ui.menuFile},
@@ -213,8 +210,7 @@ void MainFormTest::objects_are_found_by_name() {
     QVERIFY2(found.front() == c.field, c.name);
     QVERIFY2(QByteArray(found.front()->metaObject()->className()) == c.class_name, c.name);
     const QObject* ancestor = nearest_named_ancestor(found.front());
-    QVERIFY2(ancestor != nullptr && ancestor->objectName() == QLatin1String(c.parent_name),
-             c.name);
+    QVERIFY2(ancestor != nullptr && ancestor->objectName() == QLatin1String(c.parent_name), c.name);
   }
   // Every named widget starts enabled, and nothing is called buttonStop yet.
   for (const Case& c : cases) {
@@ -242,12 +238,10 @@ void MainFormTest::window_frame_and_dat_list_settings() {
     QPushButton* button;
     QRect geometry;
   };
-  for (const ButtonCase& c : {ButtonCase{ui.buttonAddDats, {2, 0, 44, 48}},
-                              ButtonCase{ui.buttonAddFolder, {2, 50, 44, 48}},
-                              ButtonCase{ui.buttonAddFolderRecursive, {2, 100, 44, 48}},
-                              ButtonCase{ui.buttonQuickImport, {2, 150, 44, 48}},
-                              ButtonCase{ui.buttonDeleteDats, {2, 220, 44, 48}},
-                              ButtonCase{ui.buttonClearDats, {2, 270, 44, 48}}}) {
+  for (const ButtonCase& c :
+       {ButtonCase{ui.buttonAddDats, {2, 0, 44, 48}}, ButtonCase{ui.buttonAddFolder, {2, 50, 44, 48}},
+        ButtonCase{ui.buttonAddFolderRecursive, {2, 100, 44, 48}}, ButtonCase{ui.buttonQuickImport, {2, 150, 44, 48}},
+        ButtonCase{ui.buttonDeleteDats, {2, 220, 44, 48}}, ButtonCase{ui.buttonClearDats, {2, 270, 44, 48}}}) {
     const char* name = qPrintable(c.button->objectName());
     QVERIFY2(c.button->geometry() == c.geometry, name);
     QVERIFY2(c.button->minimumSize() == QSize(44, 48), name);
@@ -298,8 +292,7 @@ void MainFormTest::settings_side_and_bottom_row() {
 
   QVERIFY(ui.labelChooseYourSettings->font().bold());
   QCOMPARE(ui.labelSettingsSaved->font().pointSize(), 9);
-  QCOMPARE(ui.labelSettingsSaved->alignment() & (Qt::AlignRight | Qt::AlignVCenter),
-           Qt::AlignRight | Qt::AlignVCenter);
+  QCOMPARE(ui.labelSettingsSaved->alignment() & (Qt::AlignRight | Qt::AlignVCenter), Qt::AlignRight | Qt::AlignVCenter);
   const QPalette palette = ui.labelSettingsSaved->palette();
   QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
   QCOMPARE(palette.color(QPalette::Inactive, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
@@ -313,8 +306,7 @@ void MainFormTest::settings_side_and_bottom_row() {
   QCOMPARE(ui.tabWidgetGlobalSettings->elideMode(), Qt::ElideNone);
   QVERIFY(ui.tabWidgetGlobalSettings->usesScrollButtons());
   QVERIFY(ui.labelSystemSettings->wordWrap());
-  QCOMPARE(ui.labelSystemSettings->alignment() & (Qt::AlignLeft | Qt::AlignTop),
-           Qt::AlignLeft | Qt::AlignTop);
+  QCOMPARE(ui.labelSystemSettings->alignment() & (Qt::AlignLeft | Qt::AlignTop), Qt::AlignLeft | Qt::AlignTop);
   QCOMPARE(ui.labelSystemSettings->textInteractionFlags(), Qt::NoTextInteraction);
   QCOMPARE(ui.labelGlobalSettings->textInteractionFlags(), Qt::NoTextInteraction);
 
@@ -336,8 +328,7 @@ void MainFormTest::menus_and_actions() {
   const auto form = build_form(false);
   const Ui_MainWindow& ui = form->ui;
   QCOMPARE(ui.menubar->geometry(), QRect(0, 0, 1080, 22));
-  QCOMPARE(ui.menubar->actions(),
-           (QList<QAction*>{ui.menuFile->menuAction(), ui.menuHelp->menuAction()}));
+  QCOMPARE(ui.menubar->actions(), (QList<QAction*>{ui.menuFile->menuAction(), ui.menuHelp->menuAction()}));
   const QList<QAction*> file = ui.menuFile->actions();
   QCOMPARE(file.size(), 5);
   QCOMPARE(file[0], ui.actionSettings);
@@ -345,8 +336,7 @@ void MainFormTest::menus_and_actions() {
   QCOMPARE(file[2], ui.actionCloneListUpdates);
   QVERIFY(file[3]->isSeparator());
   QCOMPARE(file[4], ui.actionExit);
-  QCOMPARE(ui.menuHelp->actions(),
-           (QList<QAction*>{ui.actionDocs, ui.actionGitHub, ui.actionAbout}));
+  QCOMPARE(ui.menuHelp->actions(), (QList<QAction*>{ui.actionDocs, ui.actionGitHub, ui.actionAbout}));
   QCOMPARE(ui.actionSettings->menuRole(), QAction::NoRole);
   QCOMPARE(ui.actionAbout->menuRole(), QAction::NoRole);
   QVERIFY(!ui.actionExit->isIconVisibleInMenu());
@@ -357,17 +347,15 @@ void MainFormTest::menus_and_actions() {
   for (QObject* child : form->window->children()) {
     if (auto* action = qobject_cast<QAction*>(child)) actions.append(action);
   }
-  QCOMPARE(actions, (QList<QAction*>{ui.actionGitHub, ui.actionAbout, ui.actionDocs,
-                                     ui.actionCloneListUpdates, ui.actionExit,
-                                     ui.actionCloneListNameTool, ui.actionSettings}));
+  QCOMPARE(actions, (QList<QAction*>{ui.actionGitHub, ui.actionAbout, ui.actionDocs, ui.actionCloneListUpdates,
+                                     ui.actionExit, ui.actionCloneListNameTool, ui.actionSettings}));
 }
 
 void MainFormTest::tab_order_and_current_pages() {
   const auto form = build_form(false);
   const Ui_MainWindow& ui = form->ui;
-  const QList<QWidget*> chain = {ui.buttonAddDats,   ui.buttonAddFolder,
-                                 ui.buttonAddFolderRecursive, ui.buttonDeleteDats,
-                                 ui.buttonClearDats, ui.listWidgetOpenFiles,
+  const QList<QWidget*> chain = {ui.buttonAddDats,     ui.buttonAddFolder,        ui.buttonAddFolderRecursive,
+                                 ui.buttonDeleteDats,  ui.buttonClearDats,        ui.listWidgetOpenFiles,
                                  ui.tabWidgetSettings, ui.tabWidgetSystemSettings};
   // The focus chain from the first DAT button, once round.
   QList<QWidget*> walk;
@@ -399,9 +387,9 @@ void MainFormTest::tab_order_and_current_pages() {
     global_pages.append("tabGlobal" + word);
     system_pages.append("tabSystem" + word);
   }
-  for (const PagesCase& c : {PagesCase{ui.tabWidgetSettings, {"tabGlobalSettings", "tabSystemSettings"}},
-                             PagesCase{ui.tabWidgetGlobalSettings, global_pages},
-                             PagesCase{ui.tabWidgetSystemSettings, system_pages}}) {
+  for (const PagesCase& c :
+       {PagesCase{ui.tabWidgetSettings, {"tabGlobalSettings", "tabSystemSettings"}},
+        PagesCase{ui.tabWidgetGlobalSettings, global_pages}, PagesCase{ui.tabWidgetSystemSettings, system_pages}}) {
     QStringList names;
     for (int i = 0; i < c.tab_widget->count(); ++i) names.append(c.tab_widget->widget(i)->objectName());
     QCOMPARE(names, c.page_names);
@@ -430,18 +418,15 @@ void MainFormTest::texts_go_through_the_main_window_context() {
       {"actionSettings icon text", [&] { return ui.actionSettings->iconText(); }, "Settings"},
       {"actionSettings tooltip", [&] { return ui.actionSettings->toolTip(); }, "Settings"},
       {"actionCloneListNameTool", [&] { return ui.actionCloneListNameTool->text(); }, "Title tool"},
-      {"actionCloneListUpdates", [&] { return ui.actionCloneListUpdates->text(); },
-       "Update clone lists"},
+      {"actionCloneListUpdates", [&] { return ui.actionCloneListUpdates->text(); }, "Update clone lists"},
       {"actionExit", [&] { return ui.actionExit->text(); }, "Exit"},
       {"actionDocs", [&] { return ui.actionDocs->text(); }, "Documentation"},
       {"actionGitHub", [&] { return ui.actionGitHub->text(); }, "Report an issue"},
       {"actionAbout", [&] { return ui.actionAbout->text(); }, "About Pellix"},
       {"menuFile", [&] { return ui.menuFile->title(); }, "File"},
       {"menuHelp", [&] { return ui.menuHelp->title(); }, "Help"},
-      {"labelSelectInput", [&] { return ui.labelSelectInput->text(); },
-       "Add DAT files that you want to filter"},
-      {"buttonAddDats tooltip", [&] { return ui.buttonAddDats->toolTip(); },
-       "Add DAT files to the list."},
+      {"labelSelectInput", [&] { return ui.labelSelectInput->text(); }, "Add DAT files that you want to filter"},
+      {"buttonAddDats tooltip", [&] { return ui.buttonAddDats->toolTip(); }, "Add DAT files to the list."},
       {"buttonAddFolder tooltip", [&] { return ui.buttonAddFolder->toolTip(); },
        "Add a folder of DAT files to the list."},
       {"buttonAddFolderRecursive tooltip", [&] { return ui.buttonAddFolderRecursive->toolTip(); },
@@ -451,12 +436,9 @@ void MainFormTest::texts_go_through_the_main_window_context() {
       {"buttonDeleteDats tooltip", [&] { return ui.buttonDeleteDats->toolTip(); },
        "Remove selected DAT files from the list. You can also\n"
        "do this by pressing DEL on the keyboard."},
-      {"buttonClearDats tooltip", [&] { return ui.buttonClearDats->toolTip(); },
-       "Remove all DAT files from the list."},
-      {"labelChooseYourSettings", [&] { return ui.labelChooseYourSettings->text(); },
-       "Choose your settings"},
-      {"labelSettingsSaved", [&] { return ui.labelSettingsSaved->text(); },
-       "Settings are saved automatically"},
+      {"buttonClearDats tooltip", [&] { return ui.buttonClearDats->toolTip(); }, "Remove all DAT files from the list."},
+      {"labelChooseYourSettings", [&] { return ui.labelChooseYourSettings->text(); }, "Choose your settings"},
+      {"labelSettingsSaved", [&] { return ui.labelSettingsSaved->text(); }, "Settings are saved automatically"},
       {"labelGlobalSettings", [&] { return ui.labelGlobalSettings->text(); },
        "These settings are applied to every DAT file that Pellix processes."},
       {"labelSystemSettings", [&] { return ui.labelSystemSettings->text(); },
@@ -468,37 +450,28 @@ void MainFormTest::texts_go_through_the_main_window_context() {
       {"tabWidgetSettings tooltip", [&] { return ui.tabWidgetSettings->toolTip(); }, ""},
       {"buttonGo tooltip", [&] { return ui.buttonGo->toolTip(); }, ""},
   };
-  for (QPushButton* button : {ui.buttonAddDats, ui.buttonAddFolder, ui.buttonAddFolderRecursive,
-                              ui.buttonQuickImport, ui.buttonDeleteDats, ui.buttonClearDats}) {
+  for (QPushButton* button : {ui.buttonAddDats, ui.buttonAddFolder, ui.buttonAddFolderRecursive, ui.buttonQuickImport,
+                              ui.buttonDeleteDats, ui.buttonClearDats}) {
     cases.push_back({"icon-only button text", [button] { return button->text(); }, ""});
   }
   const std::pair<QWidget*, QWidget*> twins[] = {
-      {ui.tabGlobalPaths, ui.tabSystemPaths},
-      {ui.tabGlobalRegions, ui.tabSystemRegions},
-      {ui.tabGlobalLanguages, ui.tabSystemLanguages},
-      {ui.tabGlobalVideo, ui.tabSystemVideo},
-      {ui.tabGlobalExclusions, ui.tabSystemExclusions},
-      {ui.tabGlobalLocalization, ui.tabSystemLocalization},
-      {ui.tabGlobalOverrides, ui.tabSystemOverrides},
-      {ui.tabGlobalPostFilter, ui.tabSystemPostFilter},
+      {ui.tabGlobalPaths, ui.tabSystemPaths},           {ui.tabGlobalRegions, ui.tabSystemRegions},
+      {ui.tabGlobalLanguages, ui.tabSystemLanguages},   {ui.tabGlobalVideo, ui.tabSystemVideo},
+      {ui.tabGlobalExclusions, ui.tabSystemExclusions}, {ui.tabGlobalLocalization, ui.tabSystemLocalization},
+      {ui.tabGlobalOverrides, ui.tabSystemOverrides},   {ui.tabGlobalPostFilter, ui.tabSystemPostFilter},
       {ui.tabGlobalOptions, ui.tabSystemOptions},
   };
-  const char* const page_titles[] = {"Paths",       "Regions",   "Languages",
-                                     "Video",       "Exclusions", "Local names",
-                                     "Overrides",   "Post filters", "Options"};
+  const char* const page_titles[] = {"Paths",       "Regions",   "Languages",    "Video",  "Exclusions",
+                                     "Local names", "Overrides", "Post filters", "Options"};
   for (size_t i = 0; i < std::size(twins); ++i) {
-    cases.push_back({"Global page title", tab_title(ui.tabWidgetGlobalSettings, twins[i].first),
-                     page_titles[i]});
-    cases.push_back({"System page title", tab_title(ui.tabWidgetSystemSettings, twins[i].second),
-                     page_titles[i]});
+    cases.push_back({"Global page title", tab_title(ui.tabWidgetGlobalSettings, twins[i].first), page_titles[i]});
+    cases.push_back({"System page title", tab_title(ui.tabWidgetSystemSettings, twins[i].second), page_titles[i]});
   }
 
   for (const Case& c : cases) {
-    const QString expected =
-        c.expected.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + c.expected;
+    const QString expected = c.expected.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + c.expected;
     const QString actual = c.read();
-    QVERIFY2(actual == expected,
-             qPrintable(QStringLiteral("%1: got \"%2\"").arg(QLatin1String(c.what), actual)));
+    QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1: got \"%2\"").arg(QLatin1String(c.what), actual)));
   }
 }
 
@@ -524,8 +497,7 @@ void MainFormTest::stop_button_comes_from_custom_widgets() {
   QCOMPARE(ui.buttonStop->minimumSize(), QSize(130, 41));
   QCOMPARE(ui.buttonStop->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
   QCOMPARE(ui.buttonStop->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-  QCOMPARE(ui.horizontalLayoutOutputGo->indexOf(ui.buttonGo) + 1,
-           ui.horizontalLayoutOutputGo->indexOf(ui.buttonStop));
+  QCOMPARE(ui.horizontalLayoutOutputGo->indexOf(ui.buttonGo) + 1, ui.horizontalLayoutOutputGo->indexOf(ui.buttonStop));
   QVERIFY(ui.centralwidget->isAncestorOf(ui.buttonStop));
   // Outside the settings pages: the six DAT buttons, Go and Stop.
   qsizetype frame_buttons = 0;
@@ -550,15 +522,21 @@ void MainFormTest::styles_follow_unanchored_object_names() {
   custom_widgets(form->window.get(), form->ui, GuiPlatform::LINUX);
 
   const QString box_sheet = named_inside->styleSheet();
-  const char* const images[] = {
-      "checkbox.svg",         "checkbox-disabled.svg",         "checkbox-hover.svg",
-      "checkbox-pressed.svg", "checkbox-checked.svg",          "checkbox-checked-disabled.svg",
-      "checkbox-checked-hover.svg", "checkbox-checked-pressed.svg", "checkbox-partial.svg",
-      "checkbox-partial-disabled.svg", "checkbox-partial-hover.svg", "checkbox-partial-pressed.svg"};
+  const char* const images[] = {"checkbox.svg",
+                                "checkbox-disabled.svg",
+                                "checkbox-hover.svg",
+                                "checkbox-pressed.svg",
+                                "checkbox-checked.svg",
+                                "checkbox-checked-disabled.svg",
+                                "checkbox-checked-hover.svg",
+                                "checkbox-checked-pressed.svg",
+                                "checkbox-partial.svg",
+                                "checkbox-partial-disabled.svg",
+                                "checkbox-partial-hover.svg",
+                                "checkbox-partial-pressed.svg"};
   qsizetype last = -1;
   for (const char* image : images) {
-    const qsizetype at =
-        box_sheet.indexOf(QStringLiteral("url(:/checkboxes/images/%1)").arg(QLatin1String(image)));
+    const qsizetype at = box_sheet.indexOf(QStringLiteral("url(:/checkboxes/images/%1)").arg(QLatin1String(image)));
     QVERIFY2(at > last, image);
     last = at;
   }
@@ -575,8 +553,8 @@ void MainFormTest::macos_adjustments() {
     bool check_boxes_styled;
     Qt::TextElideMode elide;
   };
-  for (const Case& c : {Case{GuiPlatform::MACOS, false, Qt::ElideRight},
-                        Case{GuiPlatform::WINDOWS, true, Qt::ElideNone}}) {
+  for (const Case& c :
+       {Case{GuiPlatform::MACOS, false, Qt::ElideRight}, Case{GuiPlatform::WINDOWS, true, Qt::ElideNone}}) {
     const auto form = build_form(false);
     auto* box = new QCheckBox(form->ui.tabSystemExclusions);
     box->setObjectName(QStringLiteral("probecheckBoxSystem"));
@@ -636,10 +614,8 @@ void MainFormTest::compiled_images_load() {
   // The window icon carries several sizes, so small and large uses both look sharp.
   QImageReader icon(QStringLiteral(":/pellixIcon/images/pellix.ico"));
   QVERIFY(icon.imageCount() >= 4);
-  QCOMPARE(QImageReader(QStringLiteral(":/pellixFiles/images/icons8-add-list-80.png")).size(),
-           QSize(80, 80));
-  QCOMPARE(QImageReader(QStringLiteral(":/arrows/images/icons8-sort-up-100.png")).size(),
-           QSize(100, 100));
+  QCOMPARE(QImageReader(QStringLiteral(":/pellixFiles/images/icons8-add-list-80.png")).size(), QSize(80, 80));
+  QCOMPARE(QImageReader(QStringLiteral(":/arrows/images/icons8-sort-up-100.png")).size(), QSize(100, 100));
 }
 
 // The partial state of Unlicensed (all) is drawn in the style of the other check boxes: the
@@ -711,7 +687,8 @@ void MainFormTest::scroll_bar_handles_stand_out() {
     const QRect track = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
     QVERIFY(handle.height() > 4 && track.height() > 4);
     const double ratio = contrast(colour_at(bar, handle), colour_at(bar, track));
-    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 palette: contrast %2").arg(dark ? "dark" : "light").arg(ratio)));
+    QVERIFY2(ratio >= 3.0,
+             qPrintable(QStringLiteral("%1 palette: contrast %2").arg(dark ? "dark" : "light").arg(ratio)));
   }
   QApplication::setPalette(saved);
 }
@@ -726,7 +703,8 @@ void MainFormTest::dropdown_arrow_stands_out() {
     form->ui.tabWidgetGlobalSettings->setCurrentWidget(form->ui.tabGlobalOptions);
     form->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
-    for (QComboBox* combo : {form->ui.comboBoxGlobalChooseCompilationsMode, form->ui.comboBoxSystemChooseCompilationsMode}) {
+    for (QComboBox* combo :
+         {form->ui.comboBoxGlobalChooseCompilationsMode, form->ui.comboBoxSystemChooseCompilationsMode}) {
       const QImage image = combo->grab().toImage();
       // The arrow's 10 x 10 pixels sit in the middle of the 16 pixels wide drop-down at the right.
       const QRect arrow(image.width() - 13, image.height() / 2 - 5, 10, 10);
@@ -750,9 +728,9 @@ void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
     const QColor window = QApplication::palette().color(QPalette::Window);
     const auto form = build_form(true, GuiPlatform::LINUX);
     Ui_MainWindow& ui = form->ui;
-    for (const QLabel* label : std::initializer_list<const QLabel*>{
-             ui.labelGlobalOutputFolder, ui.labelSystemOutputFolder, ui.labelSystemCloneList, ui.labelSystemRAFile,
-             ui.labelSettingsSaved}) {
+    for (const QLabel* label :
+         std::initializer_list<const QLabel*>{ui.labelGlobalOutputFolder, ui.labelSystemOutputFolder,
+                                              ui.labelSystemCloneList, ui.labelSystemRAFile, ui.labelSettingsSaved}) {
       const QString what = mode + QStringLiteral(" ") + label->objectName();
       const QColor enabled = label->palette().color(QPalette::Active, QPalette::WindowText);
       const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
@@ -846,8 +824,7 @@ void MainFormTest::fonts_of_the_main_window_on_linux() {
 
   const QStringList families = {"Ubuntu", "DejaVu Sans", "FreeSans"};
   for (const QWidget* widget : form->window->findChildren<QWidget*>()) {
-    const bool small = std::find(std::begin(kept_small), std::end(kept_small), widget) !=
-                       std::end(kept_small);
+    const bool small = std::find(std::begin(kept_small), std::end(kept_small), widget) != std::end(kept_small);
     const QString name = widget->objectName() + " " + widget->metaObject()->className();
     // The Go and Stop buttons size their text in pixels through their style sheets.
     if (qobject_cast<const CustomPushButton*>(widget) != nullptr) {

@@ -28,8 +28,8 @@
 
 #include "gui_test_registry.hpp"
 #include "modules/constants.hpp"
-#include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_dark_mode.hpp"
+#include "modules/gui/gui_utils.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/pellix_ui.hpp"
 
@@ -57,9 +57,7 @@ std::unique_ptr<BuiltForm> build_form() {
 
 const bool SCOPES[] = {false, true};
 
-QString scope_word(bool system_scope) {
-  return system_scope ? QStringLiteral("System") : QStringLiteral("Global");
-}
+QString scope_word(bool system_scope) { return system_scope ? QStringLiteral("System") : QStringLiteral("Global"); }
 
 // A name or description in which %1 stands for the scope word.
 QString scoped(const QString& pattern, bool system_scope) {
@@ -141,8 +139,7 @@ bool laid_out(const QWidget* widget) {
 // Whether the object carries a name that the form gave it, not one of Qt's internal names.
 bool named_by_form(const QObject* object) {
   const QString name = object->objectName();
-  if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1Char('_')))
-    return false;
+  if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1Char('_'))) return false;
   // The scroll buttons of the tab bars.
   return qobject_cast<const QTabBar*>(object->parent()) == nullptr;
 }
@@ -200,13 +197,10 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"checkBoxSystemOverridePaths", "QCheckBox", ui.checkBoxSystemOverridePaths},
       {"labelSystemPathsOutput", "QLabel", ui.labelSystemPathsOutput},
       {"buttonSystemClearOutput", "QPushButton", ui.buttonSystemClearOutput},
-      {"button%1ChooseOutput", "QPushButton", ui.buttonGlobalChooseOutput,
-       ui.buttonSystemChooseOutput},
+      {"button%1ChooseOutput", "QPushButton", ui.buttonGlobalChooseOutput, ui.buttonSystemChooseOutput},
       {"label%1SelectOutput", "QLabel", ui.labelGlobalSelectOutput, ui.labelSystemSelectOutput},
-      {"label%1OutputFolder", "ElisionLabel", ui.labelGlobalOutputFolder,
-       ui.labelSystemOutputFolder},
-      {"checkBox%1ReplaceInputDats", "QCheckBox", ui.checkBoxGlobalReplaceInputDats,
-       ui.checkBoxSystemReplaceInputDats},
+      {"label%1OutputFolder", "ElisionLabel", ui.labelGlobalOutputFolder, ui.labelSystemOutputFolder},
+      {"checkBox%1ReplaceInputDats", "QCheckBox", ui.checkBoxGlobalReplaceInputDats, ui.checkBoxSystemReplaceInputDats},
       {"labelSystemPathsSupportFiles", "QLabel", ui.labelSystemPathsSupportFiles},
       {"buttonSystemClearCloneList", "QPushButton", ui.buttonSystemClearCloneList},
       {"buttonSystemChooseCloneList", "QPushButton", ui.buttonSystemChooseCloneList},
@@ -225,38 +219,28 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"labelSystemSelectRAFile", "QLabel", ui.labelSystemSelectRAFile},
       {"labelSystemRAFile", "ElisionLabel", ui.labelSystemRAFile},
       // Regions
-      {"scrollArea%1Regions", "QScrollArea", ui.scrollAreaGlobalRegions,
-       ui.scrollAreaSystemRegions},
+      {"scrollArea%1Regions", "QScrollArea", ui.scrollAreaGlobalRegions, ui.scrollAreaSystemRegions},
       {"scrollAreaWidgetContents%1Regions", "QWidget", ui.scrollAreaWidgetContentsGlobalRegions,
        ui.scrollAreaWidgetContentsSystemRegions},
       {"tabContents%1Regions", "QFrame", ui.tabContentsGlobalRegions, ui.tabContentsSystemRegions},
       {"labelGlobalRegions", "QLabel", ui.labelGlobalRegions},
       {"labelSystemFilterByRegions", "QLabel", ui.labelSystemFilterByRegions},
-      {"frameOverride%1Regions", "QFrame", ui.frameOverrideGlobalRegions,
-       ui.frameOverrideSystemRegions},
+      {"frameOverride%1Regions", "QFrame", ui.frameOverrideGlobalRegions, ui.frameOverrideSystemRegions},
       {"lineGlobalRegions", "QFrame", ui.lineGlobalRegions},
       {"lineSystemRegions", "QFrame", ui.lineSystemRegions},
       {"checkBoxSystemOverrideRegions", "QCheckBox", ui.checkBoxSystemOverrideRegions},
       {"frame%1Regions", "QFrame", ui.frameGlobalRegions, ui.frameSystemRegions},
-      {"frame%1AvailableRegions", "QFrame", ui.frameGlobalAvailableRegions,
-       ui.frameSystemAvailableRegions},
-      {"label%1AvailableRegions", "QLabel", ui.labelGlobalAvailableRegions,
-       ui.labelSystemAvailableRegions},
+      {"frame%1AvailableRegions", "QFrame", ui.frameGlobalAvailableRegions, ui.frameSystemAvailableRegions},
+      {"label%1AvailableRegions", "QLabel", ui.labelGlobalAvailableRegions, ui.labelSystemAvailableRegions},
       {"listWidget%1AvailableRegions", "CustomList", ui.listWidgetGlobalAvailableRegions,
        ui.listWidgetSystemAvailableRegions},
-      {"frame%1RegionLeftRight", "QFrame", ui.frameGlobalRegionLeftRight,
-       ui.frameSystemRegionLeftRight},
-      {"button%1RegionAllRight", "QPushButton", ui.buttonGlobalRegionAllRight,
-       ui.buttonSystemRegionAllRight},
-      {"button%1RegionRight", "QPushButton", ui.buttonGlobalRegionRight,
-       ui.buttonSystemRegionRight},
+      {"frame%1RegionLeftRight", "QFrame", ui.frameGlobalRegionLeftRight, ui.frameSystemRegionLeftRight},
+      {"button%1RegionAllRight", "QPushButton", ui.buttonGlobalRegionAllRight, ui.buttonSystemRegionAllRight},
+      {"button%1RegionRight", "QPushButton", ui.buttonGlobalRegionRight, ui.buttonSystemRegionRight},
       {"button%1RegionLeft", "QPushButton", ui.buttonGlobalRegionLeft, ui.buttonSystemRegionLeft},
-      {"button%1RegionAllLeft", "QPushButton", ui.buttonGlobalRegionAllLeft,
-       ui.buttonSystemRegionAllLeft},
-      {"frame%1SelectedRegions", "QFrame", ui.frameGlobalSelectedRegions,
-       ui.frameSystemSelectedRegions},
-      {"label%1SelectedRegions", "QLabel", ui.labelGlobalSelectedRegions,
-       ui.labelSystemSelectedRegions},
+      {"button%1RegionAllLeft", "QPushButton", ui.buttonGlobalRegionAllLeft, ui.buttonSystemRegionAllLeft},
+      {"frame%1SelectedRegions", "QFrame", ui.frameGlobalSelectedRegions, ui.frameSystemSelectedRegions},
+      {"label%1SelectedRegions", "QLabel", ui.labelGlobalSelectedRegions, ui.labelSystemSelectedRegions},
       {"listWidget%1SelectedRegions", "CustomListSelfDrag", ui.listWidgetGlobalSelectedRegions,
        ui.listWidgetSystemSelectedRegions},
       {"frame%1RegionUpDown", "QFrame", ui.frameGlobalRegionUpDown, ui.frameSystemRegionUpDown},
@@ -265,47 +249,33 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"button%1DefaultRegionOrder", "QPushButton", ui.buttonGlobalDefaultRegionOrder,
        ui.buttonSystemDefaultRegionOrder},
       // Languages
-      {"scrollArea%1Languages", "QScrollArea", ui.scrollAreaGlobalLanguages,
-       ui.scrollAreaSystemLanguages},
+      {"scrollArea%1Languages", "QScrollArea", ui.scrollAreaGlobalLanguages, ui.scrollAreaSystemLanguages},
       {"scrollAreaWidgetContents%1Languages", "QWidget", ui.scrollAreaWidgetContentsGlobalLanguages,
        ui.scrollAreaWidgetContentsSystemLanguages},
-      {"tabContents%1Languages", "QFrame", ui.tabContentsGlobalLanguages,
-       ui.tabContentsSystemLanguages},
+      {"tabContents%1Languages", "QFrame", ui.tabContentsGlobalLanguages, ui.tabContentsSystemLanguages},
       {"labelGlobalFilterByLanguages", "QLabel", ui.labelGlobalFilterByLanguages},
       {"labelSystemFilterByLanguages", "QLabel", ui.labelSystemFilterByLanguages},
-      {"frameOverride%1Languages", "QFrame", ui.frameOverrideGlobalLanguages,
-       ui.frameOverrideSystemLanguages},
+      {"frameOverride%1Languages", "QFrame", ui.frameOverrideGlobalLanguages, ui.frameOverrideSystemLanguages},
       {"lineGlobalLanguages", "QFrame", ui.lineGlobalLanguages},
       {"lineSystemLanguages", "QFrame", ui.lineSystemLanguages},
       {"checkBoxSystemOverrideLanguages", "QCheckBox", ui.checkBoxSystemOverrideLanguages},
       {"frame%1Languages", "QFrame", ui.frameGlobalLanguages, ui.frameSystemLanguages},
-      {"frame%1AvailableLanguages", "QFrame", ui.frameGlobalAvailableLanguages,
-       ui.frameSystemAvailableLanguages},
-      {"label%1AvailableLanguages", "QLabel", ui.labelGlobalAvailableLanguages,
-       ui.labelSystemAvailableLanguages},
+      {"frame%1AvailableLanguages", "QFrame", ui.frameGlobalAvailableLanguages, ui.frameSystemAvailableLanguages},
+      {"label%1AvailableLanguages", "QLabel", ui.labelGlobalAvailableLanguages, ui.labelSystemAvailableLanguages},
       {"listWidget%1AvailableLanguages", "CustomList", ui.listWidgetGlobalAvailableLanguages,
        ui.listWidgetSystemAvailableLanguages},
-      {"frame%1LanguageLeftRight", "QFrame", ui.frameGlobalLanguageLeftRight,
-       ui.frameSystemLanguageLeftRight},
-      {"button%1LanguageAllRight", "QPushButton", ui.buttonGlobalLanguageAllRight,
-       ui.buttonSystemLanguageAllRight},
-      {"button%1LanguageRight", "QPushButton", ui.buttonGlobalLanguageRight,
-       ui.buttonSystemLanguageRight},
-      {"button%1LanguageLeft", "QPushButton", ui.buttonGlobalLanguageLeft,
-       ui.buttonSystemLanguageLeft},
-      {"button%1LanguageAllLeft", "QPushButton", ui.buttonGlobalLanguageAllLeft,
-       ui.buttonSystemLanguageAllLeft},
-      {"frame%1SelectedLanguages", "QFrame", ui.frameGlobalSelectedLanguages,
-       ui.frameSystemSelectedLanguages},
-      {"label%1SelectedLanguages", "QLabel", ui.labelGlobalSelectedLanguages,
-       ui.labelSystemSelectedLanguages},
+      {"frame%1LanguageLeftRight", "QFrame", ui.frameGlobalLanguageLeftRight, ui.frameSystemLanguageLeftRight},
+      {"button%1LanguageAllRight", "QPushButton", ui.buttonGlobalLanguageAllRight, ui.buttonSystemLanguageAllRight},
+      {"button%1LanguageRight", "QPushButton", ui.buttonGlobalLanguageRight, ui.buttonSystemLanguageRight},
+      {"button%1LanguageLeft", "QPushButton", ui.buttonGlobalLanguageLeft, ui.buttonSystemLanguageLeft},
+      {"button%1LanguageAllLeft", "QPushButton", ui.buttonGlobalLanguageAllLeft, ui.buttonSystemLanguageAllLeft},
+      {"frame%1SelectedLanguages", "QFrame", ui.frameGlobalSelectedLanguages, ui.frameSystemSelectedLanguages},
+      {"label%1SelectedLanguages", "QLabel", ui.labelGlobalSelectedLanguages, ui.labelSystemSelectedLanguages},
       {"listWidget%1SelectedLanguages", "CustomListSelfDrag", ui.listWidgetGlobalSelectedLanguages,
        ui.listWidgetSystemSelectedLanguages},
-      {"frame%1LanguageUpDown", "QFrame", ui.frameGlobalLanguageUpDown,
-       ui.frameSystemLanguageUpDown},
+      {"frame%1LanguageUpDown", "QFrame", ui.frameGlobalLanguageUpDown, ui.frameSystemLanguageUpDown},
       {"button%1LanguageUp", "QPushButton", ui.buttonGlobalLanguageUp, ui.buttonSystemLanguageUp},
-      {"button%1LanguageDown", "QPushButton", ui.buttonGlobalLanguageDown,
-       ui.buttonSystemLanguageDown},
+      {"button%1LanguageDown", "QPushButton", ui.buttonGlobalLanguageDown, ui.buttonSystemLanguageDown},
       // Video
       {"scrollArea%1Video", "QScrollArea", ui.scrollAreaGlobalVideo, ui.scrollAreaSystemVideo},
       {"scrollAreaWidgetContents%1Video", "QWidget", ui.scrollAreaWidgetContentsGlobalVideo,
@@ -319,54 +289,39 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"checkBoxSystemOverrideVideo", "QCheckBox", ui.checkBoxSystemOverrideVideo},
       {"frame%1Video", "QFrame", ui.frameGlobalVideo, ui.frameSystemVideo},
       {"frame%1VideoOrder", "QFrame", ui.frameGlobalVideoOrder, ui.frameSystemVideoOrder},
-      {"label%1VideoStandardsOrder", "QLabel", ui.labelGlobalVideoStandardsOrder,
-       ui.labelSystemVideoStandardsOrder},
+      {"label%1VideoStandardsOrder", "QLabel", ui.labelGlobalVideoStandardsOrder, ui.labelSystemVideoStandardsOrder},
       {"listWidget%1VideoStandards", "CustomListSelfDrag", ui.listWidgetGlobalVideoStandards,
        ui.listWidgetSystemVideoStandards},
-      {"frame%1VideoStandardUpDown", "QFrame", ui.frameGlobalVideoStandardUpDown,
-       ui.frameSystemVideoStandardUpDown},
-      {"button%1VideoStandardUp", "QPushButton", ui.buttonGlobalVideoStandardUp,
-       ui.buttonSystemVideoStandardUp},
-      {"button%1VideoStandardDown", "QPushButton", ui.buttonGlobalVideoStandardDown,
-       ui.buttonSystemVideoStandardDown},
+      {"frame%1VideoStandardUpDown", "QFrame", ui.frameGlobalVideoStandardUpDown, ui.frameSystemVideoStandardUpDown},
+      {"button%1VideoStandardUp", "QPushButton", ui.buttonGlobalVideoStandardUp, ui.buttonSystemVideoStandardUp},
+      {"button%1VideoStandardDown", "QPushButton", ui.buttonGlobalVideoStandardDown, ui.buttonSystemVideoStandardDown},
       // Exclusions
-      {"scrollArea%1Exclusions", "QScrollArea", ui.scrollAreaGlobalExclusions,
-       ui.scrollAreaSystemExclusions},
-      {"scrollAreaWidgetContents%1Exclusions", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalExclusions, ui.scrollAreaWidgetContentsSystemExclusions},
-      {"tabContents%1Exclusions", "QFrame", ui.tabContentsGlobalExclusions,
-       ui.tabContentsSystemExclusions},
+      {"scrollArea%1Exclusions", "QScrollArea", ui.scrollAreaGlobalExclusions, ui.scrollAreaSystemExclusions},
+      {"scrollAreaWidgetContents%1Exclusions", "QWidget", ui.scrollAreaWidgetContentsGlobalExclusions,
+       ui.scrollAreaWidgetContentsSystemExclusions},
+      {"tabContents%1Exclusions", "QFrame", ui.tabContentsGlobalExclusions, ui.tabContentsSystemExclusions},
       {"labelGlobalExclusions", "QLabel", ui.labelGlobalExclusions},
       {"labelSystemExclusions", "QLabel", ui.labelSystemExclusions},
-      {"frameOverride%1Exclusions", "QFrame", ui.frameOverrideGlobalExclusions,
-       ui.frameOverrideSystemExclusions},
+      {"frameOverride%1Exclusions", "QFrame", ui.frameOverrideGlobalExclusions, ui.frameOverrideSystemExclusions},
       {"lineGlobalExclusions", "QFrame", ui.lineGlobalExclusions},
       {"lineSystemExclusions", "QFrame", ui.lineSystemExclusions},
       {"checkBoxSystemOverrideExclusions", "QCheckBox", ui.checkBoxSystemOverrideExclusions},
-      {"checkBox%1ExcludeAddOns", "QCheckBox", ui.checkBoxGlobalExcludeAddOns,
-       ui.checkBoxSystemExcludeAddOns},
+      {"checkBox%1ExcludeAddOns", "QCheckBox", ui.checkBoxGlobalExcludeAddOns, ui.checkBoxSystemExcludeAddOns},
       {"checkBox%1ExcludeApplications", "QCheckBox", ui.checkBoxGlobalExcludeApplications,
        ui.checkBoxSystemExcludeApplications},
-      {"checkBox%1ExcludeAudio", "QCheckBox", ui.checkBoxGlobalExcludeAudio,
-       ui.checkBoxSystemExcludeAudio},
-      {"checkBox%1ExcludeBadDumps", "QCheckBox", ui.checkBoxGlobalExcludeBadDumps,
-       ui.checkBoxSystemExcludeBadDumps},
-      {"checkBox%1ExcludeBIOS", "QCheckBox", ui.checkBoxGlobalExcludeBIOS,
-       ui.checkBoxSystemExcludeBIOS},
+      {"checkBox%1ExcludeAudio", "QCheckBox", ui.checkBoxGlobalExcludeAudio, ui.checkBoxSystemExcludeAudio},
+      {"checkBox%1ExcludeBadDumps", "QCheckBox", ui.checkBoxGlobalExcludeBadDumps, ui.checkBoxSystemExcludeBadDumps},
+      {"checkBox%1ExcludeBIOS", "QCheckBox", ui.checkBoxGlobalExcludeBIOS, ui.checkBoxSystemExcludeBIOS},
       {"checkBox%1ExcludeBonusDiscs", "QCheckBox", ui.checkBoxGlobalExcludeBonusDiscs,
        ui.checkBoxSystemExcludeBonusDiscs},
       {"checkBox%1ExcludeCoverdiscs", "QCheckBox", ui.checkBoxGlobalExcludeCoverdiscs,
        ui.checkBoxSystemExcludeCoverdiscs},
-      {"checkBox%1ExcludeDemos", "QCheckBox", ui.checkBoxGlobalExcludeDemos,
-       ui.checkBoxSystemExcludeDemos},
+      {"checkBox%1ExcludeDemos", "QCheckBox", ui.checkBoxGlobalExcludeDemos, ui.checkBoxSystemExcludeDemos},
       {"checkBox%1ExcludeEducational", "QCheckBox", ui.checkBoxGlobalExcludeEducational,
        ui.checkBoxSystemExcludeEducational},
-      {"checkBox%1ExcludeGames", "QCheckBox", ui.checkBoxGlobalExcludeGames,
-       ui.checkBoxSystemExcludeGames},
-      {"checkBox%1ExcludeManuals", "QCheckBox", ui.checkBoxGlobalExcludeManuals,
-       ui.checkBoxSystemExcludeManuals},
-      {"checkBox%1ExcludeMIA", "QCheckBox", ui.checkBoxGlobalExcludeMIA,
-       ui.checkBoxSystemExcludeMIA},
+      {"checkBox%1ExcludeGames", "QCheckBox", ui.checkBoxGlobalExcludeGames, ui.checkBoxSystemExcludeGames},
+      {"checkBox%1ExcludeManuals", "QCheckBox", ui.checkBoxGlobalExcludeManuals, ui.checkBoxSystemExcludeManuals},
+      {"checkBox%1ExcludeMIA", "QCheckBox", ui.checkBoxGlobalExcludeMIA, ui.checkBoxSystemExcludeMIA},
       {"checkBox%1ExcludeMultimedia", "QCheckBox", ui.checkBoxGlobalExcludeMultimedia,
        ui.checkBoxSystemExcludeMultimedia},
       {"checkBox%1ExcludePreproduction", "QCheckBox", ui.checkBoxGlobalExcludePreproduction,
@@ -375,34 +330,27 @@ void SettingsPagesTest::objects_classes_and_fields() {
        ui.checkBoxSystemExcludePromotional},
       {"checkBox%1ExcludeUnlicensedAll", "QCheckBox", ui.checkBoxGlobalExcludeUnlicensedAll,
        ui.checkBoxSystemExcludeUnlicensedAll},
-      {"frameUnlicensedSubOptions%1Exclusions", "QFrame",
-       ui.frameUnlicensedSubOptionsGlobalExclusions, ui.frameUnlicensedSubOptionsSystemExclusions},
+      {"frameUnlicensedSubOptions%1Exclusions", "QFrame", ui.frameUnlicensedSubOptionsGlobalExclusions,
+       ui.frameUnlicensedSubOptionsSystemExclusions},
       {"checkBox%1ExcludeAftermarket", "QCheckBox", ui.checkBoxGlobalExcludeAftermarket,
        ui.checkBoxSystemExcludeAftermarket},
-      {"checkBox%1ExcludePirate", "QCheckBox", ui.checkBoxGlobalExcludePirate,
-       ui.checkBoxSystemExcludePirate},
+      {"checkBox%1ExcludePirate", "QCheckBox", ui.checkBoxGlobalExcludePirate, ui.checkBoxSystemExcludePirate},
       {"checkBox%1ExcludeUnlicensed", "QCheckBox", ui.checkBoxGlobalExcludeUnlicensed,
        ui.checkBoxSystemExcludeUnlicensed},
-      {"checkBox%1ExcludeVideo", "QCheckBox", ui.checkBoxGlobalExcludeVideo,
-       ui.checkBoxSystemExcludeVideo},
+      {"checkBox%1ExcludeVideo", "QCheckBox", ui.checkBoxGlobalExcludeVideo, ui.checkBoxSystemExcludeVideo},
       {"frame%1ExclusionsSelectDeselect", "QFrame", ui.frameGlobalExclusionsSelectDeselect,
        ui.frameSystemExclusionsSelectDeselect},
-      {"button%1SelectAllExclude", "QPushButton", ui.buttonGlobalSelectAllExclude,
-       ui.buttonSystemSelectAllExclude},
+      {"button%1SelectAllExclude", "QPushButton", ui.buttonGlobalSelectAllExclude, ui.buttonSystemSelectAllExclude},
       {"button%1DeselectAllExclude", "QPushButton", ui.buttonGlobalDeselectAllExclude,
        ui.buttonSystemDeselectAllExclude},
       // Localization
-      {"scrollArea%1Localization", "QScrollArea", ui.scrollAreaGlobalLocalization,
-       ui.scrollAreaSystemLocalization},
-      {"scrollAreaWidgetContents%1Localization", "QWidget",
-       ui.scrollAreaWidgetContentsGlobalLocalization,
+      {"scrollArea%1Localization", "QScrollArea", ui.scrollAreaGlobalLocalization, ui.scrollAreaSystemLocalization},
+      {"scrollAreaWidgetContents%1Localization", "QWidget", ui.scrollAreaWidgetContentsGlobalLocalization,
        ui.scrollAreaWidgetContentsSystemLocalization},
-      {"tabContents%1Localization", "QFrame", ui.tabContentsGlobalLocalization,
-       ui.tabContentsSystemLocalization},
+      {"tabContents%1Localization", "QFrame", ui.tabContentsGlobalLocalization, ui.tabContentsSystemLocalization},
       {"labelGlobalUseLocalNames", "QLabel", ui.labelGlobalUseLocalNames},
       {"labelSystemUseLocalNames", "QLabel", ui.labelSystemUseLocalNames},
-      {"frameOverride%1Localization", "QFrame", ui.frameOverrideGlobalLocalization,
-       ui.frameOverrideSystemLocalization},
+      {"frameOverride%1Localization", "QFrame", ui.frameOverrideGlobalLocalization, ui.frameOverrideSystemLocalization},
       {"lineGlobalLocalization", "QFrame", ui.lineGlobalLocalization},
       {"lineSystemLocalizations", "QFrame", ui.lineSystemLocalizations},
       {"checkBoxSystemOverrideLocalization", "QCheckBox", ui.checkBoxSystemOverrideLocalization},
@@ -410,89 +358,68 @@ void SettingsPagesTest::objects_classes_and_fields() {
       {"frame%1Localization", "QFrame", ui.frameGlobalLocalization, ui.frameSystemLocalization},
       {"frame%1AvailableLocalization", "QFrame", ui.frameGlobalAvailableLocalization,
        ui.frameSystemAvailableLocalization},
-      {"label%1LocalizationAvailableLanguages", "QLabel",
-       ui.labelGlobalLocalizationAvailableLanguages, ui.labelSystemLocalizationAvailableLanguages},
-      {"listWidget%1LocalizationAvailableLanguages", "CustomList",
-       ui.listWidgetGlobalLocalizationAvailableLanguages,
+      {"label%1LocalizationAvailableLanguages", "QLabel", ui.labelGlobalLocalizationAvailableLanguages,
+       ui.labelSystemLocalizationAvailableLanguages},
+      {"listWidget%1LocalizationAvailableLanguages", "CustomList", ui.listWidgetGlobalLocalizationAvailableLanguages,
        ui.listWidgetSystemLocalizationAvailableLanguages},
       {"frame%1LocalizationLeftRight", "QFrame", ui.frameGlobalLocalizationLeftRight,
        ui.frameSystemLocalizationLeftRight},
       {"button%1LocalizationAllRight", "QPushButton", ui.buttonGlobalLocalizationAllRight,
        ui.buttonSystemLocalizationAllRight},
-      {"button%1LocalizationRight", "QPushButton", ui.buttonGlobalLocalizationRight,
-       ui.buttonSystemLocalizationRight},
-      {"button%1LocalizationLeft", "QPushButton", ui.buttonGlobalLocalizationLeft,
-       ui.buttonSystemLocalizationLeft},
+      {"button%1LocalizationRight", "QPushButton", ui.buttonGlobalLocalizationRight, ui.buttonSystemLocalizationRight},
+      {"button%1LocalizationLeft", "QPushButton", ui.buttonGlobalLocalizationLeft, ui.buttonSystemLocalizationLeft},
       {"button%1LocalizationAllLeft", "QPushButton", ui.buttonGlobalLocalizationAllLeft,
        ui.buttonSystemLocalizationAllLeft},
-      {"frame%1SelectedLocalization", "QFrame", ui.frameGlobalSelectedLocalization,
-       ui.frameSystemSelectedLocalization},
-      {"label%1LocalizationSelectedLanguages", "QLabel",
-       ui.labelGlobalLocalizationSelectedLanguages, ui.labelSystemLocalizationSelectedLanguages},
+      {"frame%1SelectedLocalization", "QFrame", ui.frameGlobalSelectedLocalization, ui.frameSystemSelectedLocalization},
+      {"label%1LocalizationSelectedLanguages", "QLabel", ui.labelGlobalLocalizationSelectedLanguages,
+       ui.labelSystemLocalizationSelectedLanguages},
       {"listWidget%1LocalizationSelectedLanguages", "CustomListSelfDrag",
-       ui.listWidgetGlobalLocalizationSelectedLanguages,
-       ui.listWidgetSystemLocalizationSelectedLanguages},
-      {"frame%1LocalizationUpDown", "QFrame", ui.frameGlobalLocalizationUpDown,
-       ui.frameSystemLocalizationUpDown},
-      {"button%1LocalizationUp", "QPushButton", ui.buttonGlobalLocalizationUp,
-       ui.buttonSystemLocalizationUp},
-      {"button%1LocalizationDown", "QPushButton", ui.buttonGlobalLocalizationDown,
-       ui.buttonSystemLocalizationDown},
+       ui.listWidgetGlobalLocalizationSelectedLanguages, ui.listWidgetSystemLocalizationSelectedLanguages},
+      {"frame%1LocalizationUpDown", "QFrame", ui.frameGlobalLocalizationUpDown, ui.frameSystemLocalizationUpDown},
+      {"button%1LocalizationUp", "QPushButton", ui.buttonGlobalLocalizationUp, ui.buttonSystemLocalizationUp},
+      {"button%1LocalizationDown", "QPushButton", ui.buttonGlobalLocalizationDown, ui.buttonSystemLocalizationDown},
       // Overrides
-      {"scrollArea%1Overrides", "QScrollArea", ui.scrollAreaGlobalOverrides,
-       ui.scrollAreaSystemOverrides},
+      {"scrollArea%1Overrides", "QScrollArea", ui.scrollAreaGlobalOverrides, ui.scrollAreaSystemOverrides},
       {"scrollAreaWidgetContents%1Overrides", "QWidget", ui.scrollAreaWidgetContentsGlobalOverrides,
        ui.scrollAreaWidgetContentsSystemOverrides},
-      {"tabContents%1Overrides", "QFrame", ui.tabContentsGlobalOverrides,
-       ui.tabContentsSystemOverrides},
+      {"tabContents%1Overrides", "QFrame", ui.tabContentsGlobalOverrides, ui.tabContentsSystemOverrides},
       {"labelGlobalOverrideByText", "QLabel", ui.labelGlobalOverrideByText},
       {"labelSystemOverrideByText", "QLabel", ui.labelSystemOverrideByText},
-      {"frameOverride%1Overrides", "QFrame", ui.frameOverrideGlobalOverrides,
-       ui.frameOverrideSystemOverrides},
+      {"frameOverride%1Overrides", "QFrame", ui.frameOverrideGlobalOverrides, ui.frameOverrideSystemOverrides},
       {"lineGlobalOverrides", "QFrame", ui.lineGlobalOverrides},
       {"lineSystemOverrides", "QFrame", ui.lineSystemOverrides},
       {"label%1Override", "QLabel", ui.labelGlobalOverride, ui.labelSystemOverride},
       {"frame%1Overrides", "QFrame", ui.frameGlobalOverrides, ui.frameSystemOverrides},
-      {"frame%1OverridesInclude", "QFrame", ui.frameGlobalOverridesInclude,
-       ui.frameSystemOverridesInclude},
-      {"label%1OverrideInclude", "QLabel", ui.labelGlobalOverrideInclude,
-       ui.labelSystemOverrideInclude},
+      {"frame%1OverridesInclude", "QFrame", ui.frameGlobalOverridesInclude, ui.frameSystemOverridesInclude},
+      {"label%1OverrideInclude", "QLabel", ui.labelGlobalOverrideInclude, ui.labelSystemOverrideInclude},
       {"textEdit%1Include", "CustomTextEdit", ui.textEditGlobalInclude, ui.textEditSystemInclude},
-      {"frame%1OverridesExclude", "QFrame", ui.frameGlobalOverridesExclude,
-       ui.frameSystemOverridesExclude},
-      {"label%1OverrideExclude", "QLabel", ui.labelGlobalOverrideExclude,
-       ui.labelSystemOverrideExclude},
+      {"frame%1OverridesExclude", "QFrame", ui.frameGlobalOverridesExclude, ui.frameSystemOverridesExclude},
+      {"label%1OverrideExclude", "QLabel", ui.labelGlobalOverrideExclude, ui.labelSystemOverrideExclude},
       {"textEdit%1Exclude", "CustomTextEdit", ui.textEditGlobalExclude, ui.textEditSystemExclude},
       // PostFilter
-      {"scrollArea%1PostFilter", "QScrollArea", ui.scrollAreaGlobalPostFilter,
-       ui.scrollAreaSystemPostFilter},
+      {"scrollArea%1PostFilter", "QScrollArea", ui.scrollAreaGlobalPostFilter, ui.scrollAreaSystemPostFilter},
       {"scrollAreaWidgetContents%1Filter", "QWidget", ui.scrollAreaWidgetContentsGlobalFilter,
        ui.scrollAreaWidgetContentsSystemFilter},
       {"tabContents%1Filter", "QFrame", ui.tabContentsGlobalFilter, ui.tabContentsSystemFilter},
       {"labelGlobalFilterByText", "QLabel", ui.labelGlobalFilterByText},
       {"labelSystemFilterByText", "QLabel", ui.labelSystemFilterByText},
-      {"frameOverride%1Filter", "QFrame", ui.frameOverrideGlobalFilter,
-       ui.frameOverrideSystemFilter},
+      {"frameOverride%1Filter", "QFrame", ui.frameOverrideGlobalFilter, ui.frameOverrideSystemFilter},
       {"lineGlobalFilterByText", "QFrame", ui.lineGlobalFilterByText},
       {"lineSystemFilterByText", "QFrame", ui.lineSystemFilterByText},
       {"checkBoxSystemOverridePostFilter", "QCheckBox", ui.checkBoxSystemOverridePostFilter},
       {"label%1Filters", "QLabel", ui.labelGlobalFilters, ui.labelSystemFilters},
       {"frame%1Filter", "QFrame", ui.frameGlobalFilter, ui.frameSystemFilter},
-      {"frame%1FilterContents", "QFrame", ui.frameGlobalFilterContents,
-       ui.frameSystemFilterContents},
+      {"frame%1FilterContents", "QFrame", ui.frameGlobalFilterContents, ui.frameSystemFilterContents},
       {"label%1FilterInclude", "QLabel", ui.labelGlobalFilterInclude, ui.labelSystemFilterInclude},
-      {"textEdit%1FilterInclude", "CustomTextEdit", ui.textEditGlobalFilterInclude,
-       ui.textEditSystemFilterInclude},
+      {"textEdit%1FilterInclude", "CustomTextEdit", ui.textEditGlobalFilterInclude, ui.textEditSystemFilterInclude},
       // Options
-      {"scrollArea%1Options", "QScrollArea", ui.scrollAreaGlobalOptions,
-       ui.scrollAreaSystemOptions},
+      {"scrollArea%1Options", "QScrollArea", ui.scrollAreaGlobalOptions, ui.scrollAreaSystemOptions},
       {"scrollAreaWidgetContents%1Options", "QWidget", ui.scrollAreaWidgetContentsGlobalOptions,
        ui.scrollAreaWidgetContentsSystemOptions},
       {"tabContents%1Options", "QFrame", ui.tabContentsGlobalOptions, ui.tabContentsSystemOptions},
       {"labelGlobalOptions", "QLabel", ui.labelGlobalOptions},
       {"labelSystemOptions", "QLabel", ui.labelSystemOptions},
-      {"frameOverride%1Options", "QFrame", ui.frameOverrideGlobalOptions,
-       ui.frameOverrideSystemOptions},
+      {"frameOverride%1Options", "QFrame", ui.frameOverrideGlobalOptions, ui.frameOverrideSystemOptions},
       {"lineGlobalOptions", "QFrame", ui.lineGlobalOptions},
       {"lineSystemOptions", "QFrame", ui.lineSystemOptions},
       {"checkBoxSystemOverrideOptions", "QCheckBox", ui.checkBoxSystemOverrideOptions},
@@ -511,8 +438,8 @@ void SettingsPagesTest::objects_classes_and_fields() {
        ui.checkBoxSystemOptionsDisableOverrides},
       {"label%1ChooseCompilationsMode", "QLabel", ui.labelGlobalChooseCompilationsMode,
        ui.labelSystemChooseCompilationsMode},
-      {"comboBox%1ChooseCompilationsMode", "CustomComboBox",
-       ui.comboBoxGlobalChooseCompilationsMode, ui.comboBoxSystemChooseCompilationsMode},
+      {"comboBox%1ChooseCompilationsMode", "CustomComboBox", ui.comboBoxGlobalChooseCompilationsMode,
+       ui.comboBoxSystemChooseCompilationsMode},
       {"label%1CompilationsExplanation", "QLabel", ui.labelGlobalCompilationsExplanation,
        ui.labelSystemCompilationsExplanation},
       {"label%1OptionsOutput", "QLabel", ui.labelGlobalOptionsOutput, ui.labelSystemOptionsOutput},
@@ -528,23 +455,17 @@ void SettingsPagesTest::objects_classes_and_fields() {
        ui.checkBoxSystemOptionsRemovesDat},
       {"checkBox%1OptionsKeepRemove", "QCheckBox", ui.checkBoxGlobalOptionsKeepRemove,
        ui.checkBoxSystemOptionsKeepRemove},
-      {"checkBox%1Options1G1RNames", "QCheckBox", ui.checkBoxGlobalOptions1G1RNames,
-       ui.checkBoxSystemOptions1G1RNames},
-      {"frame%1Options1G1RPrefix", "QFrame", ui.frameGlobalOptions1G1RPrefix,
-       ui.frameSystemOptions1G1RPrefix},
-      {"label%1Options1G1RPrefix", "QLabel", ui.labelGlobalOptions1G1RPrefix,
-       ui.labelSystemOptions1G1RPrefix},
+      {"checkBox%1Options1G1RNames", "QCheckBox", ui.checkBoxGlobalOptions1G1RNames, ui.checkBoxSystemOptions1G1RNames},
+      {"frame%1Options1G1RPrefix", "QFrame", ui.frameGlobalOptions1G1RPrefix, ui.frameSystemOptions1G1RPrefix},
+      {"label%1Options1G1RPrefix", "QLabel", ui.labelGlobalOptions1G1RPrefix, ui.labelSystemOptions1G1RPrefix},
       {"lineEdit%1Options1G1RPrefix", "CustomLineEdit", ui.lineEditGlobalOptions1G1RPrefix,
        ui.lineEditSystemOptions1G1RPrefix},
-      {"label%1Options1G1RSuffix", "QLabel", ui.labelGlobalOptions1G1RSuffix,
-       ui.labelSystemOptions1G1RSuffix},
+      {"label%1Options1G1RSuffix", "QLabel", ui.labelGlobalOptions1G1RSuffix, ui.labelSystemOptions1G1RSuffix},
       {"lineEdit%1Options1G1RSuffix", "CustomLineEdit", ui.lineEditGlobalOptions1G1RSuffix,
        ui.lineEditSystemOptions1G1RSuffix},
       {"label%1OptionsOnline", "QLabel", ui.labelGlobalOptionsOnline, ui.labelSystemOptionsOnline},
-      {"label%1OnlineExplanation", "QLabel", ui.labelGlobalOnlineExplanation,
-       ui.labelSystemOnlineExplanation},
-      {"checkBox%1OptionsMIA", "QCheckBox", ui.checkBoxGlobalOptionsMIA,
-       ui.checkBoxSystemOptionsMIA},
+      {"label%1OnlineExplanation", "QLabel", ui.labelGlobalOnlineExplanation, ui.labelSystemOnlineExplanation},
+      {"checkBox%1OptionsMIA", "QCheckBox", ui.checkBoxGlobalOptionsMIA, ui.checkBoxSystemOptionsMIA},
       {"checkBox%1OptionsRetroAchievements", "QCheckBox", ui.checkBoxGlobalOptionsRetroAchievements,
        ui.checkBoxSystemOptionsRetroAchievements},
       {"checkBox%1OptionsPreferRetro", "QCheckBox", ui.checkBoxGlobalOptionsPreferRetro,
@@ -554,16 +475,13 @@ void SettingsPagesTest::objects_classes_and_fields() {
        ui.checkBoxSystemOptionsReportWarnings},
       {"checkBox%1OptionsPauseWarnings", "QCheckBox", ui.checkBoxGlobalOptionsPauseWarnings,
        ui.checkBoxSystemOptionsPauseWarnings},
-      {"checkBox%1OptionsLegacy", "QCheckBox", ui.checkBoxGlobalOptionsLegacy,
-       ui.checkBoxSystemOptionsLegacy},
+      {"checkBox%1OptionsLegacy", "QCheckBox", ui.checkBoxGlobalOptionsLegacy, ui.checkBoxSystemOptionsLegacy},
       {"checkBox%1OptionsDisableMultiCPU", "QCheckBox", ui.checkBoxGlobalOptionsDisableMultiCPU,
        ui.checkBoxSystemOptionsDisableMultiCPU},
-      {"checkBox%1OptionsTrace", "QCheckBox", ui.checkBoxGlobalOptionsTrace,
-       ui.checkBoxSystemOptionsTrace},
+      {"checkBox%1OptionsTrace", "QCheckBox", ui.checkBoxGlobalOptionsTrace, ui.checkBoxSystemOptionsTrace},
       {"frame%1OptionsTrace", "QFrame", ui.frameGlobalOptionsTrace, ui.frameSystemOptionsTrace},
       {"label%1OptionsTrace", "QLabel", ui.labelGlobalOptionsTrace, ui.labelSystemOptionsTrace},
-      {"lineEdit%1OptionsTrace", "CustomLineEdit", ui.lineEditGlobalOptionsTrace,
-       ui.lineEditSystemOptionsTrace},
+      {"lineEdit%1OptionsTrace", "CustomLineEdit", ui.lineEditGlobalOptionsTrace, ui.lineEditSystemOptionsTrace},
   };
   QSet<QString> listed;
   for (const Case& c : cases) {
@@ -599,8 +517,7 @@ void SettingsPagesTest::objects_classes_and_fields() {
     QVERIFY2(form->window->findChild<QObject*>(twin) == nullptr, qPrintable(twin));
   }
   QVERIFY(ui.checkBoxSystemOverridePaths != nullptr);
-  QVERIFY(form->window->findChild<QObject*>(QStringLiteral("checkBoxSystemOverrideOverrides")) ==
-          nullptr);
+  QVERIFY(form->window->findChild<QObject*>(QStringLiteral("checkBoxSystemOverrideOverrides")) == nullptr);
 }
 
 void SettingsPagesTest::object_counts_and_scope_words() {
@@ -628,8 +545,7 @@ void SettingsPagesTest::object_counts_and_scope_words() {
   QCOMPARE(count_named(QCheckBox::staticMetaObject), 92);
   QCOMPARE(count_named(QPushButton::staticMetaObject), 63);
   QCOMPARE(count_named(CustomPushButton::staticMetaObject), 1);
-  QCOMPARE(count_named(CustomList::staticMetaObject) +
-               count_named(CustomListSelfDrag::staticMetaObject) +
+  QCOMPARE(count_named(CustomList::staticMetaObject) + count_named(CustomListSelfDrag::staticMetaObject) +
                count_named(CustomListDropFiles::staticMetaObject),
            15);
   QCOMPARE(count_named(CustomTextEdit::staticMetaObject), 6);
@@ -648,21 +564,14 @@ void SettingsPagesTest::object_counts_and_scope_words() {
                    "button(Global|System)(Choose|Clear|Language|Region|Localization|Video|"
                    "Deselect|Select|Default).*"),
            57);
-  QCOMPARE(matches(static_cast<QCheckBox*>(nullptr),
-                   "checkBox(Global|System)(Exclude|Options|Replace|Override).*"),
+  QCOMPARE(matches(static_cast<QCheckBox*>(nullptr), "checkBox(Global|System)(Exclude|Options|Replace|Override).*"),
            92);
-  QCOMPARE(matches(static_cast<QTextEdit*>(nullptr),
-                   "textEdit(Global|System)(Exclude|Include|Filter).*"),
-           6);
+  QCOMPARE(matches(static_cast<QTextEdit*>(nullptr), "textEdit(Global|System)(Exclude|Include|Filter).*"), 6);
   QCOMPARE(matches(static_cast<QLineEdit*>(nullptr), "lineEdit(Global|System)Options.*"), 6);
   QCOMPARE(matches(static_cast<QListWidget*>(nullptr), "listWidget(Global|System).*"), 14);
   QCOMPARE(matches(static_cast<QComboBox*>(nullptr), "comboBox(Global|System).*"), 2);
-  QCOMPARE(central->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("checkBoxGlobal")))
-               .size(),
-           42);
-  QCOMPARE(central->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("checkBoxSystem")))
-               .size(),
-           50);
+  QCOMPARE(central->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("checkBoxGlobal"))).size(), 42);
+  QCOMPARE(central->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("checkBoxSystem"))).size(), 50);
 
   // Every named object of a scope's pages carries that scope's word and not the other's.
   for (const bool system_scope : SCOPES) {
@@ -682,31 +591,26 @@ void SettingsPagesTest::initial_state() {
   for (const bool system_scope : SCOPES) {
     QWidget* tabs = scope_tabs(ui, system_scope);
     for (const QCheckBox* box : tabs->findChildren<QCheckBox*>()) {
-      QVERIFY2(!box->isChecked() && !box->isTristate() && box->isEnabled(),
-               qPrintable(box->objectName()));
+      QVERIFY2(!box->isChecked() && !box->isTristate() && box->isEnabled(), qPrintable(box->objectName()));
       QCOMPARE(box->checkState(), Qt::Unchecked);
     }
     for (const QListWidget* list : tabs->findChildren<QListWidget*>()) {
       QVERIFY2(list->count() == 0, qPrintable(list->objectName()));
     }
     for (const QTextEdit* edit : tabs->findChildren<QTextEdit*>()) {
-      QVERIFY2(edit->toPlainText().isEmpty() && edit->placeholderText().isEmpty(),
-               qPrintable(edit->objectName()));
+      QVERIFY2(edit->toPlainText().isEmpty() && edit->placeholderText().isEmpty(), qPrintable(edit->objectName()));
     }
     for (const QLineEdit* edit : tabs->findChildren<QLineEdit*>()) {
-      QVERIFY2(
-          edit->text().isEmpty() && edit->placeholderText().isEmpty() && edit->toolTip().isEmpty(),
-          qPrintable(edit->objectName()));
+      QVERIFY2(edit->text().isEmpty() && edit->placeholderText().isEmpty() && edit->toolTip().isEmpty(),
+               qPrintable(edit->objectName()));
     }
     for (const QWidget* widget : tabs->findChildren<QWidget*>()) {
       if (!named_by_form(widget)) continue;
       QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
     // The prefix and trace frames start shown; the window logic hides them later.
-    QVERIFY(!find<QFrame>(form->window.get(), scoped("frame%1Options1G1RPrefix", system_scope))
-                 ->isHidden());
-    QVERIFY(
-        !find<QFrame>(form->window.get(), scoped("frame%1OptionsTrace", system_scope))->isHidden());
+    QVERIFY(!find<QFrame>(form->window.get(), scoped("frame%1Options1G1RPrefix", system_scope))->isHidden());
+    QVERIFY(!find<QFrame>(form->window.get(), scoped("frame%1OptionsTrace", system_scope))->isHidden());
   }
 }
 
@@ -732,13 +636,12 @@ void SettingsPagesTest::texts_and_tooltips() {
   std::vector<Case> cases = {
       // Paths
       {"labelGlobalPaths", "Set folders to use when processing DAT files", nullptr, GLOBAL},
-      {"labelSystemCustomFilesAndFolders",
-       "Set files and folders to use when processing this DAT file", nullptr, SYSTEM},
+      {"labelSystemCustomFilesAndFolders", "Set files and folders to use when processing this DAT file", nullptr,
+       SYSTEM},
       {"button%1ChooseOutput", "", "Choose an output folder."},
       {"label%1SelectOutput", "Select an output folder"},
       {"labelGlobalOutputFolder", "No output folder selected", nullptr, GLOBAL},
-      {"labelSystemOutputFolder", "No output folder selected, using global settings", nullptr,
-       SYSTEM},
+      {"labelSystemOutputFolder", "No output folder selected, using global settings", nullptr, SYSTEM},
       {"checkBox%1ReplaceInputDats", "Replace input DAT files", replace_tooltip},
       {"labelSystemPathsOutput", "Output", nullptr, SYSTEM},
       {"buttonSystemClearOutput", "", "Use global output folder.", SYSTEM},
@@ -746,31 +649,25 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"buttonSystemClearCloneList", "", "Use default clone list.", SYSTEM},
       {"buttonSystemChooseCloneList", "", "Choose a custom clone list.", SYSTEM},
       {"labelSystemSelectCloneList", "Select a custom clone list", nullptr, SYSTEM},
-      {"labelSystemCloneList", "No custom clone list selected, using default location", nullptr,
-       SYSTEM},
+      {"labelSystemCloneList", "No custom clone list selected, using default location", nullptr, SYSTEM},
       {"buttonSystemClearMetadataFile", "", "Use default metadata file.", SYSTEM},
       {"buttonSystemChooseMetadataFile", "", "Choose a custom metadata file.", SYSTEM},
       {"labelSystemSelectMetadataFile", "Select a custom metadata file", nullptr, SYSTEM},
-      {"labelSystemMetadataFile", "No custom metadata file selected, using default location",
-       nullptr, SYSTEM},
+      {"labelSystemMetadataFile", "No custom metadata file selected, using default location", nullptr, SYSTEM},
       {"buttonSystemClearMIAFile", "", "Use default MIA file.", SYSTEM},
       {"buttonSystemChooseMIAFile", "", "Choose a custom MIA file.", SYSTEM},
       {"labelSystemSelectMIAFile", "Select a custom MIA file", nullptr, SYSTEM},
-      {"labelSystemMIAFile", "No custom MIA file selected, using default location", nullptr,
-       SYSTEM},
+      {"labelSystemMIAFile", "No custom MIA file selected, using default location", nullptr, SYSTEM},
       {"buttonSystemClearRAFile", "", "Use default RetroAchievements file.", SYSTEM},
       {"buttonSystemChooseRAFile", "", "Choose a custom RetroAchievements file.", SYSTEM},
       {"labelSystemSelectRAFile", "Select a custom RetroAchievements file", nullptr, SYSTEM},
-      {"labelSystemRAFile", "No custom RetroAchievements file selected, using default location",
-       nullptr, SYSTEM},
+      {"labelSystemRAFile", "No custom RetroAchievements file selected, using default location", nullptr, SYSTEM},
       // Regions, Languages, Video and Local names
       {"labelGlobalRegions", "Filter by regions (you must add at least one)", nullptr, GLOBAL},
-      {"labelSystemFilterByRegions", "Filter by regions (you must add at least one)", nullptr,
-       SYSTEM},
+      {"labelSystemFilterByRegions", "Filter by regions (you must add at least one)", nullptr, SYSTEM},
       {"label%1AvailableRegions", "Available regions"},
       {"label%1SelectedRegions", "Filter by this region order"},
-      {"label%1FilterByLanguages",
-       "Filter by languages (an empty filter list includes all languages)"},
+      {"label%1FilterByLanguages", "Filter by languages (an empty filter list includes all languages)"},
       {"label%1AvailableLanguages", "Available languages"},
       {"label%1SelectedLanguages", "Filter by this language order"},
       {"label%1FilterByVideo", "Set a video priority for titles with a video tag in their name"},
@@ -778,8 +675,7 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"label%1UseLocalNames", "Use local title names for these languages"},
       {"label%1LocalizationAvailableLanguages", "Available languages"},
       {"label%1LocalizationSelectedLanguages", "Localize in this language order"},
-      {"button%1RegionAllRight", "",
-       "Move the remaining available regions to the end of the filter list."},
+      {"button%1RegionAllRight", "", "Move the remaining available regions to the end of the filter list."},
       {"button%1RegionRight", "", "Move the selected regions to the filter list."},
       {"button%1RegionLeft", "", "Move the selected regions to the available list."},
       {"button%1RegionAllLeft", "", "Move all regions in the filter list to the available list."},
@@ -787,20 +683,16 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"button%1RegionDown", "", "Move the selected regions down in priority."},
       {"button%1DefaultRegionOrder", "Use default order for English speakers",
        "Set a region order that prioritizes\nEnglish-speaking regions and 60Hz titles."},
-      {"button%1LanguageAllRight", "",
-       "Move the remaining available languages to the end of the filter list."},
+      {"button%1LanguageAllRight", "", "Move the remaining available languages to the end of the filter list."},
       {"button%1LanguageRight", "", "Move the selected languages to the filter list."},
       {"button%1LanguageLeft", "", "Move the selected languages to the available list."},
-      {"button%1LanguageAllLeft", "",
-       "Move all languages in the filter list to the available list."},
+      {"button%1LanguageAllLeft", "", "Move all languages in the filter list to the available list."},
       {"button%1LanguageUp", "", "Move the selected languages up in priority."},
       {"button%1LanguageDown", "", "Move the selected languages down in priority."},
-      {"button%1LocalizationAllRight", "",
-       "Move the remaining available languages to the end of the filter list."},
+      {"button%1LocalizationAllRight", "", "Move the remaining available languages to the end of the filter list."},
       {"button%1LocalizationRight", "", "Move the selected languages to the filter list."},
       {"button%1LocalizationLeft", "", "Move the selected languages to the available list."},
-      {"button%1LocalizationAllLeft", "",
-       "Move all languages in the filter list to the available list."},
+      {"button%1LocalizationAllLeft", "", "Move all languages in the filter list to the available list."},
       {"button%1LocalizationUp", "", "Move the selected languages up in priority."},
       {"button%1LocalizationDown", "", "Move the selected languages down in priority."},
       {"button%1VideoStandardUp", "", "Move the selected video standards up in priority."},
@@ -859,8 +751,7 @@ void SettingsPagesTest::texts_and_tooltips() {
        "Exclude titles with the DAT category \"Audio\", or with \"(Soundtrack)\" in the name.\n"
        "\n"
        "These might be used as soundtracks by games."},
-      {"checkBox%1ExcludeBadDumps", "Bad dumps",
-       "Exclude titles marked as bad dumps with a [b] in the name."},
+      {"checkBox%1ExcludeBadDumps", "Bad dumps", "Exclude titles marked as bad dumps with a [b] in the name."},
       {"checkBox%1ExcludeBIOS", "BIOS and other chips",
        "Exclude titles with the DAT category \"Console\" or with the following text\n"
        "in the name:\n"
@@ -891,14 +782,12 @@ void SettingsPagesTest::texts_and_tooltips() {
        "• Sample\n"
        "• Taikenban\n"
        "• Trial Edition"},
-      {"checkBox%1ExcludeEducational", "Educational",
-       "Exclude titles with the DAT category \"Educational\"."},
+      {"checkBox%1ExcludeEducational", "Educational", "Exclude titles with the DAT category \"Educational\"."},
       {"checkBox%1ExcludeGames", "Games",
        "Exclude titles with the DAT category \"Games\". Pellix assumes\n"
        "uncategorized titles are games."},
       {"checkBox%1ExcludeManuals", "Manuals", "Exclude titles with \"(Manual)\" in the name."},
-      {"checkBox%1ExcludeMIA", "MIA",
-       "Titles with ROMs declared as missing in action in the DAT files."},
+      {"checkBox%1ExcludeMIA", "MIA", "Titles with ROMs declared as missing in action in the DAT files."},
       {"checkBox%1ExcludeMultimedia", "Multimedia",
        "Exclude titles with the DAT category \"Multimedia\". These might include\n"
        "games."},
@@ -925,8 +814,7 @@ void SettingsPagesTest::texts_and_tooltips() {
        "• (Aftermarket)\n"
        "• (Pirate)\n"
        "• (Unl)"},
-      {"checkBox%1ExcludeAftermarket", "Aftermarket",
-       "Exclude titles with \"(Aftermarket)\" in the name."},
+      {"checkBox%1ExcludeAftermarket", "Aftermarket", "Exclude titles with \"(Aftermarket)\" in the name."},
       {"checkBox%1ExcludePirate", "Pirate", "Exclude titles with \"(Pirate)\" in the name."},
       {"checkBox%1ExcludeUnlicensed", "Unlicensed", "Exclude titles with \"(Unl)\" in the name."},
       {"checkBox%1ExcludeVideo", "Video",
@@ -955,8 +843,7 @@ void SettingsPagesTest::texts_and_tooltips() {
        "This option forces strict adherence to region priority regardless of language support and\n"
        "superset status. You might get titles with languages you don't understand, or that have\n"
        "less content."},
-      {"checkBox%1OptionsModernPlatforms",
-       "Prefer titles ripped from modern rereleases over original system releases",
+      {"checkBox%1OptionsModernPlatforms", "Prefer titles ripped from modern rereleases over original system releases",
        "For the sake of emulator compatibility, Pellix prefers versions of\n"
        "games released on the original system instead of those ripped from\n"
        "rereleases on platforms like Virtual Console and Steam. This option\n"
@@ -994,8 +881,7 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"checkBox%1OptionsRemovesDat", "Also output DAT files of all the removed titles",
        "In addition to the output DAT file, create another\n"
        "DAT file containing the titles Pellix removed."},
-      {"checkBox%1OptionsKeepRemove",
-       "Also output reports of what titles have been kept and removed",
+      {"checkBox%1OptionsKeepRemove", "Also output reports of what titles have been kept and removed",
        "In addition to the output DAT file, produce a TXT file\n"
        "that lists what titles have been kept, and what\n"
        "titles have been removed."},
@@ -1003,8 +889,7 @@ void SettingsPagesTest::texts_and_tooltips() {
        "In addition to the output DAT file, produce a TXT file that lists only\n"
        "the name of each title in the output DAT file, and optionally add a prefix\n"
        "and suffix to each name."},
-      {"checkBox%1OptionsMIA",
-       "Add MIA attributes to DAT files (DatVault users should leave this disabled)",
+      {"checkBox%1OptionsMIA", "Add MIA attributes to DAT files (DatVault users should leave this disabled)",
        "For files that no one has (missing in action), add mia=\"yes\" to rom/file tags."},
       {"checkBox%1OptionsRetroAchievements",
        "Add RetroAchievements attributes to DAT files (Requires CHD or RVZ DAT files for Redump)",
@@ -1033,14 +918,13 @@ void SettingsPagesTest::texts_and_tooltips() {
       {"checkBox%1OptionsDisableMultiCPU", "Disable multiprocessor usage",
        "Forces Pellix to use only a single CPU\n"
        "core, at the cost of performance."},
-      {"checkBox%1OptionsTrace",
-       "Trace a title through Pellix's process (no DAT files are created)",
+      {"checkBox%1OptionsTrace", "Trace a title through Pellix's process (no DAT files are created)",
        "Follows a title through Pellix's selection process for debugging."},
   };
-  for (const char* name : {"checkBoxSystemOverridePaths", "checkBoxSystemOverrideRegions",
-                           "checkBoxSystemOverrideLanguages", "checkBoxSystemOverrideVideo",
-                           "checkBoxSystemOverrideExclusions", "checkBoxSystemOverrideLocalization",
-                           "checkBoxSystemOverridePostFilter", "checkBoxSystemOverrideOptions"}) {
+  for (const char* name :
+       {"checkBoxSystemOverridePaths", "checkBoxSystemOverrideRegions", "checkBoxSystemOverrideLanguages",
+        "checkBoxSystemOverrideVideo", "checkBoxSystemOverrideExclusions", "checkBoxSystemOverrideLocalization",
+        "checkBoxSystemOverridePostFilter", "checkBoxSystemOverrideOptions"}) {
     cases.push_back({name, "Override global settings", nullptr, SYSTEM});
   }
 
@@ -1053,13 +937,11 @@ void SettingsPagesTest::texts_and_tooltips() {
       const QObject* object = find(form->window.get(), name);
       QVERIFY2(object != nullptr, qPrintable(name));
       const QString text = QString::fromUtf8(c.text);
-      const QString expected_text =
-          text.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + text;
+      const QString expected_text = text.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + text;
       QVERIFY2(text_of(object) == expected_text,
                qPrintable(QStringLiteral("%1: got \"%2\"").arg(name, text_of(object))));
       const QString tooltip = QString::fromUtf8(c.tooltip != nullptr ? c.tooltip : "");
-      const QString expected_tooltip =
-          tooltip.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + tooltip;
+      const QString expected_tooltip = tooltip.isEmpty() ? QString() : QStringLiteral("[MainWindow]") + tooltip;
       QVERIFY2(tooltip_of(object) == expected_tooltip,
                qPrintable(QStringLiteral("%1 tooltip: got \"%2\"").arg(name, tooltip_of(object))));
       // Tooltips are plain text, never wrapped, and no line of them is longer than 90.
@@ -1071,13 +953,11 @@ void SettingsPagesTest::texts_and_tooltips() {
   }
   // Every label, check box and push button of the pages is in the table, but the help labels.
   for (const char* help : HELP_LABELS) {
-    for (const bool system_scope : SCOPES)
-      covered.insert(scoped(QString::fromLatin1(help), system_scope));
+    for (const bool system_scope : SCOPES) covered.insert(scoped(QString::fromLatin1(help), system_scope));
   }
   for (const bool system_scope : SCOPES) {
     for (const QWidget* widget : scope_tabs(form->ui, system_scope)->findChildren<QWidget*>()) {
-      if (qobject_cast<const QLabel*>(widget) == nullptr &&
-          qobject_cast<const QAbstractButton*>(widget) == nullptr)
+      if (qobject_cast<const QLabel*>(widget) == nullptr && qobject_cast<const QAbstractButton*>(widget) == nullptr)
         continue;
       if (!named_by_form(widget)) continue;
       QVERIFY2(covered.contains(widget->objectName()), qPrintable(widget->objectName()));
@@ -1100,16 +980,14 @@ void SettingsPagesTest::rich_text_help_labels() {
   };
   const std::vector<Case> cases = {
       {"label%1LocalizeNames",
-       QStringLiteral(
-           "Use local names if they are available in metadata files or clone lists. "
-           "For example, シャイニング·フォースⅡ 『古の封印』 instead of Shining Force II "
-           "- Inishie no Fuuin. See the documentation for more information.\n"
-           "Add the languages you want local names for to the following list. Some "
-           "titles are multi-region, and have multiple local names — if English is "
-           "your preferred language, make sure to put it at the top of the order."),
+       QStringLiteral("Use local names if they are available in metadata files or clone lists. "
+                      "For example, シャイニング·フォースⅡ 『古の封印』 instead of Shining Force II "
+                      "- Inishie no Fuuin. See the documentation for more information.\n"
+                      "Add the languages you want local names for to the following list. Some "
+                      "titles are multi-region, and have multiple local names — if English is "
+                      "your preferred language, make sure to put it at the top of the order."),
        DOCUMENTATION_LOCAL_NAMES_URL,
-       {QStringLiteral("シャイニング·フォースⅡ 『古の封印』"),
-        QStringLiteral("Shining Force II - Inishie no Fuuin")}},
+       {QStringLiteral("シャイニング·フォースⅡ 『古の封印』"), QStringLiteral("Shining Force II - Inishie no Fuuin")}},
       {"label%1Override",
        QStringLiteral("Override Pellix and force exclude or include specific titles by adding "
                       "your own text to match against. Each match must be on its own line, and "
@@ -1135,16 +1013,14 @@ void SettingsPagesTest::rich_text_help_labels() {
       QCOMPARE(label->textFormat(), Qt::RichText);
       QVERIFY(label->wordWrap());
       QVERIFY(label->openExternalLinks());
-      QCOMPARE(label->textInteractionFlags(),
-               Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse);
+      QCOMPARE(label->textInteractionFlags(), Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse);
       QCOMPARE(label->alignment() & (Qt::AlignLeft | Qt::AlignTop), Qt::AlignLeft | Qt::AlignTop);
 
       const QString html = label->text();
       // The window recolours links on a dark desktop by this exact text.
       QCOMPARE(html.count(QStringLiteral("color:#0000ff")), 1);
-      QVERIFY2(
-          html.contains(QStringLiteral("<span style=\"%1\">documentation</span>").arg(link_style)),
-          qPrintable(name));
+      QVERIFY2(html.contains(QStringLiteral("<span style=\"%1\">documentation</span>").arg(link_style)),
+               qPrintable(name));
       QTextDocument document;
       document.setHtml(html);
       QCOMPARE(document.toPlainText(), c.visible);
@@ -1154,8 +1030,7 @@ void SettingsPagesTest::rich_text_help_labels() {
       for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
           const QTextCharFormat format = fragment.fragment().charFormat();
-          if (format.isAnchor())
-            anchors.append(format.anchorHref() + " " + fragment.fragment().text());
+          if (format.isAnchor()) anchors.append(format.anchorHref() + " " + fragment.fragment().text());
           if (format.fontItalic()) italics.append(fragment.fragment().text());
         }
       }
@@ -1164,10 +1039,8 @@ void SettingsPagesTest::rich_text_help_labels() {
     }
   }
   // Both documentation pages lie under the documentation address.
-  QVERIFY(QString::fromStdString(DOCUMENTATION_LOCAL_NAMES_URL)
-              .startsWith(QString::fromStdString(DOCUMENTATION_URL)));
-  QVERIFY(QString::fromStdString(DOCUMENTATION_OVERRIDES_URL)
-              .startsWith(QString::fromStdString(DOCUMENTATION_URL)));
+  QVERIFY(QString::fromStdString(DOCUMENTATION_LOCAL_NAMES_URL).startsWith(QString::fromStdString(DOCUMENTATION_URL)));
+  QVERIFY(QString::fromStdString(DOCUMENTATION_OVERRIDES_URL).startsWith(QString::fromStdString(DOCUMENTATION_URL)));
   QVERIFY(DOCUMENTATION_LOCAL_NAMES_URL != DOCUMENTATION_OVERRIDES_URL);
 }
 
@@ -1176,12 +1049,11 @@ void SettingsPagesTest::compilations_mode_items() {
   QCoreApplication::installTranslator(&marker);
   const auto form = build_form();
   QCoreApplication::removeTranslator(&marker);
-  const QStringList items = {"Default", "Prefer individual titles",
-                             "Keep individual titles and compilations",
+  const QStringList items = {"Default", "Prefer individual titles", "Keep individual titles and compilations",
                              "Optimize for least possible title duplication"};
   for (const bool system_scope : SCOPES) {
-    const auto* combo = find<CustomComboBox>(
-        form->window.get(), scoped("comboBox%1ChooseCompilationsMode", system_scope));
+    const auto* combo =
+        find<CustomComboBox>(form->window.get(), scoped("comboBox%1ChooseCompilationsMode", system_scope));
     QVERIFY(combo != nullptr);
     QCOMPARE(combo->count(), 4);
     for (int i = 0; i < 4; ++i) QCOMPARE(combo->itemText(i), "[MainWindow]" + items[i]);
@@ -1256,15 +1128,13 @@ void SettingsPagesTest::page_skeletons() {
       const QString what = scope + c.word;
       auto* page = find<QWidget>(window, "tab" + scope + c.word);
       auto* scroll_area = find<QScrollArea>(window, "scrollArea" + scope + c.word);
-      auto* scroll_contents =
-          find<QWidget>(window, "scrollAreaWidgetContents" + scope + c.inner_word);
+      auto* scroll_contents = find<QWidget>(window, "scrollAreaWidgetContents" + scope + c.inner_word);
       auto* contents = find<QFrame>(window, "tabContents" + scope + c.inner_word);
       auto* override_frame = find<QFrame>(window, "frameOverride" + scope + c.inner_word);
       auto* heading = find<QLabel>(window, QString::fromLatin1(c.heading[system_scope]));
       auto* line = find<QFrame>(window, QString::fromLatin1(c.line[system_scope]));
-      QVERIFY2(
-          page && scroll_area && scroll_contents && contents && override_frame && heading && line,
-          qPrintable(what));
+      QVERIFY2(page && scroll_area && scroll_contents && contents && override_frame && heading && line,
+               qPrintable(what));
 
       QVERIFY(qobject_cast<QGridLayout*>(page->layout()) != nullptr);
       QCOMPARE(scroll_area->parentWidget(), page);
@@ -1285,8 +1155,7 @@ void SettingsPagesTest::page_skeletons() {
       if (QLatin1String(c.word) != QLatin1String("Options")) {
         QVERIFY2(describe(contents).startsWith("(" + header + "), " + line->objectName()),
                  qPrintable(describe(contents)));
-        const auto* header_layout =
-            qobject_cast<QHBoxLayout*>(contents->layout()->itemAt(0)->layout());
+        const auto* header_layout = qobject_cast<QHBoxLayout*>(contents->layout()->itemAt(0)->layout());
         QCOMPARE(header_layout->stretch(0), 1);
         QCOMPARE(header_layout->stretch(1), 0);
       }
@@ -1324,12 +1193,10 @@ void SettingsPagesTest::options_header_stays_outside_the_scroll_area() {
   const Ui_MainWindow& ui = form->ui;
   for (const bool system_scope : SCOPES) {
     QWidget* page = system_scope ? ui.tabSystemOptions : ui.tabGlobalOptions;
-    QScrollArea* scroll_area =
-        system_scope ? ui.scrollAreaSystemOptions : ui.scrollAreaGlobalOptions;
+    QScrollArea* scroll_area = system_scope ? ui.scrollAreaSystemOptions : ui.scrollAreaGlobalOptions;
     QLabel* heading = system_scope ? ui.labelSystemOptions : ui.labelGlobalOptions;
     QFrame* line = system_scope ? ui.lineSystemOptions : ui.lineGlobalOptions;
-    QFrame* override_frame =
-        system_scope ? ui.frameOverrideSystemOptions : ui.frameOverrideGlobalOptions;
+    QFrame* override_frame = system_scope ? ui.frameOverrideSystemOptions : ui.frameOverrideGlobalOptions;
     auto* grid = qobject_cast<QGridLayout*>(page->layout());
     QVERIFY(grid != nullptr);
     const auto row_of = [grid](QLayoutItem* item) {
@@ -1342,16 +1209,15 @@ void SettingsPagesTest::options_header_stays_outside_the_scroll_area() {
       if (grid->itemAt(i)->layout() != nullptr) header = grid->itemAt(i);
     }
     QVERIFY(header != nullptr);
-    QCOMPARE(describe(header->layout()),
-             heading->objectName() + ", " + override_frame->objectName());
+    QCOMPARE(describe(header->layout()), heading->objectName() + ", " + override_frame->objectName());
     QCOMPARE(row_of(header), 1);
     int row = -1, column = -1, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(line), &row, &column, &rows, &columns);
     QCOMPARE(row, 2);
     grid->getItemPosition(grid->indexOf(scroll_area), &row, &column, &rows, &columns);
     QCOMPARE(row, 3);
-    for (QWidget* widget : {static_cast<QWidget*>(heading), static_cast<QWidget*>(line),
-                            static_cast<QWidget*>(override_frame)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(heading), static_cast<QWidget*>(line), static_cast<QWidget*>(override_frame)}) {
       QVERIFY2(!scroll_area->isAncestorOf(widget), qPrintable(widget->objectName()));
     }
   }
@@ -1390,8 +1256,7 @@ void SettingsPagesTest::paths_pages() {
     QCOMPARE(layout->stretch(last), 1);
     for (int i = 0; i < last; ++i) QCOMPARE(layout->stretch(i), 0);
     QCOMPARE(layout->itemAt(last)->layout()->spacing(), 10);
-    const auto* first_row =
-        qobject_cast<QHBoxLayout*>(layout->itemAt(last)->layout()->itemAt(0)->layout());
+    const auto* first_row = qobject_cast<QHBoxLayout*>(layout->itemAt(last)->layout()->itemAt(0)->layout());
     QCOMPARE(first_row->spacing(), 6);
     QCOMPARE(first_row->contentsMargins().left(), 0);
   }
@@ -1419,8 +1284,7 @@ void SettingsPagesTest::paths_pages() {
   };
   for (const ButtonCase& c : buttons) {
     const char* name = qPrintable(c.button->objectName());
-    QVERIFY2(c.button->minimumSize() == QSize(44, 48) && c.button->maximumSize() == QSize(44, 48),
-             name);
+    QVERIFY2(c.button->minimumSize() == QSize(44, 48) && c.button->maximumSize() == QSize(44, 48), name);
     QVERIFY2(c.button->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed &&
                  c.button->sizePolicy().verticalPolicy() == QSizePolicy::Fixed,
              name);
@@ -1441,25 +1305,19 @@ void SettingsPagesTest::paths_pages() {
   };
   for (const auto& [caption, path] : rows) {
     const char* name = qPrintable(path->objectName());
-    QVERIFY2(caption->minimumWidth() == 400 && caption->font().pointSize() == 8 &&
-                 !caption->font().bold(),
-             name);
+    QVERIFY2(caption->minimumWidth() == 400 && caption->font().pointSize() == 8 && !caption->font().bold(), name);
     QVERIFY2(path->minimumWidth() == 400 && path->font().pointSize() == 8, name);
     QVERIFY2(path->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding &&
                  path->sizePolicy().verticalPolicy() == QSizePolicy::Preferred,
              name);
-    const QFrame* contents = path->objectName().contains(QLatin1String("Global"))
-                                 ? ui.tabContentsGlobalPaths
-                                 : ui.tabContentsSystemPaths;
+    const QFrame* contents =
+        path->objectName().contains(QLatin1String("Global")) ? ui.tabContentsGlobalPaths : ui.tabContentsSystemPaths;
     QVERIFY2(path->parentWidget() == contents, name);
     const QPalette palette = path->palette();
-    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == QColor(0x77, 0x77, 0x77),
-             name);
-    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77),
-             name);
+    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
+    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
     // Disabled, the grey goes fainter, so that a path switched off reads as off.
-    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == disabled_secondary_text_colour(palette),
-             name);
+    QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == disabled_secondary_text_colour(palette), name);
     QVERIFY2(palette.color(QPalette::Active, QPalette::Text) == QColor(0, 0, 0), name);
     QVERIFY2(palette.color(QPalette::Disabled, QPalette::Text) == disabled_secondary_text_colour(palette), name);
   }
@@ -1498,22 +1356,18 @@ void SettingsPagesTest::selection_areas() {
   };
   const std::vector<Area> areas = {
       {"frame%1Regions",
-       {{"frame%1AvailableRegions", "label%1AvailableRegions", "listWidget%1AvailableRegions",
-         "CustomList"},
-        {"frame%1SelectedRegions", "label%1SelectedRegions", "listWidget%1SelectedRegions",
-         "CustomListSelfDrag"}},
+       {{"frame%1AvailableRegions", "label%1AvailableRegions", "listWidget%1AvailableRegions", "CustomList"},
+        {"frame%1SelectedRegions", "label%1SelectedRegions", "listWidget%1SelectedRegions", "CustomListSelfDrag"}},
        {{"frame%1RegionLeftRight", prefixed("button%1Region", move), false},
         {"frame%1RegionUpDown", prefixed("button%1Region", order), false}}},
       {"frame%1Languages",
-       {{"frame%1AvailableLanguages", "label%1AvailableLanguages", "listWidget%1AvailableLanguages",
-         "CustomList"},
+       {{"frame%1AvailableLanguages", "label%1AvailableLanguages", "listWidget%1AvailableLanguages", "CustomList"},
         {"frame%1SelectedLanguages", "label%1SelectedLanguages", "listWidget%1SelectedLanguages",
          "CustomListSelfDrag"}},
        {{"frame%1LanguageLeftRight", prefixed("button%1Language", move), true},
         {"frame%1LanguageUpDown", prefixed("button%1Language", order), true}}},
       {"frame%1Video",
-       {{"frame%1VideoOrder", "label%1VideoStandardsOrder", "listWidget%1VideoStandards",
-         "CustomListSelfDrag"}},
+       {{"frame%1VideoOrder", "label%1VideoStandardsOrder", "listWidget%1VideoStandards", "CustomListSelfDrag"}},
        {{"frame%1VideoStandardUpDown", prefixed("button%1VideoStandard", order), true}}},
       {"frame%1Localization",
        {{"frame%1AvailableLocalization", "label%1LocalizationAvailableLanguages",
@@ -1524,12 +1378,9 @@ void SettingsPagesTest::selection_areas() {
         {"frame%1LocalizationUpDown", prefixed("button%1Localization", order), false}}},
   };
   const QMap<QString, QString> icons = {
-      {"AllRight", ":/arrows/images/icons8-end-100.png"},
-      {"Right", ":/arrows/images/icons8-sort-right-100.png"},
-      {"Left", ":/arrows/images/icons8-sort-left-100.png"},
-      {"AllLeft", ":/arrows/images/icons8-skip-to-start-100.png"},
-      {"Up", ":/arrows/images/icons8-sort-up-100.png"},
-      {"Down", ":/arrows/images/icons8-sort-down-100.png"},
+      {"AllRight", ":/arrows/images/icons8-end-100.png"},   {"Right", ":/arrows/images/icons8-sort-right-100.png"},
+      {"Left", ":/arrows/images/icons8-sort-left-100.png"}, {"AllLeft", ":/arrows/images/icons8-skip-to-start-100.png"},
+      {"Up", ":/arrows/images/icons8-sort-up-100.png"},     {"Down", ":/arrows/images/icons8-sort-down-100.png"},
   };
   for (const bool system_scope : SCOPES) {
     for (const Area& area : areas) {
@@ -1551,8 +1402,7 @@ void SettingsPagesTest::selection_areas() {
 
       for (const Pane& pane : area.panes) {
         const auto* pane_frame = find<QFrame>(window, scoped(pane.frame, system_scope));
-        QCOMPARE(describe(pane_frame),
-                 scoped(pane.caption, system_scope) + ", " + scoped(pane.list, system_scope));
+        QCOMPARE(describe(pane_frame), scoped(pane.caption, system_scope) + ", " + scoped(pane.list, system_scope));
         QCOMPARE(pane_frame->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(pane_frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(pane_frame->frameShape(), QFrame::NoFrame);
@@ -1572,11 +1422,9 @@ void SettingsPagesTest::selection_areas() {
         QVERIFY2(list->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed &&
                      list->sizePolicy().verticalPolicy() == QSizePolicy::Expanding,
                  qPrintable(name));
-        QVERIFY2(list->minimumWidth() == 220 && list->frameShape() == QFrame::Box,
-                 qPrintable(name));
+        QVERIFY2(list->minimumWidth() == 220 && list->frameShape() == QFrame::Box, qPrintable(name));
         QVERIFY2(list->tabKeyNavigation() && list->showDropIndicator(), qPrintable(name));
-        QVERIFY2(list->dragDropMode() == QAbstractItemView::DragDrop &&
-                     list->defaultDropAction() == Qt::MoveAction,
+        QVERIFY2(list->dragDropMode() == QAbstractItemView::DragDrop && list->defaultDropAction() == Qt::MoveAction,
                  qPrintable(name));
         QVERIFY2(!list->alternatingRowColors(), qPrintable(name));
         QVERIFY2(list->selectionMode() == QAbstractItemView::ExtendedSelection, qPrintable(name));
@@ -1595,22 +1443,17 @@ void SettingsPagesTest::selection_areas() {
         QCOMPARE(column_frame->lineWidth(), 0);
         for (const QString& pattern : column.buttons) {
           const auto* button = find<QPushButton>(window, scoped(pattern, system_scope));
-          const QString word = pattern.section(
-              QRegularExpression(QStringLiteral("(Region|Language|Localization|VideoStandard)")),
-              1);
+          const QString word =
+              pattern.section(QRegularExpression(QStringLiteral("(Region|Language|Localization|VideoStandard)")), 1);
           const char* name = qPrintable(button->objectName());
-          QVERIFY2(button->minimumSize() == QSize(40, 41) && button->maximumSize() == QSize(40, 41),
-                   name);
-          QVERIFY2(button->font().families().contains(QStringLiteral("Arial")) &&
-                       button->font().pointSize() == 10 && button->font().bold(),
+          QVERIFY2(button->minimumSize() == QSize(40, 41) && button->maximumSize() == QSize(40, 41), name);
+          QVERIFY2(button->font().families().contains(QStringLiteral("Arial")) && button->font().pointSize() == 10 &&
+                       button->font().bold(),
                    name);
           QVERIFY2(button->text().isEmpty(), name);
           const bool small_icon = word == "AllRight" || word == "Right" || word == "AllLeft";
-          const int style_size =
-              button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
-          QVERIFY2(
-              button->iconSize() == (small_icon ? QSize(16, 16) : QSize(style_size, style_size)),
-              name);
+          const int style_size = button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
+          QVERIFY2(button->iconSize() == (small_icon ? QSize(16, 16) : QSize(style_size, style_size)), name);
           const QImage expected = QIcon(icons.value(word)).pixmap(16, 16).toImage();
           QVERIFY2(button->icon().pixmap(16, 16).toImage() == expected, name);
         }
@@ -1618,13 +1461,11 @@ void SettingsPagesTest::selection_areas() {
     }
     // The Regions page ends with the default-order button below a 6-pixel gap.
     const auto* regions = find<QFrame>(window, scoped("tabContents%1Regions", system_scope));
-    QVERIFY(describe(regions).endsWith(
-        scoped("frame%1Regions, (20x6, button%1DefaultRegionOrder)", system_scope)));
+    QVERIFY(describe(regions).endsWith(scoped("frame%1Regions, (20x6, button%1DefaultRegionOrder)", system_scope)));
     auto* regions_layout = qobject_cast<QVBoxLayout*>(regions->layout());
     QCOMPARE(regions_layout->stretch(regions_layout->count() - 1), 1);
     QCOMPARE(regions_layout->itemAt(regions_layout->count() - 1)->layout()->spacing(), 10);
-    const auto* default_order =
-        find<QPushButton>(window, scoped("button%1DefaultRegionOrder", system_scope));
+    const auto* default_order = find<QPushButton>(window, scoped("button%1DefaultRegionOrder", system_scope));
     QCOMPARE(default_order->minimumSize(), QSize(286, 41));
     QCOMPARE(default_order->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     // The Languages and Video pages hold their area alone, without stretch factors.
@@ -1647,12 +1488,10 @@ void SettingsPagesTest::bottom_buffers_follow_the_platform() {
     Ui_MainWindow& ui = form->ui;
     custom_widgets(form->window.get(), ui, platform);
     const QSize expected = platform == GuiPlatform::MACOS ? QSize(20, 59) : QSize(20, 53);
-    for (QSpacerItem* buffer : {ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer,
-                                ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
-                                ui.verticalSpacerGlobalVideoUpDownBottomBuffer,
-                                ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
-                                ui.verticalSpacerSystemLanguageUpDownBottomBuffer,
-                                ui.verticalSpacerSystemVideoUpDownBottomBuffer}) {
+    for (QSpacerItem* buffer :
+         {ui.verticalSpacerGlobalLanguageLeftRightBottomBuffer, ui.verticalSpacerGlobalLanguageUpDownBottomBuffer,
+          ui.verticalSpacerGlobalVideoUpDownBottomBuffer, ui.verticalSpacerSystemLanguageLeftRightBottomBuffer,
+          ui.verticalSpacerSystemLanguageUpDownBottomBuffer, ui.verticalSpacerSystemVideoUpDownBottomBuffer}) {
       QVERIFY(buffer != nullptr);
       QCOMPARE(buffer->sizeHint(), expected);
     }
@@ -1674,13 +1513,12 @@ void SettingsPagesTest::exclusions_pages() {
   for (const bool system_scope : SCOPES) {
     const auto* contents = find<QFrame>(window, scoped("tabContents%1Exclusions", system_scope));
     QString left;
-    for (const char* word : {"AddOns", "Applications", "Audio", "BadDumps", "BIOS", "BonusDiscs",
-                             "Coverdiscs", "Demos", "Educational", "Games"}) {
+    for (const char* word : {"AddOns", "Applications", "Audio", "BadDumps", "BIOS", "BonusDiscs", "Coverdiscs", "Demos",
+                             "Educational", "Games"}) {
       left += QStringLiteral("checkBox%1Exclude") + word + ", ";
     }
     QString middle;
-    for (const char* word :
-         {"Manuals", "MIA", "Multimedia", "Preproduction", "Promotional", "UnlicensedAll"}) {
+    for (const char* word : {"Manuals", "MIA", "Multimedia", "Preproduction", "Promotional", "UnlicensedAll"}) {
       middle += QStringLiteral("checkBox%1Exclude") + word + ", ";
     }
     const QString expected = QStringLiteral(
@@ -1699,22 +1537,18 @@ void SettingsPagesTest::exclusions_pages() {
     QCOMPARE(right->stretch(0), 0);
     QCOMPARE(right->stretch(1), 4);
 
-    const auto* sub_options =
-        find<QFrame>(window, scoped("frameUnlicensedSubOptions%1Exclusions", system_scope));
-    QCOMPARE(describe(sub_options),
-             scoped("8x20, (checkBox%1ExcludeAftermarket, checkBox%1ExcludePirate, "
-                    "checkBox%1ExcludeUnlicensed)",
-                    system_scope));
+    const auto* sub_options = find<QFrame>(window, scoped("frameUnlicensedSubOptions%1Exclusions", system_scope));
+    QCOMPARE(describe(sub_options), scoped("8x20, (checkBox%1ExcludeAftermarket, checkBox%1ExcludePirate, "
+                                           "checkBox%1ExcludeUnlicensed)",
+                                           system_scope));
     QCOMPARE(sub_options->minimumHeight(), 40);
     QCOMPARE(sub_options->frameShape(), QFrame::NoFrame);
     QCOMPARE(sub_options->lineWidth(), 0);
     QCOMPARE(sub_options->layout()->contentsMargins(), QMargins());
     QCOMPARE(sub_options->layout()->itemAt(1)->layout()->spacing(), 8);
 
-    const auto* select =
-        find<QFrame>(window, scoped("frame%1ExclusionsSelectDeselect", system_scope));
-    QCOMPARE(describe(select),
-             scoped("button%1SelectAllExclude, button%1DeselectAllExclude", system_scope));
+    const auto* select = find<QFrame>(window, scoped("frame%1ExclusionsSelectDeselect", system_scope));
+    QCOMPARE(describe(select), scoped("button%1SelectAllExclude, button%1DeselectAllExclude", system_scope));
     QCOMPARE(select->minimumHeight(), 20);
     QCOMPARE(select->frameShape(), QFrame::NoFrame);
     QCOMPARE(select->lineWidth(), 0);
@@ -1757,19 +1591,16 @@ void SettingsPagesTest::override_and_filter_pages() {
       const char* caption;
       const char* edit;
     };
-    for (const Pane& pane :
-         {Pane{"frame%1OverridesInclude", "label%1OverrideInclude", "textEdit%1Include"},
-          Pane{"frame%1OverridesExclude", "label%1OverrideExclude", "textEdit%1Exclude"},
-          Pane{"frame%1FilterContents", "label%1FilterInclude", "textEdit%1FilterInclude"}}) {
+    for (const Pane& pane : {Pane{"frame%1OverridesInclude", "label%1OverrideInclude", "textEdit%1Include"},
+                             Pane{"frame%1OverridesExclude", "label%1OverrideExclude", "textEdit%1Exclude"},
+                             Pane{"frame%1FilterContents", "label%1FilterInclude", "textEdit%1FilterInclude"}}) {
       const auto* frame = find<QFrame>(window, scoped(pane.frame, system_scope));
-      QCOMPARE(describe(frame),
-               scoped(pane.caption, system_scope) + ", " + scoped(pane.edit, system_scope));
+      QCOMPARE(describe(frame), scoped(pane.caption, system_scope) + ", " + scoped(pane.edit, system_scope));
       QCOMPARE(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
       QCOMPARE(frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
       QCOMPARE(frame->lineWidth(), 0);
       QCOMPARE(frame->layout()->spacing(), 10);
-      QCOMPARE(find<QLabel>(window, scoped(pane.caption, system_scope))->textInteractionFlags(),
-               Qt::NoTextInteraction);
+      QCOMPARE(find<QLabel>(window, scoped(pane.caption, system_scope))->textInteractionFlags(), Qt::NoTextInteraction);
       const auto* edit = find<CustomTextEdit>(window, scoped(pane.edit, system_scope));
       QVERIFY(edit != nullptr);
       QCOMPARE(edit->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -1803,15 +1634,14 @@ void SettingsPagesTest::options_pages() {
         "frame%1OptionsTrace, ~20x40";
     QCOMPARE(describe(contents), scoped(expected, system_scope));
 
-    for (const char* name : {"label%1OptionsTitle", "label%1OptionsOutput", "label%1OptionsOnline",
-                             "label%1OptionsDebug"}) {
+    for (const char* name :
+         {"label%1OptionsTitle", "label%1OptionsOutput", "label%1OptionsOnline", "label%1OptionsDebug"}) {
       const auto* label = find<QLabel>(window, scoped(name, system_scope));
       QVERIFY(label->font().bold());
       QCOMPARE(label->minimumHeight(), 20);
       QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
     }
-    QVERIFY(
-        find<QLabel>(window, scoped("label%1ChooseCompilationsMode", system_scope))->font().bold());
+    QVERIFY(find<QLabel>(window, scoped("label%1ChooseCompilationsMode", system_scope))->font().bold());
     for (const char* name : {"label%1CompilationsExplanation", "label%1OnlineExplanation"}) {
       const auto* label = find<QLabel>(window, scoped(name, system_scope));
       QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -1819,24 +1649,21 @@ void SettingsPagesTest::options_pages() {
       QVERIFY(!label->font().bold());
     }
 
-    const auto* combo =
-        find<CustomComboBox>(window, scoped("comboBox%1ChooseCompilationsMode", system_scope));
+    const auto* combo = find<CustomComboBox>(window, scoped("comboBox%1ChooseCompilationsMode", system_scope));
     QCOMPARE(combo->minimumSize(), QSize(256, 24));
     QCOMPARE(combo->maximumSize(), QSize(256, 24));
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(combo->focusPolicy(), Qt::WheelFocus);
 
     // The four boxes with long labels shrink no further than their text.
-    for (const char* name :
-         {"checkBox%1OptionsModernPlatforms", "checkBox%1OptionsDisableOverrides",
-          "checkBox%1OptionsMIA", "checkBox%1OptionsRetroAchievements"}) {
+    for (const char* name : {"checkBox%1OptionsModernPlatforms", "checkBox%1OptionsDisableOverrides",
+                             "checkBox%1OptionsMIA", "checkBox%1OptionsRetroAchievements"}) {
       const auto* box = find<QCheckBox>(window, scoped(name, system_scope));
       QCOMPARE(box->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
       QCOMPARE(box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     }
     const QSizePolicy box_default = QCheckBox().sizePolicy();
-    QCOMPARE(find<QCheckBox>(window, scoped("checkBox%1OptionsPreferRegions", system_scope))
-                 ->sizePolicy(),
+    QCOMPARE(find<QCheckBox>(window, scoped("checkBox%1OptionsPreferRegions", system_scope))->sizePolicy(),
              box_default);
 
     struct Placed {
@@ -1848,27 +1675,26 @@ void SettingsPagesTest::options_pages() {
       int minimum_height;
       std::vector<Placed> children;
     };
-    for (const FieldFrame& c : {FieldFrame{"frame%1Options1G1RPrefix",
-                                           109,
-                                           {{"label%1Options1G1RPrefix", {22, 5, 521, 20}},
-                                            {"lineEdit%1Options1G1RPrefix", {20, 30, 521, 24}},
-                                            {"label%1Options1G1RSuffix", {19, 58, 521, 20}},
-                                            {"lineEdit%1Options1G1RSuffix", {20, 83, 521, 24}}}},
-                                FieldFrame{"frame%1OptionsTrace",
-                                           55,
-                                           {{"label%1OptionsTrace", {22, 5, 521, 20}},
-                                            {"lineEdit%1OptionsTrace", {20, 30, 521, 24}}}}}) {
+    for (const FieldFrame& c :
+         {FieldFrame{"frame%1Options1G1RPrefix",
+                     109,
+                     {{"label%1Options1G1RPrefix", {22, 5, 521, 20}},
+                      {"lineEdit%1Options1G1RPrefix", {20, 30, 521, 24}},
+                      {"label%1Options1G1RSuffix", {19, 58, 521, 20}},
+                      {"lineEdit%1Options1G1RSuffix", {20, 83, 521, 24}}}},
+          FieldFrame{"frame%1OptionsTrace",
+                     55,
+                     {{"label%1OptionsTrace", {22, 5, 521, 20}}, {"lineEdit%1OptionsTrace", {20, 30, 521, 24}}}}}) {
       const auto* frame = find<QFrame>(window, scoped(c.frame, system_scope));
       QCOMPARE(frame->minimumHeight(), c.minimum_height);
       QCOMPARE(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
       QCOMPARE(frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
       QVERIFY(frame->layout() == nullptr);
       const QPalette palette = frame->palette();
-      for (const QPalette::ColorGroup group :
-           {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         for (const QPalette::ColorRole role :
-             {QPalette::Window, QPalette::Button, QPalette::AlternateBase, QPalette::Light,
-              QPalette::Midlight, QPalette::Dark, QPalette::Mid, QPalette::Shadow}) {
+             {QPalette::Window, QPalette::Button, QPalette::AlternateBase, QPalette::Light, QPalette::Midlight,
+              QPalette::Dark, QPalette::Mid, QPalette::Shadow}) {
           QCOMPARE(palette.color(group, role).alpha(), 0);
         }
       }
@@ -1916,8 +1742,7 @@ void SettingsPagesTest::every_widget_is_placed() {
                         (page == 7 ? QStringLiteral("Filter") : QLatin1String(PAGE_WORDS[page])))
           continue;
         const QString parent = widget->parentWidget()->objectName();
-        if (parent.contains(QLatin1String("Options1G1RPrefix")) ||
-            parent.contains(QLatin1String("OptionsTrace"))) {
+        if (parent.contains(QLatin1String("Options1G1RPrefix")) || parent.contains(QLatin1String("OptionsTrace"))) {
           QVERIFY2(widget->isVisibleTo(current), qPrintable(name));
           continue;
         }
@@ -1925,17 +1750,14 @@ void SettingsPagesTest::every_widget_is_placed() {
         QVERIFY2(widget->isVisibleTo(current), qPrintable(name));
       }
       if (!shots.isEmpty()) {
-        const QString file =
-            QDir(shots).filePath(QStringLiteral("%1-%2.png")
-                                     .arg(page + (system_scope ? 10 : 0), 2, 10, QLatin1Char('0'))
-                                     .arg(page_name));
+        const QString file = QDir(shots).filePath(
+            QStringLiteral("%1-%2.png").arg(page + (system_scope ? 10 : 0), 2, 10, QLatin1Char('0')).arg(page_name));
         QVERIFY(form->window->grab().save(file));
         // The options page also from the bottom of its scroll area.
         if (auto* scroll_area = current->findChild<QScrollArea*>();
             scroll_area != nullptr && scroll_area->verticalScrollBar()->maximum() > 0) {
           QScrollBar* bar = scroll_area->verticalScrollBar();
-          for (const auto& [position, suffix] :
-               {std::pair{2, "-middle.png"}, std::pair{1, "-end.png"}}) {
+          for (const auto& [position, suffix] : {std::pair{2, "-middle.png"}, std::pair{1, "-end.png"}}) {
             bar->setValue(bar->maximum() / position);
             QCoreApplication::processEvents();
             QVERIFY(form->window->grab().save(QString(file).replace(".png", suffix)));

@@ -35,7 +35,8 @@ struct TitleShape {
 };
 
 // Title groups from (key, titles) lists, every record built through the real constructor.
-TitleGroups make_groups(const Config& config, const std::vector<std::pair<std::string, std::vector<TitleShape>>>& groups) {
+TitleGroups make_groups(const Config& config,
+                        const std::vector<std::pair<std::string, std::vector<TitleShape>>>& groups) {
   TitleGroups made;
   for (const auto& [key, shapes] : groups) {
     TitleSet& set = made[key];
@@ -177,9 +178,9 @@ TEST(Choose1g1rOrchestrator, CandidatesFromSeveralSupersetGroupsResolveByPriorit
     // Without supersets among the winners, each group holds an unrelated superset so that it
     // still goes through superset selection.
     std::vector<TitleShape> alpha = {{"Alpha (Europe) (En,Fr)", false, "alpha"},
-                               {"Alpha Plus (USA)", c.supersets, "alpha", c.priority_a}};
+                                     {"Alpha Plus (USA)", c.supersets, "alpha", c.priority_a}};
     std::vector<TitleShape> beta = {{"Alpha (Europe) (En,Fr)", false, "beta"},
-                              {"Beta Plus (USA)", c.supersets, "beta", c.priority_b}};
+                                    {"Beta Plus (USA)", c.supersets, "beta", c.priority_b}};
     if (!c.supersets) {
       alpha.push_back({"Extra A (USA)", true, "extra a"});
       beta.push_back({"Extra B (USA)", true, "extra b"});
@@ -242,8 +243,12 @@ TEST(Choose1g1rOrchestrator, ClonesOfACloneOfASupersetGroupMoveToTheEndOfTheChai
         {"c", {{"C (Brazil)", true, "c", 1, "A (Brazil)"}}},
         {"a", {{"A (Brazil)", true, "a", 1, "B (Brazil)"}}},
         {"t", {{"T (Brazil)", false, "t", 1, "C (Brazil)"}}}},
-       {{"a/A (Brazil)", ""}, {"b/B (Brazil)", "A (Brazil)"}, {"c/C (Brazil)", "A (Brazil)"}, {"t/T (Brazil)", "A (Brazil)"}}},
-      {"a parent that is no clone stays", {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}}, {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}}},
+       {{"a/A (Brazil)", ""},
+        {"b/B (Brazil)", "A (Brazil)"},
+        {"c/C (Brazil)", "A (Brazil)"},
+        {"t/T (Brazil)", "A (Brazil)"}}},
+      {"a parent that is no clone stays",
+       {{"s", {{"S (Brazil)", true, "s", 1, "P (Brazil)"}}}, {"t", {{"T (Brazil)", false, "t", 1, "S (Brazil)"}}}},
        {{"t/T (Brazil)", "P (Brazil)"}, {"s/S (Brazil)", "P (Brazil)"}}},
   };
   const Config config = selection_test::make_config();
@@ -383,7 +388,8 @@ Strings structure_faults(const TitleGroups& groups) {
     for (const DatNodePtr& title : titles) {
       if (!title->cloneof.empty() && !names.contains(title->cloneof))
         faults.push_back(title->full_name + ": its parent " + title->cloneof + " is not a title");
-      if (clones.contains(title->cloneof)) faults.push_back(title->full_name + ": its parent " + title->cloneof + " is a clone");
+      if (clones.contains(title->cloneof))
+        faults.push_back(title->full_name + ": its parent " + title->cloneof + " is a clone");
       auto game = std::find_if(games.begin(), games.end(), [&](const std::vector<DatNodePtr>& members) {
         return TitleTools::check_title_equivalence(*members.front(), *title);
       });
@@ -403,7 +409,8 @@ Strings structure_faults(const TitleGroups& groups) {
       }
       for (const DatNodePtr& title : members)
         if (!title->cloneof.empty() && title->cloneof != parents.front())
-          faults.push_back(title->full_name + ": names " + title->cloneof + ", not its game's parent " + parents.front());
+          faults.push_back(title->full_name + ": names " + title->cloneof + ", not its game's parent " +
+                           parents.front());
     }
   }
   return faults;
@@ -442,7 +449,7 @@ TEST(Choose1g1rOrchestrator, RealDatsGiveEveryGameOneParentAndNoCloneOfAClone) {
   const std::string gba = "Nintendo - Game Boy Advance (Logiqx).dat";
   const std::string psx = "Sony - PlayStation (Logiqx).dat";
   const Case cases[] = {
-      {gba, false, ""},  {psx, false, ""},  {gba, true, "r"},  {psx, true, "o"},
+      {gba, false, ""},  {psx, false, ""},  {gba, true, "r"}, {psx, true, "o"},
       {gba, false, "c"}, {psx, false, "c"}, {gba, true, "c"}, {psx, true, "c"},
   };
   for (const Case& c : cases) {

@@ -156,9 +156,7 @@ TEST(ChooseCompilation, CasesByMode) {
        {"alpha: Alpha (Japan) -> Pack (USA)", "alpha: Alpha (USA) -> Pack (USA)", "beta: Beta (USA) -> Pack (USA)"}},
       {"o: the superset rule takes the compilation out, the individual titles win",
        "o",
-       {{"Alpha Plus (USA)", "alpha", {}, "", true},
-        {"Beta (USA)", "beta"},
-        {"Pack (USA)", "pack", {"Alpha", "Beta"}}},
+       {{"Alpha Plus (USA)", "alpha", {}, "", true}, {"Beta (USA)", "beta"}, {"Pack (USA)", "pack", {"Alpha", "Beta"}}},
        {"Alpha Plus (USA)", "Beta (USA)"},
        {"Pack (USA)"},
        {{"Pack (USA)", "Alpha Plus (USA)"}},
@@ -254,7 +252,8 @@ TEST(ChooseCompilation, LargeClusterInOptimiseModeStaysBoundedAndDeterministic) 
   const Config config = selection_test::make_config();
   std::vector<TitleShape> shapes;
   const int games = 24;
-  for (int g = 0; g < games; ++g) shapes.push_back({"Game " + std::to_string(g) + " (USA)", "game " + std::to_string(g)});
+  for (int g = 0; g < games; ++g)
+    shapes.push_back({"Game " + std::to_string(g) + " (USA)", "game " + std::to_string(g)});
   for (int c = 0; c < games; ++c) {
     Strings held;
     for (int k = 0; k < 3; ++k) held.push_back("Game " + std::to_string((c * 5 + k * 7) % games));
@@ -288,8 +287,8 @@ TEST(ChooseCompilation, TracePrintsTheStageAndTheAssignments) {
   Config config = selection_test::make_config();
   config.user_input.trace = "alpha";
   config.user_input.compilations = "";
-  Input input = make_input(config, {{"Alpha (USA)", "alpha"}, {"Beta (USA)", "beta"},
-                                    {"Pack (USA)", "pack", {"Alpha", "Beta"}}});
+  Input input =
+      make_input(config, {{"Alpha (USA)", "alpha"}, {"Beta (USA)", "beta"}, {"Pack (USA)", "pack", {"Alpha", "Beta"}}});
   selection_test::ConsoleCapture capture;
   choose_compilation(input.compilations, std::move(input.groups), config, false);
   const std::string text = capture.text();

@@ -20,28 +20,37 @@ TEST(ChooseMadeIn, PrefersTitlesMadeInTheirOwnPrimaryRegion) {
     Strings survivors;  // sorted
   };
   const Case cases[] = {
-      {"U.S.A. read as USA", {"Game (USA) (Made in Japan)", "Game (USA) (Made in U.S.A.)"},
+      {"U.S.A. read as USA",
+       {"Game (USA) (Made in Japan)", "Game (USA) (Made in U.S.A.)"},
        {"Game (USA) (Made in U.S.A.)"}},
-      {"EU read as Europe", {"Game (Europe) (Made in EU)", "Game (Europe) (Made in Japan)"},
+      {"EU read as Europe",
+       {"Game (Europe) (Made in EU)", "Game (Europe) (Made in Japan)"},
        {"Game (Europe) (Made in EU)"}},
-      {"each made in its own, different region: both lose", {"Game (USA) (Made in USA)", "Game (Japan) (Made in Japan)"},
+      {"each made in its own, different region: both lose",
+       {"Game (USA) (Made in USA)", "Game (Japan) (Made in Japan)"},
        {}},
-      {"both made in the same region", {"Game (USA) (Made in Japan)", "Game (USA) (Made in Japan) (Rev 1)"},
+      {"both made in the same region",
+       {"Game (USA) (Made in Japan)", "Game (USA) (Made in Japan) (Rev 1)"},
        {"Game (USA) (Made in Japan)", "Game (USA) (Made in Japan) (Rev 1)"}},
-      {"only one title has the tag", {"Game (USA) (Made in USA)", "Game (USA)"}, {"Game (USA)", "Game (USA) (Made in USA)"}},
-      {"neither made where it is sold", {"Game (USA) (Made in Mexico)", "Game (USA) (Made in Japan)"},
+      {"only one title has the tag",
+       {"Game (USA) (Made in USA)", "Game (USA)"},
+       {"Game (USA)", "Game (USA) (Made in USA)"}},
+      {"neither made where it is sold",
+       {"Game (USA) (Made in Mexico)", "Game (USA) (Made in Japan)"},
        {"Game (USA) (Made in Japan)", "Game (USA) (Made in Mexico)"}},
       // The step compares every pair, equivalent or not.
-      {"titles of different games are compared too", {"Alpha (USA) (Made in USA)", "Beta (USA) (Made in Taiwan)"},
+      {"titles of different games are compared too",
+       {"Alpha (USA) (Made in USA)", "Beta (USA) (Made in Taiwan)"},
        {"Alpha (USA) (Made in USA)"}},
-      {"three titles", {"Game (USA) (Made in USA)", "Game (USA) (Made in Japan)", "Game (USA) (Made in Taiwan)"},
+      {"three titles",
+       {"Game (USA) (Made in USA)", "Game (USA) (Made in Japan)", "Game (USA) (Made in Taiwan)"},
        {"Game (USA) (Made in USA)"}},
   };
   const Config config = tie_break_test::make_config();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto [forward, backward] =
-        survivors_both_orders(config, c.names, [&](TitleSet& set) { choose_made_in(*config.regex->madein, set, false); });
+    const auto [forward, backward] = survivors_both_orders(
+        config, c.names, [&](TitleSet& set) { choose_made_in(*config.regex->madein, set, false); });
     EXPECT_EQ(forward, c.survivors);
     EXPECT_EQ(backward, c.survivors);
   }

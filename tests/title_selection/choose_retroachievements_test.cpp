@@ -22,12 +22,18 @@ TEST(ChooseRetroAchievements, KeepsTheMarkedTitleOfEachEquivalentPair) {
   };
   const Case cases[] = {
       {"one marked", {"Game (USA)", "Game (USA) (Rev 1)"}, {"Game (USA)"}, {"Game (USA)"}},
-      {"both marked", {"Game (USA)", "Game (Europe)"}, {"Game (USA)", "Game (Europe)"},
+      {"both marked",
+       {"Game (USA)", "Game (Europe)"},
+       {"Game (USA)", "Game (Europe)"},
        {"Game (Europe)", "Game (USA)"}},
       {"none marked", {"Game (USA)", "Game (Europe)"}, {}, {"Game (Europe)", "Game (USA)"}},
-      {"two of three marked", {"Game (USA)", "Game (Europe)", "Game (Japan)"}, {"Game (Europe)", "Game (Japan)"},
+      {"two of three marked",
+       {"Game (USA)", "Game (Europe)", "Game (Japan)"},
+       {"Game (Europe)", "Game (Japan)"},
        {"Game (Europe)", "Game (Japan)"}},
-      {"marked title of another short name", {"Game (USA)", "Game 2 (USA)"}, {"Game 2 (USA)"},
+      {"marked title of another short name",
+       {"Game (USA)", "Game 2 (USA)"},
+       {"Game 2 (USA)"},
        {"Game (USA)", "Game 2 (USA)"}},
   };
   const Config config = tie_break_test::make_config();

@@ -19,34 +19,79 @@ TEST(ChooseString, PatternAndTagTextKeepOrDropTheMatchingTitle) {
     std::string pattern;  // searched in the full name when not empty
     std::string text;     // else matched against whole tags
     bool keep_with;
-    Strings survivors;  // sorted
+    Strings survivors;            // sorted
     bool one_short_name = false;  // for tags that the short name keeps
   };
   const Case cases[] = {
       {"unlicensed dropped", {"Game (USA)", "Game (USA) (Unl)"}, R"(\(Unl\))", "", false, {"Game (USA)"}},
-      {"32X kept", {"Game (USA) (Sega CD 32X)", "Game (USA)"}, R"(\((?:Sega |Mega-)CD 32X\))", "", true,
-       {"Game (USA) (Sega CD 32X)"}, true},
-      {"both hold the pattern", {"Game (USA) (Unl)", "Game (Europe) (Unl)"}, R"(\(Unl\))", "", false,
+      {"32X kept",
+       {"Game (USA) (Sega CD 32X)", "Game (USA)"},
+       R"(\((?:Sega |Mega-)CD 32X\))",
+       "",
+       true,
+       {"Game (USA) (Sega CD 32X)"},
+       true},
+      {"both hold the pattern",
+       {"Game (USA) (Unl)", "Game (Europe) (Unl)"},
+       R"(\(Unl\))",
+       "",
+       false,
        {"Game (Europe) (Unl)", "Game (USA) (Unl)"}},
       {"neither holds it", {"Game (USA)", "Game (Europe)"}, R"(\(Unl\))", "", true, {"Game (Europe)", "Game (USA)"}},
-      {"budget tag kept", {"Game (USA) (Greatest Hits)", "Game (USA)"}, "", "(Greatest Hits)", true,
+      {"budget tag kept",
+       {"Game (USA) (Greatest Hits)", "Game (USA)"},
+       "",
+       "(Greatest Hits)",
+       true,
        {"Game (USA) (Greatest Hits)"}},
-      {"demoted tag dropped", {"Game (Japan) (Rental)", "Game (Japan)", "Game (Japan) (Rev 1)"}, "", "(Rental)", false,
+      {"demoted tag dropped",
+       {"Game (Japan) (Rental)", "Game (Japan)", "Game (Japan) (Rev 1)"},
+       "",
+       "(Rental)",
+       false,
        {"Game (Japan)", "Game (Japan) (Rev 1)"}},
-      {"tag text must equal a whole tag", {"Game (USA) (Greatest Hits)", "Game (USA)"}, "", "Greatest Hits", true,
+      {"tag text must equal a whole tag",
+       {"Game (USA) (Greatest Hits)", "Game (USA)"},
+       "",
+       "Greatest Hits",
+       true,
        {"Game (USA)", "Game (USA) (Greatest Hits)"}},
-      {"tag text is case-sensitive", {"Game (USA) (Greatest Hits)", "Game (USA)"}, "", "(greatest hits)", true,
+      {"tag text is case-sensitive",
+       {"Game (USA) (Greatest Hits)", "Game (USA)"},
+       "",
+       "(greatest hits)",
+       true,
        {"Game (USA)", "Game (USA) (Greatest Hits)"}},
-      {"both carry the tag", {"Game (USA) (Rental)", "Game (Europe) (Rental)"}, "", "(Rental)", false,
+      {"both carry the tag",
+       {"Game (USA) (Rental)", "Game (Europe) (Rental)"},
+       "",
+       "(Rental)",
+       false,
        {"Game (Europe) (Rental)", "Game (USA) (Rental)"}},
-      {"empty text decides nothing", {"Game (USA) (Rental)", "Game (USA)"}, "", "", false,
+      {"empty text decides nothing",
+       {"Game (USA) (Rental)", "Game (USA)"},
+       "",
+       "",
+       false,
        {"Game (USA)", "Game (USA) (Rental)"}},
-      {"different short names are not compared", {"Game (USA) (Unl)", "Other Game (USA)"}, R"(\(Unl\))", "", false,
+      {"different short names are not compared",
+       {"Game (USA) (Unl)", "Other Game (USA)"},
+       R"(\(Unl\))",
+       "",
+       false,
        {"Game (USA) (Unl)", "Other Game (USA)"}},
-      {"demo against full game is not compared", {"Game (USA) (Unl)", "Game (USA) (Demo)"}, R"(\(Unl\))", "", false,
+      {"demo against full game is not compared",
+       {"Game (USA) (Unl)", "Game (USA) (Demo)"},
+       R"(\(Unl\))",
+       "",
+       false,
        {"Game (USA) (Demo)", "Game (USA) (Unl)"}},
-      {"one of several without", {"Game (USA) (Unl)", "Game (Europe) (Unl)", "Game (Japan)"}, R"(\(Unl\))", "",
-       false, {"Game (Japan)"}},
+      {"one of several without",
+       {"Game (USA) (Unl)", "Game (Europe) (Unl)", "Game (Japan)"},
+       R"(\(Unl\))",
+       "",
+       false,
+       {"Game (Japan)"}},
   };
   const Config config = tie_break_test::make_config();
   for (const Case& c : cases) {
@@ -54,10 +99,8 @@ TEST(ChooseString, PatternAndTagTextKeepOrDropTheMatchingTitle) {
     const auto [forward, backward] = survivors_both_orders(
         config, c.names,
         [&](TitleSet& set) {
-          if (!c.pattern.empty())
-            choose_string(Pattern(c.pattern), set, false, c.keep_with);
-          else
-            choose_string(std::string_view(c.text), set, false, c.keep_with);
+          if (!c.pattern.empty()) choose_string(Pattern(c.pattern), set, false, c.keep_with);
+          else choose_string(std::string_view(c.text), set, false, c.keep_with);
         },
         [&](DatNode& title) {
           if (c.one_short_name) title.short_name = "game";
@@ -100,7 +143,8 @@ TEST(ChooseString, TraceNamesTheCodeTheSearchTextAndBothTitles) {
                         {false, false, "REF0035", "Game (USA)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    const Strings names = c.first_has ? Strings{"Game (USA) (Unl)", "Game (USA)"} : Strings{"Game (USA)", "Game (USA) (Unl)"};
+    const Strings names =
+        c.first_has ? Strings{"Game (USA) (Unl)", "Game (USA)"} : Strings{"Game (USA)", "Game (USA) (Unl)"};
     const auto made = tie_break_test::titles(config, names);
     TitleSet set(made.begin(), made.end());
     tie_break_test::ConsoleCapture capture;

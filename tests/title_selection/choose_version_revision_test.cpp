@@ -31,8 +31,8 @@ TEST(CompareVersionTexts, OrdersVersionTexts) {
       {"0.9", "1.0"},
       {"1.2", "1.2.1"},
       {"1.2a", "1.2b"},
-      {"1.9", "1.10"},                      // neither first token starts with "0"
-      {"1.0.1", "1.0a"},                    // decided at "a" against the padding text "0"
+      {"1.9", "1.10"},                     // neither first token starts with "0"
+      {"1.0.1", "1.0a"},                   // decided at "a" against the padding text "0"
       {"99", "123456789012345678901234"},  // longer than any machine integer
       {"123456789012345678901234", "123456789012345678901235"},
       {"1.123456789012345678901234", "1.123456789012345678901235"},
@@ -46,8 +46,8 @@ TEST(CompareVersionTexts, OrdersVersionTexts) {
     EXPECT_LT(compare_version_texts(c.lower, c.higher), 0);
     EXPECT_GT(compare_version_texts(c.higher, c.lower), 0);
   }
-  const std::pair<std::string, std::string> equal[] = {
-      {"1.2", "1.2.0"}, {"1.00", "1.0"}, {"1.0", "1.0"}, {"007", "7"}, {"1.a", "1.a"}, {"1..0", "1..0"}};
+  const std::pair<std::string, std::string> equal[] = {{"1.2", "1.2.0"}, {"1.00", "1.0"}, {"1.0", "1.0"},
+                                                       {"007", "7"},     {"1.a", "1.a"},  {"1..0", "1..0"}};
   for (const auto& [a, b] : equal) {
     SCOPED_TRACE(a + " == " + b);
     EXPECT_EQ(compare_version_texts(a, b), 0);
@@ -92,28 +92,52 @@ TEST(ChooseVersionRevision, PrefersTheHigherVersionOfOneKind) {
   run_cases({
       {"three versions", three, "version", false, {"Game (USA) (v1.2)"}},
       {"three versions with oldest", three, "version", true, {"Game (USA) (v1.0)"}},
-      {"equal versions both stay", {"Game (USA) (v1.00)", "Game (Europe) (v1.0)"}, "version", false,
+      {"equal versions both stay",
+       {"Game (USA) (v1.00)", "Game (Europe) (v1.0)"},
+       "version",
+       false,
        {"Game (Europe) (v1.0)", "Game (USA) (v1.00)"}},
-      {"equal with a trailing zero component", {"Game (USA) (v1.2)", "Game (Europe) (v1.2.0)"}, "version", false,
+      {"equal with a trailing zero component",
+       {"Game (USA) (v1.2)", "Game (Europe) (v1.2.0)"},
+       "version",
+       false,
        {"Game (Europe) (v1.2.0)", "Game (USA) (v1.2)"}},
       {"revision beats none", {"Game (USA)", "Game (USA) (Rev 1)"}, "revision", false, {"Game (USA) (Rev 1)"}},
       {"revision loses to none with oldest", {"Game (USA)", "Game (USA) (Rev 1)"}, "revision", true, {"Game (USA)"}},
       {"letter revisions", {"Game (USA) (Rev B)", "Game (USA) (Rev A)"}, "revision", false, {"Game (USA) (Rev B)"}},
-      {"kind in neither", {"Game (USA) (Rev 1)", "Game (Europe) (Rev 1)"}, "version", false,
+      {"kind in neither",
+       {"Game (USA) (Rev 1)", "Game (Europe) (Rev 1)"},
+       "version",
+       false,
        {"Game (Europe) (Rev 1)", "Game (USA) (Rev 1)"}},
       {"beta loses to no beta", {"Game (USA) (Beta)", "Game (USA)"}, "beta", false, {"Game (USA)"}},
       {"beta loses to no beta with oldest", {"Game (USA) (Beta)", "Game (USA)"}, "beta", true, {"Game (USA)"}},
       {"later beta", {"Game (USA) (Beta 2)", "Game (USA) (Beta 3)"}, "beta", false, {"Game (USA) (Beta 3)"}},
-      {"a preproduction title's version loses to none", {"Game (USA) (Beta 2) (v0.9)", "Game (USA)"}, "version", false,
+      {"a preproduction title's version loses to none",
+       {"Game (USA) (Beta 2) (v0.9)", "Game (USA)"},
+       "version",
+       false,
        {"Game (USA)"}},
-      {"PlayStation serials", {"Game (USA) (SLUS-01235)", "Game (USA) (SLUS-01234)"}, "playstation", false,
+      {"PlayStation serials",
+       {"Game (USA) (SLUS-01235)", "Game (USA) (SLUS-01234)"},
+       "playstation",
+       false,
        {"Game (USA) (SLUS-01235)"}},
-      {"long build numbers", {"Game (USA) (Build 123456789012345678901235)", "Game (USA) (Build 123456789012345678901234)"},
-       "build", false, {"Game (USA) (Build 123456789012345678901235)"}},
+      {"long build numbers",
+       {"Game (USA) (Build 123456789012345678901235)", "Game (USA) (Build 123456789012345678901234)"},
+       "build",
+       false,
+       {"Game (USA) (Build 123456789012345678901235)"}},
       {"alt", {"Game (USA) (Alt)", "Game (USA) (Alt 2)", "Game (USA)"}, "alt", false, {"Game (USA) (Alt 2)"}},
-      {"different games are not compared", {"Game (USA) (v1.1)", "Other (USA) (v1.0)"}, "version", false,
+      {"different games are not compared",
+       {"Game (USA) (v1.1)", "Other (USA) (v1.0)"},
+       "version",
+       false,
        {"Game (USA) (v1.1)", "Other (USA) (v1.0)"}},
-      {"demo and full game are not compared", {"Game (USA) (Demo) (v1.1)", "Game (USA) (v1.0)"}, "version", false,
+      {"demo and full game are not compared",
+       {"Game (USA) (Demo) (v1.1)", "Game (USA) (v1.0)"},
+       "version",
+       false,
        {"Game (USA) (Demo) (v1.1)", "Game (USA) (v1.0)"}},
   });
 }

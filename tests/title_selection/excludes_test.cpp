@@ -88,12 +88,9 @@ TEST(Excludes, NamePatternsLeaveLookAlikesAlone) {
     std::string name;
   };
   const Case cases[] = {
-      {&UserInput::no_demos, "Demolition Derby (USA)"},
-      {&UserInput::no_preproduction, "Betamax Quest (Europe)"},
-      {&UserInput::no_bad_dumps, "Bad Cat (Japan)"},
-      {&UserInput::no_promotional, "Promotion Manager (Europe)"},
-      {&UserInput::no_video, "Video Poker (USA)"},
-      {&UserInput::no_manuals, "Manual Labour (UK)"},
+      {&UserInput::no_demos, "Demolition Derby (USA)"}, {&UserInput::no_preproduction, "Betamax Quest (Europe)"},
+      {&UserInput::no_bad_dumps, "Bad Cat (Japan)"},    {&UserInput::no_promotional, "Promotion Manager (Europe)"},
+      {&UserInput::no_video, "Video Poker (USA)"},      {&UserInput::no_manuals, "Manual Labour (UK)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,12 +165,22 @@ TEST(Excludes, SystemAndGlobalOverridesCancelInTheirOrder) {
   const Case cases[] = {
       {"system exclude", {"rally"}, {}, {}, {}, "User system exclude", {"system_excludes"}},
       {"system include cancels system exclude", {"rally"}, {"|star rally (world)"}, {}, {}, "", {}},
-      {"global include does not cancel system exclude", {"rally"}, {}, {}, {"rally"}, "User system exclude",
+      {"global include does not cancel system exclude",
+       {"rally"},
+       {},
+       {},
+       {"rally"},
+       "User system exclude",
        {"system_excludes"}},
       {"global exclude", {}, {}, {"/^star"}, {}, "User global exclude", {"global_excludes"}},
       {"global include cancels global exclude", {}, {}, {"/^star"}, {"world"}, "", {}},
       {"system include cancels global exclude", {}, {"world"}, {"/^star"}, {}, "", {}},
-      {"both excludes: global reason, both sets", {"rally"}, {}, {"star"}, {}, "User global exclude",
+      {"both excludes: global reason, both sets",
+       {"rally"},
+       {},
+       {"star"},
+       {},
+       "User global exclude",
        {"system_excludes", "global_excludes"}},
       {"each include cancels an exclude", {"rally"}, {"world"}, {"star"}, {"world"}, "", {}},
       {"overrides off", {"rally"}, {}, {"star"}, {}, "", {}, true},
@@ -278,7 +285,8 @@ TEST_F(ExcludesRelated, OverridesOffTakeNoGroup) {
   config.global_exclude = {"<|moon base (usa)>"};
   TitleGroups result = groups();
   run_excludes(result, config, removes);
-  EXPECT_EQ(names_of(result.at("moon base")), (Strings{"Moon Base (USA)", "Moon Base (Japan) (Demo)", "Lunar Outpost (Japan)"}));
+  EXPECT_EQ(names_of(result.at("moon base")),
+            (Strings{"Moon Base (USA)", "Moon Base (Japan) (Demo)", "Lunar Outpost (Japan)"}));
   EXPECT_TRUE(removes.global_excludes.empty());
   EXPECT_FALSE(moon_usa->exclude_include_related);
 }
@@ -334,8 +342,9 @@ TEST_F(ExcludesRelated, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBet
     Removes fresh;
     test_support::ConsoleCapture capture;
     excludes(groups(), config, fresh);
-    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Applying category and user excludes... done."),
-              c.over_progress_line);
+    EXPECT_EQ(
+        test_support::printed_over_previous_line(capture.text(), "• Applying category and user excludes... done."),
+        c.over_progress_line);
   }
 }
 
@@ -355,10 +364,11 @@ TEST(ExcludesEndToEnd, ExclusionLettersRemoveTheirKinds) {
   const auto result = program.run_command({"--exclude", "dPufabBmrA"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string console = plain_console(result.err);
-  for (const char* line : {"-  Aftermarket titles removed: 1", "-  Applications removed: 1", "-  Audio titles removed: 1",
-                           "-  Bad dumps removed: 1", "-  BIOSes and other chips removed: 1", "-  Demos removed: 1",
-                           "-  Manuals removed: 1", "-  Preproduction titles removed: 1",
-                           "-  Promotional titles removed: 1", "-  Unlicensed titles removed: 1"}) {
+  for (const char* line :
+       {"-  Aftermarket titles removed: 1", "-  Applications removed: 1", "-  Audio titles removed: 1",
+        "-  Bad dumps removed: 1", "-  BIOSes and other chips removed: 1", "-  Demos removed: 1",
+        "-  Manuals removed: 1", "-  Preproduction titles removed: 1", "-  Promotional titles removed: 1",
+        "-  Unlicensed titles removed: 1"}) {
     EXPECT_TRUE(holds(console, line)) << line;
   }
   // Left: the Moon Base parent and one Star Rally parent (the other is its clone).
@@ -375,8 +385,8 @@ TEST(ExcludesEndToEnd, GamesLetterKeepsEverythingElse) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(holds(plain_console(result.err), "-  Games removed: 8"));
   EXPECT_EQ(program.written_titles(),
-            (Strings{"Harbor Story (Europe) (Promo)", "Moon Base (USA) (Demo)", "Ocean Sounds (Japan)", "Paint Studio (USA)",
-                     "Quest Hero (USA) (Manual)", "[BIOS] Pocket System (World) (v1.0)"}));
+            (Strings{"Harbor Story (Europe) (Promo)", "Moon Base (USA) (Demo)", "Ocean Sounds (Japan)",
+                     "Paint Studio (USA)", "Quest Hero (USA) (Manual)", "[BIOS] Pocket System (World) (v1.0)"}));
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST(EffectiveLanguageOrder, UserOrderUnlessTheSystemOrderOverrides) {
       {"no system order", {}, false, {EN, "Ja"}},
       {"system order without the marker", {SettingsEntry::text("De")}, false, {EN, "Ja"}},
       {"system order marked false", {SettingsEntry::text("De"), marker_false}, false, {EN, "Ja"}},
-      {"system languages replace the user's", {marker_true, SettingsEntry::text("De"), SettingsEntry::text(FR)}, true,
+      {"system languages replace the user's",
+       {marker_true, SettingsEntry::text("De"), SettingsEntry::text(FR)},
+       true,
        {"De", FR}},
       // Only the implied languages of the system regions: the user's order and then every code of
       // the program data follow, each once.
@@ -57,15 +59,19 @@ TEST(FilterLanguages, KeepsTitlesWithAWantedLanguageOrNoneAtAll) {
   // Languages: {En, Fr}, {De} (implied by Germany), {Ja} (implied by Japan), none, {Ko}, and a
   // code the program data does not know (set below).
   const Strings names = {"Quiz Night (Europe) (En,Fr)", "Quiz Night (Germany)", "Quiz Night (Japan)", "Mystery Title",
-                         "Quiz Night (Korea)", "Quiz Night (Asia)"};
+                         "Quiz Night (Korea)",          "Quiz Night (Asia)"};
   const Case cases[] = {
       {"one of two languages is enough", {FR}, {}, false, {"Quiz Night (Europe) (En,Fr)", "Mystery Title"}},
       {"patterns are searched in the codes", {"^J"}, {}, false, {"Quiz Night (Japan)", "Mystery Title"}},
-      {"system languages replace the user's", {FR},
-       {SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("De")}, true,
+      {"system languages replace the user's",
+       {FR},
+       {SettingsEntry::map(OVERRIDE_KEY, "true"), SettingsEntry::text("De")},
+       true,
        {"Quiz Night (Germany)", "Mystery Title"}},
       // A system order naming no language keeps every title with a language the program data knows.
-      {"system order without languages", {FR}, {SettingsEntry::text("Ja"), SettingsEntry::map(OVERRIDE_KEY, "true")},
+      {"system order without languages",
+       {FR},
+       {SettingsEntry::text("Ja"), SettingsEntry::map(OVERRIDE_KEY, "true")},
        false,
        {"Quiz Night (Europe) (En,Fr)", "Quiz Night (Germany)", "Quiz Night (Japan)", "Mystery Title",
         "Quiz Night (Korea)"}},
@@ -133,7 +139,8 @@ TEST(FilterLanguages, DoneLineTakesTheProgressLinesPlaceOnlyWhenNothingCameBetwe
     Removes removes;
     test_support::ConsoleCapture capture;
     groups = filter_languages(std::move(groups), config, removes);
-    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(), "• Removing titles without specified languages... done."),
+    EXPECT_EQ(test_support::printed_over_previous_line(capture.text(),
+                                                       "• Removing titles without specified languages... done."),
               c.over_progress_line);
   }
 }

@@ -33,14 +33,28 @@ using ConsoleCapture = tie_break_test::ConsoleCapture;
 // languages, and a user region and language order.
 inline Config make_config() {
   Config config = title_test::make_config();
-  config.languages = {{"English", "En(?:-US|-GB)?"}, {"French", "Fr(?:-CA)?"}, {"German", "De"},
-                      {"Spanish", "Es(?:-XL)?"},     {"Italian", "It"},       {"Dutch", "Nl"},
-                      {"Japanese", "Ja"},            {"Swedish", "Sv"},       {"Portuguese", "Pt(?:-BR|-PT)?"},
-                      {"Russian", "Ru"},             {"Korean", "Ko"},        {"Chinese", "Zh(?:-Hans|-Hant)?"}};
-  title_test::imply_languages(config, {
-      {"USA", "En(?:-US|-GB)?"}, {"Europe", "En(?:-US|-GB)?"}, {"UK", "En(?:-US|-GB)?"},
-      {"United Kingdom", "En(?:-US|-GB)?"}, {"Japan", "Ja"}, {"France", "Fr(?:-CA)?"}, {"Germany", "De"},
-      {"Korea", "Ko"}, {"China", "Zh(?:-Hans|-Hant)?"}, {"Brazil", "Pt(?:-BR|-PT)?"}});
+  config.languages = {{"English", "En(?:-US|-GB)?"},
+                      {"French", "Fr(?:-CA)?"},
+                      {"German", "De"},
+                      {"Spanish", "Es(?:-XL)?"},
+                      {"Italian", "It"},
+                      {"Dutch", "Nl"},
+                      {"Japanese", "Ja"},
+                      {"Swedish", "Sv"},
+                      {"Portuguese", "Pt(?:-BR|-PT)?"},
+                      {"Russian", "Ru"},
+                      {"Korean", "Ko"},
+                      {"Chinese", "Zh(?:-Hans|-Hant)?"}};
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"},
+                                       {"Europe", "En(?:-US|-GB)?"},
+                                       {"UK", "En(?:-US|-GB)?"},
+                                       {"United Kingdom", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},
+                                       {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},
+                                       {"Korea", "Ko"},
+                                       {"China", "Zh(?:-Hans|-Hant)?"},
+                                       {"Brazil", "Pt(?:-BR|-PT)?"}});
   config.region_order_user = {"USA", "Europe", "World", "Japan"};
   config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja"};
@@ -128,9 +142,7 @@ class PocketProgram {
     return names;
   }
 
-  static std::filesystem::path fixture() {
-    return test_support::fixtures_dir() / "exclusions" / "pocket_kinds.dat";
-  }
+  static std::filesystem::path fixture() { return test_support::fixtures_dir() / "exclusions" / "pocket_kinds.dat"; }
 
  private:
   std::filesystem::path output() const { return dir_ / "out"; }

@@ -26,7 +26,8 @@ struct Includes : ::testing::Test {
   DatNodePtr moon = title(config, "Moon Base (USA)");
   DatNodePtr moon_kr = title(config, "Moon Base (Korea)");
   DatNodePtr puzzle = title(config, "Puzzle Box (Japan) (Ja)");
-  QuickLookup quick_lookup = build_quick_lookup(groups_of({rally, rally_jp, rally_usa, rally_beta, moon, moon_kr, puzzle}));
+  QuickLookup quick_lookup =
+      build_quick_lookup(groups_of({rally, rally_jp, rally_usa, rally_beta, moon, moon_kr, puzzle}));
   Removes removes;
 
   void SetUp() override {
@@ -84,7 +85,8 @@ TEST_F(Includes, IncludedCloneStandsBesideTheChosenParent) {
   system_include({"star rally (japan)"});
   TitleGroups result;
   run(result);
-  EXPECT_EQ(names_of(result.at("star rally")), (Strings{"Star Rally (World)", "Star Rally (Japan)", "Star Rally (USA) (Rev 1)"}));
+  EXPECT_EQ(names_of(result.at("star rally")),
+            (Strings{"Star Rally (World)", "Star Rally (Japan)", "Star Rally (USA) (Rev 1)"}));
   EXPECT_EQ(rally_jp->cloneof, "");
   EXPECT_EQ(rally_usa->cloneof, "Star Rally (World)");
   EXPECT_EQ(rally->cloneof, "");
@@ -154,10 +156,20 @@ TEST_F(Includes, BracketedIncludeBringsTheRestOfTheGroup) {
       {"global", {}, {"<|star rally (japan)>"}, "User global include", 0, 3},
       // The global list is tested on its own, so its bracket still takes the group of a title
       // that the system list included (which counts it, once).
-      {"global bracket on a title the system list took", {"|star rally (japan)"}, {"<|star rally (japan)>"},
-       "User system include", 3, 0},
-      {"a global bracket that the system exclude list blocks takes nothing", {"|star rally (japan)"},
-       {"<|star rally (japan)>"}, "User system include", 1, 0, {"(japan)"}, false},
+      {"global bracket on a title the system list took",
+       {"|star rally (japan)"},
+       {"<|star rally (japan)>"},
+       "User system include",
+       3,
+       0},
+      {"a global bracket that the system exclude list blocks takes nothing",
+       {"|star rally (japan)"},
+       {"<|star rally (japan)>"},
+       "User system include",
+       1,
+       0,
+       {"(japan)"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -181,8 +193,8 @@ TEST_F(Includes, BracketedIncludeBringsTheRestOfTheGroup) {
       continue;
     }
     // The matched clone, the other clone and the removed beta all stand as parents.
-    EXPECT_EQ(names_of(result.at("star rally")),
-              (Strings{"Star Rally (World)", "Star Rally (Japan)", "Star Rally (USA) (Rev 1)", "Star Rally (Europe) (Beta)"}));
+    EXPECT_EQ(names_of(result.at("star rally")), (Strings{"Star Rally (World)", "Star Rally (Japan)",
+                                                          "Star Rally (USA) (Rev 1)", "Star Rally (Europe) (Beta)"}));
     for (const DatNodePtr& record : {rally_jp, rally_usa, rally_beta}) {
       SCOPED_TRACE(record->full_name);
       EXPECT_EQ(record->cloneof, "");

@@ -181,15 +181,30 @@ TEST_F(PostFilters, WhichListApplies) {
   const Strings everything = {"Star Rally (World)", "Star Rally (Japan) (Rev 1)", "Moon Base (USA)",
                               "Moon Base (Europe)", "Puzzle Box (Japan)"};
   const Case cases[] = {
-      {"system marker true replaces the global list", {"rally"}, {marker("true"), SettingsEntry::text("moon")},
-       {"Moon Base (USA)", "Moon Base (Europe)"}, 3, 0, true},
-      {"system marker false leaves the global list", {"rally"}, {marker("false"), SettingsEntry::text("moon")},
-       {"Star Rally (World)", "Star Rally (Japan) (Rev 1)"}, 0, 3, true},
+      {"system marker true replaces the global list",
+       {"rally"},
+       {marker("true"), SettingsEntry::text("moon")},
+       {"Moon Base (USA)", "Moon Base (Europe)"},
+       3,
+       0,
+       true},
+      {"system marker false leaves the global list",
+       {"rally"},
+       {marker("false"), SettingsEntry::text("moon")},
+       {"Star Rally (World)", "Star Rally (Japan) (Rev 1)"},
+       0,
+       3,
+       true},
       {"no system list: the global list applies", {"puzzle"}, {}, {"Puzzle Box (Japan)"}, 0, 4, true},
       // A system marker "true" without strings: no filter at all, yet both lines are printed.
       {"system marker true and no strings", {"rally"}, {marker("true")}, everything, 0, 0, true},
-      {"system marker false and no global list", {}, {marker("false"), SettingsEntry::text("moon")}, everything, 0,
-       0, false},
+      {"system marker false and no global list",
+       {},
+       {marker("false"), SettingsEntry::text("moon")},
+       everything,
+       0,
+       0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -239,7 +254,8 @@ TEST_F(PostFilters, RecordsOfOneNameLeaveTheirGroupsButCountOnce) {
   EXPECT_TRUE(result.at("puzzle box").empty());
   EXPECT_TRUE(result.at("puzzle box (alt)").empty());
   // Both records left their groups, but only the first of the name stands in the set.
-  EXPECT_EQ(names_of(removes.global_filter_removes), (Strings{"Moon Base (USA)", "Moon Base (Europe)", "Puzzle Box (Japan)"}));
+  EXPECT_EQ(names_of(removes.global_filter_removes),
+            (Strings{"Moon Base (USA)", "Moon Base (Europe)", "Puzzle Box (Japan)"}));
   EXPECT_TRUE(removes.global_filter_removes.contains(lone));
   EXPECT_FALSE(removes.global_filter_removes.contains(twin));
 }

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/title_data.hpp"
-#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 

@@ -31,16 +31,19 @@ Pairs expected_pairs(const std::vector<DatNodePtr>& titles) {
   Pairs pairs;
   for (std::size_t i = 0; i < titles.size(); ++i)
     for (std::size_t j = i + 1; j < titles.size(); ++j)
-      if (TitleTools::check_title_equivalence(*titles[i], *titles[j])) pairs.emplace_back(titles[i]->full_name, titles[j]->full_name);
+      if (TitleTools::check_title_equivalence(*titles[i], *titles[j]))
+        pairs.emplace_back(titles[i]->full_name, titles[j]->full_name);
   return pairs;
 }
 
 TEST(TieBreakPass, JudgesOnlyEquivalentPairsInCreationOrder) {
-  const std::vector<DatNodePtr> titles = {
-      node("A (USA)", "a"),          node("B (USA)", "b"),
-      node("A (Europe)", "a"),       node("A (USA) (Demo)", "a", true),
-      node("A [BIOS]", "a", false, {"BIOS"}), node("A (Japan)", "a"),
-      node("A (USA) (Demo 2)", "a", true)};
+  const std::vector<DatNodePtr> titles = {node("A (USA)", "a"),
+                                          node("B (USA)", "b"),
+                                          node("A (Europe)", "a"),
+                                          node("A (USA) (Demo)", "a", true),
+                                          node("A [BIOS]", "a", false, {"BIOS"}),
+                                          node("A (Japan)", "a"),
+                                          node("A (USA) (Demo 2)", "a", true)};
   TitleSet set(titles.rbegin(), titles.rend());  // insertion order does not matter
   Pairs seen;
   tie_break_pass(set, [&](const DatNode& first, const DatNode& second) {

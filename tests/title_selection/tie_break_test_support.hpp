@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/title_data.hpp"
-#include "console_capture.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
 
@@ -26,11 +26,18 @@ using Strings = std::vector<std::string>;
 // user language and region order.
 inline Config make_config() {
   Config config = title_test::make_config();
-  title_test::imply_languages(config, {
-      {"USA", "En(?:-US|-GB)?"},        {"Europe", "En(?:-US|-GB)?"},        {"UK", "En(?:-US|-GB)?"},
-      {"Japan", "Ja"},                  {"France", "Fr(?:-CA)?"},            {"Germany", "De"},
-      {"Italy", "It"},                  {"Spain", "Es(?:-XL)?"},             {"Korea", "Ko"},
-      {"China", "Zh(?:-Hans|-Hant)?"},  {"Taiwan", "Zh(?:-Hans|-Hant)?"},    {"Brazil", "Pt(?:-BR|-PT)?"}});
+  title_test::imply_languages(config, {{"USA", "En(?:-US|-GB)?"},
+                                       {"Europe", "En(?:-US|-GB)?"},
+                                       {"UK", "En(?:-US|-GB)?"},
+                                       {"Japan", "Ja"},
+                                       {"France", "Fr(?:-CA)?"},
+                                       {"Germany", "De"},
+                                       {"Italy", "It"},
+                                       {"Spain", "Es(?:-XL)?"},
+                                       {"Korea", "Ko"},
+                                       {"China", "Zh(?:-Hans|-Hant)?"},
+                                       {"Taiwan", "Zh(?:-Hans|-Hant)?"},
+                                       {"Brazil", "Pt(?:-BR|-PT)?"}});
   config.region_order_user = {"USA", "Europe", "World", "Japan", "Germany", "France"};
   config.language_order_user = {"En(?:-US|-GB)?", "Ja", "Fr(?:-CA)?", "De"};
   config.region_order_languages_user = {"En(?:-US|-GB)?", "Ja", "De", "Fr(?:-CA)?"};
@@ -67,8 +74,7 @@ inline Strings sorted(Strings names) {
 using MakeTitles = std::function<std::vector<DatNodePtr>(const std::vector<std::size_t>& order)>;
 using Step = std::function<void(TitleSet&)>;
 
-inline std::pair<Strings, Strings> survivors_both_orders(std::size_t count, const MakeTitles& make,
-                                                         const Step& step) {
+inline std::pair<Strings, Strings> survivors_both_orders(std::size_t count, const MakeTitles& make, const Step& step) {
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
   auto run = [&](const std::vector<std::size_t>& creation) {
@@ -87,8 +93,8 @@ inline std::pair<Strings, Strings> survivors_both_orders(std::size_t count, cons
 // then `adjust` may set fields the name does not give (flags, priorities).
 using Adjust = std::function<void(DatNode&)>;
 
-inline std::pair<Strings, Strings> survivors_both_orders(const Config& config, const Strings& names,
-                                                         const Step& step, const Adjust& adjust = {}) {
+inline std::pair<Strings, Strings> survivors_both_orders(const Config& config, const Strings& names, const Step& step,
+                                                         const Adjust& adjust = {}) {
   return survivors_both_orders(
       names.size(),
       [&](const std::vector<std::size_t>& order) {

@@ -170,8 +170,9 @@ QByteArray check_box_svg(const CheckBoxImage& image) {
                .arg(QLatin1String(image.mark_colour))
                .toUtf8();
   } else if (image.mark == Mark::DASH) {
-    svg += QStringLiteral("  <path d=\"M4.5 8 L11.5 8\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" "
-                          "stroke-linecap=\"round\"/>\n")
+    svg += QStringLiteral(
+               "  <path d=\"M4.5 8 L11.5 8\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" "
+               "stroke-linecap=\"round\"/>\n")
                .arg(QLatin1String(image.mark_colour))
                .toUtf8();
   }
