@@ -23,7 +23,13 @@ fi
 
 # The sources under version control, so that build folders and generated files stay out; the
 # generated table of character references keeps the layout of its generator.
-mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.hpp' ':!:modules/base/html_entities.inc')
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.hpp' ':!:modules/base/html_entities.inc')
+else
+  # A copy of the tree without its history: every source outside the build folders.
+  mapfile -d '' files < <(find . \( -path './build*' -o -path './.git' \) -prune -o \
+    \( -name '*.cpp' -o -name '*.hpp' \) ! -name 'html_entities.inc' -type f -printf '%P\0' | sort -z)
+fi
 if [ "$check" -eq 0 ]; then
   clang-format -i "${files[@]}"
   exit 0

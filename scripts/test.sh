@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The sources keep the layout of .clang-format; the check changes nothing.
+bash scripts/format.sh --check
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
