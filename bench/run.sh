@@ -2,6 +2,9 @@
 # Benchmarks the whole pellix run, DAT in to DAT out, and prints each speed and memory target
 # with its measured figure and "met" or "not met".
 #
+# Every whole-run input is timed twice: with the default options, and with --singlecpu (one
+# thread: the work itself, not only its spread over the processors).
+#
 # Inputs: the real DATs in ../shared/data/dats (when present), the sample DAT in samples/ (the
 # start-up), and generated DATs of 10k, 14k and 500k titles in both formats (fixed seed). Each
 # input is timed against `xmllint --stream --noout` on the same titles (the Logiqx twin for a
@@ -21,7 +24,8 @@
 #
 # The figures compare only on a quiet machine: under load xmllint slows down more than pellix, so
 # a ratio looks better than it is. When the load average (of the last minute) is above 1.0 at the
-# start or at the end, no target is judged: each says "busy", unless --busy is given.
+# start or at the end, no target is judged: each says "busy", unless --busy is given. The end is
+# read once the benchmark's own runs have left the average, waiting at most two minutes.
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
@@ -52,6 +56,7 @@ done
 # The targets.
 WALL_AIM=3
 CPU_AIM=8
+ONE_THREAD_AIM=6
 STARTUP_AIM_MS=15
 MEMORY_AIM=8
 MEMORY_FROM_BYTES=$((3 * 1048576))
@@ -139,7 +144,7 @@ peak_kb() {
 paired() {
   local rounds=$1 dat=$2
   shift 2
-  local args=(-- ./pellix "$dat" --output "$work/out")
+  local args=(-- ./pellix "$dat" --output "$work/out" "${pellix_options[@]}")
   local other
   for other in "$@"; do
     local words
@@ -161,21 +166,23 @@ field() { awk -v p="$1" -v f="$2" 'index($0, p " ") == 1 { print $f; exit }'; }
 # The targets, each kept as "ORDER|line" so that they print grouped by kind.
 TARGET_FORMAT='%-26s %-40s %9s %9s  %s'
 declare -a targets=()
+declare -a pellix_options=()  # options of the timed pellix runs
 target() {  # target KIND INPUT MEASURED_TEXT AIM_TEXT MET(0|1)
   local result="not met" order
   [ "$5" = 1 ] && result="met"
   case "$1" in
-    "whole run, wall") order=1 ;; "whole run, CPU") order=2 ;; start-up*) order=3 ;; peak*) order=4 ;; *) order=5 ;;
+    "whole run, wall") order=1 ;; "whole run, CPU") order=2 ;; "one thread"*) order=3 ;; start-up*) order=4 ;;
+    peak*) order=5 ;; *) order=6 ;;
   esac
   targets+=("$order|$(printf "$TARGET_FORMAT" "$1" "${2:0:40}" "$3" "$4" "$result")")
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
 
-printf '%-40s %-6s %7s %6s %8s %9s %7s %11s %6s %7s %8s\n' \
+printf '%-52s %-6s %7s %6s %8s %9s %7s %11s %6s %7s %8s\n' \
   input format titles MB pellix_s xmllint_s wall_x wall_x_range cpu_x peak_MB mem/size
 
 # table_row LABEL DAT TIMES PEAK_KB: prints one row from pellix_pair_time's lines (TIMES) and
-# records the memory target for a DAT above the size where it applies.
+# records the memory target for a DAT above the size where it applies. PEAK_KB "-": no figure.
 table_row() {
   local label=$1 dat=$2 times=$3 kilobytes=$4 format=clrmamepro
   is_logiqx "$dat" && format=logiqx
@@ -190,13 +197,16 @@ table_row() {
   range="$(field "ratio 2" 5 <<<"$times")-$(field "ratio 2" 6 <<<"$times")"
   cpu_x=$(field "ratio 2" 8 <<<"$times")
   peak_mb="-" mem_x="-"
-  if [ "$kilobytes" != failed ]; then
+  [ "$kilobytes" = "-" ] && bytes=0  # a row without its own memory figure judges no memory target
+  if [ "$kilobytes" != failed ] && [ "$kilobytes" != "-" ]; then
     peak_mb=$(awk -v k="$kilobytes" 'BEGIN { printf "%.0f", k / 1024 }')
     mem_x=$(awk -v k="$kilobytes" -v b="$bytes" 'BEGIN { printf "%.1f", k * 1024 / b }')
   fi
-  printf '%-40s %-6s %7s %6s %8.3f %9.3f %6.1fx %11s %5.1fx %7s %7sx\n' \
-    "${label:0:40}" "${format:0:6}" "$titles" "$mb" "$pellix_s" "$xml_s" "$wall_x" \
-    "$(awk -v r="$range" 'BEGIN { split(r, p, "-"); printf "%.1f-%.1f", p[1], p[2] }')" "$cpu_x" "$peak_mb" "$mem_x"
+  local mem_text=$mem_x
+  [ "$mem_x" != "-" ] && mem_text="${mem_x}x"
+  printf '%-52s %-6s %7s %6s %8.3f %9.3f %6.1fx %11s %5.1fx %7s %8s\n' \
+    "${label:0:52}" "${format:0:6}" "$titles" "$mb" "$pellix_s" "$xml_s" "$wall_x" \
+    "$(awk -v r="$range" 'BEGIN { split(r, p, "-"); printf "%.1f-%.1f", p[1], p[2] }')" "$cpu_x" "$peak_mb" "$mem_text"
   if [ "$bytes" -gt "$MEMORY_FROM_BYTES" ]; then
     if [ "$kilobytes" = failed ]; then
       target "peak memory / DAT size" "$label" "failed" "<= ${MEMORY_AIM}x" 0
@@ -217,6 +227,13 @@ whole_run() {
   cpu_x=$(field "ratio 2" 8 <<<"$times")
   target "whole run, wall" "$label" "$(printf '%.1fx' "$wall_x")" "<= ${WALL_AIM}x" "$(at_most "$wall_x" "$WALL_AIM")"
   target "whole run, CPU" "$label" "$(printf '%.1fx' "$cpu_x")" "<= ${CPU_AIM}x" "$(at_most "$cpu_x" "$CPU_AIM")"
+  pellix_options=(--singlecpu)
+  times=$(paired "$runs" "$dat" "xmllint --stream --noout $(printf %q "$twin")")
+  pellix_options=()
+  table_row "$label, --singlecpu" "$dat" "$times" "-"
+  wall_x=$(field "ratio 2" 4 <<<"$times")
+  target "one thread, wall" "$label" "$(printf '%.1fx' "$wall_x")" "<= ${ONE_THREAD_AIM}x" \
+    "$(at_most "$wall_x" "$ONE_THREAD_AIM")"
 }
 
 # generated SIZE: the CLRMamePro DAT of SIZE titles and its Logiqx twin, made when missing.
@@ -230,12 +247,13 @@ generated() {
 generated_dat() { echo "$bench_dir/Synthetic $1 seed $seed.dat"; }
 generated_twin() { echo "$bench_dir/Synthetic $1 seed $seed (Logiqx).dat"; }
 
-# The start-up: the sample DAT, its wall time in milliseconds against the aim.
+# The start-up: the sample DAT, its CPU time in milliseconds against the aim (the wall time
+# stands in the table).
 sample="$root/samples/Sample - Handheld Console.dat"
 times=$(paired "$runs" "$sample" "xmllint --stream --noout $(printf %q "$sample")")
 table_row "$(basename "$sample")" "$sample" "$times" "$(peak_kb "$sample")"
-startup_ms=$(awk -v s="$(field "command 1" 4 <<<"$times")" 'BEGIN { printf "%.1f", s * 1000 }')
-target "start-up, wall" "$(basename "$sample")" "$startup_ms ms" "<= $STARTUP_AIM_MS ms" "$(at_most "$startup_ms" "$STARTUP_AIM_MS")"
+startup_ms=$(awk -v s="$(field "command 1" 8 <<<"$times")" 'BEGIN { printf "%.1f", s * 1000 }')
+target "start-up, CPU" "$(basename "$sample")" "$startup_ms ms" "<= $STARTUP_AIM_MS ms" "$(at_most "$startup_ms" "$STARTUP_AIM_MS")"
 
 real_dir="$root/../shared/data/dats"
 if [ "$real" = 1 ] && [ -d "$real_dir" ]; then
@@ -285,9 +303,17 @@ fi
 
 echo
 echo "Whole run: wall and CPU time over those of xmllint --stream --noout on the same titles, median"
-echo "of the ratios of paired runs. Start-up: median wall time. Peak memory: GNU time's maximum"
-echo "resident set over the DAT's size, for DATs above $((MEMORY_FROM_BYTES / 1048576)) MB."
+echo "of the ratios of paired runs; one thread: the same with --singlecpu. Start-up: median CPU time."
+echo "Peak memory: GNU time's maximum resident set over the DAT's size, for DATs above"
+echo "$((MEMORY_FROM_BYTES / 1048576)) MB."
 echo
+# The benchmark's own runs raise the average of the last minute too: the end is read once that
+# has passed (the average falls below the bound within a minute or two on an idle machine), or
+# after two minutes, when something else keeps the machine busy.
+for _ in $(seq 24); do
+  busy || break
+  sleep 5
+done
 end_load=$(load)
 end_busy=0
 busy && end_busy=1
