@@ -64,11 +64,6 @@ const char* entity_for(char c, bool quotes) {
   }
 }
 
-// True when Text::clean_xml could change a text holding `byte`.
-bool unusual_byte(unsigned char byte) {
-  return byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
-}
-
 // The text of an output DAT as it is built. `unusual` notes that a byte outside printable
 // ASCII, tab, line feed and carriage return went in, so only such a text is handed to
 // Text::clean_xml_in_place, which would find nothing to change in any other.
@@ -78,7 +73,7 @@ struct DatText {
 
   // Appends `piece` as it is.
   void raw(std::string_view piece) {
-    for (const char c : piece) unusual = unusual || unusual_byte(static_cast<unsigned char>(c));
+    for (const char c : piece) unusual = unusual || Text::may_need_xml_cleaning(static_cast<unsigned char>(c));
     text += piece;
   }
 

@@ -251,10 +251,7 @@ struct XmlStep {
 // character that `text` cuts off is `incomplete` rather than ill-formed.
 XmlStep xml_step(std::string_view text, std::size_t i, bool more_follows) {
   const auto byte = static_cast<unsigned char>(text[i]);
-  if (byte < 0x80) {
-    const bool allowed = byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
-    return {allowed ? XmlAction::keep : XmlAction::drop, 1};
-  }
+  if (byte < 0x80) return {Text::may_need_xml_cleaning(byte) ? XmlAction::drop : XmlAction::keep, 1};
   // Decoded from a window of at most one character, so any length of text is fine.
   const std::size_t window = std::min<std::size_t>(4, text.size() - i);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + i);
@@ -275,7 +272,7 @@ XmlStep xml_step(std::string_view text, std::size_t i, bool more_follows) {
 std::size_t Text::find_unclean_xml(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x80) {
+    if (!may_need_xml_cleaning(byte)) {
       ++i;
       continue;
     }
@@ -523,8 +520,7 @@ std::size_t skip_plain_ascii(std::string_view text, std::size_t i) {
     }
     if (i == text.size()) return i;
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool plain = (byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r';
-    if (!plain) return i;
+    if (Text::may_need_xml_cleaning(byte)) return i;
     ++i;
   }
 }

@@ -57,6 +57,12 @@ class Text {
   // the C0 controls other than tab, line feed and carriage return (NUL among them), U+FFFE and
   // U+FFFF. UTF-8-encoded surrogates are ill-formed UTF-8. Everything else stays as it is.
   static std::string clean_xml(std::string_view text);
+  // False when clean_xml keeps every text holding `byte` as it is: true for a byte of 0x80 or
+  // more (part of a character it must decode) and for a C0 control other than tab, line feed
+  // and carriage return.
+  static constexpr bool may_need_xml_cleaning(unsigned char byte) {
+    return byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
+  }
   // The offset of the first byte that clean_xml would change, or npos when it changes nothing.
   static std::size_t find_unclean_xml(std::string_view text);
   // Cleans `text` from byte `from` (a character boundary) on as clean_xml does, in place and

@@ -178,6 +178,23 @@ TEST(TextTest, CleanXmlReplacesIllFormedUtf8AndDropsWhatXmlCannotHold) {
   }
 }
 
+TEST(TextTest, ABytePassedAsCleanIsKeptByTheCleaning) {
+  // The writer and the stream cleaner skip the bytes this passes; the cleaning itself must keep
+  // each of them, and change every ASCII byte it does not pass.
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    SCOPED_TRACE(value);
+    const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "b";
+    if (!Text::may_need_xml_cleaning(byte)) {
+      EXPECT_EQ(Text::clean_xml(text), text);
+    } else if (byte < 0x80) {
+      EXPECT_EQ(Text::clean_xml(text), "ab");
+    } else {
+      EXPECT_NE(Text::clean_xml(text), text);  // alone, a non-ASCII byte is never well-formed UTF-8
+    }
+  }
+}
+
 TEST(TextTest, StreamCleanerGivesTheSameTextWhereverThePiecesAreCut) {
   for (const XmlCase& c : xml_cases()) {
     SCOPED_TRACE(c.label);
