@@ -231,11 +231,44 @@ std::string qualified_name(const xmlAttr* attribute) {
   return name;
 }
 
+namespace {
+
+bool non_ascii(const xmlChar* name) {
+  if (name == nullptr) return false;
+  for (; *name != 0; ++name)
+    if (*name >= 0x80) return true;
+  return false;
+}
+
+// True when a name in the tree of `node` (an element's, an attribute's, a prefix's, an entity
+// reference's or an instruction's) holds a character outside ASCII.
+bool has_non_ascii_name(const xmlNode* node) {
+  if (node->type == XML_ELEMENT_NODE) {
+    if (non_ascii(node->name) || (node->ns && non_ascii(node->ns->prefix))) return true;
+    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+      if (non_ascii(ns->prefix)) return true;
+    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
+      if (non_ascii(attribute->name) || (attribute->ns && non_ascii(attribute->ns->prefix))) return true;
+  } else if (node->type == XML_ENTITY_REF_NODE || node->type == XML_PI_NODE) {
+    return non_ascii(node->name);
+  }
+  if (node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE)
+    for (const xmlNode* child = node->children; child; child = child->next)
+      if (has_non_ascii_name(child)) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string serialise(xmlDoc* doc, xmlNode* node, bool html) {
-  xmlOutputBufferPtr out = xmlAllocOutputBuffer(xmlFindCharEncodingHandler("ASCII"));
+  // The ASCII writer turns each character outside ASCII into a character reference, as the
+  // output has always had them; a name cannot hold a reference, so a tree with such a name is
+  // written in UTF-8 instead.
+  const char* encoding = has_non_ascii_name(node) ? "UTF-8" : "ASCII";
+  xmlOutputBufferPtr out = xmlAllocOutputBuffer(xmlFindCharEncodingHandler(encoding));
   if (!out) return {};
-  if (html) htmlNodeDumpFormatOutput(out, doc, node, "ASCII", 0);
-  else xmlNodeDumpOutput(out, doc, node, 0, 0, "ASCII");
+  if (html) htmlNodeDumpFormatOutput(out, doc, node, encoding, 0);
+  else xmlNodeDumpOutput(out, doc, node, 0, 0, encoding);
   xmlOutputBufferFlush(out);
   xmlBufPtr result = out->conv ? out->conv : out->buffer;
   std::string text(as_chars(xmlBufContent(result)), xmlBufUse(result));

@@ -219,6 +219,19 @@ TEST(LogiqxHeader, DirectiveKeepsOnlyPrefixesTheDatafileTagBinds) {
   }
 }
 
+TEST(LogiqxHeader, DatafileTagKeepsNamesOutsideAscii) {
+  // A tag that needs the lenient parser (for its unbound prefix) is written again from the
+  // parsed tree: a name outside ASCII must come back as it is, not as a character reference.
+  TempDir dir;
+  write_file(dir / "wide.dat",
+             "<?xml version=\"1.0\"?>\n<datafile xmlns:\u00e9=\"urn:e\" \u00e9:a=\"\u00fc\" u:b=\"2\">\n\t<header>\n"
+             "\t\t<name>N</name>\n\t</header>\n\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" "
+             "crc=\"01234567\"/>\n\t</game>\n</datafile>\n");
+  const Dat dat = read_header(dir / "wide.dat");
+  EXPECT_EQ(dat.datafile_tag, "<datafile xmlns:\u00e9=\"urn:e\" \u00e9:a=\"\u00fc\">");
+  EXPECT_TRUE(is_well_formed_xml(dat.datafile_tag + "</datafile>"));
+}
+
 TEST(LogiqxHeader, MalformedLinesNeverStopTheReading) {
   TempDir dir;
   write_file(dir / "bad.dat", logiqx_with_header("\t\t<name>Tom & Jerry <b>Deluxe</b></name>\n"

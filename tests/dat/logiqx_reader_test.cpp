@@ -151,6 +151,11 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
                 "</game>"),
        {{"id", "3"}},
        {"<x b=\"2\">t</x>"}},
+      {"names outside ASCII, which no character reference can stand for",
+       file("<datafile>",
+            "<game name=\"A (USA)\"><\u00e9 a=\"1\">\u00fc</\u00e9><x \u00f1=\"2\"/><z>\u00fc</z>" + rom + "</game>"),
+       {},
+       {"<\u00e9 a=\"1\">\u00fc</\u00e9>", "<x \u00f1=\"2\"/>", "<z>&#252;</z>"}},
   };
   TempDir dir;
   for (const Case& c : cases) {
