@@ -178,7 +178,7 @@ target() {  # target KIND INPUT MEASURED_TEXT AIM_TEXT MET(0|1)
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
 
-printf '%-52s %-6s %7s %6s %8s %9s %7s %11s %6s %7s %8s\n' \
+printf '%-56s %-6s %7s %6s %8s %9s %7s %11s %6s %7s %8s\n' \
   input format titles MB pellix_s xmllint_s wall_x wall_x_range cpu_x peak_MB mem/size
 
 # table_row LABEL DAT TIMES PEAK_KB: prints one row from pellix_pair_time's lines (TIMES) and
@@ -204,8 +204,8 @@ table_row() {
   fi
   local mem_text=$mem_x
   [ "$mem_x" != "-" ] && mem_text="${mem_x}x"
-  printf '%-52s %-6s %7s %6s %8.3f %9.3f %6.1fx %11s %5.1fx %7s %8s\n' \
-    "${label:0:52}" "${format:0:6}" "$titles" "$mb" "$pellix_s" "$xml_s" "$wall_x" \
+  printf '%-56s %-6s %7s %6s %8.3f %9.3f %6.1fx %11s %5.1fx %7s %8s\n' \
+    "${label:0:56}" "${format:0:6}" "$titles" "$mb" "$pellix_s" "$xml_s" "$wall_x" \
     "$(awk -v r="$range" 'BEGIN { split(r, p, "-"); printf "%.1f-%.1f", p[1], p[2] }')" "$cpu_x" "$peak_mb" "$mem_text"
   if [ "$bytes" -gt "$MEMORY_FROM_BYTES" ]; then
     if [ "$kilobytes" = failed ]; then
