@@ -104,20 +104,14 @@ struct Selection {
   const UserInput& options;
   bool report = false;
   bool is_compilations = false;
-  const SelectionPlan& plan;
-  const std::vector<std::string>& language_order;
-  const std::vector<std::string>& region_order;
-  const std::vector<std::string>& video_order;
+  const SelectionPlan& plan;  // the effective orders and edition patterns
 
   Selection(const Config& config_in, const SelectionPlan& plan_in, bool is_compilations_in)
       : config(config_in),
         regex(*config_in.regex),
         options(config_in.user_input),
         is_compilations(is_compilations_in),
-        plan(plan_in),
-        language_order(plan_in.language_order),
-        region_order(plan_in.region_order),
-        video_order(plan_in.video_order) {}
+        plan(plan_in) {}
 
   void trace(std::string_view code, const TitleSet& titles) const {
     if (report) TraceTools::trace_title(code, {}, titles);
@@ -197,7 +191,7 @@ ShortNameTopLanguage top_language(const Titles& titles, const Selection& selecti
                    [](const DatNodePtr& a, const DatNodePtr& b) { return a->region_priority < b->region_priority; });
   for (const DatNodePtr& title : best_candidates) {
     const std::string joined = TieBreak::joined_languages(*title, "");
-    for (const std::string& entry : selection.language_order) {
+    for (const std::string& entry : selection.plan.language_order) {
       const Pattern* pattern = RegexCache::program_data().get(entry);
       if (pattern && pattern->contains(joined)) {
         triple.top_language = entry;
@@ -244,7 +238,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0007", titles);
   if (more()) {
     step([&] {
-      for (const std::string& standard : s.video_order)
+      for (const std::string& standard : s.plan.video_order)
         choose_video_standard(Text::lower(standard), titles, s.config, report);
     });
     s.trace("REF0096", titles);
@@ -254,7 +248,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
     s.trace("REF0043", titles);
   }
   if (more()) {
-    step([&] { choose_region(titles, s.region_order, false, report); });
+    step([&] { choose_region(titles, s.plan.region_order, false, report); });
     s.trace("REF0008", titles);
   }
   for (const PatternPtr* keep_without :
@@ -354,7 +348,7 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
   };
   if (s.report) {
     // Traced, every region that both titles hold shows its own comparison.
-    for (const std::string& region : s.region_order) {
+    for (const std::string& region : s.plan.region_order) {
       same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
         if (!has_region(*snapshot[i], region) || !has_region(*snapshot[j], region)) return;
         if (TitleTools::check_title_equivalence(*snapshot[i], *snapshot[j])) compare(snapshot[i], snapshot[j]);
@@ -368,7 +362,7 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
       const DatNode& b = *snapshot[j];
       if (!TitleTools::check_title_equivalence(a, b)) return;
       const bool share_region =
-          std::any_of(s.region_order.begin(), s.region_order.end(),
+          std::any_of(s.plan.region_order.begin(), s.plan.region_order.end(),
                       [&](const std::string& region) { return has_region(a, region) && has_region(b, region); });
       if (share_region) compare(snapshot[i], snapshot[j]);
     });
@@ -434,7 +428,7 @@ void choose_superset_pick(TitleSet& winners, const Selection& s) {
     Titles best;
     for (const DatNodePtr& title : named)
       if (title->clonelist_priority == top) best.push_back(title);
-    for (const std::string& region : s.region_order) {
+    for (const std::string& region : s.plan.region_order) {
       bool found = false;
       for (const DatNodePtr& title : best) {
         if (has_region(*title, region)) {
@@ -523,7 +517,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   }
   step([&] { choose_world_editions(winners, s); });
   if (winners.size() > 1) {
-    step([&] { choose_region(winners, s.region_order, false, s.report); });
+    step([&] { choose_region(winners, s.plan.region_order, false, s.report); });
     s.trace("REF0102", winners);
   }
   if (winners.size() > 1) {
@@ -646,7 +640,7 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
 
   // Per-region stage: every split of one region and short name goes through the chain.
   TitleSet winners;
-  for (const std::string& region : s.region_order) {
+  for (const std::string& region : s.plan.region_order) {
     Titles in_region;
     for (const DatNodePtr& title : members)
       if (title->primary_region.find(region) != std::string::npos) in_region.push_back(title);

@@ -15,7 +15,6 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
-#include "modules/config/system_settings.hpp"
 #include "modules/title_selection/choose_1g1r.hpp"
 #include "modules/title_selection/choose_good.hpp"
 #include "modules/title_selection/choose_language.hpp"
@@ -96,15 +95,12 @@ bool contained_in(const DatNode& smaller, const DatNode& larger) {
 
 struct Stage {
   Stage(Config& config_in, bool numbered)
-      : config(config_in), options(config_in.user_input), is_numbered(numbered), plan(selection_plan(config_in)) {
-    region_order = effective_region_order(config);
-  }
+      : config(config_in), options(config_in.user_input), is_numbered(numbered), plan(selection_plan(config_in)) {}
 
   Config& config;
   const UserInput& options;
   bool is_numbered;
-  SelectionPlan plan;  // for the choices between two titles, made once for the stage
-  std::vector<std::string> region_order;
+  SelectionPlan plan;  // the effective orders, made once for the stage
   // The record each copy stands for: a compilation for a virtual title or its copies, an
   // individual title for itself and its copies. Keyed by address, so an entry is always
   // assigned over: a freed copy's address can come back for a new one.
@@ -284,7 +280,7 @@ TitleSet survivors_of(const std::string& name, const TitleSet& per_game, Stage& 
     trace_set(report, "REF0080", working);
   }
   if (many()) {
-    choose_region(working, stage.region_order, true, report);
+    choose_region(working, stage.plan.region_order, true, report);
     trace_set(report, "REF0069", working);
   }
   // Virtual titles carry their compilation's name from here on; the source's current name keeps
