@@ -36,8 +36,11 @@ namespace {
 File open_file(const fs::path& path) {
   errno = 0;
   std::error_code ec;
-  if (fs::is_directory(path, ec)) raise_file_error(path, EISDIR);
-  if (is_special_file(path)) throw DatFileError("Not a regular file: '" + path.string() + "'");
+  // One look at the file: a folder, and any other kind of file that is not a regular one.
+  const fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::is_directory(status)) raise_file_error(path, EISDIR);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+    throw DatFileError("Not a regular file: '" + path.string() + "'");
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) raise_file_error(path, errno ? errno : EIO);
   return file;
