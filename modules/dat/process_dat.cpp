@@ -276,10 +276,8 @@ class DupeWalks {
     }
     reached = advance(reached, NONE, steps);
     take_steps(first, reached, renames);
-    const Leave& last = leave(reached);
-    renames.emplace(added_[reached].record->full_name, last.name);
-    added_[reached].taken = true;
-    give_number(record, steps + 1, last);
+    take_step(reached, renames);
+    give_number(record, steps + 1, leave(reached));
     add(record, group);
     return true;
   }
@@ -427,10 +425,13 @@ class DupeWalks {
 
   // Records the renames of the steps from record `from` to record `to`, a later record of its path.
   void take_steps(std::uint32_t from, std::uint32_t to, DupeRenames& renames) {
-    for (std::uint32_t at = first_untaken(from); at < to; at = first_untaken(next(at))) {
-      renames.emplace(added_[at].record->full_name, leave(at).name);
-      added_[at].taken = true;
-    }
+    for (std::uint32_t at = first_untaken(from); at < to; at = first_untaken(next(at))) take_step(at, renames);
+  }
+
+  // Records the rename of the step at record `at` (its leave name) and marks the step taken.
+  void take_step(std::uint32_t at, DupeRenames& renames) {
+    renames.emplace(added_[at].record->full_name, leave(at).name);
+    added_[at].taken = true;
   }
 
   // Gives `record` the Dupe number of `last` as `renamed` renames in a row would: the first
