@@ -40,13 +40,6 @@ const TitleSet* Removes::category(std::string_view category_name) const {
   return const_cast<Removes*>(this)->category(category_name);
 }
 
-std::string Removes::category_field_name(std::string_view category_name) {
-  std::string name;
-  name.reserve(category_name.size() + 8);
-  for (char c : category_name) name += set_name_character(c);
-  return name + "_removes";
-}
-
 std::size_t Removes::membership_count() const {
   std::size_t count = 0;
   for (const auto& [name, set] : all()) count += set->size();

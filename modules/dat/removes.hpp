@@ -62,10 +62,6 @@ struct Removes {
   TitleSet* category(std::string_view category_name);
   const TitleSet* category(std::string_view category_name) const;
 
-  // The field name derived from a category: lower-cased, " " and "-" turned into "_", then
-  // "_removes".
-  static std::string category_field_name(std::string_view category_name);
-
   // The total number of memberships over all sets (a record in two sets counts twice).
   std::size_t membership_count() const;
 };

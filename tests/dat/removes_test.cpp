@@ -61,7 +61,8 @@ TEST(Removes, FindsCategorySetsByDerivedName) {
   Removes removes;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.category);
-    EXPECT_EQ(Removes::category_field_name(c.category), c.field);
+    ASSERT_NE(category_kind(c.category), nullptr);
+    EXPECT_EQ(category_kind(c.category)->name, c.field);
     ASSERT_NE(removes.category(c.category), nullptr);
     EXPECT_EQ(removes.category(c.category), removes.find(c.field));
   }

@@ -73,7 +73,9 @@ TEST(Excludes, EachSwitchRemovesItsKindIntoItsSet) {
 
     config.user_input.*c.option = true;
     run_excludes(groups, config, removes);
-    EXPECT_EQ(sets_holding(removes, record), Strings{Removes::category_field_name(c.category)});
+    const RemovalKind* kind = category_kind(c.category);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(sets_holding(removes, record), Strings{std::string(kind->name)});
     EXPECT_EQ(record->exclude_reason, "Category exclude, " + c.category);
     EXPECT_EQ(all_names(groups), Strings{bystander->full_name});
     if (record->group_name != bystander->group_name) {
