@@ -31,6 +31,13 @@ const TitleKind* find_title_kind(char32_t letter) {
   return nullptr;
 }
 
+std::u32string unknown_title_letters(std::string_view text) {
+  std::u32string unknown;
+  for (const char32_t c : Text::decode(text))
+    if (find_title_kind(c) == nullptr && unknown.find(c) == std::u32string::npos) unknown += c;
+  return unknown;
+}
+
 bool is_compilations_mode(std::string_view mode) {
   return mode.size() == 1 && COMPILATIONS_MODES.find(mode.front()) != std::string_view::npos;
 }

@@ -4,6 +4,7 @@
 // files, the stages, the statistics, the report and the window all read them here.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "modules/user_input.hpp"
@@ -70,6 +71,9 @@ const std::array<TitleKind, 19>& title_kinds_by_letter();
 
 // The title kind of an exclusion letter, or null for a character that names none.
 const TitleKind* find_title_kind(char32_t letter);
+
+// The characters of `text` that name no title kind, each once, in the order met.
+std::u32string unknown_title_letters(std::string_view text);
 
 // The compilations modes that the selection stages know, by their letters; the empty mode is the
 // default one.

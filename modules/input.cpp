@@ -607,12 +607,8 @@ std::string runtime_version() {
 void check_fixed_values(std::string_view program, const ParsedArguments& parsed) {
   if (const auto* uses = parsed.words("exclude")) {
     std::vector<std::string> unknown;
-    for (char32_t character : Text::decode(uses->front().front())) {
-      const std::string letter = "'" + Text::printable(Text::encode(std::u32string(1, character))) + "'";
-      if (find_title_kind(character) == nullptr && std::find(unknown.begin(), unknown.end(), letter) == unknown.end()) {
-        unknown.push_back(letter);
-      }
-    }
+    for (const char32_t character : unknown_title_letters(uses->front().front()))
+      unknown.push_back("'" + Text::printable(Text::encode(std::u32string(1, character))) + "'");
     if (!unknown.empty()) {
       std::string known;
       for (const TitleKind& kind : title_kinds_by_letter()) {

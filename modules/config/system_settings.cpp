@@ -118,9 +118,8 @@ void override_exclusions(const SettingsEntries& section, UserInput& input, const
       input.*kind.field = true;
       if (letters.find(kind.letter) == std::string::npos) letters += kind.letter;
     }
-    for (const char32_t c : Text::decode(entry.value)) {
-      if (find_title_kind(c) == nullptr && unknown.find(c) == std::u32string::npos) unknown += c;
-    }
+    for (const char32_t c : unknown_title_letters(entry.value))
+      if (unknown.find(c) == std::u32string::npos) unknown += c;
   }
   input.excludes = letters;
   if (!unknown.empty()) {
