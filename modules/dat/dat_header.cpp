@@ -180,7 +180,9 @@ std::string well_formed_datafile_tag(const std::string& tag) {
   // An element without content is written as "<datafile .../>".
   if (!text.ends_with("/>")) return {};
   text.replace(text.size() - 2, 2, ">");
-  return text;
+  // What the lenient parser kept can still be refused (a namespace name that is no URI): such a
+  // tag is not written at all.
+  return is_well_formed_xml(text + "</datafile>") ? text : std::string();
 }
 
 // The datafile element's start tag as the file has it: from "<datafile" to its closing ">",

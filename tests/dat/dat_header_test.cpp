@@ -232,6 +232,18 @@ TEST(LogiqxHeader, DatafileTagKeepsNamesOutsideAscii) {
   EXPECT_TRUE(is_well_formed_xml(dat.datafile_tag + "</datafile>"));
 }
 
+TEST(LogiqxHeader, DatafileTagThatStaysRefusedIsLeftOut) {
+  // The lenient parser keeps a namespace declaration whose name is no URI; the tag as written
+  // would make the whole output DAT refused, so the output gets a plain datafile tag.
+  TempDir dir;
+  write_file(dir / "uri.dat",
+             "<?xml version=\"1.0\"?>\n<datafile xmlns:xsi=\"http://example.org/a\xff b\">\n\t<header>\n"
+             "\t\t<name>N</name>\n\t</header>\n\t<game name=\"A (USA)\">\n\t\t<rom name=\"a.bin\" size=\"1\" "
+             "crc=\"01234567\"/>\n\t</game>\n</datafile>\n");
+  const Dat dat = read_header(dir / "uri.dat");
+  EXPECT_TRUE(is_well_formed_xml(dat.datafile_tag + "</datafile>")) << dat.datafile_tag;
+}
+
 TEST(LogiqxHeader, MalformedLinesNeverStopTheReading) {
   TempDir dir;
   write_file(dir / "bad.dat", logiqx_with_header("\t\t<name>Tom & Jerry <b>Deluxe</b></name>\n"
