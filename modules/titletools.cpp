@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -327,6 +328,29 @@ struct TagMemo {
 };
 
 thread_local TagMemo tag_memo;
+
+// The language tag found in each tag this thread has met, for one languages pattern at a time.
+struct LanguageMemo {
+  static constexpr std::size_t LIMIT = 4096;
+  PatternPtr pattern;  // held, so that no other pattern can take its address while the memo lasts
+  std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>> found;
+};
+
+thread_local LanguageMemo language_memo;
+
+// What `pattern` finds in `tag` (the text of its first match), if anything. Most names share a
+// few dozen tags, so each is searched once.
+const std::optional<std::string>& language_in_tag(const PatternPtr& pattern, std::string_view tag) {
+  LanguageMemo& memo = language_memo;
+  if (memo.pattern != pattern || memo.found.size() >= LanguageMemo::LIMIT) {
+    memo.pattern = pattern;
+    memo.found.clear();
+  }
+  if (auto known = memo.found.find(tag); known != memo.found.end()) return known->second;
+  std::optional<std::string> text;
+  if (std::optional<RegexMatch> match = pattern->search(tag)) text = match->group(tag);
+  return memo.found.emplace(std::string(tag), std::move(text)).first->second;
+}
 
 // Answers, for one text that may change between questions, which tag-shaped rules can match it:
 // those whose slot is set in the mask of one of its tags.
@@ -697,14 +721,14 @@ std::string TitleTools::regions(std::string_view name, const Config& config, std
 
 std::string TitleTools::languages(std::string_view name, const std::vector<std::string>& tags, const Config& config,
                                   std::string_view method) {
-  const Pattern& pattern = *config.regex->languages;
+  const PatternPtr& pattern = config.regex->languages;
   std::vector<std::string> collected;
   if (!tags.empty()) {
     for (const std::string& tag : tags) {
-      if (std::optional<RegexMatch> match = pattern.search(tag)) collected.push_back(match->group(tag));
+      if (const std::optional<std::string>& text = language_in_tag(pattern, tag)) collected.push_back(*text);
     }
   } else {
-    std::optional<RegexMatch> match = pattern.search(name);
+    std::optional<RegexMatch> match = pattern->search(name);
     collected.push_back(match ? match->group(name) : std::string());
   }
   if (collected.empty()) return {};

@@ -216,7 +216,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
   if (options.retroachievements) step([&] { choose_retroachievements(titles, report); });
   step([&] { choose_good(titles, s.config); });
   s.trace("REF0003", titles);
-  step([&] { choose_language(titles, s.config, report, true); });
+  step([&] { choose_language(titles, s.plan.language, report, true); });
   s.trace("REF0005", titles);
   step([&] { choose_superset(titles, s.config, report); });
   s.trace("REF0076", titles);
@@ -244,7 +244,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
     s.trace("REF0096", titles);
   }
   if (more()) {
-    step([&] { choose_language(titles, s.config, report, false); });
+    step([&] { choose_language(titles, s.plan.language, report, false); });
     s.trace("REF0043", titles);
   }
   if (more()) {
@@ -343,7 +343,7 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
   std::unordered_set<std::string> losers;
   const auto compare = [&](const DatNodePtr& a, const DatNodePtr& b) {
     TitleSet pair{a, b};
-    choose_language(pair, s.config, s.report, true);
+    choose_language(pair, s.plan.language, s.report, true);
     if (pair.size() == 1) losers.insert(pair.contains(a) ? b->full_name : a->full_name);
   };
   if (s.report) {
@@ -521,7 +521,7 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
     s.trace("REF0102", winners);
   }
   if (winners.size() > 1) {
-    step([&] { choose_language(winners, s.config, s.report, true); });
+    step([&] { choose_language(winners, s.plan.language, s.report, true); });
     s.trace("REF0101", winners);
   }
   step([&] { choose_superset_pick(winners, s); });
@@ -607,6 +607,7 @@ SelectionPlan selection_plan(const Config& config) {
   plan.region_order = effective_region_order(config);
   plan.video_order = effective_video_order(config);
   plan.modern_edition_patterns = TitleTools::modern_edition_patterns(config);
+  plan.language = language_plan(config);
   return plan;
 }
 

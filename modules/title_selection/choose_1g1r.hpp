@@ -8,6 +8,7 @@
 #include "modules/config/config.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/regex_table.hpp"
+#include "modules/title_selection/choose_language.hpp"
 
 // A clone's full name to its candidate parents (at most one record per full name). Filled by
 // the superset-mode calls of choose_1g1r and resolved by the selection driver.
@@ -29,6 +30,7 @@ struct SelectionPlan {
   std::vector<std::string> region_order;    // the effective region order
   std::vector<std::string> video_order;     // the effective video order
   PatternTuple modern_edition_patterns;     // see TitleTools::modern_edition_patterns
+  LanguagePlan language;                    // the orders of the language tie-break
 };
 
 // The plan of `config`, for the calls below; read by any number of threads at once.

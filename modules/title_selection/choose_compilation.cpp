@@ -265,7 +265,7 @@ TitleSet survivors_of(const std::string& name, const TitleSet& per_game, Stage& 
   if (many()) {
     // One region for all, so that the language step compares across regions.
     for (const DatNodePtr& title : working) title->primary_region = "compilation";
-    choose_language(working, config, report, true);
+    choose_language(working, stage.plan.language, report, true);
     trace_set(report, "REF0068", working);
   }
   // Back to the languages and region the title stands with now: the `*_original` fields would
@@ -288,7 +288,7 @@ TitleSet survivors_of(const std::string& name, const TitleSet& per_game, Stage& 
   for (const DatNodePtr& title : working) title->full_name = stage.source_of.at(title.get())->full_name;
   trace_set(report, "REF0070", working);
   if (mode != "o" && many()) drop_compilations_against_individuals(working, report);
-  if (many()) choose_language(working, config, report, false);
+  if (many()) choose_language(working, stage.plan.language, report, false);
   if (many()) compare_compilation_pairs(working, stage, report);
   return working;
 }

@@ -17,13 +17,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The language orders one call of choose_language works with.
-struct LanguageOrders {
-  Strings main;
-  Strings fallback;
-  Strings implied;
-};
-
 // The concatenation, region by region, of each region's language-filter list (repeats kept).
 // A region the program data does not list contributes nothing.
 Strings implied_languages(const Config& config, const Strings& regions) {
@@ -36,8 +29,8 @@ Strings implied_languages(const Config& config, const Strings& regions) {
   return languages;
 }
 
-LanguageOrders language_orders(const Config& config) {
-  LanguageOrders orders;
+LanguagePlan language_orders(const Config& config) {
+  LanguagePlan orders;
   const bool system_regions = has_override_marker(config.system_region_order_user);
   orders.fallback = system_regions ? implied_languages(config, entry_texts(config.system_region_order_user))
                                    : config.region_order_languages_user;
@@ -58,10 +51,9 @@ LanguageOrders language_orders(const Config& config) {
   return orders;
 }
 
-// The compiled expressions of one order's entries (null for an invalid one, which no title has),
-// looked up once per call rather than once per title and entry.
-using EntryPatterns = std::vector<const Pattern*>;
+using EntryPatterns = LanguagePlan::EntryPatterns;
 
+// The compiled expressions of one order's entries (null for an invalid one, which no title has).
 EntryPatterns entry_patterns(const Strings& order) {
   EntryPatterns patterns;
   patterns.reserve(order.size());
@@ -116,13 +108,26 @@ struct TitleLanguages {
 
 }  // namespace
 
+LanguagePlan language_plan(const Config& config) {
+  LanguagePlan plan = language_orders(config);
+  plan.has_language_table = !config.languages_filter.empty();
+  plan.main_patterns = entry_patterns(plan.main);
+  if (plan.has_language_table) plan.fallback_patterns = entry_patterns(plan.fallback);
+  plan.implied_patterns = entry_patterns(plan.implied);
+  return plan;
+}
+
 TitleSet& choose_language(TitleSet& title_set, const Config& config, bool report_on_match, bool first_time) {
   if (title_set.size() < 2) return title_set;
-  const LanguageOrders orders = language_orders(config);
-  const bool has_language_table = !config.languages_filter.empty();
-  const EntryPatterns main = entry_patterns(orders.main);
-  const EntryPatterns fallback = has_language_table ? entry_patterns(orders.fallback) : EntryPatterns{};
-  const EntryPatterns implied = entry_patterns(orders.implied);
+  return choose_language(title_set, language_plan(config), report_on_match, first_time);
+}
+
+TitleSet& choose_language(TitleSet& title_set, const LanguagePlan& orders, bool report_on_match, bool first_time) {
+  if (title_set.size() < 2) return title_set;
+  const bool has_language_table = orders.has_language_table;
+  const EntryPatterns& main = orders.main_patterns;
+  const EntryPatterns& fallback = orders.fallback_patterns;
+  const EntryPatterns& implied = orders.implied_patterns;
 
   PerTitle<TitleLanguages> cache;
   auto languages_of = [&](const DatNode& title) -> const TitleLanguages& {
