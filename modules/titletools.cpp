@@ -227,6 +227,16 @@ PatternTuple edition_patterns(const std::vector<TagRule>& rules, RegexCache& exp
   return patterns;
 }
 
+// The compiled expressions of the "regex" rules of `rules` (invalid ones left out).
+PatternTuple rule_expressions(const std::vector<TagRule>& rules, RegexCache& expressions) {
+  PatternTuple patterns;
+  for (const TagRule& rule : rules) {
+    if (rule.kind != "regex") continue;
+    if (PatternPtr pattern = expressions.get_shared(rule.text)) patterns.push_back(std::move(pattern));
+  }
+  return patterns;
+}
+
 // Fills the indexes remove_tags uses to step from one rule that may change a name to the next.
 void index_rules(CompiledTitleLists& lists) {
   using Kind = CompiledTitleLists::RuleKind;
@@ -293,6 +303,11 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->versions = slot_table(config.regex->versions);
     slot_table(category_patterns(*config.regex));
   }
+  // The edition tie-breaks test the expressions of their lists as they are.
+  for (const std::vector<TagRule>* rules : {&config.tags_modern_editions, &config.tags_budget_editions,
+                                            &config.tags_promote_editions, &config.tags_demote_editions})
+    slot_table(rule_expressions(*rules, expressions));
+  slot_table(lists->modern_edition_patterns);
   return lists;
 }
 
@@ -584,6 +599,10 @@ PatternTuple TitleTools::modern_edition_patterns(const Config& config) {
   return compiled_lists(config)->modern_edition_patterns;
 }
 
+const PatternTuple& TitleTools::modern_edition_patterns(const CompiledTitleLists& lists) {
+  return lists.modern_edition_patterns;
+}
+
 bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
   if (tag == entry) return true;
   // Most tags are checked against entries they do not hold: the cheap tests come first.
@@ -601,9 +620,9 @@ bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
   }
 }
 
-bool TagMatches::may_contain(const PatternPtr& pattern) const {
+bool TagMatches::may_contain(const Pattern* pattern) const {
   if (lists_ == nullptr) return true;
-  const auto found = lists_->pattern_slots.find(pattern.get());
+  const auto found = lists_->pattern_slots.find(pattern);
   return found == lists_->pattern_slots.end() || found->second < 0 || TagRuleFilter::slot_set(mask_, found->second);
 }
 

@@ -26,7 +26,8 @@ struct CompiledTitleLists;
 class TagMatches {
  public:
   // False only when `pattern` cannot be found in the name.
-  bool may_contain(const PatternPtr& pattern) const;
+  bool may_contain(const PatternPtr& pattern) const { return may_contain(pattern.get()); }
+  bool may_contain(const Pattern* pattern) const;
 
  private:
   friend class TitleTools;
@@ -57,6 +58,8 @@ class TitleTools {
   // with its brackets escaped, found as its own tag or as an item of a comma list (tag_holds); a
   // "regex" entry as it is; other kinds give none. Made once per list contents.
   static PatternTuple modern_edition_patterns(const Config& config);
+  // The same patterns, of lists already fetched.
+  static const PatternTuple& modern_edition_patterns(const CompiledTitleLists& lists);
 
   // True when `tag` is the tag `entry` itself, or a comma list that holds the text of `entry` as
   // one of its items: "(Evercade, GOG)" holds "(Evercade)", "(Evercade Mini)" does not.

@@ -129,16 +129,30 @@ void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool kee
   }
 }
 
-void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with) {
-  // A text entry that no title carries decides nothing, so only those some title carries run:
-  // most of the long lists' entries are found in no title of a group.
+void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with,
+                     const CompiledTitleLists* lists) {
+  // An entry that no title carries decides nothing, so only those some title may carry run: most
+  // of the long lists' entries are found in no title of a group. The tags tell for text entries,
+  // and for the expressions of which every match is one tag.
   std::vector<std::string_view> tags;
   for (const DatNodePtr& title : titles) tags.insert(tags.end(), title->tags.begin(), title->tags.end());
+  std::vector<TagMatches> matches;
+  if (lists != nullptr)
+    for (const DatNodePtr& title : titles) matches.push_back(TitleTools::tag_matches(title->full_name, *lists));
   for (const TagRule& rule : rules) {
     if (rule.kind == "string" && std::none_of(tags.begin(), tags.end(), [&](std::string_view tag) {
           return TitleTools::tag_holds(tag, rule.text);
         }))
       continue;
+    if (rule.kind == "regex") {
+      const Pattern* pattern = RegexCache::program_data().get(rule.text);
+      if (pattern == nullptr) continue;
+      if (lists != nullptr &&
+          std::none_of(matches.begin(), matches.end(), [&](const TagMatches& m) { return m.may_contain(pattern); }))
+        continue;
+      choose_string(*pattern, titles, report, keep_with);
+      continue;
+    }
     choose_edition(rule, titles, report, keep_with);
   }
 }
@@ -222,7 +236,9 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0076", titles);
   step([&] { choose_priority(titles, s.config, report); });
   s.trace("REF0002", titles);
-  step([&] { choose_editions(s.config.tags_modern_editions, titles, report, options.modern); });
+  step([&] {
+    choose_editions(s.config.tags_modern_editions, titles, report, options.modern, s.plan.title_lists.get());
+  });
   s.trace("REF0004", titles);
   step([&] { choose_string(regex.unlicensed, titles, report, false); });
   step([&] { choose_string(regex.aftermarket, titles, report, false); });
@@ -231,7 +247,9 @@ void run_chain(TitleSet& titles, const Selection& s) {
   step([&] { choose_string(regex.fmtowns_marty, titles, report, true); });
   s.trace("REF0006", titles);
   if (more()) {
-    step([&] { choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest); });
+    step([&] {
+      choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest, s.plan.title_lists.get());
+    });
     s.trace("REF0133", titles);
   }
   for (std::string_view kind : VERSION_KINDS) step([&] { choose_version_revision(titles, kind, s.config, report); });
@@ -258,8 +276,8 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0010", titles);
   if (more()) {
     step([&] {
-      choose_editions(s.config.tags_promote_editions, titles, report, true);
-      choose_editions(s.config.tags_demote_editions, titles, report, false);
+      choose_editions(s.config.tags_promote_editions, titles, report, true, s.plan.title_lists.get());
+      choose_editions(s.config.tags_demote_editions, titles, report, false, s.plan.title_lists.get());
     });
     s.trace("REF0011", titles);
   }
@@ -382,9 +400,9 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
 // decide has lost its loser), so the sequence runs once; the trace still follows every pair.
 void choose_world_editions(TitleSet& winners, const Selection& s) {
   const auto run_editions = [&] {
-    choose_editions(s.config.tags_modern_editions, winners, s.report, s.options.modern);
-    choose_editions(s.config.tags_promote_editions, winners, s.report, true);
-    choose_editions(s.config.tags_demote_editions, winners, s.report, false);
+    choose_editions(s.config.tags_modern_editions, winners, s.report, s.options.modern, s.plan.title_lists.get());
+    choose_editions(s.config.tags_promote_editions, winners, s.report, true, s.plan.title_lists.get());
+    choose_editions(s.config.tags_demote_editions, winners, s.report, false, s.plan.title_lists.get());
   };
   const auto meet = [](const DatNode& a, const DatNode& b) {
     return (is_usa_europe_japan(a.primary_region) && b.primary_region == "World") ||
@@ -493,15 +511,16 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   const Regex& regex = s.regex;
   // No step takes away the last titles of a game.
   const auto step = [&](auto&& run) { run_keeping_every_game(winners, run); };
+  const CompiledTitleLists* lists = s.plan.title_lists.get();
 
   if (s.options.retroachievements) step([&] { choose_retroachievements(winners, s.report); });
   if (!s.options.region_bias) step([&] { choose_language_top(winners, top_languages, s.report); });
 
-  step([&] { production_retail(winners, regex.preproduction, s.report); });
+  step([&] { production_retail(winners, regex.preproduction, s.report, lists); });
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
-  if (!s.options.modern) step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report); });
-  if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report); });
+  if (!s.options.modern) step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report, lists); });
+  if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report, lists); });
   s.trace("REF0119", winners);
 
   step([&] { choose_region_priority(winners, s); });
@@ -553,7 +572,8 @@ void print_clone_report(const TitleSet& winners,
 
 }  // namespace
 
-TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match) {
+TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match,
+                            const CompiledTitleLists* lists) {
   if (titles.size() < 2 || patterns.empty()) return titles;
   const Titles snapshot(titles.begin(), titles.end());
   // Which patterns each title holds, worked out once per title on first use.
@@ -561,9 +581,11 @@ TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool
   std::vector<char> known(snapshot.size(), 0);
   const auto holds_of = [&](std::size_t i) -> const std::vector<char>& {
     if (!known[i]) {
+      const std::string& name = snapshot[i]->full_name;
+      const TagMatches matches = lists != nullptr ? TitleTools::tag_matches(name, *lists) : TagMatches{};
       holds[i].reserve(patterns.size());
       for (const PatternPtr& pattern : patterns)
-        holds[i].push_back(pattern && holds_match(*pattern, snapshot[i]->full_name) ? 1 : 0);
+        holds[i].push_back(pattern && matches.may_contain(pattern) && holds_match(*pattern, name) ? 1 : 0);
       known[i] = 1;
     }
     return holds[i];
@@ -606,7 +628,8 @@ SelectionPlan selection_plan(const Config& config) {
   }
   plan.region_order = effective_region_order(config);
   plan.video_order = effective_video_order(config);
-  plan.modern_edition_patterns = TitleTools::modern_edition_patterns(config);
+  plan.title_lists = TitleTools::compiled_lists(config);
+  plan.modern_edition_patterns = TitleTools::modern_edition_patterns(*plan.title_lists);
   plan.language = language_plan(config);
   return plan;
 }
@@ -645,19 +668,21 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
     Titles in_region;
     for (const DatNodePtr& title : members)
       if (title->primary_region.find(region) != std::string::npos) in_region.push_back(title);
-    for (const Titles& split : by_short_name(in_region)) {
-      const std::string heading =
-          "Region: " + region + " | Group: " + group_name + " | Short name: " + split.front()->short_name;
+    if (in_region.empty()) continue;
+    for (const Titles& split : in_region.size() == 1 ? std::vector<Titles>{in_region} : by_short_name(in_region)) {
+      auto heading = [&] {
+        return "Region: " + region + " | Group: " + group_name + " | Short name: " + split.front()->short_name;
+      };
       if (split.size() == 1) {
         if (s.report) {
-          eprint(heading, PrintOptions{.wrap = false, .level = "subheading"});
+          eprint(heading(), PrintOptions{.wrap = false, .level = "subheading"});
           TraceTools::trace_title("REF0074", {}, split);
         }
         winners.insert(split.front());
         continue;
       }
       if (s.report) {
-        eprint(heading, PrintOptions{.level = "subheading"});
+        eprint(heading(), PrintOptions{.level = "subheading"});
         TraceTools::trace_title("REF0001", {}, split);
       }
       TitleSet working(split.begin(), split.end());

@@ -1,6 +1,7 @@
 #pragma once
 // One title per group: the parent choice within one title group.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "modules/dat/dat_node.hpp"
 #include "modules/regex_table.hpp"
 #include "modules/title_selection/choose_language.hpp"
+#include "modules/titletools.hpp"
 
 // A clone's full name to its candidate parents (at most one record per full name). Filled by
 // the superset-mode calls of choose_1g1r and resolved by the selection driver.
@@ -26,11 +28,12 @@ TitleGroups choose_1g1r(const Config& config, bool is_numbered, PotentialParents
 
 // What the choice works out from the settings alone: the same for every group of a run.
 struct SelectionPlan {
-  std::vector<std::string> language_order;  // the effective language order
-  std::vector<std::string> region_order;    // the effective region order
-  std::vector<std::string> video_order;     // the effective video order
-  PatternTuple modern_edition_patterns;     // see TitleTools::modern_edition_patterns
-  LanguagePlan language;                    // the orders of the language tie-break
+  std::vector<std::string> language_order;                // the effective language order
+  std::vector<std::string> region_order;                  // the effective region order
+  std::vector<std::string> video_order;                   // the effective video order
+  PatternTuple modern_edition_patterns;                   // see TitleTools::modern_edition_patterns
+  LanguagePlan language;                                  // the orders of the language tie-break
+  std::shared_ptr<const CompiledTitleLists> title_lists;  // the lists the edition patterns belong to
 };
 
 // The plan of `config`, for the calls below; read by any number of threads at once.
@@ -44,5 +47,7 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
 // Walks the pairs of a snapshot of `titles` whose titles are equivalent (tested without the
 // set). Per pair the patterns are tried in order: one that both full names hold ends the
 // pair; one that only one holds flags that title. When exactly one title is flagged it is
-// removed at once (when still a member). Null patterns are skipped. Returns the set.
-TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match);
+// removed at once (when still a member). Null patterns are skipped. With `lists`, a pattern of
+// those lists is searched only in names whose tags may hold it (see TagMatches). Returns the set.
+TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match,
+                            const CompiledTitleLists* lists = nullptr);
