@@ -22,6 +22,7 @@
 struct TagTest {
   const Pattern* pattern = nullptr;
   std::string literal;
+  bool runs_on = false;  // the pattern ends in a lazy run, which may pass an opening parenthesis
 };
 
 // Patterns of the table in a fixed order, with the slot of each tag-shaped one (-1 for the others).
@@ -38,9 +39,10 @@ struct SlotTable {
 // The compiled forms of the program-data expressions, with the list contents they were built
 // from so that a change of the lists is noticed.
 //
-// Rules of which every match is one whole tag, a "(" and the next ")" with no parenthesis
-// between, are "tag-shaped": whether one matches a name follows from the name's tags alone.
-// Each gets a slot, a bit in the masks of which rules a tag matches (see TagRuleFilter).
+// Rules of which every match is one whole piece of the name, a "(" and the first ")" after it,
+// are "tag-shaped": whether one matches a name follows from the name's pieces alone (most pieces
+// are tags). Each gets a slot, a bit in the masks of which rules a piece matches (see
+// TagRuleFilter).
 struct CompiledTitleLists {
   enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;
@@ -61,6 +63,7 @@ struct CompiledTitleLists {
   SlotTable versions;                                     // the table's version patterns, in order
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
   std::vector<TagTest> slot_tests;                        // per slot: the test of its rule
+  std::vector<std::uint64_t> run_on_slots;                // the slots whose test runs_on, one bit each
   std::vector<TagRule> modern_editions;                   // the modern editions the patterns below were made of
   PatternTuple modern_edition_patterns;                   // see TitleTools::modern_edition_patterns
 };
@@ -146,13 +149,27 @@ bool class_avoids_parentheses(std::string_view e, std::size_t& i) {
   return !negated || (open_listed && close_listed);
 }
 
-// True when every match of `expression` is a "(", then text without "(" or ")", then ")": it is
-// "\(", then items none of which can match a parenthesis, then "\)", with no alternation outside
-// groups, no quantifier on either end, and nothing that looks outside the match (look-behinds,
-// anchors, word boundaries, back references; a look-ahead of such items stays inside the tag).
-// Whatever this reading does not follow gives false, which only means that the rule is always
-// run as a pattern.
-bool is_tag_shaped(std::string_view e) {
+// True when `rest` is a lazy run of any characters, ".*?", followed only by the ends of groups
+// (each maybe optional) and the closing "\)": the run stops at the first ")" after it.
+bool is_lazy_run_to_end(std::string_view rest) {
+  if (!rest.starts_with(".*?") || !rest.ends_with("\\)")) return false;
+  rest = rest.substr(3, rest.size() - 5);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == ')' && i + 1 < rest.size() && rest[i + 1] == '?') ++i;
+    else if (rest[i] != ')') return false;
+  }
+  return true;
+}
+
+// True when every match of `expression` is a piece of the name, a "(" and the first ")" after
+// it, and whether a piece holds a match follows from the piece alone. It is "\(", then items
+// none of which can match a parenthesis, then "\)", with no alternation outside groups, no
+// quantifier on either end, and nothing that looks outside the match (look-behinds, anchors,
+// word boundaries, back references; a look-ahead of such items stays inside the piece). One
+// lazy run of any characters may come last, just before the "\)" and the ends of its groups:
+// nothing before it can take a ")", so it ends the match at the first one. Whatever this reading
+// does not follow gives false, which only means that the rule is always run as a pattern.
+bool is_tag_shaped(std::string_view e, bool* runs_on = nullptr) {
   if (e.size() < 4 || !e.starts_with("\\(") || !e.ends_with("\\)")) return false;
   if (std::any_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return false;
   const std::size_t end = e.size() - 2;
@@ -184,6 +201,9 @@ bool is_tag_shaped(std::string_view e) {
     } else if (c == ')') {
       if (--depth < 0) return false;
       ++i;
+    } else if (c == '.' && is_lazy_run_to_end(e.substr(i))) {
+      if (runs_on != nullptr) *runs_on = true;
+      i += 3;
     } else if (c == '.' || c == '^' || c == '$' || (c == '|' && depth == 0)) {
       return false;
     } else {
@@ -271,7 +291,9 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
       int slot = -1;
       if (pattern) {
         auto [place, added] = pattern_slots.try_emplace(pattern.get(), -1);
-        if (added && is_tag_shaped(pattern->expression())) place->second = add_slot({pattern.get(), {}});
+        bool runs_on = false;
+        if (added && is_tag_shaped(pattern->expression(), &runs_on))
+          place->second = add_slot({pattern.get(), {}, runs_on});
         slot = place->second;
       }
       table.slots.push_back(slot);
@@ -286,7 +308,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->tags_ignore_patterns.push_back(kind == Kind::regex ? expressions.get_shared(rule.text) : nullptr);
     const PatternPtr& pattern = lists->tags_ignore_patterns.back();
     int slot = -1;
-    if (pattern && is_tag_shaped(pattern->expression())) slot = add_slot({pattern.get(), {}});
+    bool runs_on = false;
+    if (pattern && is_tag_shaped(pattern->expression(), &runs_on)) slot = add_slot({pattern.get(), {}, runs_on});
     if (kind == Kind::string && is_literal_tag(rule.text)) slot = add_slot({nullptr, rule.text});
     lists->tags_ignore_slots.push_back(slot);
     if (slot >= 0) lists->slot_rules.push_back(lists->tags_ignore_slots.size() - 1);
@@ -308,6 +331,9 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
                                             &config.tags_promote_editions, &config.tags_demote_editions})
     slot_table(rule_expressions(*rules, expressions));
   slot_table(lists->modern_edition_patterns);
+  lists->run_on_slots.assign((lists->slot_tests.size() + 63) / 64, 0);
+  for (std::size_t slot = 0; slot < lists->slot_tests.size(); ++slot)
+    if (lists->slot_tests[slot].runs_on) lists->run_on_slots[slot / 64] |= std::uint64_t{1} << (slot % 64);
   return lists;
 }
 
@@ -333,12 +359,12 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// The slot masks of the tags this thread has met, for one compiled lists object at a time.
+// The slot masks of the pieces this thread has met, for one compiled lists object at a time.
 struct TagMemo {
   // Bounds the memory of a DAT whose names carry many distinct tags (serial numbers and the like).
   static constexpr std::size_t LIMIT = 4096;
   std::uint64_t lists_id = 0;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> offsets;  // tag -> first word
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> offsets;  // piece -> first word
   std::vector<std::uint64_t> words;
 };
 
@@ -368,7 +394,7 @@ const std::optional<std::string>& language_in_tag(const PatternPtr& pattern, std
 }
 
 // Answers, for one text that may change between questions, which tag-shaped rules can match it:
-// those whose slot is set in the mask of one of its tags.
+// those whose slot is set in the mask of one of its pieces.
 class TagRuleFilter {
  public:
   explicit TagRuleFilter(const CompiledTitleLists& lists)
@@ -412,16 +438,24 @@ class TagRuleFilter {
       memo.offsets.clear();
       memo.words.clear();
     }
-    // The tags are the innermost "(...)" pieces: a "(" with no parenthesis before the next ")".
+    // The pieces: each "(" with the text up to the first ")" after it. A piece with no other "("
+    // is a tag, looked up. One that holds another "(" can only be matched whole by a rule that
+    // runs on over it, so those rules are let through; the others' matches in it are matches
+    // in its last tag, which is looked up itself.
     std::size_t open = std::string_view::npos;
+    bool holds_open = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (!is_parenthesis(text[i])) continue;
       if (text[i] == '(') {
+        holds_open = open != std::string_view::npos;
         open = i;
       } else if (open != std::string_view::npos) {
         const std::size_t offset = tag_offset(memo, text.substr(open, i + 1 - open));
         for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= memo.words[offset + w];
+        if (holds_open)
+          for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= lists_.run_on_slots[w];
         open = std::string_view::npos;
+        holds_open = false;
       }
     }
   }

@@ -21,8 +21,8 @@ struct Config;
 struct CompiledTitleLists;
 
 // Which patterns of the table can be found in one name, as far as its tags tell: a pattern of
-// which every match is one whole tag, "(" to the next ")" with no parenthesis between, is ruled
-// out when none of the name's tags matches it. Valid while the lists it was made from live.
+// which every match is one whole piece of the name, a "(" and the first ")" after it, is ruled
+// out when none of the name's pieces matches it. Valid while the lists it was made from live.
 class TagMatches {
  public:
   // False only when `pattern` cannot be found in the name.

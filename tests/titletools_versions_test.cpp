@@ -43,6 +43,9 @@ TEST(TitleToolsVersionTest, NormalizedVersions) {
       {"Title (USA) (Alt)", {{"alt", "0"}}},
       {"Title (USA) (Rev 1) (Alt 2)", {{"revision", "1"}, {"alt", "2"}}},
       {"Title (USA) (Build 1234)", {{"build", "1234"}}},
+      // A tag left open runs on to the first ")": into the next tag.
+      {"Title (Build 12 (Japan)", {{"build", "12Japan"}}},
+      {"Title (Alt (Japan) (v1.1 (Rev 2)", {{"alt", "Japan"}, {"revision", "2"}, {"version", "1.1Rev2"}}},
       {"Title (Japan) (FW1.50)", {{"firmware", "1.50"}}},
       {"Title (USA) (USE2)", {{"version", "USE2"}}},
       {"Title Version 1.2 (USA)", {{"version", "1.2"}}},
