@@ -736,12 +736,14 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // by step exactly as many times as there are patterns. A pass over text that is unchanged
   // since a pass that left no two adjacent spaces would change nothing, so it is skipped.
   bool may_hold_double_space = true;
+  bool unchanged_since_strip = false;  // stripping and collapsing a stripped text change nothing
   std::size_t index = 0;
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
     const int slot = lists.removal_sequence.slot(index++, pattern);
     const bool removed = filter.may_match(slot, result) && remove_in_place(*pattern, result);
-    const bool stripped = strip_in_place(result);
+    const bool stripped = (removed || !unchanged_since_strip) && strip_in_place(result);
+    unchanged_since_strip = true;
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
     return true;
   };
@@ -852,10 +854,11 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
                                                       &regex.ntsc_pal,
                                                       &regex.secam_1,
                                                       &regex.secam_2};
+  bool unchanged_since_strip = false;
   for (const PatternPtr* pattern : sequence) {
     if (*pattern == regex.long_version && version_ignored(result, lists)) break;
-    remove_in_place(**pattern, result);
-    strip_in_place(result);
+    if (remove_in_place(**pattern, result) || !unchanged_since_strip) strip_in_place(result);
+    unchanged_since_strip = true;
   }
 
   result = Text::lower(result);
