@@ -6,12 +6,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "modules/base/console.hpp"
+#include "modules/base/huge_pages.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
@@ -188,6 +191,34 @@ TEST(EndToEnd, OutputDoesNotDependOnThreadsOrRuns) {
   EXPECT_FALSE(written_titles(outputs[0]).empty());
   EXPECT_EQ(outputs[1], outputs[0]);
   EXPECT_EQ(outputs[2], outputs[0]);
+}
+
+TEST(EndToEnd, ALargeInputGivesTheSameOutputWhenTheProgramRestartsForHugePages) {
+  // From LARGE_INPUT on, the program starts itself again with the C library's huge-page setting
+  // where the kernel waits to be asked for huge pages; the setting given beforehand (here, off)
+  // keeps it from restarting. Either way the run and its arguments are the same.
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path input = dir / "large input.dat";
+  test_support::write_file(input, generated_dat(10000));
+  ASSERT_GE(fs::file_size(input), HugePages::LARGE_INPUT);
+  const char* before = std::getenv("GLIBC_TUNABLES");
+  const std::optional<std::string> saved = before == nullptr ? std::nullopt : std::optional<std::string>(before);
+  std::vector<std::string> outputs;
+  for (const char* tunables : {"glibc.malloc.hugetlb=0", static_cast<const char*>(nullptr)}) {
+    if (tunables != nullptr) setenv("GLIBC_TUNABLES", tunables, 1);
+    else unsetenv("GLIBC_TUNABLES");
+    const fs::path out = dir / ("out " + std::to_string(outputs.size()));
+    const CommandResult result = program.run({input.string(), "--test", "--output", out.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<fs::path> files = dat_files(out / "tests" / "comparison");
+    EXPECT_EQ(files.size(), 1u) << result.err;
+    outputs.push_back(files.empty() ? std::string() : read_file(files[0]));
+  }
+  if (saved) setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+  else unsetenv("GLIBC_TUNABLES");
+  EXPECT_FALSE(written_titles(outputs[0]).empty());
+  EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {

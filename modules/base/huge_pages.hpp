@@ -1,0 +1,38 @@
+#pragma once
+// Huge pages for the heap. A large DAT's title records take tens of megabytes in many small
+// allocations, and each 4 KB page of them costs a page fault on its first use. Where the kernel
+// gives transparent huge pages only to memory that asks for them ("madvise" mode), the C library
+// asks for them only when its setting says so at start-up; the command line then starts itself
+// again with that setting, when its input is large enough for the restart to pay.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class HugePages {
+ public:
+  // The C library's setting that makes its heap ask the kernel for huge pages.
+  static constexpr std::string_view TUNABLE = "glibc.malloc.hugetlb=1";
+
+  // The value of GLIBC_TUNABLES to start again with, or none when a restart would gain nothing:
+  // `current` is the variable's value (null when unset), `kernel_mode` the text of the kernel's
+  // transparent_hugepage/enabled file (empty when unreadable), `secure` true for a program that
+  // runs with raised rights (whose loader does not read the variable).
+  static std::optional<std::string> restart_tunables(const char* current, std::string_view kernel_mode, bool secure);
+
+  // Inputs from this size on gain more from huge pages than a restart costs.
+  static constexpr std::uintmax_t LARGE_INPUT = 1024 * 1024;
+  // Folder entries read at most when sizing a folder, so that a huge folder costs no time.
+  static constexpr std::size_t FOLDER_ENTRIES_READ = 10000;
+
+  // True when `path` names a regular file of LARGE_INPUT bytes or more, or a folder whose
+  // regular files (not those of its subfolders) come to that much.
+  static bool large_input(const std::string& path);
+
+  // Starts the running program again, with the same arguments and the setting above added to
+  // its environment, when restart_tunables asks for it; returns only when it does not, or when
+  // the restart fails (the environment then as it was). Does nothing but return off Linux.
+  static void restart_with_huge_pages(char** argv);
+};
