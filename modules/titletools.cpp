@@ -370,27 +370,57 @@ struct TagMemo {
 
 thread_local TagMemo tag_memo;
 
-// The language tag found in each tag this thread has met, for one languages pattern at a time.
-struct LanguageMemo {
+// What one pattern finds in each tag this thread has met (the text of its first match), for
+// one pattern at a time. Most names share a few dozen tags, so each is searched once.
+struct TagFindMemo {
   static constexpr std::size_t LIMIT = 4096;
-  PatternPtr pattern;  // held, so that no other pattern can take its address while the memo lasts
+  PatternPtr pattern;       // held, so that no other pattern can take its address while the memo lasts
+  bool tag_shaped = false;  // is_tag_shaped of the pattern, without a lazy run
   std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>> found;
+
+  // Starts over for `wanted` when it is not the pattern remembered, or when the memo is full.
+  void use(const PatternPtr& wanted) {
+    if (pattern == wanted && found.size() < LIMIT) return;
+    if (pattern != wanted) {
+      bool runs_on = false;
+      tag_shaped = wanted != nullptr && is_tag_shaped(wanted->expression(), &runs_on) && !runs_on;
+    }
+    pattern = wanted;
+    found.clear();
+  }
+
+  // What the pattern finds in `tag`, if anything.
+  const std::optional<std::string>& in_tag(std::string_view tag) {
+    if (auto known = found.find(tag); known != found.end()) return known->second;
+    std::optional<std::string> text;
+    if (std::optional<RegexMatch> match = pattern->search(tag)) text = match->group(tag);
+    return found.emplace(std::string(tag), std::move(text)).first->second;
+  }
 };
 
-thread_local LanguageMemo language_memo;
+thread_local TagFindMemo language_memo;
+thread_local TagFindMemo region_memo;
 
-// What `pattern` finds in `tag` (the text of its first match), if anything. Most names share a
-// few dozen tags, so each is searched once.
-const std::optional<std::string>& language_in_tag(const PatternPtr& pattern, std::string_view tag) {
-  LanguageMemo& memo = language_memo;
-  if (memo.pattern != pattern || memo.found.size() >= LanguageMemo::LIMIT) {
-    memo.pattern = pattern;
-    memo.found.clear();
+// The text of the first match of `pattern` in `name`. A pattern of which every match is one
+// whole tag finds the first of the name's tags that it matches, so only the tags are searched.
+std::optional<std::string> first_match(TagFindMemo& memo, const PatternPtr& pattern, std::string_view name) {
+  memo.use(pattern);
+  if (!memo.tag_shaped) {
+    std::optional<RegexMatch> match = pattern->search(name);
+    if (!match) return std::nullopt;
+    return match->group(name);
   }
-  if (auto known = memo.found.find(tag); known != memo.found.end()) return known->second;
-  std::optional<std::string> text;
-  if (std::optional<RegexMatch> match = pattern->search(tag)) text = match->group(tag);
-  return memo.found.emplace(std::string(tag), std::move(text)).first->second;
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!is_parenthesis(name[i])) continue;
+    if (name[i] == '(') {
+      open = i;
+    } else if (open != std::string_view::npos) {
+      if (const std::optional<std::string>& text = memo.in_tag(name.substr(open, i + 1 - open))) return text;
+      open = std::string_view::npos;
+    }
+  }
+  return std::nullopt;
 }
 
 // Answers, for one text that may change between questions, which tag-shaped rules can match it:
@@ -762,9 +792,9 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
 std::string TitleTools::regions(std::string_view name, const Config& config, std::string_view method) {
   const PatternPtr& pattern = config.regex->region_order_default;
   if (!pattern) return {};
-  std::optional<RegexMatch> match = pattern->search(name);
-  if (!match) return {};
-  std::string tag = match->group(name);
+  const std::optional<std::string> found = first_match(region_memo, pattern, name);
+  if (!found) return {};
+  const std::string& tag = *found;
   if (method == "remove") {
     std::string result(name);
     erase_all(result, " " + tag);
@@ -780,7 +810,8 @@ std::string TitleTools::languages(std::string_view name, const std::vector<std::
   std::vector<std::string> collected;
   if (!tags.empty()) {
     for (const std::string& tag : tags) {
-      if (const std::optional<std::string>& text = language_in_tag(pattern, tag)) collected.push_back(*text);
+      language_memo.use(pattern);
+      if (const std::optional<std::string>& text = language_memo.in_tag(tag)) collected.push_back(*text);
     }
   } else {
     std::optional<RegexMatch> match = pattern->search(name);

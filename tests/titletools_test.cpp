@@ -79,11 +79,26 @@ TEST(TitleToolsTest, Regions) {
       {"Title", "", ""},
       // A tag at the very start has no space in front and stays.
       {"(USA) Title", "USA", "(USA) Title"},
+      {"Title (Europe) (USA)", "Europe", "Title (USA)"},
+      {"Title (Demo (Japan) (USA)", "Japan", "Title (Demo (USA)"},
+      {"Title (Japan (USA))", "USA", "Title (Japan)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TitleTools::regions(c.name, config(), "get"), c.got);
     EXPECT_EQ(TitleTools::regions(c.name, config(), "remove"), c.removed);
+  }
+}
+
+TEST(TitleToolsTest, EachRegionOrderFindsItsOwnRegions) {
+  // One thread that turns from one set of settings to another finds the regions of each.
+  Config europe_only = config();
+  europe_only.regex = std::make_shared<Regex>(*config().regex);
+  europe_only.regex->region_order_default = std::make_shared<const Pattern>(Config::region_pattern_text({"Europe"}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(TitleTools::regions("Title (USA) (Europe)", config(), "get"), "USA");
+    EXPECT_EQ(TitleTools::regions("Title (USA) (Europe)", europe_only, "get"), "Europe");
   }
 }
 

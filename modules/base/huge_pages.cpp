@@ -12,8 +12,7 @@
 #include <climits>
 #endif
 
-std::optional<std::string> HugePages::restart_tunables(const char* current, std::string_view kernel_mode,
-                                                        bool secure) {
+std::optional<std::string> HugePages::restart_tunables(const char* current, std::string_view kernel_mode, bool secure) {
   // "always" gives huge pages without asking and "never" refuses them: only "madvise" needs it.
   if (secure || kernel_mode.find("[madvise]") == std::string_view::npos) return std::nullopt;
   const std::string_view tunables = current == nullptr ? std::string_view() : std::string_view(current);
