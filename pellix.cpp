@@ -55,8 +55,10 @@ int finish(int status) {
 int main(int argc, char** argv) {
   hold_closed_standard_streams();
   // Before anything is shown: a restart starts the run from the beginning.
-  if (const std::optional<std::string> input = input_argument(argc, argv); input && HugePages::large_input(*input))
-    HugePages::restart_with_huge_pages(argv);
+  if (HugePages::restart_possible()) {
+    const std::optional<std::string> input = input_argument(argc, argv);
+    if (input && HugePages::large_input(*input)) HugePages::restart_with_huge_pages(argv);
+  }
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
     return 1;

@@ -8,20 +8,7 @@
 #if defined(__linux__) && defined(__GLIBC__)
 #include <sys/auxv.h>
 #include <unistd.h>
-
-#include <climits>
 #endif
-
-std::optional<std::string> HugePages::restart_tunables(const char* current, std::string_view kernel_mode, bool secure) {
-  // "always" gives huge pages without asking and "never" refuses them: only "madvise" needs it.
-  if (secure || kernel_mode.find("[madvise]") == std::string_view::npos) return std::nullopt;
-  const std::string_view tunables = current == nullptr ? std::string_view() : std::string_view(current);
-  // A value that already names the setting, whatever it sets it to, was chosen by the user or
-  // by the restart itself: starting again would never end.
-  if (tunables.find("glibc.malloc.hugetlb") != std::string_view::npos) return std::nullopt;
-  if (tunables.empty()) return std::string(TUNABLE);
-  return std::string(tunables) + ":" + std::string(TUNABLE);
-}
 
 namespace {
 
@@ -42,7 +29,29 @@ std::uintmax_t folder_size(const std::filesystem::path& folder, std::uintmax_t e
   return total;
 }
 
+bool names_the_setting(const char* tunables) {
+  return tunables != nullptr && std::string_view(tunables).find("glibc.malloc.hugetlb") != std::string_view::npos;
+}
+
+// The kernel's transparent huge page mode, as its file reads ("always [madvise] never"); empty
+// when it can't be read. The file is closed again before any restart.
+std::string kernel_mode() {
+  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
+
+std::optional<std::string> HugePages::restart_tunables(const char* current, std::string_view kernel_mode, bool secure) {
+  // "always" gives huge pages without asking and "never" refuses them: only "madvise" needs it.
+  if (secure || kernel_mode.find("[madvise]") == std::string_view::npos) return std::nullopt;
+  // A value that already names the setting, whatever it sets it to, was chosen by the user or
+  // by the restart itself: starting again would never end.
+  if (names_the_setting(current)) return std::nullopt;
+  const std::string_view tunables = current == nullptr ? std::string_view() : std::string_view(current);
+  if (tunables.empty()) return std::string(TUNABLE);
+  return std::string(tunables) + ":" + std::string(TUNABLE);
+}
 
 bool HugePages::large_input(const std::string& path) {
   std::error_code error;
@@ -55,20 +64,27 @@ bool HugePages::large_input(const std::string& path) {
   return std::filesystem::is_directory(status) && folder_size(path, LARGE_INPUT) >= LARGE_INPUT;
 }
 
+bool HugePages::restart_possible() {
+#if defined(__linux__) && defined(__GLIBC__)
+  // Valgrind's tools preload their own library and would not follow the restart: the run would
+  // go on outside them.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::string_view(preload).find("vgpreload") != std::string_view::npos) return false;
+  return getauxval(AT_SECURE) == 0 && !names_the_setting(std::getenv("GLIBC_TUNABLES"));
+#else
+  return false;
+#endif
+}
+
 void HugePages::restart_with_huge_pages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
-  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-  const std::string kernel_mode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!restart_possible()) return;
   const char* current = std::getenv("GLIBC_TUNABLES");
-  const std::optional<std::string> tunables = restart_tunables(current, kernel_mode, getauxval(AT_SECURE) != 0);
+  const std::optional<std::string> tunables = restart_tunables(current, kernel_mode(), false);
   if (!tunables) return;
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return;
-  self[length] = '\0';
   const std::optional<std::string> saved = current == nullptr ? std::nullopt : std::optional<std::string>(current);
   if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
-  execv(self, argv);
+  execv("/proc/self/exe", argv);
   if (saved) setenv("GLIBC_TUNABLES", saved->c_str(), 1);
   else unsetenv("GLIBC_TUNABLES");
 #else

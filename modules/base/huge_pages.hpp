@@ -31,6 +31,11 @@ class HugePages {
   // regular files (not those of its subfolders) come to that much.
   static bool large_input(const std::string& path);
 
+  // False when a restart could not be useful or would not be followed: off Linux, for a program
+  // that runs with raised rights, under valgrind, or when GLIBC_TUNABLES already names the
+  // setting. Cheap: a caller asks before it sizes the input.
+  static bool restart_possible();
+
   // Starts the running program again, with the same arguments and the setting above added to
   // its environment, when restart_tunables asks for it; returns only when it does not, or when
   // the restart fails (the environment then as it was). Does nothing but return off Linux.
