@@ -64,8 +64,9 @@ struct CompiledTitleLists {
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
   std::vector<TagTest> slot_tests;                        // per slot: the test of its rule
   std::vector<std::uint64_t> run_on_slots;                // the slots whose test runs_on, one bit each
-  std::vector<TagRule> modern_editions;                   // the modern editions the patterns below were made of
-  PatternTuple modern_edition_patterns;                   // see TitleTools::modern_edition_patterns
+  std::shared_ptr<Regex> regex;          // the table the slots above were read from, held so that its patterns live
+  std::vector<TagRule> modern_editions;  // the modern editions the patterns below were made of
+  PatternTuple modern_edition_patterns;  // see TitleTools::modern_edition_patterns
 };
 
 struct TitlePatternCache {
@@ -276,6 +277,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
   RegexCache& expressions = RegexCache::program_data();
   lists->id = lists_counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  lists->regex = config.regex;
   lists->tags_ignore = config.tags_ignore;
   lists->version_ignore = config.version_ignore;
   lists->tags_ignore_patterns.reserve(config.tags_ignore.size());
@@ -338,7 +340,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
 }
 
 bool lists_current(const CompiledTitleLists* lists, const Config& config) {
-  return lists != nullptr && lists->tags_ignore == config.tags_ignore &&
+  return lists != nullptr && lists->regex == config.regex && lists->tags_ignore == config.tags_ignore &&
          lists->version_ignore == config.version_ignore && lists->modern_editions == config.tags_modern_editions;
 }
 

@@ -454,6 +454,19 @@ TEST(TitleToolsTest, ProgramDataListChangesAreNoticed) {
   EXPECT_EQ(TitleTools::get_group_name("Tetra Version 2 Arcade (Japan)", config()), "tetra arcade");
 }
 
+TEST(TitleToolsTest, ANewPatternTableIsNoticed) {
+  // The lists test tags with the table's own patterns: once the table is replaced (and the old
+  // one gone), they are made again from the new one.
+  Config changed = title_test::make_config();
+  const std::shared_ptr<const CompiledTitleLists> before = TitleTools::compiled_lists(changed);
+  changed.regex = std::make_shared<Regex>(*title_test::make_config().regex);
+  changed.regex->demos = {std::make_shared<const Pattern>(R"(\(Taster\))")};
+  const std::shared_ptr<const CompiledTitleLists> after = TitleTools::compiled_lists(changed);
+  EXPECT_NE(after.get(), before.get());
+  const TagMatches matches = TitleTools::tag_matches("Title (Taster) (Unseen Tag 7)", *after);
+  EXPECT_TRUE(matches.may_contain(changed.regex->demos.front()));
+}
+
 TEST(TitleToolsTest, InvalidProgramDataExpressionsMatchNothing) {
   Config faulty = config();
   faulty.tags_ignore.insert(faulty.tags_ignore.begin(), TagRule{"(Unclosed", "regex"});
