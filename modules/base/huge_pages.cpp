@@ -48,9 +48,14 @@ std::optional<std::string> HugePages::restart_tunables(const char* current, std:
   // A value that already names the setting, whatever it sets it to, was chosen by the user or
   // by the restart itself: starting again would never end.
   if (names_the_setting(current)) return std::nullopt;
-  const std::string_view tunables = current == nullptr ? std::string_view() : std::string_view(current);
-  if (tunables.empty()) return std::string(TUNABLE);
-  return std::string(tunables) + ":" + std::string(TUNABLE);
+  std::string tunables = current == nullptr ? std::string() : std::string(current);
+  for (const std::string_view setting : {TUNABLE, GROWTH_TUNABLE}) {
+    const std::string_view name = setting.substr(0, setting.find('='));
+    if (setting != TUNABLE && tunables.find(name) != std::string::npos) continue;
+    if (!tunables.empty()) tunables += ':';
+    tunables += setting;
+  }
+  return tunables;
 }
 
 bool HugePages::large_input(const std::string& path) {

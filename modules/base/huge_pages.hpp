@@ -15,8 +15,13 @@ class HugePages {
  public:
   // The C library's setting that makes its heap ask the kernel for huge pages.
   static constexpr std::string_view TUNABLE = "glibc.malloc.hugetlb=1";
+  // And the one that grows a heap by at least one huge page at a time: the heaps of the worker
+  // threads otherwise grow by small steps, each a change of the memory map that stops every
+  // thread's page faults, and too small to take a huge page.
+  static constexpr std::string_view GROWTH_TUNABLE = "glibc.malloc.top_pad=2097152";
 
-  // The value of GLIBC_TUNABLES to start again with, or none when a restart would gain nothing:
+  // The value of GLIBC_TUNABLES to start again with (the settings above added, the growth one
+  // unless the value names it already), or none when a restart would gain nothing:
   // `current` is the variable's value (null when unset), `kernel_mode` the text of the kernel's
   // transparent_hugepage/enabled file (empty when unreadable), `secure` true for a program that
   // runs with raised rights (whose loader does not read the variable).

@@ -23,7 +23,7 @@ void write_bytes(const fs::path& path, std::uintmax_t size) {
 
 TEST(HugePages, RestartsOnlyWhereTheSettingIsMissingAndTheKernelWaitsToBeAsked) {
   const std::string madvise = "always [madvise] never\n";
-  const std::string hugetlb(HugePages::TUNABLE);
+  const std::string hugetlb = std::string(HugePages::TUNABLE) + ":" + std::string(HugePages::GROWTH_TUNABLE);
   struct Case {
     std::string label;
     const char* current;
@@ -35,6 +35,8 @@ TEST(HugePages, RestartsOnlyWhereTheSettingIsMissingAndTheKernelWaitsToBeAsked) 
       {"unset", nullptr, madvise, false, hugetlb},
       {"empty", "", madvise, false, hugetlb},
       {"other settings are kept", "glibc.malloc.check=3", madvise, false, "glibc.malloc.check=3:" + hugetlb},
+      {"the user's growth is kept", "glibc.malloc.top_pad=65536", madvise, false,
+       "glibc.malloc.top_pad=65536:" + std::string(HugePages::TUNABLE)},
       {"set by the restart", "glibc.malloc.hugetlb=1", madvise, false, std::nullopt},
       {"turned off by the user", "glibc.malloc.check=3:glibc.malloc.hugetlb=0", madvise, false, std::nullopt},
       {"huge pages always", nullptr, "[always] madvise never\n", false, std::nullopt},
