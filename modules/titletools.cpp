@@ -220,6 +220,26 @@ bool is_literal_tag(std::string_view text) {
          std::none_of(text.begin() + 1, text.end() - 1, is_parenthesis);
 }
 
+// Calls visit(tag, follows_open) for each tag of `text` in order, a "(" and the next ")" with no
+// parenthesis between: `follows_open` is true when another "(" came after the last ")" before it.
+// Stops early when visit returns false.
+template <class Visit>
+void for_each_tag(std::string_view text, Visit&& visit) {
+  std::size_t open = std::string_view::npos;
+  bool follows_open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_parenthesis(text[i])) continue;
+    if (text[i] == '(') {
+      follows_open = open != std::string_view::npos;
+      open = i;
+    } else if (open != std::string_view::npos) {
+      if (!visit(text.substr(open, i + 1 - open), follows_open)) return;
+      open = std::string_view::npos;
+      follows_open = false;
+    }
+  }
+}
+
 // `text` with every "(", ")", "[" and "]" escaped.
 std::string escape_brackets(std::string_view text) {
   std::string escaped;
@@ -329,10 +349,10 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     slot_table(category_patterns(*config.regex));
   }
   // The edition tie-breaks test the expressions of their lists as they are.
-  for (const std::vector<TagRule>* rules : {&config.tags_modern_editions, &config.tags_budget_editions,
-                                            &config.tags_promote_editions, &config.tags_demote_editions})
-    slot_table(rule_expressions(*rules, expressions));
   slot_table(lists->modern_edition_patterns);
+  for (const std::vector<TagRule>* rules :
+       {&config.tags_budget_editions, &config.tags_promote_editions, &config.tags_demote_editions})
+    slot_table(rule_expressions(*rules, expressions));
   lists->run_on_slots.assign((lists->slot_tests.size() + 63) / 64, 0);
   for (std::size_t slot = 0; slot < lists->slot_tests.size(); ++slot)
     if (lists->slot_tests[slot].runs_on) lists->run_on_slots[slot / 64] |= std::uint64_t{1} << (slot % 64);
@@ -412,17 +432,12 @@ std::optional<std::string> first_match(TagFindMemo& memo, const PatternPtr& patt
     if (!match) return std::nullopt;
     return match->group(name);
   }
-  std::size_t open = std::string_view::npos;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (!is_parenthesis(name[i])) continue;
-    if (name[i] == '(') {
-      open = i;
-    } else if (open != std::string_view::npos) {
-      if (const std::optional<std::string>& text = memo.in_tag(name.substr(open, i + 1 - open))) return text;
-      open = std::string_view::npos;
-    }
-  }
-  return std::nullopt;
+  std::optional<std::string> first;
+  for_each_tag(name, [&](std::string_view tag, bool) {
+    first = memo.in_tag(tag);
+    return !first;
+  });
+  return first;
 }
 
 // Answers, for one text that may change between questions, which tag-shaped rules can match it:
@@ -474,22 +489,13 @@ class TagRuleFilter {
     // is a tag, looked up. One that holds another "(" can only be matched whole by a rule that
     // runs on over it, so those rules are let through; the others' matches in it are matches
     // in its last tag, which is looked up itself.
-    std::size_t open = std::string_view::npos;
-    bool holds_open = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!is_parenthesis(text[i])) continue;
-      if (text[i] == '(') {
-        holds_open = open != std::string_view::npos;
-        open = i;
-      } else if (open != std::string_view::npos) {
-        const std::size_t offset = tag_offset(memo, text.substr(open, i + 1 - open));
-        for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= memo.words[offset + w];
-        if (holds_open)
-          for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= lists_.run_on_slots[w];
-        open = std::string_view::npos;
-        holds_open = false;
-      }
-    }
+    for_each_tag(text, [&](std::string_view tag, bool follows_open) {
+      const std::size_t offset = tag_offset(memo, tag);
+      for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= memo.words[offset + w];
+      if (follows_open)
+        for (std::size_t w = 0; w < word_count_; ++w) mask_[w] |= lists_.run_on_slots[w];
+      return true;
+    });
   }
 
   std::size_t tag_offset(TagMemo& memo, std::string_view tag) const {
@@ -619,19 +625,13 @@ bool is_listed_item(std::string_view item, const CompiledTitleLists& lists) {
 bool erase_edition_lists(std::string& text, std::string_view entry, const CompiledTitleLists& lists) {
   if (!is_literal_tag(entry)) return false;
   std::vector<std::string> found;
-  std::size_t open = std::string::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '(') {
-      open = i;
-    } else if (text[i] == ')' && open != std::string::npos) {
-      const std::string_view tag = std::string_view(text).substr(open, i + 1 - open);
-      open = std::string::npos;
-      if (tag == entry || !TitleTools::tag_holds(tag, entry)) continue;
-      const std::vector<std::string> items = Text::split(tag.substr(1, tag.size() - 2), ", ");
-      if (std::all_of(items.begin(), items.end(), [&](const std::string& item) { return is_listed_item(item, lists); }))
-        found.emplace_back(tag);
-    }
-  }
+  for_each_tag(text, [&](std::string_view tag, bool) {
+    if (tag == entry || !TitleTools::tag_holds(tag, entry)) return true;
+    const std::vector<std::string> items = Text::split(tag.substr(1, tag.size() - 2), ", ");
+    if (std::all_of(items.begin(), items.end(), [&](const std::string& item) { return is_listed_item(item, lists); }))
+      found.emplace_back(tag);
+    return true;
+  });
   for (const std::string& tag : found) erase_all(text, tag);
   return !found.empty();
 }
@@ -811,8 +811,8 @@ std::string TitleTools::languages(std::string_view name, const std::vector<std::
   const PatternPtr& pattern = config.regex->languages;
   std::vector<std::string> collected;
   if (!tags.empty()) {
+    language_memo.use(pattern);
     for (const std::string& tag : tags) {
-      language_memo.use(pattern);
       if (const std::optional<std::string>& text = language_memo.in_tag(tag)) collected.push_back(*text);
     }
   } else {

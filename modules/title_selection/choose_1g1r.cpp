@@ -53,6 +53,7 @@ bool holds_match(const Pattern& pattern, std::string_view text) {
 
 // The titles grouped by short name, the groups in the order of their first member.
 std::vector<Titles> by_short_name(const Titles& titles) {
+  if (titles.size() == 1) return {titles};
   std::vector<Titles> groups;
   std::unordered_map<std::string_view, std::size_t> place;
   for (const DatNodePtr& title : titles) {
@@ -118,17 +119,8 @@ struct Selection {
   }
 };
 
-// Applies one edition entry through choose_string: a "regex" entry as a case-sensitive pattern
+// Applies each edition entry through choose_string: a "regex" entry as a case-sensitive pattern
 // searched in the full name, a "string" entry as a whole tag, any other kind not at all.
-void choose_edition(const TagRule& rule, TitleSet& titles, bool report, bool keep_with) {
-  if (rule.kind == "regex") {
-    if (const Pattern* pattern = RegexCache::program_data().get(rule.text))
-      choose_string(*pattern, titles, report, keep_with);
-  } else if (rule.kind == "string") {
-    choose_string(std::string_view(rule.text), titles, report, keep_with);
-  }
-}
-
 void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with,
                      const CompiledTitleLists* lists) {
   // An entry that no title carries decides nothing, so only those some title may carry run: most
@@ -140,20 +132,17 @@ void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool r
   if (lists != nullptr)
     for (const DatNodePtr& title : titles) matches.push_back(TitleTools::tag_matches(title->full_name, *lists));
   for (const TagRule& rule : rules) {
-    if (rule.kind == "string" && std::none_of(tags.begin(), tags.end(), [&](std::string_view tag) {
-          return TitleTools::tag_holds(tag, rule.text);
-        }))
-      continue;
-    if (rule.kind == "regex") {
+    if (rule.kind == "string") {
+      if (std::any_of(tags.begin(), tags.end(),
+                      [&](std::string_view tag) { return TitleTools::tag_holds(tag, rule.text); }))
+        choose_string(std::string_view(rule.text), titles, report, keep_with);
+    } else if (rule.kind == "regex") {
       const Pattern* pattern = RegexCache::program_data().get(rule.text);
       if (pattern == nullptr) continue;
-      if (lists != nullptr &&
-          std::none_of(matches.begin(), matches.end(), [&](const TagMatches& m) { return m.may_contain(pattern); }))
-        continue;
-      choose_string(*pattern, titles, report, keep_with);
-      continue;
+      if (lists == nullptr ||
+          std::any_of(matches.begin(), matches.end(), [&](const TagMatches& m) { return m.may_contain(pattern); }))
+        choose_string(*pattern, titles, report, keep_with);
     }
-    choose_edition(rule, titles, report, keep_with);
   }
 }
 
@@ -519,7 +508,8 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   step([&] { production_retail(winners, regex.preproduction, s.report, lists); });
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
   step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
-  if (!s.options.modern) step([&] { production_retail(winners, s.plan.modern_edition_patterns, s.report, lists); });
+  if (!s.options.modern)
+    step([&] { production_retail(winners, TitleTools::modern_edition_patterns(*lists), s.report, lists); });
   if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report, lists); });
   s.trace("REF0119", winners);
 
@@ -629,7 +619,6 @@ SelectionPlan selection_plan(const Config& config) {
   plan.region_order = effective_region_order(config);
   plan.video_order = effective_video_order(config);
   plan.title_lists = TitleTools::compiled_lists(config);
-  plan.modern_edition_patterns = TitleTools::modern_edition_patterns(*plan.title_lists);
   plan.language = language_plan(config);
   return plan;
 }
@@ -668,8 +657,8 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
     Titles in_region;
     for (const DatNodePtr& title : members)
       if (title->primary_region.find(region) != std::string::npos) in_region.push_back(title);
-    if (in_region.empty()) continue;
-    for (const Titles& split : in_region.size() == 1 ? std::vector<Titles>{in_region} : by_short_name(in_region)) {
+    if (in_region.empty()) continue;  // most regions of the order hold no title of the group
+    for (const Titles& split : by_short_name(in_region)) {
       auto heading = [&] {
         return "Region: " + region + " | Group: " + group_name + " | Short name: " + split.front()->short_name;
       };

@@ -31,9 +31,8 @@ struct SelectionPlan {
   std::vector<std::string> language_order;                // the effective language order
   std::vector<std::string> region_order;                  // the effective region order
   std::vector<std::string> video_order;                   // the effective video order
-  PatternTuple modern_edition_patterns;                   // see TitleTools::modern_edition_patterns
   LanguagePlan language;                                  // the orders of the language tie-break
-  std::shared_ptr<const CompiledTitleLists> title_lists;  // the lists the edition patterns belong to
+  std::shared_ptr<const CompiledTitleLists> title_lists;  // the compiled lists, with the modern edition patterns
 };
 
 // The plan of `config`, for the calls below; read by any number of threads at once.
