@@ -70,20 +70,26 @@ class InterruptiblePool {
 // (the calling thread, which adds the items, comes on top).
 // finish() hands out the rest, works along with the threads, and returns the results in the
 // order of the items, whatever the number of threads; with no thread started (few items), it
-// runs every item in the calling thread. Each batch runs on its own copy of `func`, and each
-// item is passed to it as an rvalue. When a work function raises, no further batch starts and
-// the first exception is raised again by the next add() or by finish(). Destroying an unfinished
-// map drops the batches not started and waits for the running ones.
+// runs every item in the calling thread. Given a `take` function, the map passes the results
+// to it instead, in the order of the items, each as soon as every result before it has gone:
+// from the thread that finished the batch that completes the run of finished results, so that
+// what `take` does with a result happens while the result is still in that processor's caches,
+// and never from two threads at once. Each batch runs on its own copy of `func`, and each
+// item is passed to it as an rvalue. When a work function or `take` raises, no further batch
+// starts and the first exception is raised again by the next add() or by finish(). Destroying an
+// unfinished map drops the batches not started and waits for the running ones.
 template <class Func, class Item>
 class StreamingMap {
  public:
   using Result = std::invoke_result_t<Func&, Item&&>;
 
-  StreamingMap(Func func, std::size_t max_workers, std::size_t items_per_worker, std::size_t batch_size)
+  StreamingMap(Func func, std::size_t max_workers, std::size_t items_per_worker, std::size_t batch_size,
+               std::function<void(Result&&)> take = {})
       : func_(std::move(func)),
         max_workers_(max_workers),
         items_per_worker_(std::max<std::size_t>(1, items_per_worker)),
-        batch_size_(std::max<std::size_t>(1, batch_size)) {}
+        batch_size_(std::max<std::size_t>(1, batch_size)),
+        take_(std::move(take)) {}
   StreamingMap(const StreamingMap&) = delete;
   StreamingMap& operator=(const StreamingMap&) = delete;
   ~StreamingMap() { stop(); }
@@ -94,15 +100,16 @@ class StreamingMap {
   std::size_t size() const { return added_; }
   // The number of worker threads started so far (still counted once finish() has joined them).
   std::size_t workers_started() const { return started_; }
-  // Waits for every item and returns the results in item order. `progress`, when given, is
-  // called first with the number of items already done, then with 1 for each item done later,
-  // never by two threads at once. Call once.
+  // Waits for every item and returns the results in item order (none when they went to
+  // `take`). `progress`, when given, is called first with the number of items already done, then
+  // with 1 for each item done later, never by two threads at once. Call once.
   std::vector<Result> finish(const std::function<void(std::size_t)>& progress = {});
 
  private:
   struct Batch {
     std::vector<Item> items;
     std::vector<Result> results;
+    bool finished = false;  // guarded by mutex_
   };
 
   void hand_out(std::vector<Item> items);
@@ -110,6 +117,10 @@ class StreamingMap {
   // Runs batches until none is left to take (or, with `wait`, until the map is closed).
   void work(bool wait);
   void run(Batch& batch);
+  // The batch whose results go to take_ next, when it is finished; else null.
+  Batch* next_to_take();
+  // Passes the results of the finished batches that come next in order to take_.
+  void pass_on();
   void stop();
 
   Func func_;
@@ -131,6 +142,10 @@ class StreamingMap {
   std::mutex progress_mutex_;  // guards progress_ and done_
   std::function<void(std::size_t)> progress_;
   std::size_t done_ = 0;
+
+  std::function<void(Result&&)> take_;
+  std::mutex take_mutex_;                   // held while results go to take_
+  std::atomic<std::size_t> next_taken_{0};  // the first batch whose results have not gone to take_
 
   std::vector<std::thread> threads_;
 };
@@ -250,6 +265,7 @@ void StreamingMap<Func, Item>::work(bool wait) {
     }
     try {
       run(*batch);
+      if (take_) pass_on();
     } catch (...) {
       {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -274,6 +290,35 @@ void StreamingMap<Func, Item>::run(Batch& batch) {
   }
   // The items are spent: their storage goes now, not when the whole map is finished.
   batch.items = std::vector<Item>();
+  std::lock_guard<std::mutex> guard(mutex_);
+  batch.finished = true;
+}
+
+template <class Func, class Item>
+auto StreamingMap<Func, Item>::next_to_take() -> Batch* {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const std::size_t next = next_taken_.load();
+  return next < batches_.size() && batches_[next]->finished ? batches_[next].get() : nullptr;
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::pass_on() {
+  while (true) {
+    {
+      // A thread that finds another one passing results on goes back to work: that one takes
+      // what is finished in order, this thread's batch among it.
+      std::unique_lock<std::mutex> taking(take_mutex_, std::try_to_lock);
+      if (!taking.owns_lock()) return;
+      while (Batch* batch = next_to_take()) {
+        for (Result& result : batch->results) take_(std::move(result));
+        batch->results = std::vector<Result>();
+        next_taken_.fetch_add(1);
+      }
+    }
+    // A batch that finished after the last look but before the lock was let go found it taken,
+    // and its thread left it: look again.
+    if (next_to_take() == nullptr) return;
+  }
 }
 
 template <class Func, class Item>
@@ -294,6 +339,11 @@ auto StreamingMap<Func, Item>::finish(const std::function<void(std::size_t)>& pr
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   if (error_) std::rethrow_exception(error_);
+  if (take_) {
+    pass_on();
+    batches_.clear();
+    return {};
+  }
 
   std::vector<Result> results;
   results.reserve(added_);

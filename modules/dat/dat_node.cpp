@@ -166,7 +166,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
 }
 
 void DatNode::apply_metadata(const Config& config, const MetadataMap& metadata) {
-  const auto entry = metadata.find(full_name);
+  const auto entry = metadata.find(full_name_original);
   if (entry != metadata.end()) set_metadata_fields(config, &entry->second);
 }
 
@@ -208,8 +208,9 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
     if (languages.size() <= 2 && !only_english && !region_language.empty() &&
         contains_text(localization_order, region_language)) {
       local_name = metadata_entry->local_name;
-      if (const std::size_t tail = full_name.find(" ("); tail != std::string::npos)
-        local_name += full_name.substr(tail);
+      // The name as first derived: a Dupe number given since is no part of the local name.
+      if (const std::size_t tail = full_name_original.find(" ("); tail != std::string::npos)
+        local_name += full_name_original.substr(tail);
     }
   }
 

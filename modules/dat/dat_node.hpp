@@ -141,8 +141,9 @@ struct DatNode {
           const CompiledTitleLists& lists);
 
   // Sets again what the metadata decides (the effective languages, the local name and the
-  // priorities) from `metadata`'s entry for the full name, as the constructor would have with
-  // it; changes nothing when there is none. For a record built before the metadata was loaded.
+  // priorities) from `metadata`'s entry for the full name as first derived (full_name_original,
+  // which a Dupe number leaves alone), as the constructor would have with it; changes nothing
+  // when there is none. For a record built before the metadata was loaded.
   void apply_metadata(const Config& config, const MetadataMap& metadata);
 
   // Moving keeps the record's identity (its sequence number).

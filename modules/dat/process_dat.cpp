@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -226,6 +227,8 @@ std::size_t files_hash(const std::vector<FileDetails>& roms) {
   return value;
 }
 
+}  // namespace
+
 // The walks that give same-named records their Dupe numbers, by the rule group_titles states.
 //
 // A record meets the records of its group that were added before it and hold its current full
@@ -240,11 +243,8 @@ std::size_t files_hash(const std::vector<FileDetails>& roms) {
 // once. A record then costs about log² n steps, however many titles share its name.
 class DupeWalks {
  public:
-  explicit DupeWalks(std::size_t count) {
-    while ((std::uint64_t{1} << levels_) <= count) ++levels_;
-    added_.reserve(count);
-    by_name_.reserve(count);
-  }
+  // `expected`: about how many records will be added (room is made for them).
+  explicit DupeWalks(std::size_t expected) { by_name_.reserve(expected); }
 
   // Walks `record`, of group `group`, as group_titles says. Returns false for a duplicate, which
   // is not added. Otherwise gives the record the Dupe number its walk ends with, if it met a
@@ -455,6 +455,8 @@ class DupeWalks {
     entry.record = &record;
     entry.group = group;
     added_.push_back(std::move(entry));
+    // A path is never longer than the records added: its jumps reach that far.
+    while ((std::uint64_t{1} << levels_) <= added_.size()) ++levels_;
     const auto [chain, first] = by_name_.try_emplace(record.full_name, Chain{index, index});
     if (!first) {
       added_[chain->second.last].same_name = index;
@@ -481,12 +483,15 @@ class DupeWalks {
 
   std::size_t levels_ = 1;
   std::uint32_t epoch_ = 0;
-  // Every added record, in adding order; reserved up front, so views of their names stay put.
-  std::vector<Added> added_;
+  // Every added record, in adding order; entries stay put as more are added, so views of their
+  // names stay valid.
+  std::deque<Added> added_;
   std::unordered_map<std::string_view, Chain> by_name_;               // keyed on the records' full names
   std::unordered_multimap<std::string_view, std::uint32_t> leavers_;  // on each record's leave name
   std::unordered_multimap<std::size_t, std::uint32_t> same_files_;    // by files_key
 };
+
+namespace {
 
 // As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
 // analysis of a longer one would take seconds and many copies of it.
@@ -521,14 +526,22 @@ bool title_numbered(const TitleData& title) {
 
 // Takes the titles as the reader delivers them. Titles with overlong names are left out (their
 // warnings wait until the reading is done). Once there are enough titles for the pool, the rest
-// are built into title records on worker threads while the DAT is still being read; before
-// that, and for a run on one thread, they are kept and built once the DAT is read. The titles of
-// a DAT whose full names may all lose a number prefix (may_be_numbered) are kept too: whether
-// they all carry one (title_numbered) is known only at its end.
+// are built into title records on worker threads while the DAT is still being read; a run on
+// one thread builds each one in this thread as its title arrives. Either way each record is
+// grouped (group_titles) as soon as the records before it are, while it is fresh in the caches
+// of the processor that built it. Before the pool starts, and for a small DAT, the titles are
+// kept and built and grouped once the DAT is read. The titles of a DAT whose full names may all
+// lose a number prefix (may_be_numbered) are kept until one of them has none: whether they all
+// carry one (title_numbered) is known only then, or at the DAT's end.
 class TitleIntake {
  public:
   TitleIntake(const Config& config, const Dat& dat)
-      : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {}
+      : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {
+    if (config.user_input.single_cpu) {
+      builder_.emplace(config, dat, MetadataMap(), false);
+      grouper_.emplace(0, duplicates_, renames_);
+    }
+  }
 
   void add(TitleData&& title) {
     if (title.name.size() > MAX_TITLE_NAME_BYTES) {
@@ -543,6 +556,10 @@ class TitleIntake {
       return;
     }
     titles_.push_back(std::move(title));
+    if (builder_) {
+      if (!numbered_check_ || !all_numbered_) build_kept();
+      return;
+    }
     if (titles_.size() >= 2 * config_.min_items_per_worker) start_stream();
   }
 
@@ -556,29 +573,56 @@ class TitleIntake {
   // True when every title taken has a number prefix (only checked for No-Intro DATs).
   bool all_numbered() const { return all_numbered_; }
 
-  // The title records of every title taken, in document order: those built meanwhile with
-  // `metadata` applied now, or all of them built now.
-  std::vector<DatNodePtr> records(const Dat& dat, MetadataMap metadata) {
-    if (!stream_) return build_records(std::move(titles_), config_, dat, std::move(metadata));
-    RecordProgress progress(count_);
-    std::function<void(std::size_t)> advance;
-    if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
-    std::vector<DatNodePtr> records = stream_->finish(advance);
-    progress.close();
-    renew_sequences(records);
+  // The title groups of every title taken, as group_titles makes them of their records in
+  // document order, with `metadata` applied: the records built meanwhile are given it now, the
+  // others are built with it now. Duplicates are counted in `duplicates` and renames added to
+  // `renames`. Call once.
+  TitleGroups groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames) {
+    if (stream_) {
+      RecordProgress progress(count_);
+      std::function<void(std::size_t)> advance;
+      if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
+      stream_->finish(advance);
+      progress.close();
+    } else if (builder_ && titles_.empty()) {
+      eprint(std::string(PROCESSING_TITLE) + "...");
+    } else {
+      // Kept until now: a small DAT, or on one thread a DAT whose names all carry a number
+      // prefix, now built with the header that says so.
+      return group_titles(build_records(std::move(titles_), config_, dat, std::move(metadata)), duplicates, renames);
+    }
+    TitleGroups groups = grouper_->finish();
+    // The metadata is looked up by the name as first derived, so a Dupe number given since
+    // changes nothing.
     if (!metadata.empty())
-      for (const DatNodePtr& record : records) record->apply_metadata(config_, metadata);
-    return records;
+      for (const auto& [group_name, titles] : groups)
+        for (const DatNodePtr& record : titles) record->apply_metadata(config_, metadata);
+    duplicates += duplicates_;
+    renames.merge(renames_);
+    return groups;
   }
 
  private:
+  // Builds the kept titles in this thread, in order, and groups them.
+  void build_kept() {
+    for (TitleData& title : titles_) grouper_->add((*builder_)(std::move(title)));
+    titles_.clear();
+  }
+
   void start_stream() {
     if (config_.user_input.single_cpu || !STREAMING || (numbered_check_ && all_numbered_)) return;
     // The metadata is not loaded yet: it is applied to the records at the end.
     RecordBuilder build(config_, dat_, MetadataMap(), true);
     // One processor stays with the reading, which the workers wait on; it joins them at the end.
     const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count - 1));
-    stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH);
+    grouper_.emplace(0, duplicates_, renames_);
+    // The records come in document order, one thread at a time: numbered anew as they come, their
+    // creation order follows the document, not the workers' timing.
+    const auto take = [this](DatNodePtr&& record) {
+      record->renew_sequence();
+      grouper_->add(std::move(record));
+    };
+    stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH, take);
     for (TitleData& title : titles_) stream_->add(std::move(title));
     titles_.clear();
   }
@@ -590,6 +634,12 @@ class TitleIntake {
   std::size_t count_ = 0;
   std::vector<TitleData> titles_;
   std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
+  std::optional<RecordBuilder> builder_;                       // for a run on one thread
+  // Where the records built meanwhile are grouped, and what the grouping finds.
+  std::int64_t duplicates_ = 0;
+  DupeRenames renames_;
+  std::optional<TitleGrouper> grouper_;
+  // Declared last, so that its workers stop before what they use goes.
   std::optional<StreamingMap<RecordBuilder, TitleData>> stream_;
 };
 
@@ -616,20 +666,32 @@ int windows_pool_size(std::size_t title_count, int cpu_count) {
   return std::max(1, std::min(processes, cpu_count));
 }
 
-TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
-  DupeWalks walks(records.size());
-  TitleGroups groups;
-  groups.reserve(records.size());
-  for (DatNodePtr& record : records) {
-    TitleSet& group = groups.try_emplace(record->group_name).first->second;
-    if (!walks.place(*record, &group, renames)) {
-      ++duplicate_titles_count;
-      continue;
-    }
-    // Records come in creation order, so each one goes at the end of its group.
-    group.insert(group.end(), std::move(record));
+TitleGrouper::TitleGrouper(std::size_t expected, std::int64_t& duplicate_titles_count, DupeRenames& renames)
+    : walks_(std::make_unique<DupeWalks>(expected)), duplicates_(duplicate_titles_count), renames_(renames) {
+  groups_.reserve(expected);
+}
+
+TitleGrouper::~TitleGrouper() = default;
+
+void TitleGrouper::add(DatNodePtr record) {
+  TitleSet& group = groups_.try_emplace(record->group_name).first->second;
+  if (!walks_->place(*record, &group, renames_)) {
+    ++duplicates_;
+    return;
   }
-  return groups;
+  // Records come in creation order, so each one goes at the end of its group.
+  group.insert(group.end(), std::move(record));
+}
+
+TitleGroups TitleGrouper::finish() {
+  walks_.reset();
+  return std::move(groups_);
+}
+
+TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames) {
+  TitleGrouper grouper(records.size(), duplicate_titles_count, renames);
+  for (DatNodePtr& record : records) grouper.add(std::move(record));
+  return grouper.finish();
 }
 
 DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const UserInput* gui_input, Config& config) {
@@ -717,9 +779,8 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   result.clone_list = import_clone_list_mia_ra(dat, gui_input, config);
   MetadataMap metadata = import_metadata(dat, config);
 
-  std::vector<DatNodePtr> records = intake.records(dat, std::move(metadata));
   DupeRenames renames;
-  result.processed_titles = group_titles(std::move(records), config.stats.duplicate_titles_count, renames);
+  result.processed_titles = intake.groups(dat, std::move(metadata), config.stats.duplicate_titles_count, renames);
   print_dupe_warning(renames);
 
   eprint(std::string(PROCESSING_TITLE) + "... done.", PrintOptions{.overwrite = true});

@@ -52,6 +52,31 @@ using DupeRenames = std::set<std::pair<std::string, std::string>>;
 // name.
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames);
 
+class DupeWalks;
+
+// group_titles one record at a time: add() takes the records in document order, finish() gives
+// the groups. Adding a record just built, while it is still in the processor's caches, costs a
+// fraction of a pass over all records afterwards.
+class TitleGrouper {
+ public:
+  // `expected`: about how many records will come (room is made for them).
+  TitleGrouper(std::size_t expected, std::int64_t& duplicate_titles_count, DupeRenames& renames);
+  ~TitleGrouper();
+  TitleGrouper(const TitleGrouper&) = delete;
+  TitleGrouper& operator=(const TitleGrouper&) = delete;
+
+  // Groups the next record, or drops it as a duplicate, as group_titles does.
+  void add(DatNodePtr record);
+  // The groups of the records added. Call once.
+  TitleGroups finish();
+
+ private:
+  std::unique_ptr<DupeWalks> walks_;
+  TitleGroups groups_;
+  std::int64_t& duplicates_;
+  DupeRenames& renames_;
+};
+
 // The pool size for a DAT of `title_count` titles on Windows: the integer part of
 // sqrt(title_count / 1000), 0 counting as 1, any value above 1 raised by 6, then capped at
 // `cpu_count`. So fewer than 4,000 titles give 1.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -265,5 +267,52 @@ TEST(StreamingMap, AWorkFailureIsRaisedAndAnUnfinishedMapStopsCleanly) {
   {
     StreamingMap<decltype(slow), int> stream(slow, 2, 4, 4);
     for (int n = 0; n < 400; ++n) stream.add(n);
+  }
+}
+
+TEST(StreamingMap, ResultsGoToTakeInItemOrderOneCallAtATime) {
+  // Uneven work on many threads finishes the batches out of order; take still sees the results
+  // in item order, never two calls at once, and finish() then returns nothing.
+  const auto uneven = [](int value) {
+    if (value % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return Ran{value, std::this_thread::get_id()};
+  };
+  for (std::size_t workers : {0, 1, 8}) {
+    SCOPED_TRACE(workers);
+    std::vector<int> taken;
+    std::set<std::thread::id> taking_threads;
+    std::atomic<int> inside{0};
+    bool overlapped = false;
+    const auto take = [&](Ran&& ran) {
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      taken.push_back(ran.value);
+      taking_threads.insert(std::this_thread::get_id());
+      inside.fetch_sub(1);
+    };
+    StreamingMap<decltype(uneven), int> stream(uneven, workers, 4, 3, take);
+    for (int n = 0; n < 2000; ++n) stream.add(n);
+    EXPECT_TRUE(stream.finish().empty());
+    ASSERT_EQ(taken.size(), 2000u);
+    for (std::size_t n = 0; n < taken.size(); ++n) ASSERT_EQ(taken[n], static_cast<int>(n));
+    EXPECT_FALSE(overlapped);
+    if (workers == 0) EXPECT_EQ(taking_threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
+}
+
+TEST(StreamingMap, AFailureOfTakeIsRaised) {
+  const auto same = [](int value) { return value; };
+  const auto take = [](int&& value) {
+    if (value == 300) throw std::runtime_error("cannot take 300");
+  };
+  for (std::size_t workers : {0, 4}) {
+    SCOPED_TRACE(workers);
+    StreamingMap<decltype(same), int> stream(same, workers, 4, 10, take);
+    try {
+      for (int n = 0; n < 1000; ++n) stream.add(n);
+      stream.finish();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "cannot take 300");
+    }
   }
 }

@@ -383,6 +383,51 @@ TEST(ProcessDat, MetadataReachesRecordsBuiltWhileTheDatIsRead) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Title 3 (France) | Fr |  | 2"), shown.end());
 }
 
+TEST(ProcessDat, ATitleGivenADupeNumberKeepsTheMetadataOfItsName) {
+  // Records are grouped, and so given their Dupe numbers, as they are built, before the
+  // metadata is loaded: the metadata still goes by the name the title has in the DAT, and the
+  // local name keeps that name's tags, however the records were built.
+  test_support::TempDir dir;
+  const auto dat_of = [&](int count) {
+    std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Dupe</name>\n\t</header>\n";
+    for (int n = 0; n < count; ++n) {
+      const std::string name = n % 100 == 50 ? "Same (Japan)" : fmt::format("Title {} (Japan)", n);
+      text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
+      text += fmt::format("\t\t<rom name=\"t.bin\" size=\"16\" crc=\"{:08x}\"/>\n\t</game>\n", n);
+    }
+    const fs::path dat = dir / ("dupe-" + std::to_string(count) + ".dat");
+    test_support::write_file(dat, text + "</datafile>\n");
+    return dat;
+  };
+  const fs::path metadata_file = dir / "meta.json";
+  test_support::write_file(metadata_file,
+                           R"json({"Same (Japan)": {"languages": ["Ja", "En"], "localName": "Onaji"}})json");
+  const auto with_metadata = [&](Config& config) {
+    config.user_input.metadata = metadata_file.string();
+    config.min_items_per_worker = 64;
+    config.localization_order_user = {"Ja"};
+    config.languages_filter["Japan"] = {"Ja"};
+  };
+  // On one thread, on the pool while the DAT is read, and kept until the end (too few titles).
+  for (const auto& [count, threads] : {std::pair{600, 1}, std::pair{600, 8}, std::pair{101, 8}}) {
+    SCOPED_TRACE(std::to_string(count) + " titles, " + std::to_string(threads) + " threads");
+    const Loaded loaded = load(dat_of(count), threads, InputType::file, with_metadata);
+    ASSERT_FALSE(loaded.result.dat.end);
+    std::vector<std::string> same;
+    for (const auto& [key, titles] : loaded.result.processed_titles)
+      for (const DatNodePtr& title : titles)
+        if (title->full_name.starts_with("Same"))
+          same.push_back(title->full_name + " | " + fmt::format("{}", fmt::join(title->languages, ",")) + " | " +
+                         title->local_name);
+    std::vector<std::string> expected = {"Same (Japan) | En,Ja | Onaji (Japan)"};
+    for (int n = 1; n < count / 100; ++n)
+      expected.push_back(fmt::format("Same (Japan) (Dupe {}) | En,Ja | Onaji (Japan)", n));
+    std::sort(same.begin(), same.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(same, expected);
+  }
+}
+
 TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
   // Made by hand: A "X" f1, B "X" f2, C "X" f2 (a duplicate of B once B is X (Dupe 1)),
   // D "X" f3 (X (Dupe 2)), E "X (Dupe 1)" f9 (meets B and then D's name X (Dupe 2)).
