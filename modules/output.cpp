@@ -516,10 +516,32 @@ struct TitlesText {
   std::int64_t size = 0;  // the titles' ROM sizes
 };
 
+// About the size of the element of `placed`, a little more for most titles: the texts it
+// repeats with a few bytes of markup each (escaping makes some longer still).
+std::size_t estimated_size(const Placed& placed, bool legacy) {
+  const DatNode& title = *placed.entry->title;
+  const std::size_t name = placed.entry->written_name.size();
+  std::size_t size = 64 + name + (placed.cloneof ? placed.cloneof->size() + 12 : 0) + title.description.size() + 32 +
+                     title.exclude_reason.size();
+  for (const std::string& category : title.categories) size += category.size() + 32;
+  for (const auto& [key, value] : title.tag_attribs) size += key.size() + value.size() + 4;
+  for (const std::string& child : title.unrecognized_children) size += child.size() + 3;
+  for (const FileDetails& rom : title.roms)
+    size += 96 + rom.name.size() + rom.size.size() + rom.crc.size() + rom.md5.size() + rom.sha1.size() +
+            rom.sha256.size() + rom.header.size() + rom.mia.size();
+  if (legacy) size += title.regions.size() * std::max<std::size_t>(1, title.languages.size()) * (name + 48);
+  return size;
+}
+
 // The elements of placed[first, last), each cleaned of text that XML cannot hold, in one text.
 TitlesText titles_text(const std::vector<Placed>& placed, std::size_t first, std::size_t last,
                        const UserInput& options) {
   DatText text;
+  // Made room for at once: grown step by step, a text of megabytes is copied into fresh memory
+  // again and again.
+  std::size_t estimate = 0;
+  for (std::size_t n = first; n < last; ++n) estimate += estimated_size(placed[n], options.legacy);
+  text.text.reserve(estimate);
   TitlesText written;
   written.cleaned = append_titles(text, placed, first, last, options);
   written.texts.push_back(std::move(text.text));
