@@ -228,7 +228,9 @@ TEST(StreamingMap, ResultsInItemOrderWhereverTheyRan) {
     EXPECT_EQ(started, c.started);
     // Without a worker every item runs in the caller; with workers, which items they take
     // depends on the scheduling, so only the count of workers started is certain.
-    if (c.started == 0) EXPECT_FALSE(elsewhere);
+    if (c.started == 0) {
+      EXPECT_FALSE(elsewhere);
+    }
   }
 }
 
@@ -295,7 +297,9 @@ TEST(StreamingMap, ResultsGoToTakeInItemOrderOneCallAtATime) {
     ASSERT_EQ(taken.size(), 2000u);
     for (std::size_t n = 0; n < taken.size(); ++n) ASSERT_EQ(taken[n], static_cast<int>(n));
     EXPECT_FALSE(overlapped);
-    if (workers == 0) EXPECT_EQ(taking_threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    if (workers == 0) {
+      EXPECT_EQ(taking_threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
   }
 }
 
