@@ -43,7 +43,7 @@ struct SlotTable {
 // are "tag-shaped": whether one matches a name follows from the name's pieces alone (most pieces
 // are tags). Each gets a slot, a bit in the masks of which rules a piece matches (see
 // TagRuleFilter).
-struct CompiledTitleLists {
+struct CompiledTitleLists : std::enable_shared_from_this<CompiledTitleLists> {
   enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;
   std::vector<std::string> version_ignore;
@@ -1091,7 +1091,25 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
 
 NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name, const Config& config,
                                                      const CompiledTitleLists& lists) {
-  const Regex& regex = *config.regex;
+  (void)config;  // the lists are those of the config's pattern table
+  return get_normalized_version(title_full_name, lists);
+}
+
+std::shared_ptr<const CompiledTitleLists> TitleTools::held_lists(const CompiledTitleLists& lists) {
+  return lists.shared_from_this();
+}
+
+const NormalizedVersion& TitleTools::normalized_version(DatNode& title) {
+  if (title.version_lists) {
+    title.normalized_version = get_normalized_version(title.full_name_original, *title.version_lists);
+    title.version_lists.reset();
+  }
+  return title.normalized_version;
+}
+
+NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name,
+                                                     const CompiledTitleLists& lists) {
+  const Regex& regex = *lists.regex;
   const bool ignore_title = version_ignored(title_full_name, lists);
 
   NormalizedVersion result;

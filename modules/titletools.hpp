@@ -113,6 +113,16 @@ class TitleTools {
   static NormalizedVersion get_normalized_version(std::string_view title_full_name, const Config& config);
   static NormalizedVersion get_normalized_version(std::string_view title_full_name, const Config& config,
                                                   const CompiledTitleLists& lists);
+  // The same with the pattern table the lists were compiled from.
+  static NormalizedVersion get_normalized_version(std::string_view title_full_name, const CompiledTitleLists& lists);
+
+  // A handle that keeps `lists` (made by compiled_lists, as every compiled lists object is) alive.
+  static std::shared_ptr<const CompiledTitleLists> held_lists(const CompiledTitleLists& lists);
+
+  // The record's normalized_version, get_normalized_version of its full name as first derived
+  // (full_name_original): worked out and kept on the first call when the record was built
+  // without it (DatNode::version_lists is set), else the field as it stands.
+  static const NormalizedVersion& normalized_version(DatNode& title);
 
   // The name's date tag as the number YYYYMMDDhhmmss (time 000000 unless the tag has one),
   // or 0 when the name carries no valid date.

@@ -159,7 +159,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // the categories, none of them matched.
   is_demo = contains_text(categories, "Demos");
 
-  normalized_version = TitleTools::get_normalized_version(full_name, config, lists);
+  version_lists = TitleTools::held_lists(lists);
 
   const auto entry = metadata.find(full_name);
   set_metadata_fields(config, entry == metadata.end() ? nullptr : &entry->second);
@@ -366,7 +366,9 @@ std::string DatNode::to_string() const {
       {"languages_implied", list_or_empty(languages_implied)},
       {"languages_online", list_or_empty(languages_online)},
       {"languages", list_or_empty(languages)},
-      {"normalized_version", version_text(normalized_version)},
+      {"normalized_version",
+       version_text(version_lists ? TitleTools::get_normalized_version(full_name_original, *version_lists)
+                                  : normalized_version)},
       {"cloneof", cloneof},
       {"is_demo", flag_text(is_demo)},
       {"is_mia", flag_text(is_mia)},

@@ -128,7 +128,11 @@ struct DatNode {
   bool exclude_include_related = false;
   int region_priority = 100;
   int language_priority = 100;
+  // Few titles ever meet another in a version tie-break, so a record is built without its
+  // normalised versions: TitleTools::normalized_version works them out on first use from the
+  // compiled lists held here, and lets go of them. An empty handle: normalized_version stands.
   NormalizedVersion normalized_version;
+  std::shared_ptr<const CompiledTitleLists> version_lists;
 
   // An empty record (every field at its initial value) with a fresh sequence number.
   DatNode() = default;

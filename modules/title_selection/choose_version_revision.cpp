@@ -8,6 +8,7 @@
 
 #include "modules/base/text.hpp"
 #include "modules/title_selection/tie_break.hpp"
+#include "modules/titletools.hpp"
 #include "modules/trace_tools.hpp"
 
 namespace {
@@ -188,6 +189,7 @@ int compare_version_texts(std::string_view first, std::string_view second) {
 TitleSet& choose_version_revision(TitleSet& title_set, std::string_view version_string, const Config& config,
                                   bool report_on_match) {
   if (title_set.size() < 2) return title_set;
+  for (const DatNodePtr& title : title_set) TitleTools::normalized_version(*title);
   const bool oldest = config.user_input.oldest;
   const std::string kind(version_string);
   auto trace = [&](const char* code, const DatNode& kept, const DatNode& removed) {

@@ -521,12 +521,12 @@ TEST(DatNodeBuild, ListsFetchedOnceGiveTheSameRecords) {
                                "Title (Europe) (En,Fr) (Limited Edition) (v1.02)", "Title [b] (USA) (Evercade)"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const DatNode own = build(config, raw(name));
-    const DatNode given(config, Dat{}, {}, raw(name), *lists);
+    DatNode own = build(config, raw(name));
+    DatNode given(config, Dat{}, {}, raw(name), *lists);
     EXPECT_EQ(given.short_name, own.short_name);
     EXPECT_EQ(given.group_name, own.group_name);
     EXPECT_EQ(given.region_free_name, own.region_free_name);
-    EXPECT_EQ(given.normalized_version, own.normalized_version);
+    EXPECT_EQ(TitleTools::normalized_version(given), TitleTools::normalized_version(own));
     EXPECT_EQ(given.categories, own.categories);
   }
 }
@@ -574,11 +574,11 @@ TEST(DatNodeBuild, RawTitleFieldsAndTableDefaultsAreTakenOver) {
   title.tag_name = "machine";
   title.tag_attribs = {{"id", "0042"}, {"sourcefile", "game.c"}};
   title.unrecognized_children = {"<video screen=\"raster\"/>"};
-  const DatNode node = build(make_config(), std::move(title));
+  DatNode node = build(make_config(), std::move(title));
   EXPECT_EQ(node.tag_name, "machine");
   EXPECT_EQ(node.tag_attribs, (TagAttribs{{"id", "0042"}, {"sourcefile", "game.c"}}));
   EXPECT_EQ(node.unrecognized_children, (Strings{"<video screen=\"raster\"/>"}));
-  EXPECT_EQ(node.normalized_version.at("revision"), "1");
+  EXPECT_EQ(TitleTools::normalized_version(node).at("revision"), "1");
   EXPECT_EQ(node.clonelist_priority, 1);
   EXPECT_TRUE(node.cloneof.empty());
   EXPECT_TRUE(node.contains_titles.empty());
@@ -589,6 +589,36 @@ TEST(DatNodeBuild, RawTitleFieldsAndTableDefaultsAreTakenOver) {
   EXPECT_NE(dump.find("  ├ cloneof:\t\t\t" + Font::disabled + "None" + Font::end + "\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  ├ regions:\t\t\t['USA']\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  └ roms ┐ \n         └ name: a.bin | header: "), std::string::npos) << dump;
+}
+
+TEST(DatNodeBuild, VersionsAreWorkedOutOnFirstUseFromTheNameAsFirstDerived) {
+  // A record is built without its versions; the first look works them out from the name it was
+  // built with, whatever the name has become since (a Dupe number, a virtual title's name), and
+  // keeps them. The dump shows them either way, and a copy carries what the record knows.
+  const Config config = make_config();
+  DatNode node = build(config, raw("Game (USA) (Rev 2) (Beta 3)"));
+  const NormalizedVersion expected = TitleTools::get_normalized_version("Game (USA) (Rev 2) (Beta 3)", config);
+  ASSERT_FALSE(expected.empty());
+  // The dump's line of the versions.
+  const auto version_line = [](const DatNode& record) {
+    const std::string dump = record.to_string();
+    const std::size_t start = dump.find("normalized_version:");
+    return start == std::string::npos ? std::string() : dump.substr(start, dump.find('\n', start) - start);
+  };
+  const std::string shown_before = version_line(node);
+  EXPECT_NE(shown_before.find("revision"), std::string::npos) << shown_before;
+  node.full_name = "Game (USA) (Rev 2) (Beta 3) (Dupe 1) (v9.9)";
+  const DatNodePtr copy = node.deep_copy();
+  EXPECT_EQ(TitleTools::normalized_version(node), expected);
+  EXPECT_EQ(node.normalized_version, expected);
+  EXPECT_FALSE(node.version_lists);
+  EXPECT_EQ(version_line(node), shown_before);
+  EXPECT_EQ(TitleTools::normalized_version(*copy), expected);
+
+  // A record made by hand keeps the versions it was given.
+  DatNode made;
+  made.normalized_version = {{"version", "1.0"}};
+  EXPECT_EQ(TitleTools::normalized_version(made), (NormalizedVersion{{"version", "1.0"}}));
 }
 
 TEST(MetadataFromJson, TakesLanguagesAndLocalNamesAndSkipsOtherShapes) {
