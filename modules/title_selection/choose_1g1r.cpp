@@ -638,6 +638,11 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
   const std::string& group_name = (*title_set.begin())->group_name;
   Selection s(config, plan, is_compilations);
   s.report = !s.options.trace.empty() && TraceTools::trace_enable(title_set, s.options.trace);
+  // A lone title has no other to be weighed against or to make its clone: it stays as it is.
+  if (title_set.size() == 1 && !s.report) {
+    result.insert(group_name, title_set);
+    return result;
+  }
   if (s.report) {
     const char* stage = is_superset_titles ? "Stage: Superset parent selection"
                         : is_compilations  ? "Stage: Compilation parent selection"
