@@ -67,6 +67,13 @@ struct CompiledTitleLists : std::enable_shared_from_this<CompiledTitleLists> {
   std::shared_ptr<Regex> regex;          // the table the slots above were read from, held so that its patterns live
   std::vector<TagRule> modern_editions;  // the modern editions the patterns below were made of
   PatternTuple modern_edition_patterns;  // see TitleTools::modern_edition_patterns
+  // The disc renames, and each variant under its first two bytes: normalize_discs leaves a name
+  // that holds no variant as it is, and only the places of those pairs can hold one. Without
+  // `disc_pairs_known` (a variant of one byte) every name is renamed as it comes.
+  OrderedPairs disc_renames;
+  std::array<std::uint64_t, 4> disc_first_bytes{};
+  std::vector<std::pair<std::uint16_t, std::string>> disc_variants;  // sorted
+  bool disc_pairs_known = false;
 };
 
 struct TitlePatternCache {
@@ -293,6 +300,43 @@ void index_rules(CompiledTitleLists& lists) {
   }
 }
 
+std::uint16_t byte_pair(char first, char second) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second));
+}
+
+// Fills the first bytes and byte pairs of the disc rename variants.
+void index_disc_renames(CompiledTitleLists& lists) {
+  lists.disc_pairs_known = true;
+  for (const auto& [variant, standard] : lists.disc_renames) {
+    if (variant.empty()) continue;  // renames nothing
+    if (variant.size() < 2) {
+      lists.disc_pairs_known = false;
+      return;
+    }
+    const auto first = static_cast<unsigned char>(variant[0]);
+    lists.disc_first_bytes[first / 64] |= std::uint64_t{1} << (first % 64);
+    lists.disc_variants.emplace_back(byte_pair(variant[0], variant[1]), variant);
+  }
+  std::sort(lists.disc_variants.begin(), lists.disc_variants.end());
+}
+
+// False only when `name` holds none of the disc rename variants.
+bool may_hold_disc_variant(std::string_view name, const CompiledTitleLists& lists) {
+  if (!lists.disc_pairs_known) return true;
+  const auto by_pair = [](const std::pair<std::uint16_t, std::string>& variant, std::uint16_t pair) {
+    return variant.first < pair;
+  };
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (((lists.disc_first_bytes[byte / 64] >> (byte % 64)) & 1U) == 0) continue;
+    const std::uint16_t pair = byte_pair(name[i], name[i + 1]);
+    for (auto variant = std::lower_bound(lists.disc_variants.begin(), lists.disc_variants.end(), pair, by_pair);
+         variant != lists.disc_variants.end() && variant->first == pair; ++variant)
+      if (name.substr(i).starts_with(variant->second)) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
   auto lists = std::make_shared<CompiledTitleLists>();
   RegexCache& expressions = RegexCache::program_data();
@@ -341,6 +385,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     if (PatternPtr pattern = expressions.get_shared(expression))
       lists->version_ignore_patterns.push_back(std::move(pattern));
   }
+  lists->disc_renames = config.tags_disc_rename;
+  index_disc_renames(*lists);
   lists->modern_editions = config.tags_modern_editions;
   lists->modern_edition_patterns = edition_patterns(config.tags_modern_editions, expressions);
   if (config.regex) {
@@ -361,7 +407,8 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
 
 bool lists_current(const CompiledTitleLists* lists, const Config& config) {
   return lists != nullptr && lists->regex == config.regex && lists->tags_ignore == config.tags_ignore &&
-         lists->version_ignore == config.version_ignore && lists->modern_editions == config.tags_modern_editions;
+         lists->version_ignore == config.version_ignore && lists->modern_editions == config.tags_modern_editions &&
+         lists->disc_renames == config.tags_disc_rename;
 }
 
 }  // namespace
@@ -719,6 +766,11 @@ std::string TitleTools::replace_invalid_characters(std::string_view name, const 
   return result;
 }
 
+std::string TitleTools::normalize_discs(std::string_view name, const Config& config, const CompiledTitleLists& lists) {
+  if (!may_hold_disc_variant(name, lists)) return std::string(name);
+  return normalize_discs(name, config);
+}
+
 std::string TitleTools::normalize_discs(std::string_view name, const Config& config) {
   std::string result(name);
   for (const auto& [variant, standard] : config.tags_disc_rename) {
@@ -852,7 +904,7 @@ std::string TitleTools::get_short_name(std::string_view name, const std::vector<
 
 std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
                                        const Config& config, const CompiledTitleLists& lists) {
-  std::string result = normalize_discs(name, config);
+  std::string result = normalize_discs(name, config, lists);
   result = remove_tags(result, config, lists);
   result = get_region_free_name(result, tags, config);
   return Text::lower(Text::strip(result));

@@ -53,6 +53,8 @@ class TitleTools {
   // Every disc-label variant of the program data's disc renames replaced by its standard form,
   // entry by entry in file order.
   static std::string normalize_discs(std::string_view name, const Config& config);
+  // The same with the Config's compiled lists, which tell the names that hold no variant at once.
+  static std::string normalize_discs(std::string_view name, const Config& config, const CompiledTitleLists& lists);
 
   // The patterns of the modern editions for the production and retail check: a "string" entry
   // with its brackets escaped, found as its own tag or as an item of a comma list (tag_holds); a

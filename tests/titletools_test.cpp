@@ -64,6 +64,31 @@ TEST(TitleToolsTest, NormalizeDiscsAppliesEntriesInOrder) {
   EXPECT_EQ(TitleTools::normalize_discs("Title (USA)", config()), "Title (USA)");
 }
 
+TEST(TitleToolsTest, NormalizeDiscsWithTheListsRenamesAsWithout) {
+  // The compiled lists pass over a name that holds no variant: every name, the near misses among
+  // them, comes out as the plain entry-by-entry renaming gives it; so it does with renames the
+  // pass cannot tell (a variant of one byte), and with a list that changed since the last.
+  Config renames = config();
+  const std::string names[] = {"Title (USA) (Disk 1)",
+                               "Title (Disk 2) (Disk 2)",
+                               "Title (USA)",
+                               "Title (Di) (Dis) (Disk)",
+                               "Title (Demo) (Disc A)",
+                               "(Disk B)",
+                               "D",
+                               "",
+                               "Title (USA) (Disc Three)"};
+  for (const bool one_byte : {false, true}) {
+    if (one_byte) renames.tags_disc_rename.emplace_back("U", "V");
+    const auto lists = TitleTools::compiled_lists(renames);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name + (one_byte ? " [one-byte variant]" : ""));
+      EXPECT_EQ(TitleTools::normalize_discs(name, renames, *lists), TitleTools::normalize_discs(name, renames));
+    }
+  }
+  EXPECT_EQ(TitleTools::normalize_discs("Title (USA)", renames, *TitleTools::compiled_lists(renames)), "Title (VSA)");
+}
+
 TEST(TitleToolsTest, Regions) {
   struct Case {
     std::string name;

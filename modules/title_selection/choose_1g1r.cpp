@@ -656,13 +656,20 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
   ShortNameTopLanguages top_languages;
   for (const Titles& named : short_names) top_languages.insert(top_language(named, s));
 
-  // Per-region stage: every split of one region and short name goes through the chain.
+  // Per-region stage: every split of one region and short name goes through the chain. Most
+  // regions of the order hold no title of the group, which its few primary regions tell.
+  std::vector<std::string_view> primary_regions;
+  for (const DatNodePtr& title : members)
+    if (std::find(primary_regions.begin(), primary_regions.end(), title->primary_region) == primary_regions.end())
+      primary_regions.push_back(title->primary_region);
   TitleSet winners;
   for (const std::string& region : s.plan.region_order) {
+    if (std::none_of(primary_regions.begin(), primary_regions.end(),
+                     [&region](std::string_view primary) { return primary.find(region) != std::string_view::npos; }))
+      continue;
     Titles in_region;
     for (const DatNodePtr& title : members)
       if (title->primary_region.find(region) != std::string::npos) in_region.push_back(title);
-    if (in_region.empty()) continue;  // most regions of the order hold no title of the group
     for (const Titles& split : by_short_name(in_region)) {
       auto heading = [&] {
         return "Region: " + region + " | Group: " + group_name + " | Short name: " + split.front()->short_name;
