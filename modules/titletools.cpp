@@ -739,6 +739,22 @@ bool TagMatches::may_contain(const Pattern* pattern) const {
   return found == lists_->pattern_slots.end() || found->second < 0 || TagRuleFilter::slot_set(mask_, found->second);
 }
 
+void TitleTools::add_held_texts(const std::vector<std::string>& tags, std::unordered_set<std::string>& held) {
+  for (const std::string& tag : tags) {
+    held.insert(tag);
+    // The items as tag_holds splits them.
+    if (!is_literal_tag(tag) || tag.find(", ") == std::string::npos) continue;
+    const std::string_view items = std::string_view(tag).substr(1, tag.size() - 2);
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = Text::find(items.substr(start), ", ");
+      const std::size_t end = comma == std::string_view::npos ? items.size() : start + comma;
+      held.insert("(" + std::string(items.substr(start, end - start)) + ")");
+      if (comma == std::string_view::npos) break;
+      start = end + 2;
+    }
+  }
+}
+
 TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLists& lists) {
   TagMatches matches;
   matches.lists_ = &lists;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "modules/dat/dat_node.hpp"
@@ -66,6 +67,9 @@ class TitleTools {
   // True when `tag` is the tag `entry` itself, or a comma list that holds the text of `entry` as
   // one of its items: "(Evercade, GOG)" holds "(Evercade)", "(Evercade Mini)" does not.
   static bool tag_holds(std::string_view tag, std::string_view entry);
+  // Adds to `held` every entry that one of `tags` holds (tag_holds): each tag, and each item of a
+  // comma list as a tag of its own. An entry is held by some tag exactly when it is in `held`.
+  static void add_held_texts(const std::vector<std::string>& tags, std::unordered_set<std::string>& held);
 
   // The name without ignored and edition tags and without date, video-standard, preproduction,
   // unlicensed, version, magazine, OEM, rerelease and review tags. A name matching a

@@ -305,10 +305,34 @@ TEST(TitleToolsTest, TagsHoldTheirEntryAloneOrInACommaList) {
       {"(Evercade)", "(Evercade, GOG)", false},
       {"(A, B)", "A, B", false},
       {"Bonus) (", "Bonus) (", true},
+      {"(A, , B)", "()", true},
+      {"(, )", "()", true},
+      {"(A, B", "(A)", false},
+      {"(A, (B), C)", "(C)", false},
+      {"(A, B, )", "(B)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag + " / " + c.entry);
     EXPECT_EQ(TitleTools::tag_holds(c.tag, c.entry), c.holds);
+    // The texts a tag holds, listed, hold the entry exactly when the tag does.
+    std::unordered_set<std::string> held;
+    TitleTools::add_held_texts({c.tag}, held);
+    EXPECT_EQ(held.contains(c.entry), c.holds);
+  }
+  // Every tag and entry of the cases against each other.
+  std::vector<std::string> tags, entries;
+  for (const Case& c : cases) {
+    tags.push_back(c.tag);
+    entries.push_back(c.entry);
+    entries.push_back(c.tag);
+  }
+  std::unordered_set<std::string> all_held;
+  TitleTools::add_held_texts(tags, all_held);
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    const bool any = std::any_of(tags.begin(), tags.end(),
+                                 [&](const std::string& tag) { return TitleTools::tag_holds(tag, entry); });
+    EXPECT_EQ(all_held.contains(entry), any);
   }
 }
 

@@ -126,16 +126,14 @@ void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool r
   // An entry that no title carries decides nothing, so only those some title may carry run: most
   // of the long lists' entries are found in no title of a group. The tags tell for text entries,
   // and for the expressions of which every match is one tag.
-  std::vector<std::string_view> tags;
-  for (const DatNodePtr& title : titles) tags.insert(tags.end(), title->tags.begin(), title->tags.end());
+  std::unordered_set<std::string> held;
+  for (const DatNodePtr& title : titles) TitleTools::add_held_texts(title->tags, held);
   std::vector<TagMatches> matches;
   if (lists != nullptr)
     for (const DatNodePtr& title : titles) matches.push_back(TitleTools::tag_matches(title->full_name, *lists));
   for (const TagRule& rule : rules) {
     if (rule.kind == "string") {
-      if (std::any_of(tags.begin(), tags.end(),
-                      [&](std::string_view tag) { return TitleTools::tag_holds(tag, rule.text); }))
-        choose_string(std::string_view(rule.text), titles, report, keep_with);
+      if (held.contains(rule.text)) choose_string(std::string_view(rule.text), titles, report, keep_with);
     } else if (rule.kind == "regex") {
       const Pattern* pattern = RegexCache::program_data().get(rule.text);
       if (pattern == nullptr) continue;
