@@ -497,6 +497,12 @@ class TagRuleFilter {
   // Makes the next question read the text's tags again: for a change that may keep its size.
   void forget() { seen_size_ = std::string_view::npos; }
 
+  // Takes `mask` as the mask of `text`, as a question about `text` would have made it.
+  void know(std::string_view text, std::vector<std::uint64_t> mask) {
+    seen_size_ = text.size();
+    mask_ = std::move(mask);
+  }
+
   // False only when the rule of `slot` (no slot: -1) cannot match `text`.
   bool may_match(int slot, std::string_view text) {
     if (slot < 0) return true;
@@ -800,11 +806,22 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config)
 }
 
 std::string TitleTools::remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists) {
+  return remove_tags(name, config, lists, nullptr);
+}
+
+std::string TitleTools::remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists,
+                                    const TagMatches& matches) {
+  return remove_tags(name, config, lists, matches.lists_ == &lists ? &matches.mask_ : nullptr);
+}
+
+std::string TitleTools::remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists,
+                                    const std::vector<std::uint64_t>* known_mask) {
   using Kind = CompiledTitleLists::RuleKind;
   const Regex& regex = *config.regex;
   std::string result(name);
   // Skips the rules that cannot match; every other step is taken as if each rule were run.
   TagRuleFilter filter(lists);
+  if (known_mask != nullptr) filter.know(result, *known_mask);
 
   // Only the rules that may change the name are run. Every change is followed by stripping, so
   // the one strip a skipped rule would have made is the strip of the first valid expression.
@@ -922,6 +939,16 @@ std::string TitleTools::get_short_name(std::string_view name, const std::vector<
                                        const Config& config, const CompiledTitleLists& lists) {
   std::string result = normalize_discs(name, config, lists);
   result = remove_tags(result, config, lists);
+  result = get_region_free_name(result, tags, config);
+  return Text::lower(Text::strip(result));
+}
+
+std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                       const Config& config, const CompiledTitleLists& lists,
+                                       const TagMatches& matches) {
+  std::string result = normalize_discs(name, config, lists);
+  // The matches are those of `name`: of any use only while the discs left it as it was.
+  result = result == name ? remove_tags(result, config, lists, matches) : remove_tags(result, config, lists);
   result = get_region_free_name(result, tags, config);
   return Text::lower(Text::strip(result));
 }

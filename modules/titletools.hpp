@@ -77,6 +77,10 @@ class TitleTools {
   // also takes a comma list of listed tags that holds it ("(Evercade, GOG)").
   static std::string remove_tags(std::string_view name, const Config& config);
   static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists);
+  // The same for a caller that has `name`'s tag_matches already (made with `lists`): its mask
+  // is not worked out again.
+  static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists,
+                                 const TagMatches& matches);
 
   // With `method` "get": the contents of the name's region tag, "Export" read as "World"; with
   // "remove": the name without its region tag. Empty text when the name has no region tag (or
@@ -97,6 +101,9 @@ class TitleTools {
   static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config);
   static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config,
                                     const CompiledTitleLists& lists);
+  // The same with `name`'s tag_matches (made with `lists`) at hand.
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config,
+                                    const CompiledTitleLists& lists, const TagMatches& matches);
 
   // The group name, lower case: the name before its first " (", without version and
   // video-standard forms written outside parentheses.
@@ -133,4 +140,9 @@ class TitleTools {
   // The name's date tag as the number YYYYMMDDhhmmss (time 000000 unless the tag has one),
   // or 0 when the name carries no valid date.
   static std::int64_t get_date(std::string_view name, const Config& config);
+
+ private:
+  // remove_tags with the tag mask of `name` when known (null: not known).
+  static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists,
+                                 const std::vector<std::uint64_t>* known_mask);
 };

@@ -89,6 +89,26 @@ TEST(TitleToolsTest, NormalizeDiscsWithTheListsRenamesAsWithout) {
   EXPECT_EQ(TitleTools::normalize_discs("Title (USA)", renames, *TitleTools::compiled_lists(renames)), "Title (VSA)");
 }
 
+TEST(TitleToolsTest, ShortNamesWithTheNamesTagMatchesAsWithout) {
+  // The tag matches of the name spare the tag removal a look at its tags, but only while the
+  // disc renames left the name as it was: "(Disk 1)" becomes "(Disc 1)", of the same size, and a
+  // rule that takes "(Disc 1)" must still run.
+  Config rules = config();
+  rules.tags_ignore.insert(rules.tags_ignore.begin(), TagRule{"(Disc 1)", "string"});
+  const auto lists = TitleTools::compiled_lists(rules);
+  const std::string names[] = {"Title (USA) (Disk 1)", "Title (USA) (Disc 1)", "Title (Europe) (En,Fr) (Rev 1)",
+                               "Title (USA) (Virtual Console)", "Title"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const TagMatches matches = TitleTools::tag_matches(name, *lists);
+    EXPECT_EQ(TitleTools::get_short_name(name, tags_of(name), rules, *lists, matches),
+              TitleTools::get_short_name(name, tags_of(name), rules));
+  }
+  EXPECT_EQ(TitleTools::get_short_name("Title (USA) (Disk 1)", tags_of("Title (USA) (Disk 1)"), rules, *lists,
+                                       TitleTools::tag_matches("Title (USA) (Disk 1)", *lists)),
+            "title");
+}
+
 TEST(TitleToolsTest, Regions) {
   struct Case {
     std::string name;

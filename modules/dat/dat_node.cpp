@@ -118,7 +118,9 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     languages_implied = implied->second;
 
   // Short, region-free and group names.
-  short_name = TitleTools::get_short_name(full_name, tags, config, lists);
+  // Worked out once, for the short name's tag removal and the categories below.
+  const TagMatches matches = TitleTools::tag_matches(full_name, lists);
+  short_name = TitleTools::get_short_name(full_name, tags, config, lists, matches);
   short_name_original = short_name;
   region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
   region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
@@ -140,7 +142,6 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     const std::string& taken = category == "Console" ? std::string("BIOS") : category;
     if (!contains_text(categories, taken)) categories.push_back(taken);
   }
-  const TagMatches matches = TitleTools::tag_matches(full_name, lists);
   category_assign(full_name, categories, regex.addons, "Add-Ons", &matches);
   category_assign(full_name, categories, regex.programs, "Applications", &matches);
   category_assign(full_name, categories, regex.audio, "Audio", &matches);
