@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -245,6 +246,8 @@ class DupeWalks {
  public:
   // `expected`: about how many records will be added (room is made for them).
   explicit DupeWalks(std::size_t expected) { by_name_.reserve(expected); }
+  DupeWalks(const DupeWalks&) = delete;
+  DupeWalks& operator=(const DupeWalks&) = delete;
 
   // Walks `record`, of group `group`, as group_titles says. Returns false for a duplicate, which
   // is not added. Otherwise gives the record the Dupe number its walk ends with, if it met a
@@ -483,12 +486,15 @@ class DupeWalks {
 
   std::size_t levels_ = 1;
   std::uint32_t epoch_ = 0;
+  // The entries and index nodes come from one growing store, given back whole at the end: a
+  // node of its own for every record would be given back one by one.
+  std::pmr::monotonic_buffer_resource store_;
   // Every added record, in adding order; entries stay put as more are added, so views of their
   // names stay valid.
-  std::deque<Added> added_;
-  std::unordered_map<std::string_view, Chain> by_name_;               // keyed on the records' full names
-  std::unordered_multimap<std::string_view, std::uint32_t> leavers_;  // on each record's leave name
-  std::unordered_multimap<std::size_t, std::uint32_t> same_files_;    // by files_key
+  std::pmr::deque<Added> added_{&store_};
+  std::pmr::unordered_map<std::string_view, Chain> by_name_{&store_};               // keyed on the records' full names
+  std::pmr::unordered_multimap<std::string_view, std::uint32_t> leavers_{&store_};  // on each record's leave name
+  std::pmr::unordered_multimap<std::size_t, std::uint32_t> same_files_{&store_};    // by files_key
 };
 
 namespace {
