@@ -488,7 +488,7 @@ void keep_lowest_name_per_game(TitleSet& winners) {
 }
 
 // The cross-region stage on the winners of every split.
-void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLanguages& top_languages,
+void cross_region(TitleSet& winners, const Selection& s, const std::vector<Titles>& short_names,
                   const std::string& group_name) {
   if (s.report) {
     eprint("Region: All [" + group_name + "]", PrintOptions{.level = "subheading"});
@@ -501,7 +501,13 @@ void cross_region(TitleSet& winners, const Selection& s, const ShortNameTopLangu
   const CompiledTitleLists* lists = s.plan.title_lists.get();
 
   if (s.options.retroachievements) step([&] { choose_retroachievements(winners, s.report); });
-  if (!s.options.region_bias) step([&] { choose_language_top(winners, top_languages, s.report); });
+  if (!s.options.region_bias) {
+    // Worked out only here: the winners of most groups are one title by now, and the triples
+    // depend on the group's own titles alone.
+    ShortNameTopLanguages top_languages;
+    for (const Titles& named : short_names) top_languages.insert(top_language(named, s));
+    step([&] { choose_language_top(winners, top_languages, s.report); });
+  }
 
   step([&] { production_retail(winners, regex.preproduction, s.report, lists); });
   step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
@@ -651,8 +657,6 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
 
   const Titles members(title_set.begin(), title_set.end());
   const std::vector<Titles> short_names = by_short_name(members);
-  ShortNameTopLanguages top_languages;
-  for (const Titles& named : short_names) top_languages.insert(top_language(named, s));
 
   // Per-region stage: every split of one region and short name goes through the chain. Most
   // regions of the order hold no title of the group, which its few primary regions tell.
@@ -690,7 +694,7 @@ TitleGroups choose_1g1r(const Config& config, const SelectionPlan& plan, bool is
     }
   }
 
-  cross_region(winners, s, top_languages, group_name);
+  cross_region(winners, s, short_names, group_name);
 
   // Clone assignment: every other equivalent title of the group points to its winner.
   std::unordered_map<std::string_view, const Titles*> named_titles;
