@@ -227,6 +227,20 @@ bool is_literal_tag(std::string_view text) {
          std::none_of(text.begin() + 1, text.end() - 1, is_parenthesis);
 }
 
+// Calls visit(item) for each item of the comma list `tag` (a literal tag), the text between its
+// parentheses cut at each ", " in turn, until visit returns false. The one reading of a comma
+// list for tag_holds and add_held_texts, which must agree.
+template <class Visit>
+void for_each_list_item(std::string_view tag, Visit&& visit) {
+  const std::string_view items = tag.substr(1, tag.size() - 2);
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = Text::find(items.substr(start), ", ");
+    const std::size_t end = comma == std::string_view::npos ? items.size() : start + comma;
+    if (!visit(items.substr(start, end - start)) || comma == std::string_view::npos) return;
+    start = end + 2;
+  }
+}
+
 // Calls visit(tag, follows_open) for each tag of `text` in order, a "(" and the next ")" with no
 // parenthesis between: `follows_open` is true when another "(" came after the last ")" before it.
 // Stops early when visit returns false.
@@ -729,14 +743,12 @@ bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
   const std::string_view item = entry.substr(1, entry.size() - 2);
   if (tag.find(item) == std::string_view::npos || tag.find(", ") == std::string_view::npos) return false;
   if (!is_literal_tag(entry) || !is_literal_tag(tag)) return false;
-  const std::string_view items = tag.substr(1, tag.size() - 2);
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = Text::find(items.substr(start), ", ");
-    const std::size_t end = comma == std::string_view::npos ? items.size() : start + comma;
-    if (items.substr(start, end - start) == item) return true;
-    if (comma == std::string_view::npos) return false;
-    start = end + 2;
-  }
+  bool held = false;
+  for_each_list_item(tag, [&](std::string_view listed) {
+    held = listed == item;
+    return !held;
+  });
+  return held;
 }
 
 bool TagMatches::may_contain(const Pattern* pattern) const {
@@ -748,16 +760,11 @@ bool TagMatches::may_contain(const Pattern* pattern) const {
 void TitleTools::add_held_texts(const std::vector<std::string>& tags, std::unordered_set<std::string>& held) {
   for (const std::string& tag : tags) {
     held.insert(tag);
-    // The items as tag_holds splits them.
     if (!is_literal_tag(tag) || tag.find(", ") == std::string::npos) continue;
-    const std::string_view items = std::string_view(tag).substr(1, tag.size() - 2);
-    for (std::size_t start = 0;;) {
-      const std::size_t comma = Text::find(items.substr(start), ", ");
-      const std::size_t end = comma == std::string_view::npos ? items.size() : start + comma;
-      held.insert("(" + std::string(items.substr(start, end - start)) + ")");
-      if (comma == std::string_view::npos) break;
-      start = end + 2;
-    }
+    for_each_list_item(tag, [&held](std::string_view item) {
+      held.insert("(" + std::string(item) + ")");
+      return true;
+    });
   }
 }
 
@@ -937,18 +944,22 @@ std::string TitleTools::get_short_name(std::string_view name, const std::vector<
 
 std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
                                        const Config& config, const CompiledTitleLists& lists) {
-  std::string result = normalize_discs(name, config, lists);
-  result = remove_tags(result, config, lists);
-  result = get_region_free_name(result, tags, config);
-  return Text::lower(Text::strip(result));
+  return get_short_name(name, tags, config, lists, nullptr);
 }
 
 std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
                                        const Config& config, const CompiledTitleLists& lists,
                                        const TagMatches& matches) {
+  return get_short_name(name, tags, config, lists, &matches);
+}
+
+std::string TitleTools::get_short_name(std::string_view name, const std::vector<std::string>& tags,
+                                       const Config& config, const CompiledTitleLists& lists,
+                                       const TagMatches* matches) {
   std::string result = normalize_discs(name, config, lists);
   // The matches are those of `name`: of any use only while the discs left it as it was.
-  result = result == name ? remove_tags(result, config, lists, matches) : remove_tags(result, config, lists);
+  const bool known = matches != nullptr && matches->lists_ == &lists && result == name;
+  result = remove_tags(result, config, lists, known ? &matches->mask_ : nullptr);
   result = get_region_free_name(result, tags, config);
   return Text::lower(Text::strip(result));
 }

@@ -142,6 +142,9 @@ class TitleTools {
   static std::int64_t get_date(std::string_view name, const Config& config);
 
  private:
+  // get_short_name with `name`'s tag matches when at hand (null: not).
+  static std::string get_short_name(std::string_view name, const std::vector<std::string>& tags, const Config& config,
+                                    const CompiledTitleLists& lists, const TagMatches* matches);
   // remove_tags with the tag mask of `name` when known (null: not known).
   static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists,
                                  const std::vector<std::uint64_t>* known_mask);
