@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     const std::optional<std::string> input = input_argument(argc, argv);
     if (input && HugePages::large_input(*input)) HugePages::restart_with_huge_pages(argv);
   }
+  HugePages::grow_heaps_in_large_steps();
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
     return 1;

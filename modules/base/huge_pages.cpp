@@ -6,6 +6,7 @@
 #include <iterator>
 
 #if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 #endif
@@ -78,6 +79,15 @@ bool HugePages::restart_possible() {
   return getauxval(AT_SECURE) == 0 && !names_the_setting(std::getenv("GLIBC_TUNABLES"));
 #else
   return false;
+#endif
+}
+
+void HugePages::grow_heaps_in_large_steps() {
+#if defined(__linux__) && defined(__GLIBC__)
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string_view name = GROWTH_TUNABLE.substr(0, GROWTH_TUNABLE.find('='));
+  if (tunables != nullptr && std::string_view(tunables).find(name) != std::string_view::npos) return;
+  mallopt(M_TOP_PAD, static_cast<int>(HEAP_GROWTH));
 #endif
 }
 

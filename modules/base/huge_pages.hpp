@@ -15,10 +15,13 @@ class HugePages {
  public:
   // The C library's setting that makes its heap ask the kernel for huge pages.
   static constexpr std::string_view TUNABLE = "glibc.malloc.hugetlb=1";
-  // And the one that grows a heap by at least one huge page at a time: the heaps of the worker
-  // threads otherwise grow by small steps, each a change of the memory map that stops every
-  // thread's page faults, and too small to take a huge page.
-  static constexpr std::string_view GROWTH_TUNABLE = "glibc.malloc.top_pad=2097152";
+  // And the one that makes each new heap of a worker thread usable whole (64 MiB, the most a
+  // thread's heap holds) at once. A thread's heap is otherwise made usable as it grows, a page
+  // at a time after its first top_pad bytes: each step a change of the memory map, which stops
+  // every thread's page faults while it lasts. Only address space is taken: pages still come on
+  // first use.
+  static constexpr std::string_view GROWTH_TUNABLE = "glibc.malloc.top_pad=67108864";
+  static constexpr std::size_t HEAP_GROWTH = 64 * 1024 * 1024;
 
   // The value of GLIBC_TUNABLES to start again with (the settings above added, the growth one
   // unless the value names it already), or none when a restart would gain nothing:
@@ -40,6 +43,10 @@ class HugePages {
   // that runs with raised rights, under valgrind, or when GLIBC_TUNABLES already names the
   // setting. Cheap: a caller asks before it sizes the input.
   static bool restart_possible();
+
+  // Sets the growth of GROWTH_TUNABLE for the heaps made from now on, unless GLIBC_TUNABLES names
+  // a growth of its own (as after a restart). Does nothing off Linux.
+  static void grow_heaps_in_large_steps();
 
   // Starts the running program again, with the same arguments and the setting above added to
   // its environment, when restart_tunables asks for it; returns only when it does not, or when

@@ -67,7 +67,9 @@ class InterruptiblePool {
 // records are built while the DAT is read). add() collects items into batches of `batch_size`
 // and hands each full batch to the worker threads, which start as the items come: none below
 // 2 x `items_per_worker` items, then one per `items_per_worker` items, at most `max_workers`
-// (the calling thread, which adds the items, comes on top).
+// (the calling thread, which adds the items, comes on top). When more than 2 x `max_workers`
+// batches wait for a thread, add() runs one in the calling thread, so that items that come
+// faster than the threads take them never pile up.
 // finish() hands out the rest, works along with the threads, and returns the results in the
 // order of the items, whatever the number of threads; with no thread started (few items), it
 // runs every item in the calling thread. Given a `take` function, the map passes the results
@@ -116,6 +118,10 @@ class StreamingMap {
   void start_workers();
   // Runs batches until none is left to take (or, with `wait`, until the map is closed).
   void work(bool wait);
+  // Runs the next batch that waits; false when none waits (or a work function has raised).
+  bool work_one(bool wait);
+  // True when more batches wait for a thread than add() lets wait.
+  bool behind();
   void run(Batch& batch);
   // The batch whose results go to take_ next, when it is finished; else null.
   Batch* next_to_take();
@@ -230,6 +236,13 @@ void StreamingMap<Func, Item>::add(Item item) {
     pending_.clear();
   }
   start_workers();
+  if (!threads_.empty() && behind()) work_one(false);
+}
+
+template <class Func, class Item>
+bool StreamingMap<Func, Item>::behind() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return batches_.size() - next_batch_ > 2 * max_workers_;
 }
 
 template <class Func, class Item>
@@ -255,27 +268,32 @@ void StreamingMap<Func, Item>::start_workers() {
 
 template <class Func, class Item>
 void StreamingMap<Func, Item>::work(bool wait) {
-  while (true) {
-    Batch* batch = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (wait) ready_.wait(lock, [this] { return failed_ || closed_ || next_batch_ < batches_.size(); });
-      if (failed_ || next_batch_ >= batches_.size()) return;
-      batch = batches_[next_batch_++].get();
-    }
-    try {
-      run(*batch);
-      if (take_) pass_on();
-    } catch (...) {
-      {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (!error_) error_ = std::current_exception();
-        failed_ = true;
-      }
-      ready_.notify_all();
-      return;
-    }
+  while (work_one(wait)) {
   }
+}
+
+template <class Func, class Item>
+bool StreamingMap<Func, Item>::work_one(bool wait) {
+  Batch* batch = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wait) ready_.wait(lock, [this] { return failed_ || closed_ || next_batch_ < batches_.size(); });
+    if (failed_ || next_batch_ >= batches_.size()) return false;
+    batch = batches_[next_batch_++].get();
+  }
+  try {
+    run(*batch);
+    if (take_) pass_on();
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!error_) error_ = std::current_exception();
+      failed_ = true;
+    }
+    ready_.notify_all();
+    return false;
+  }
+  return true;
 }
 
 template <class Func, class Item>

@@ -96,6 +96,8 @@ class XmlStreamCleaner {
   std::string_view feed(std::string_view piece, bool last);
   // True when a change lies in the cleaned stream before `offset`; forgets those changes.
   bool take_changes_before(std::size_t offset);
+  // True when a change is noted that take_changes_before has not taken yet.
+  bool has_changes() const { return !changes_.empty(); }
   // Bytes handed out by feed so far.
   std::size_t cleaned_size() const { return cleaned_size_; }
 

@@ -1,6 +1,7 @@
 #include "modules/dat/clrmamepro_reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,32 +104,39 @@ bool opens_title_block(std::string_view line) { return line.starts_with("game ("
 
 }  // namespace
 
-void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
-  TextLines lines(dat_file);
-  std::string line;
+namespace {
 
+// Reads the header of `lines`, which the first line opens; false when the first line opens no
+// header, and so the file holds no titles. Raises DatReadError when the header never closes.
+bool read_header(TextLines& lines) {
+  std::string line;
   // The header ends at its first line that is exactly ")".
   bool header_open = false;
-  bool header_done = false;
-  while (!header_done && lines.next(line)) {
+  while (lines.next(line)) {
     std::string trimmed = Text::strip(line);
     if (!header_open) {
-      if (!trimmed.starts_with("clrmamepro (")) return;
+      if (!trimmed.starts_with("clrmamepro (")) return false;
       header_open = true;
     } else if (trimmed == ")") {
-      header_done = true;
+      return true;
     }
   }
   // A file cut short would read as a DAT of fewer titles, or of none.
-  if (header_open && !header_done) throw DatReadError("the file ends before the header is closed", lines.line_number());
+  if (header_open) throw DatReadError("the file ends before the header is closed", lines.line_number());
+  return false;
+}
 
+// Reads the blocks of `lines`, handing the title of each title block to `sink` and the names of
+// those that held cleaned bytes to `cleaned`. Returns the line at which a block that was not
+// closed begins (a title block, or one whose first line opens a block), or 0.
+long read_blocks(TextLines& lines, const Dat& input_dat, const TitleSink& sink, std::vector<std::string>& cleaned) {
   // A block runs from its first line to its first line that is exactly ")". Blocks of other
   // kinds (such as resources) are passed over; a title block that starts inside one ends it.
+  std::string line;
   std::vector<std::string> block;
   bool title_block = false;
   bool block_cleaned = false;
   long block_start = 0;
-  std::vector<std::string> cleaned;
   while (lines.next(line)) {
     const bool line_cleaned = Text::clean_xml_in_place(line);
     std::string trimmed = Text::strip(line);
@@ -155,11 +163,55 @@ void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, cons
   }
   // The last block's ")" is missing when the file was cut short; a stray line of text that opens
   // no block is passed over.
-  if (!block.empty() && (title_block || block.front().ends_with(" (")))
+  if (!block.empty() && (title_block || block.front().ends_with(" ("))) return block_start;
+  return 0;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
+  TextLines lines(dat_file);
+  if (!read_header(lines)) return;
+  std::vector<std::string> cleaned;
+  if (const long block_start = read_blocks(lines, input_dat, sink, cleaned); block_start > 0)
     throw DatReadError(
         "the file ends before the block that begins at line " + std::to_string(block_start) + " is closed",
         lines.line_number());
   warn_cleaned_titles(cleaned, "in the input DAT");
+}
+
+std::optional<std::uintmax_t> clrmamepro_body_offset(const fs::path& dat_file) {
+  TextLines lines(dat_file);
+  try {
+    if (!read_header(lines)) return std::nullopt;
+  } catch (const DatReadError&) {
+    return std::nullopt;
+  }
+  return lines.offset();
+}
+
+std::size_t clrmamepro_piece_end(std::string_view body, std::size_t from) {
+  for (std::size_t start = body.find('\n', from); start != std::string_view::npos; start = body.find('\n', start + 1)) {
+    // The line after this line end: blanks, ")", blanks and a line end.
+    std::size_t at = start + 1;
+    while (at < body.size() && is_blank(body[at])) ++at;
+    if (at >= body.size()) return std::string_view::npos;
+    if (body[at] != ')') continue;
+    ++at;
+    while (at < body.size() && is_blank(body[at])) ++at;
+    if (at < body.size() && body[at] == '\r') ++at;
+    if (at >= body.size()) return std::string_view::npos;
+    if (body[at] == '\n') return at + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool read_clrmamepro_piece(std::string piece, const Dat& input_dat, const TitleSink& sink,
+                           std::vector<std::string>& cleaned) {
+  TextLines lines(std::move(piece));
+  return read_blocks(lines, input_dat, sink, cleaned) == 0;
 }
 
 std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {

@@ -596,7 +596,133 @@ bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>&
   return !state.handed_over;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pieces
+//
+// A DAT whose body is read piece by piece gives every piece the bytes before the body and the
+// root's end tag, so that each reads as a document of its own with the same prolog and root.
+// The events of the whole file are those of its pieces one after another, provided every piece
+// reads without a message of the parser: a cut inside a comment, a section, a value or an
+// element other than the root leaves a piece that does not close, which the parser reports.
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the text at `at`, which starts with `open`, ends: after the first `close` that follows,
+// or npos.
+std::size_t section_end(std::string_view text, std::size_t at, std::string_view open, std::string_view close) {
+  const std::size_t found = text.find(close, at + open.size());
+  return found == std::string_view::npos ? found : found + close.size();
+}
+
+// Where the tag at `at` ends: after its first '>' outside quotes, or npos. `bracket` is set when
+// a '[' outside quotes comes first (a document type with an internal subset).
+std::size_t tag_end(std::string_view text, std::size_t at, bool& bracket) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      bracket = true;
+      return std::string_view::npos;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// True when `text` passes the cleaning of text that XML cannot hold unchanged.
+bool cleans_unchanged(std::string_view text) {
+  XmlStreamCleaner cleaner;
+  return cleaner.feed(text, false) == text && !cleaner.has_changes();
+}
+
 }  // namespace
+
+std::optional<LogiqxFrame> logiqx_frame(std::string_view start, const std::vector<std::string>& tag_names) {
+  std::size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  bool doctype = false;
+  while (true) {
+    while (at < start.size() && is_xml_space(start[at])) ++at;
+    const std::string_view rest = start.substr(std::min(at, start.size()));
+    if (rest.size() < 2 || rest[0] != '<') return std::nullopt;
+    std::size_t end = std::string_view::npos;
+    if (rest.starts_with("<?")) {
+      end = section_end(start, at, "<?", "?>");
+    } else if (rest.starts_with("<!--")) {
+      end = section_end(start, at, "<!--", "-->");
+    } else if (rest.starts_with("<!DOCTYPE") && !doctype) {
+      doctype = true;
+      bool bracket = false;
+      end = tag_end(start, at, bracket);
+    } else if (rest[1] != '!' && rest[1] != '/' && !is_xml_space(rest[1])) {
+      bool bracket = false;
+      end = tag_end(start, at, bracket);
+      if (end == std::string_view::npos || bracket || start[end - 2] == '/') return std::nullopt;
+      std::size_t name_end = at + 1;
+      while (name_end < end - 1 && !is_xml_space(start[name_end]) && start[name_end] != '>') ++name_end;
+      const std::string_view name = start.substr(at + 1, name_end - at - 1);
+      const std::string_view local = name.substr(name.find(':') + 1);
+      const auto is_title = [&](std::string_view candidate) {
+        return std::find(tag_names.begin(), tag_names.end(), candidate) != tag_names.end();
+      };
+      // A root element that is a title itself would be read once in every piece.
+      if (is_title(name) || is_title(local) || !cleans_unchanged(start.substr(0, end))) return std::nullopt;
+      return LogiqxFrame{std::string(start.substr(0, end)), "</" + std::string(name) + ">"};
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    at = end;
+  }
+}
+
+std::size_t logiqx_piece_end(std::string_view text, std::size_t from, const std::vector<std::string>& tag_names) {
+  for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    for (const std::string& name : tag_names) {
+      const std::size_t after = at + 1 + name.size();
+      if (after >= text.size()) return std::string_view::npos;
+      if (text.compare(at + 1, name.size(), name) != 0) continue;
+      if (!is_xml_space(text[after]) && text[after] != '>' && text[after] != '/') continue;
+      // Only between two elements: after a '>' and white space.
+      std::size_t before = at;
+      while (before > from && is_xml_space(text[before - 1])) --before;
+      if (before > from && text[before - 1] == '>') return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last,
+                       const std::vector<std::string>& tag_names, const TitleSink& sink,
+                       std::vector<std::string>& cleaned) {
+  xmlSAXHandler sax = sax2_handler();
+  sax.startElementNs = plain_start_element;
+  sax.endElementNs = plain_end_element;
+  sax.characters = plain_characters;
+  sax.reference = plain_reference;
+
+  PlainState state;
+  state.tag_names = &tag_names;
+  state.sink = &sink;
+  state.cleaned = &cleaned;
+  PushParser parser = make_push_parser("piece", frame.prefix.size() + piece.size(), sax, state);
+  StandIns stand_ins;  // taken out of the document before the parser frees it
+  state.stand_ins = &stand_ins;
+  const std::string_view parts[] = {frame.prefix, piece, last ? std::string_view() : std::string_view(frame.suffix)};
+  const auto halted = [&] {
+    return state.error || state.entities_refused || state.handed_over || LibxmlInternals::stopped(parser.get());
+  };
+  for (std::size_t n = 0; n < std::size(parts) && !halted(); ++n) {
+    const std::string_view clean = state.cleaner.feed(parts[n], n + 1 == std::size(parts));
+    if (!clean.empty()) xmlParseChunk(parser.get(), clean.data(), static_cast<int>(clean.size()), 0);
+  }
+  if (!halted()) xmlParseChunk(parser.get(), nullptr, 0, 1);
+  // Cleaned bytes after a piece's last title belong to the first title of the next piece.
+  return !state.error && !state.handed_over && !state.entities_refused && !state.limit && !state.last_error &&
+         state.root_closed && !LibxmlInternals::callbacks_off(parser.get()) && (last || !state.cleaner.has_changes());
+}
 
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
   FileDetails file;

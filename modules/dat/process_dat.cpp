@@ -19,6 +19,7 @@
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/dat/title_intake.hpp"
 #include "modules/data_files.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/stats.hpp"
@@ -27,8 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const PROCESSING_TITLE = "• Processing DAT file";
 
 // How loading stops for a DAT: the exit status of a single-file command-line run.
 enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1, unreadable = 1 };
@@ -96,98 +95,6 @@ void print_dat_details(const Dat& dat) {
   eprint("Author/s:     " + Text::printable(dat.author), PrintOptions{.indent = 14, .section = true});
   eprint("URL:          " + Text::printable(dat.url), PrintOptions{.section = true});
   eprint("Version:      " + Text::printable(dat.version) + "\n", PrintOptions{.section = true});
-}
-
-// True for a DAT of the release group whose titles may carry number prefixes (the loader's
-// TitleIntake checks whether they all do).
-bool may_be_numbered(const Dat& dat) { return Text::lower(dat.url).find("no-intro") != std::string::npos; }
-
-// Builds title records from raw titles, in the calling thread or on worker threads. For workers
-// it holds read-only copies of the settings, the DAT header and the metadata, so nothing a
-// worker does reaches the caller's; in the calling thread it uses the caller's own. The compiled
-// program-data lists are fetched once for the whole DAT: a lookup per title would take a lock
-// that every worker shares.
-class RecordBuilder {
- public:
-  RecordBuilder(const Config& config, const Dat& dat, MetadataMap metadata, bool for_workers)
-      : lists_(TitleTools::compiled_lists(config)) {
-    if (for_workers) {
-      config_ = std::make_shared<const Config>(config);
-      dat_ = std::make_shared<const Dat>(dat);
-    } else {
-      config_ = std::shared_ptr<const Config>(std::shared_ptr<void>(), &config);
-      dat_ = std::shared_ptr<const Dat>(std::shared_ptr<void>(), &dat);
-    }
-    metadata_ = std::make_shared<const MetadataMap>(std::move(metadata));
-  }
-
-  DatNodePtr operator()(TitleData&& title) const {
-    return std::make_shared<DatNode>(*config_, *dat_, *metadata_, std::move(title), *lists_);
-  }
-
- private:
-  std::shared_ptr<const Config> config_;
-  std::shared_ptr<const Dat> dat_;
-  std::shared_ptr<const MetadataMap> metadata_;
-  std::shared_ptr<const CompiledTitleLists> lists_;
-};
-
-// The "Processing DAT file" progress of building title records on workers: a bar on a
-// terminal, the start line elsewhere.
-class RecordProgress {
- public:
-  explicit RecordProgress(std::size_t count) {
-    if (ProgressBar::stderr_is_terminal()) {
-      bar_.emplace(count, PROCESSING_TITLE);
-    } else {
-      eprint(std::string(PROCESSING_TITLE) + "...");
-    }
-  }
-
-  // Counts `done` more records, or nothing without a bar; call from one thread at a time.
-  void advance(std::size_t done = 1) {
-    if (bar_) bar_->advance(done);
-  }
-
-  // True when advance() shows anything.
-  bool shown() const { return bar_.has_value(); }
-
-  void close() {
-    if (bar_) bar_->close();
-  }
-
- private:
-  std::optional<ProgressBar> bar_;
-};
-
-// Numbers records built on workers anew, so that their creation order follows the document,
-// not the workers' timing.
-void renew_sequences(const std::vector<DatNodePtr>& records) {
-  for (const DatNodePtr& record : records) record->renew_sequence();
-}
-
-// Builds the title records, in the pool or in this thread, in the order of `titles`.
-std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Config& config, const Dat& dat,
-                                      MetadataMap metadata) {
-  const std::size_t count = titles.size();
-  const std::size_t workers = InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
-  std::vector<DatNodePtr> records;
-  if (config.user_input.single_cpu || workers == 1) {
-    eprint(std::string(PROCESSING_TITLE) + "...");
-    const RecordBuilder build(config, dat, std::move(metadata), false);
-    records.reserve(count);
-    for (TitleData& title : titles) records.push_back(build(std::move(title)));
-    return records;
-  }
-  const RecordBuilder build(config, dat, std::move(metadata), true);
-  RecordProgress progress(count);
-  std::function<void()> advance;
-  if (progress.shown()) advance = [&progress] { progress.advance(); };
-  records = InterruptiblePool(workers, false)
-                .map(build, std::move(titles), InterruptiblePool::balanced_chunk_size(count, workers), advance);
-  progress.close();
-  renew_sequences(records);
-  return records;
 }
 
 // The value of a Dupe tag's digits, which may be any Unicode decimal digits; a value too long to
@@ -499,156 +406,6 @@ class DupeWalks {
 
 namespace {
 
-// As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
-// analysis of a longer one would take seconds and many copies of it.
-constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
-
-// Warns that a title is not processed: its name, of `size` bytes, that begins with `start`, is
-// longer than MAX_TITLE_NAME_BYTES.
-void warn_overlong_name(std::string_view start, std::size_t size) {
-  constexpr std::size_t SHOWN = 60;
-  eprint("• The title " + Font::warning_bold + "\"" + Text::printable(Text::slice(start, 0, SHOWN)) + "...\"" +
-             Font::warning + " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
-             " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
-             " bytes a title name may have. It isn't processed.",
-         "warning");
-}
-
-// The number of titles handed to a worker at a time while the DAT is read.
-constexpr std::size_t STREAM_BATCH = 64;
-
-#ifdef _WIN32
-// The pool's size follows the title count there, known only once the DAT is read.
-constexpr bool STREAMING = false;
-#else
-constexpr bool STREAMING = true;
-#endif
-
-// True when the name begins with a No-Intro number ("0001 - ").
-bool title_numbered(const TitleData& title) {
-  static const Pattern number_prefix(R"(^([0-9]|x|z)([0-9]|B)[0-9]{2,2} - )");
-  return number_prefix.match(title.name).has_value();
-}
-
-// Takes the titles as the reader delivers them. Titles with overlong names are left out (their
-// warnings wait until the reading is done). Once there are enough titles for the pool, the rest
-// are built into title records on worker threads while the DAT is still being read; a run on
-// one thread builds each one in this thread as its title arrives. Either way each record is
-// grouped (group_titles) as soon as the records before it are, while it is fresh in the caches
-// of the processor that built it. Before the pool starts, and for a small DAT, the titles are
-// kept and built and grouped once the DAT is read. The titles of a DAT whose full names may all
-// lose a number prefix (may_be_numbered) are kept until one of them has none: whether they all
-// carry one (title_numbered) is known only then, or at the DAT's end.
-class TitleIntake {
- public:
-  TitleIntake(const Config& config, const Dat& dat)
-      : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {
-    if (config.user_input.single_cpu) {
-      builder_.emplace(config, dat, MetadataMap(), false);
-      grouper_.emplace(0, duplicates_, renames_);
-    }
-  }
-
-  void add(TitleData&& title) {
-    if (title.name.size() > MAX_TITLE_NAME_BYTES) {
-      // The warning shows the name's first 60 characters: 240 bytes at most.
-      overlong_.emplace_back(title.name.substr(0, 240), title.name.size());
-      return;
-    }
-    ++count_;
-    if (numbered_check_ && all_numbered_) all_numbered_ = title_numbered(title);
-    if (stream_) {
-      stream_->add(std::move(title));
-      return;
-    }
-    titles_.push_back(std::move(title));
-    if (builder_) {
-      if (!numbered_check_ || !all_numbered_) build_kept();
-      return;
-    }
-    if (titles_.size() >= 2 * config_.min_items_per_worker) start_stream();
-  }
-
-  // Prints the warnings about the titles left out for their names.
-  void warn_left_out() const {
-    for (const auto& [start, size] : overlong_) warn_overlong_name(start, size);
-  }
-
-  // The number of titles taken (not left out).
-  std::size_t count() const { return count_; }
-  // True when every title taken has a number prefix (only checked for No-Intro DATs).
-  bool all_numbered() const { return all_numbered_; }
-
-  // The title groups of every title taken, as group_titles makes them of their records in
-  // document order, with `metadata` applied: the records built meanwhile are given it now, the
-  // others are built with it now. Duplicates are counted in `duplicates` and renames added to
-  // `renames`. Call once.
-  TitleGroups groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames) {
-    if (stream_) {
-      RecordProgress progress(count_);
-      std::function<void(std::size_t)> advance;
-      if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
-      stream_->finish(advance);
-      progress.close();
-    } else if (builder_ && titles_.empty()) {
-      eprint(std::string(PROCESSING_TITLE) + "...");
-    } else {
-      // Kept until now: a small DAT, or on one thread a DAT whose names all carry a number
-      // prefix, now built with the header that says so.
-      return group_titles(build_records(std::move(titles_), config_, dat, std::move(metadata)), duplicates, renames);
-    }
-    TitleGroups groups = grouper_->finish();
-    // The metadata is looked up by the name as first derived, so a Dupe number given since
-    // changes nothing.
-    if (!metadata.empty())
-      for (const auto& [group_name, titles] : groups)
-        for (const DatNodePtr& record : titles) record->apply_metadata(config_, metadata);
-    duplicates += duplicates_;
-    renames.merge(renames_);
-    return groups;
-  }
-
- private:
-  // Builds the kept titles in this thread, in order, and groups them.
-  void build_kept() {
-    for (TitleData& title : titles_) grouper_->add((*builder_)(std::move(title)));
-    titles_.clear();
-  }
-
-  void start_stream() {
-    if (config_.user_input.single_cpu || !STREAMING || (numbered_check_ && all_numbered_)) return;
-    // The metadata is not loaded yet: it is applied to the records at the end.
-    RecordBuilder build(config_, dat_, MetadataMap(), true);
-    // One processor stays with the reading, which the workers wait on; it joins them at the end.
-    const std::size_t workers = static_cast<std::size_t>(std::max(1, config_.cpu_count - 1));
-    grouper_.emplace(0, duplicates_, renames_);
-    // The records come in document order, one thread at a time: numbered anew as they come, their
-    // creation order follows the document, not the workers' timing.
-    const auto take = [this](DatNodePtr&& record) {
-      record->renew_sequence();
-      grouper_->add(std::move(record));
-    };
-    stream_.emplace(std::move(build), workers, config_.min_items_per_worker, STREAM_BATCH, take);
-    for (TitleData& title : titles_) stream_->add(std::move(title));
-    titles_.clear();
-  }
-
-  const Config& config_;
-  const Dat& dat_;
-  const bool numbered_check_;
-  bool all_numbered_ = true;
-  std::size_t count_ = 0;
-  std::vector<TitleData> titles_;
-  std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
-  std::optional<RecordBuilder> builder_;                       // for a run on one thread
-  // Where the records built meanwhile are grouped, and what the grouping finds.
-  std::int64_t duplicates_ = 0;
-  DupeRenames renames_;
-  std::optional<TitleGrouper> grouper_;
-  // Declared last, so that its workers stop before what they use goes.
-  std::optional<StreamingMap<RecordBuilder, TitleData>> stream_;
-};
-
 void print_dupe_warning(const DupeRenames& renames) {
   if (renames.empty()) return;
   eprint(
@@ -749,11 +506,13 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   const ProgressLine reading("• Reading DAT file...");
   TitleIntake intake(config, dat);
   try {
-    const TitleSink take = [&intake](TitleData&& title) { intake.add(std::move(title)); };
-    if (dat.is_clrmamepro) {
-      read_clrmamepro_titles(dat_file, dat, take);
-    } else {
-      read_logiqx_titles(dat_file, std::vector<std::string>{"game", "machine"}, take);
+    if (!intake.read_in_pieces(dat_file)) {
+      const TitleSink take = [&intake](TitleData&& title) { intake.add(std::move(title)); };
+      if (dat.is_clrmamepro) {
+        read_clrmamepro_titles(dat_file, dat, take);
+      } else {
+        read_logiqx_titles(dat_file, logiqx_title_tags(), take);
+      }
     }
   } catch (const DatReadError& error) {
     // A DAT read only in part would lose every title after the place where reading stopped.

@@ -60,9 +60,25 @@ bool append_chunk(std::FILE* file, std::string& text, const fs::path& path) {
   return count > 0;
 }
 
+namespace {
+
+// The first line end ('\r' or '\n') of `text` at or after `from`, or npos.
+std::size_t find_line_end(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const char* start = text.data() + from;
+  const std::size_t length = text.size() - from;
+  const void* newline = std::memchr(start, '\n', length);
+  const std::size_t before = newline ? static_cast<const char*>(newline) - start : length;
+  const void* carriage = std::memchr(start, '\r', before);
+  if (carriage) return from + (static_cast<const char*>(carriage) - start);
+  return newline ? from + before : std::string_view::npos;
+}
+
+}  // namespace
+
 bool TextLines::next(std::string& line) {
   while (true) {
-    std::size_t end = buffer_.find_first_of("\r\n", scanned_);
+    std::size_t end = find_line_end(buffer_, scanned_);
     if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
       line.assign(buffer_, position_, end - position_);
       position_ = end + 1;
@@ -87,9 +103,10 @@ bool TextLines::next(std::string& line) {
 
 void TextLines::fill() {
   buffer_.erase(0, position_);
+  dropped_ += position_;
   scanned_ -= position_;
   position_ = 0;
-  if (!append_chunk(file_.get(), buffer_, path_)) eof_ = true;
+  if (!file_ || !append_chunk(file_.get(), buffer_, path_)) eof_ = true;
 }
 
 bool is_special_file(const fs::path& path) {
@@ -564,6 +581,12 @@ xmlSAXHandler sax2_handler() {
 }
 
 PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamState& state) {
+  std::error_code size_error;
+  const std::uintmax_t file_size = fs::file_size(file, size_error);
+  return make_push_parser(file.c_str(), size_error ? 0 : file_size, sax, state);
+}
+
+PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler& sax, StreamState& state) {
   init_libxml();
   sax.startDocument = stream_start_document;
   sax.comment = nullptr;
@@ -572,10 +595,8 @@ PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamStat
   sax.warning = nullptr;
   sax.error = nullptr;
   sax.fatalError = nullptr;
-  std::error_code size_error;
-  const std::uintmax_t file_size = fs::file_size(file, size_error);
-  state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size_error ? 0 : file_size);
-  PushParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file.c_str()));
+  state.budget.left = EXPANSION_ALLOWANCE + EXPANSION_FACTOR * static_cast<std::size_t>(size);
+  PushParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name));
   if (!parser) throw std::bad_alloc();
   LibxmlInternals::set_reader_state(parser.get(), &state);
   state.parser = parser.get();

@@ -5,6 +5,7 @@
 // Internal to modules/dat/; callers include parse_dat.hpp.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -49,6 +50,8 @@ bool append_chunk(std::FILE* file, std::string& text, const std::filesystem::pat
 class TextLines {
  public:
   explicit TextLines(const std::filesystem::path& path) : path_(path), file_(open_file(path)) {}
+  // The lines of `text`, a piece of a file held in memory.
+  explicit TextLines(std::string text) : buffer_(std::move(text)), eof_(true) {}
 
   // The next line in `line`; false at the end of the file.
   bool next(std::string& line);
@@ -56,14 +59,18 @@ class TextLines {
   // The number of the line `next` gave last, from 1; 0 before the first.
   long line_number() const { return line_number_; }
 
+  // Where the line after the one `next` gave last begins: its byte offset in the file or text.
+  std::uintmax_t offset() const { return dropped_ + position_; }
+
  private:
   void fill();
 
   std::filesystem::path path_;
   File file_;
   std::string buffer_;
-  std::size_t position_ = 0;  // where the next line starts
-  std::size_t scanned_ = 0;   // where the search for its end goes on
+  std::uintmax_t dropped_ = 0;  // bytes of the file before the buffer's start
+  std::size_t position_ = 0;    // where the next line starts
+  std::size_t scanned_ = 0;     // where the search for its end goes on
   bool eof_ = false;
   long line_number_ = 0;
 };
@@ -184,6 +191,8 @@ xmlSAXHandler sax2_handler();
 // A push parser for `file` with the options of fast_xml_iter, calling `sax` with `state`; its
 // start of document, error and comment handlers are set here.
 PushParser make_push_parser(const std::filesystem::path& file, xmlSAXHandler& sax, StreamState& state);
+// The same for input of `size` bytes named `name` (which the parser only keeps), given from memory.
+PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler& sax, StreamState& state);
 
 // Feeds `file` through the cleaner of `state` to `parser`, then raises as fast_xml_iter says.
 // Returns early, raising nothing, when the plain title reader hands the file over.

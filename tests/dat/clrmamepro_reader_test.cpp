@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "dat_reader_test_support.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/logiqx_reader.hpp"
@@ -160,6 +163,102 @@ TEST(ClrMameProTitles, CrLfLineEnds) {
   for (std::size_t i = 0; i < from_lf.size(); ++i) {
     EXPECT_EQ(from_crlf[i].name, from_lf[i].name);
     EXPECT_EQ(from_crlf[i].files, from_lf[i].files);
+  }
+}
+
+// --- pieces -------------------------------------------------------------------------------
+
+// Every field of a title, one per line, for comparing two readings.
+std::string describe(const TitleData& title) {
+  std::string text = "name=" + title.name + "\ndescription=" + title.description + "\n";
+  for (const std::string& category : title.categories) text += "category=" + category + "\n";
+  for (const FileDetails& file : title.files) {
+    text += "file";
+    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + *file.field(key);
+    text += "\n";
+  }
+  return text;
+}
+
+// The titles, the console and the refusal of the reading of `path` as a whole.
+std::string reading(const fs::path& path, const Dat& dat) {
+  std::string text;
+  test_support::PlainConsoleCapture capture;
+  try {
+    read_clrmamepro_titles(path, dat, [&](TitleData&& title) { text += describe(title); });
+  } catch (const DatReadError& error) {
+    text += std::string("refused: ") + error.what() + "\n";
+  }
+  return text + "console: " + capture.text();
+}
+
+// The same read piece by piece, cut wherever a piece may end after `piece_size` bytes; nothing
+// when the file holds no body or a piece does not read as a part of the whole file would.
+std::optional<std::string> reading_in_pieces(const fs::path& path, const Dat& dat, std::size_t piece_size) {
+  const std::optional<std::uintmax_t> body = clrmamepro_body_offset(path);
+  if (!body) return std::nullopt;
+  std::string text;
+  test_support::PlainConsoleCapture capture;
+  const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
+  std::vector<std::string> cleaned;
+  const bool whole = dat_reader_test::read_in_pieces(
+      path, *body, piece_size, clrmamepro_piece_end,
+      [&](std::string piece, bool) { return read_clrmamepro_piece(std::move(piece), dat, sink, cleaned); });
+  if (!whole) return std::nullopt;
+  warn_cleaned_titles(cleaned, "in the input DAT");
+  return text + "console: " + capture.text();
+}
+
+TEST(ClrMameProPieces, APieceEndsAfterALineThatClosesABlock) {
+  const std::string body = "game (\n\tname x\n)\n\n  ) \t\r\ngame (\n)x\n)\n";
+  EXPECT_EQ(clrmamepro_piece_end(body, 0), body.find("\n\n") + 1);
+  EXPECT_EQ(clrmamepro_piece_end(body, body.find("\n\n") + 1), body.find("game (", 1));
+  // ")x" closes nothing; the last ")" and its line end close the body.
+  EXPECT_EQ(clrmamepro_piece_end(body, body.find("game (", 1)), body.size());
+  // A line that the text cuts off is too soon to tell.
+  EXPECT_EQ(clrmamepro_piece_end("x\n)", 0), std::string::npos);
+  EXPECT_EQ(clrmamepro_piece_end("x\n) \r", 0), std::string::npos);
+}
+
+TEST(ClrMameProPieces, PiecesCutAnywhereReadAsTheWholeFile) {
+  const std::string header = "clrmamepro (\n\tname \"N\"\n\tcategory \"Games\"\n)\n";
+  const std::string game = "game (\n\tname \"A (USA)\"\n\trom ( name a.bin size 1 crc 00000001 )\n)\n";
+  const std::string fixture_text = read_file(fixture("titles_clrmamepro.dat"));
+  struct Case {
+    std::string label;
+    std::string contents;
+    bool in_pieces;  // every cut reads in pieces
+  };
+  const std::vector<Case> cases = {
+      {"the fixture", fixture_text, true},
+      {"CR LF line ends", Text::replace_all(fixture_text, "\n", "\r\n"), true},
+      {"lone CR line ends", Text::replace_all(fixture_text, "\n", "\r"), true},
+      {"blanks around the closing lines", header + Text::replace_all(game + game, "\n)\n", "\n \t) \n") + game, true},
+      {"a title block inside another block",
+       header + "resource (\n\tname bios\n" + game + "game (\n\tname \"B (USA)\"\n\trom ( name b size 1 )\n)\n", true},
+      {"a stray closing line", header + game + ")\n)\n" + game, true},
+      {"bytes cleaned in titles and between them",
+       header + Text::replace_all(game, "A (USA)", "A\x01 (USA)") + "stray \x02\n" + game, true},
+      {"cut inside a title", header + game + "game (\n\tname \"B (USA)\"\n\trom ( name b.bin si", false},
+      {"cut inside another block", header + game + game + "resource (\n\tname \"bios\"\n", false},
+      {"a header that never closes", "clrmamepro (\n\tname \"N\"\n\tversion 1\n", false},
+      {"no header", game + game, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    Dat dat;
+    dat.clrmamepro_category = "Games";
+    const std::string whole = reading(dir / "in.dat", dat);
+    for (const std::size_t piece_size : {1, 30, 1000000}) {
+      SCOPED_TRACE(piece_size);
+      const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", dat, piece_size);
+      EXPECT_EQ(pieces.has_value(), c.in_pieces);
+      if (pieces) {
+        EXPECT_EQ(*pieces, whole);
+      }
+    }
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,10 +15,25 @@
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/dat_header.hpp"
+#include "modules/dat/dat_pieces.hpp"
 #include "modules/dat/title_data.hpp"
 #include "test_support.hpp"
 
 namespace dat_reader_test {
+
+// Reads the body of `path` from `offset` on piece by piece, cut wherever `find_end` lets a piece
+// end after `piece_size` bytes, handing each piece and whether it is the last to `read`, in order;
+// false once `read` refuses one or a piece grows too long.
+inline bool read_in_pieces(const std::filesystem::path& path, std::uintmax_t offset, std::size_t piece_size,
+                           const PieceCutter::FindEnd& find_end,
+                           const std::function<bool(std::string piece, bool last)>& read) {
+  PieceCutter cutter(path, offset, piece_size, find_end);
+  std::string piece;
+  bool last = false;
+  while (cutter.next(piece, last))
+    if (!read(std::move(piece), last)) return false;
+  return !cutter.too_long();
+}
 
 inline const std::vector<std::string> TITLE_TAGS = {"game", "machine"};
 

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -509,10 +510,15 @@ std::string reading(const fs::path& path, bool through_tree) {
   return text + "console: " + capture.text();
 }
 
-TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
-  // The titles are read from the parser's events without a tree where the markup allows; where
-  // blanks count as text, where text and references stop, where limits and namespaces apply
-  // depends on the tree libxml2 would build, so each case must read as it does through the tree.
+struct MarkupCase {
+  std::string label;
+  std::string contents;
+};
+
+// Files whose markup real DATs do not have, or have only now and then: where blanks count as
+// text, where text and references stop, where limits and namespaces apply depends on the tree
+// libxml2 would build, and pieces cut anywhere must read as the whole file does.
+std::vector<MarkupCase> markup_cases() {
   const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
   const auto game = [&](const std::string& inside, const std::string& attributes = "name=\"A (USA)\"") {
     return "<game " + attributes + ">" + inside + rom + "</game>\n";
@@ -529,11 +535,7 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
     for (int i = 0; i < depth; ++i) text += "</x>";
     return text;
   };
-  struct Case {
-    std::string label;
-    std::string contents;
-  };
-  const Case cases[] = {
+  return {
       {"indented titles", file("<game name=\"A (USA)\">\n\t<category>Games</category>\n\t<description>A</description>\n"
                                "\t" +
                                rom + "\n\t<release name=\"A\" region=\"USA\"/>\n</game>\n")},
@@ -595,13 +597,143 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
       {"nesting in a file beyond the limit", file(game("<rom name=\"d\" crc=\"1\">" + nested(255) + "</rom>"))},
       {"a root that is a title, with bytes to clean",
        "<game name=\"Root (USA)\"><description>\x01</description>" + rom + "</game>\n"},
+      {"titles in a comment",
+       file(game("") + "<!-- old:\n<game name=\"C (USA)\">" + rom + "</game>\n-->\n" + game("", "name=\"B (USA)\""))},
+      {"a title in a section",
+       file(game("<description><![CDATA[x>\n<game name=\"S (USA)\">]]></description>") + game("", "name=\"B (USA)\""))},
+      {"titles in an element around them",
+       file("<set>\n" + game("") + game("", "name=\"B (USA)\"") + "</set>\n" + game("", "name=\"C (USA)\""))},
+      {"bytes cleaned between titles",
+       file(game("") + "<!-- \x01 -->\n" + game("", "name=\"B (USA)\"") + "\x02\n" + game("", "name=\"C (USA)\""))},
+      {"a header after the titles",
+       file(game("") + "<header><name>M\x01</name></header>\n" + game("", "name=\"B (USA)\""))},
+      {"text between the titles", file(game("") + "loose text>\n" + game("", "name=\"B (USA)\""))},
+      {"a root with namespaces and attributes",
+       "<?xml version=\"1.0\"?>\n<!-- c -->\n<?pi x?>\n<datafile xmlns:o=\"urn:o\" note=\"a>b\">\n" + game("<o:x/>") +
+           game("", "name=\"B (USA)\" o:id=\"1\"") + "</datafile>\n"},
+      {"a root in a namespace", "<?xml version=\"1.0\"?>\n<datafile xmlns=\"urn:d\">\n" + game("") +
+                                    game("", "name=\"B (USA)\"") + "</datafile>\n"},
+      {"what follows the root", file(game("") + game("", "name=\"B (USA)\"")) + "<!-- end -->\n"},
+      {"markup after the root", file(game("")) + "<game name=\"After (USA)\">" + rom + "</game>\n"},
+      {"a title that never closes", file(game("") + "<game name=\"Open (USA)\">" + rom + "\n")},
+      {"an external document type", file(game("") + game("<description>&amp;</description>", "name=\"B (USA)\""),
+                                         "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+                                         "\"http://www.logiqx.com/Dats/datafile.dtd\">\n")},
+      {"a byte-order mark", "\xEF\xBB\xBF" + file(game("") + game("", "name=\"B (USA)\""))},
   };
+}
+
+TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
+  // The titles are read from the parser's events without a tree where the markup allows; where
+  // blanks count as text, where text and references stop, where limits and namespaces apply
+  // depends on the tree libxml2 would build, so each case must read as it does through the tree.
   TempDir dir;
-  for (const Case& c : cases) {
+  for (const MarkupCase& c : markup_cases()) {
     SCOPED_TRACE(c.label);
     write_file(dir / "in.dat", c.contents);
     EXPECT_EQ(reading(dir / "in.dat", false), reading(dir / "in.dat", true));
   }
+}
+
+// --- pieces -------------------------------------------------------------------------------
+
+// The titles and the console of `path` read piece by piece, cut wherever a piece may end after
+// `piece_size` bytes, in the form of reading(); nothing when the file has no frame or a piece
+// does not read as a part of the whole file would.
+std::optional<std::string> reading_in_pieces(const fs::path& path, std::size_t piece_size) {
+  const std::optional<LogiqxFrame> frame = logiqx_frame(read_file(path).substr(0, 65536), TITLE_TAGS);
+  if (!frame) return std::nullopt;
+  std::string text;
+  test_support::PlainConsoleCapture capture;
+  const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
+  std::vector<std::string> cleaned;
+  const auto find_end = [](std::string_view body, std::size_t from) {
+    return logiqx_piece_end(body, from, TITLE_TAGS);
+  };
+  const bool whole = dat_reader_test::read_in_pieces(
+      path, frame->prefix.size(), piece_size, find_end,
+      [&](std::string piece, bool last) { return read_logiqx_piece(*frame, piece, last, TITLE_TAGS, sink, cleaned); });
+  if (!whole) return std::nullopt;
+  warn_cleaned_titles(cleaned, "in the input DAT");
+  return text + "console: " + capture.text();
+}
+
+TEST(LogiqxPieces, TheFrameRunsThroughTheRootStartTag) {
+  const std::string doctype =
+      "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+      "\"http://www.logiqx.com/Dats/datafile.dtd\">\n";
+  struct Case {
+    std::string label;
+    std::string start;
+    std::optional<std::string> prefix;
+    std::string suffix = "</datafile>";
+  };
+  const std::vector<Case> cases = {
+      {"a declaration and a root", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>",
+       "<?xml version=\"1.0\"?>\n<datafile>"},
+      {"a document type, comments and instructions",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" + doctype + "<!-- <game> -->\n<?pi <x> ?>\n<datafile>\n<game",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" + doctype + "<!-- <game> -->\n<?pi <x> ?>\n<datafile>"},
+      {"quoted '>' in the root's attributes", "<datafile a=\"x>y\" b='>'>\n", "<datafile a=\"x>y\" b='>'>"},
+      {"a prefixed root", "<d:datafile xmlns:d=\"urn:d\">\n", "<d:datafile xmlns:d=\"urn:d\">", "</d:datafile>"},
+      {"an internal subset", "<!DOCTYPE datafile [\n<!ENTITY e \"x\">\n]>\n<datafile>\n", std::nullopt},
+      {"an empty root", "<?xml version=\"1.0\"?>\n<datafile/>\n", std::nullopt},
+      {"a title as the root", "<game name=\"A\">\n<rom/>", std::nullopt},
+      {"a prefixed title as the root", "<p:machine name=\"A\">\n", std::nullopt},
+      {"a root start tag beyond the start", "<?xml version=\"1.0\"?>\n<datafile a=\"", std::nullopt},
+      {"an unclosed comment", "<!-- <datafile>\n", std::nullopt},
+      {"bytes to clean before the root", "<?xml version=\"1.0\"?>\n<!-- \x01 -->\n<datafile>\n", std::nullopt},
+      {"two document types", doctype + doctype + "<datafile>", std::nullopt},
+      {"a UTF-16 byte-order mark", "\xFF\xFE<\0d\0", std::nullopt},
+      {"text first", "datafile\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<LogiqxFrame> frame = logiqx_frame(c.start, TITLE_TAGS);
+    ASSERT_EQ(frame.has_value(), c.prefix.has_value());
+    if (!frame) continue;
+    EXPECT_EQ(frame->prefix, *c.prefix);
+    EXPECT_EQ(frame->suffix, c.suffix);
+  }
+}
+
+TEST(LogiqxPieces, APieceEndsOnlyBeforeATitleBetweenElements) {
+  const std::string body = "\n<header/>\n\t<game name=\"A\"><rom/></game>text <game/>\n<games/>\n<machine>\n<game";
+  const std::size_t first = body.find("<game name");
+  EXPECT_EQ(logiqx_piece_end(body, 0, TITLE_TAGS), first);
+  // After the first: text comes before the next "<game", "<games" is another name, and the
+  // last is cut off too soon to tell.
+  EXPECT_EQ(logiqx_piece_end(body, first + 1, TITLE_TAGS), body.find("<machine>"));
+  EXPECT_EQ(logiqx_piece_end(body, body.find("<machine>") + 1, TITLE_TAGS), std::string::npos);
+  // The '>' must lie after the place the search starts from.
+  EXPECT_EQ(logiqx_piece_end(body, first - 1, TITLE_TAGS), body.find("<machine>"));
+}
+
+TEST(LogiqxPieces, PiecesCutAnywhereReadAsTheWholeFile) {
+  // Every piece reads as its own document with the file's prolog and root around it. Where the
+  // markup would read otherwise in a piece than in the whole file, some piece must refuse, and
+  // the file is read whole; where every piece reads, the titles, their order and the warnings
+  // are the whole file's.
+  TempDir dir;
+  std::set<std::string> read_in_pieces;
+  for (const MarkupCase& c : markup_cases()) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    const std::string whole = reading(dir / "in.dat", false);
+    for (const std::size_t piece_size : {1, 60, 1000000}) {
+      const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", piece_size);
+      if (!pieces) continue;
+      EXPECT_EQ(*pieces, whole) << "pieces of " << piece_size << " bytes";
+      read_in_pieces.insert(c.label);
+    }
+  }
+  // The markup of real DATs, and the odd bytes they may hold, is read in pieces.
+  for (const std::string label :
+       {"indented titles", "CRLF line ends", "blank descriptions and categories", "CDATA and character references",
+        "titles without a name or a file", "bytes cleaned in a title and in the header", "a header after the titles",
+        "a root with namespaces and attributes", "an external document type", "a byte-order mark",
+        "what follows the root"})
+    EXPECT_EQ(read_in_pieces.count(label), 1u) << label;
 }
 
 // --- file records -------------------------------------------------------------------------

@@ -1,0 +1,149 @@
+// Taking titles in: the reading of a DAT piece by piece on worker threads against the reading of
+// the whole file, title by title, on one thread.
+
+#include "modules/dat/title_intake.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "dat_reader_test_support.hpp"
+#include "modules/constants.hpp"
+#include "modules/dat/parse_dat.hpp"
+#include "test_support.hpp"
+#include "title_test_config.hpp"
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace {
+
+// A settings record for `threads` threads whose pool starts for the fewest titles, so that
+// small files are cut into pieces of a title or two.
+Config intake_config(int threads) {
+  Config config = title_test::make_config();
+  config.reserved_filenames = RESERVED_FILENAMES;
+  config.cpu_count = threads;
+  config.min_items_per_worker = 1;
+  config.user_input.single_cpu = threads == 1;
+  config.region_order_user = config.region_order_default;
+  return config;
+}
+
+// What an intake took in: every group with its records' names, then the counts, the renames
+// and the console.
+struct Taken {
+  bool in_pieces = false;
+  std::string text;
+};
+
+Taken take_in(const fs::path& path, int threads) {
+  Config config = intake_config(threads);
+  const Dat dat = dat_reader_test::read_header(path);
+  Taken taken;
+  test_support::PlainConsoleCapture capture;
+  TitleIntake intake(config, dat);
+  taken.in_pieces = intake.read_in_pieces(path);
+  if (!taken.in_pieces) {
+    const TitleSink sink = [&intake](TitleData&& title) { intake.add(std::move(title)); };
+    if (dat.is_clrmamepro) {
+      read_clrmamepro_titles(path, dat, sink);
+    } else {
+      read_logiqx_titles(path, logiqx_title_tags(), sink);
+    }
+  }
+  intake.warn_left_out();
+  Dat finished = dat;
+  finished.numbered = may_be_numbered(dat) && intake.all_numbered();
+  std::int64_t duplicates = 0;
+  DupeRenames renames;
+  const TitleGroups groups = intake.groups(finished, MetadataMap(), duplicates, renames);
+  for (const auto& [key, titles] : groups) {
+    taken.text += key + ":";
+    for (const DatNodePtr& title : titles) taken.text += " [" + title->full_name + " / " + title->numbered_name + "]";
+    taken.text += "\n";
+  }
+  taken.text += fmt::format("count {} numbered {} duplicates {}\n", intake.count(), finished.numbered, duplicates);
+  for (const auto& [from, to] : renames) taken.text += "renamed " + from + " -> " + to + "\n";
+  taken.text += "console: " + capture.text();
+  return taken;
+}
+
+// A Logiqx DAT and its CLRMamePro twin of `count` titles that share few names: some are
+// duplicates of an earlier title, some get Dupe numbers, some hold bytes to clean. `url` goes
+// into the header (a No-Intro one makes the loader look for number prefixes); `number` gives a
+// title its prefix.
+std::pair<std::string, std::string> dats(int count, const std::string& url, const std::function<bool(int)>& number) {
+  std::string logiqx = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Pieces</name>\n\t\t<url>" +
+                       url + "</url>\n\t</header>\n";
+  std::string clrmamepro = "clrmamepro (\n\tname \"Test - Pieces\"\n\turl \"" + url + "\"\n)\n\n";
+  for (int n = 0; n < count; ++n) {
+    std::string name = fmt::format("Title {}{} ({})", n % 37, n % 11 == 0 ? "\x01" : "", n % 2 ? "USA" : "Europe");
+    if (number(n)) name = fmt::format("{:04} - {}", n % 37, name);
+    const std::string crc = fmt::format("{:08x}", (n / 37) % 5);
+    logiqx += "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n\t\t<rom name=\"t.bin\" " +
+              "size=\"16\" crc=\"" + crc + "\"/>\n\t</game>\n";
+    clrmamepro += "game (\n\tname \"" + name + "\"\n\tdescription \"" + name + "\"\n\trom ( name t.bin size 16 crc " +
+                  crc + " )\n)\n\n";
+  }
+  return {logiqx + "</datafile>\n", clrmamepro};
+}
+
+TEST(TitleIntake, PiecesGiveWhatTheWholeFileGives) {
+  struct Case {
+    std::string label;
+    std::string url;
+    std::function<bool(int)> number;
+  };
+  const std::vector<Case> cases = {
+      {"no number prefixes to look for", "https://example.org", [](int) { return false; }},
+      {"every title numbered", "https://www.no-intro.org", [](int) { return true; }},
+      {"the first title unnumbered", "https://www.no-intro.org", [](int n) { return n > 0; }},
+      {"a title in the middle unnumbered", "https://www.no-intro.org", [](int n) { return n != 300; }},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [logiqx, clrmamepro] = dats(800, c.url, c.number);
+    for (const auto& [file, text] : {std::pair{"in.dat", logiqx}, std::pair{"in.txt", clrmamepro}}) {
+      SCOPED_TRACE(file);
+      write_file(dir / file, text);
+      const Taken whole = take_in(dir / file, 1);
+      EXPECT_FALSE(whole.in_pieces);
+      EXPECT_NE(whole.text.find("renamed"), std::string::npos);
+      EXPECT_NE(whole.text.find("These titles in the input DAT held characters"), std::string::npos);
+      for (const int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        const Taken pieces = take_in(dir / file, threads);
+        EXPECT_TRUE(pieces.in_pieces);
+        EXPECT_EQ(pieces.text, whole.text);
+      }
+    }
+  }
+}
+
+TEST(TitleIntake, AFileWhosePiecesDoNotReadAloneIsReadWhole) {
+  // A title in a comment: a cut there leaves a piece that does not close. Nothing of the pieces
+  // is kept, and the whole file's reading gives the titles.
+  TempDir dir;
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Test - Comment</name></header>\n<!--\n";
+  for (int n = 0; n < 50; ++n)
+    text += fmt::format("<game name=\"Old {0} (USA)\"><rom name=\"o\" size=\"1\" crc=\"{0:08x}\"/></game>\n", n);
+  text += "-->\n";
+  for (int n = 0; n < 50; ++n)
+    text += fmt::format("<game name=\"New {0} (USA)\"><rom name=\"n\" size=\"1\" crc=\"{0:08x}\"/></game>\n", n);
+  write_file(dir / "in.dat", text + "</datafile>\n");
+  const Taken whole = take_in(dir / "in.dat", 1);
+  const Taken pooled = take_in(dir / "in.dat", 8);
+  EXPECT_FALSE(pooled.in_pieces);
+  EXPECT_EQ(pooled.text, whole.text);
+  EXPECT_NE(whole.text.find("count 50 "), std::string::npos);
+}
+
+}  // namespace
