@@ -28,11 +28,11 @@ bool first_line_contains_any(const fs::path& path, const std::vector<std::string
   std::size_t keep = 0;
   for (auto needle : needles) keep = std::max(keep, needle.size());
   std::string window;
-  std::vector<char> buffer(CHUNK_SIZE);
+  const std::unique_ptr<char[]> buffer = read_buffer();
   while (true) {
-    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), path);
+    std::size_t count = read_chunk(file.get(), buffer.get(), CHUNK_SIZE, path);
     if (count == 0) break;
-    std::string_view chunk(buffer.data(), count);
+    std::string_view chunk(buffer.get(), count);
     std::size_t line_end = chunk.find('\n');
     // The first line includes its line feed; nothing after it counts.
     window.append(chunk.substr(0, line_end == std::string_view::npos ? count : line_end + 1));
@@ -49,11 +49,11 @@ std::size_t offset_after(const fs::path& path, std::string_view needle) {
   File file = open_file(path);
   std::string window;
   std::size_t window_start = 0;
-  std::vector<char> buffer(CHUNK_SIZE);
+  const std::unique_ptr<char[]> buffer = read_buffer();
   while (true) {
-    std::size_t count = read_chunk(file.get(), buffer.data(), buffer.size(), path);
+    std::size_t count = read_chunk(file.get(), buffer.get(), CHUNK_SIZE, path);
     if (count == 0) return std::string::npos;
-    window.append(buffer.data(), count);
+    window.append(buffer.get(), count);
     std::size_t found = window.find(needle);
     if (found != std::string::npos) return window_start + found + needle.size();
     std::size_t drop = window.size() - std::min(window.size(), needle.size() - 1);

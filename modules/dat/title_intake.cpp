@@ -168,7 +168,7 @@ struct PieceTitles {
   std::vector<DatNodePtr> records;  // the records of its titles, in order, once built
   std::vector<TitleData> titles;    // its titles, while their records wait to be built
   bool built = false;
-  std::size_t count = 0;    // its titles taken
+  std::size_t count = 0;     // its titles taken
   bool all_numbered = true;  // every one of them has a number prefix (only checked for No-Intro DATs)
   std::vector<std::string> cleaned;
   std::vector<std::pair<std::string, std::size_t>> overlong;
@@ -190,7 +190,9 @@ class PieceReader {
   // Raises PieceRefused for a piece that does not read as a part of the whole file would.
   PieceTitles operator()(Piece&& piece) const {
     PieceTitles read;
-    std::vector<TitleData> titles;
+    // Titles kept while whether the DAT is numbered is open; the others are built as they come,
+    // while their texts are still in this processor's caches.
+    std::vector<TitleData> kept;
     const TitleSink sink = [&](TitleData&& title) {
       if (title.name.size() > MAX_TITLE_NAME_BYTES) {
         read.overlong.emplace_back(title.name.substr(0, KEPT_NAME_START), title.name.size());
@@ -201,25 +203,34 @@ class PieceReader {
         read.all_numbered = false;
         unnumbered_seen_->store(true);
       }
-      titles.push_back(std::move(title));
+      ++read.count;
+      if (numbered_check_ && !unnumbered_seen()) {
+        kept.push_back(std::move(title));
+      } else {
+        read.records.push_back(build_(std::move(title)));
+      }
     };
-    const bool whole = frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink,
-                                                  read.cleaned)
-                              : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
+    const bool whole =
+        frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink, read.cleaned)
+               : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
     if (!whole) throw PieceRefused{};
-    read.count = titles.size();
-    if (numbered_check_ && !unnumbered_seen()) {
-      read.titles = std::move(titles);
-    } else {
-      build(titles, read);
+    read.built = kept.empty();
+    if (!read.built) {
+      // The titles kept came before any built: the answer, once there, stays.
+      read.titles = std::move(kept);
+      if (unnumbered_seen()) build(read.titles, read);
     }
     return read;
   }
 
-  // Builds the records of `titles` into `read`, for a DAT that is not numbered.
+  // Builds the records of `titles` into `read`, before those it holds, for a DAT that is not
+  // numbered.
   void build(std::vector<TitleData>& titles, PieceTitles& read) const {
-    read.records.reserve(titles.size());
-    for (TitleData& title : titles) read.records.push_back(build_(std::move(title)));
+    std::vector<DatNodePtr> records;
+    records.reserve(titles.size() + read.records.size());
+    for (TitleData& title : titles) records.push_back(build_(std::move(title)));
+    for (DatNodePtr& record : read.records) records.push_back(std::move(record));
+    read.records = std::move(records);
     titles.clear();
     read.built = true;
   }
@@ -266,7 +277,8 @@ void TitleIntake::add(TitleData&& title) {
 
 bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
   if (!STREAMING || config_.user_input.single_cpu || config_.cpu_count < 2) return false;
-  const std::size_t min_piece = std::min(MAX_PIECE_BYTES, BYTES_PER_ITEM * std::max<std::size_t>(1, config_.min_items_per_worker));
+  const std::size_t min_piece =
+      std::min(MAX_PIECE_BYTES, BYTES_PER_ITEM * std::max<std::size_t>(1, config_.min_items_per_worker));
   std::error_code error;
   const std::uintmax_t size = fs::file_size(dat_file, error);
   if (error || size < MIN_PIECES * min_piece) return false;
@@ -301,8 +313,7 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
         take_piece(std::move(piece));
       };
       // One processor stays with the cutting, which is quick; it joins the workers at the end.
-      StreamingMap<PieceReader, Piece> map(*piece_reader_, static_cast<std::size_t>(config_.cpu_count - 1), 1, 1,
-                                           take);
+      StreamingMap<PieceReader, Piece> map(*piece_reader_, static_cast<std::size_t>(config_.cpu_count - 1), 1, 1, take);
       Piece piece;
       while (cutter.next(piece.bytes, piece.last)) map.add(std::move(piece));
       if (!cutter.too_long()) {

@@ -608,10 +608,10 @@ PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler
 
 void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state) {
   File input = open_file(file);
-  std::vector<char> buffer(CHUNK_SIZE);
+  const std::unique_ptr<char[]> buffer = read_buffer();
   while (true) {
-    std::size_t count = read_chunk(input.get(), buffer.data(), buffer.size(), file);
-    const std::string_view clean = state.cleaner.feed(std::string_view(buffer.data(), count), count == 0);
+    std::size_t count = read_chunk(input.get(), buffer.get(), CHUNK_SIZE, file);
+    const std::string_view clean = state.cleaner.feed(std::string_view(buffer.get(), count), count == 0);
     if (!clean.empty()) xmlParseChunk(parser, clean.data(), static_cast<int>(clean.size()), 0);
     if (count == 0 || state.error || state.entities_refused || state.handed_over || LibxmlInternals::stopped(parser))
       break;

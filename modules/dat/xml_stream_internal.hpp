@@ -26,8 +26,13 @@
 // ---------------------------------------------------------------------------------------------
 // Files
 
-// How much of a file the readers take at a time.
-constexpr std::size_t CHUNK_SIZE = 256 * 1024;
+// How much of a file the readers take at a time: below the size from which the C library maps
+// each allocation anew, so the memory of one read is the next one's.
+constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+
+// A buffer of CHUNK_SIZE bytes to read into, left as it is: a read fills what is used, and a
+// small file's read touches only the pages it fills.
+inline std::unique_ptr<char[]> read_buffer() { return std::make_unique_for_overwrite<char[]>(CHUNK_SIZE); }
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
