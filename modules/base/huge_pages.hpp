@@ -31,7 +31,7 @@ class HugePages {
   static std::optional<std::string> restart_tunables(const char* current, std::string_view kernel_mode, bool secure);
 
   // Inputs from this size on gain more from huge pages than a restart costs.
-  static constexpr std::uintmax_t LARGE_INPUT = 1024 * 1024;
+  static constexpr std::uintmax_t LARGE_INPUT = 256 * 1024;
   // Folder entries read at most when sizing a folder, so that a huge folder costs no time.
   static constexpr std::size_t FOLDER_ENTRIES_READ = 10000;
 

@@ -25,6 +25,60 @@
 #include <utility>
 #include <vector>
 
+// The worker threads that every pool of the process shares. A thread is made when a task finds
+// none free and is kept until the process ends, waiting for the next task: each stage's pool
+// would otherwise make and end threads of its own, and each thread costs its making, its stack's
+// first pages and its ending. A task finds a thread whenever none is free, so a task that waits
+// for tasks it started never waits for a thread that waits for it.
+class SharedThreads {
+ public:
+  // Runs `task` on a free shared thread, made when none is free, and then `done`, once the
+  // thread counts as free again (so that a task posted after `done` finds it). Neither may raise.
+  static void post(std::function<void()> task, std::function<void()> done = {});
+  // The number of shared threads made so far.
+  static std::size_t count();
+
+ private:
+  SharedThreads() = default;
+  ~SharedThreads();
+  static SharedThreads& instance();
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  struct Task {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  std::vector<Task> tasks_;  // waiting for a thread, taken from the back
+  std::size_t idle_ = 0;     // threads that look at tasks_ before they wait
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Tasks run on the shared threads that a caller waits for together.
+class TaskGroup {
+ public:
+  TaskGroup() = default;
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+  // Waits for the tasks still running.
+  ~TaskGroup() { wait(); }
+
+  // Runs `task` on a shared thread; `task` must not raise.
+  void run(std::function<void()> task);
+  // Returns once every task run so far has returned.
+  void wait();
+  // The number of tasks run so far.
+  std::size_t started() const { return started_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::size_t running_ = 0;
+  std::size_t started_ = 0;
+};
+
 class InterruptiblePool {
  public:
   // A pool of `workers` threads (0: the processor count). With `single_cpu`, or with one
@@ -100,7 +154,7 @@ class StreamingMap {
   void add(Item item);
   // The number of items added so far.
   std::size_t size() const { return added_; }
-  // The number of worker threads started so far (still counted once finish() has joined them).
+  // The number of worker threads started so far (still counted once finish() has waited for them).
   std::size_t workers_started() const { return started_; }
   // Waits for every item and returns the results in item order (none when they went to
   // `take`). `progress`, when given, is called first with the number of items already done, then
@@ -153,7 +207,8 @@ class StreamingMap {
   std::mutex take_mutex_;                   // held while results go to take_
   std::atomic<std::size_t> next_taken_{0};  // the first batch whose results have not gone to take_
 
-  std::vector<std::thread> threads_;
+  // Declared last, so that the workers are waited for before what they use goes.
+  TaskGroup workers_;
 };
 
 template <class Func, class Item>
@@ -204,14 +259,13 @@ auto InterruptiblePool::map(const Func& func, std::vector<Item> items, std::size
       }
     };
     {
-      std::vector<std::jthread> threads;
+      TaskGroup tasks;
       const std::size_t thread_count = std::min(workers_, chunk_count);
-      threads.reserve(thread_count);
       try {
-        for (std::size_t n = 0; n < thread_count; ++n) threads.emplace_back(worker);
+        for (std::size_t n = 0; n < thread_count; ++n) tasks.run(worker);
       } catch (...) {
         failed.store(true);
-        throw;  // the threads already started are joined on the way out
+        throw;  // the tasks already started are waited for on the way out
       }
     }
     if (error) std::rethrow_exception(error);
@@ -236,7 +290,7 @@ void StreamingMap<Func, Item>::add(Item item) {
     pending_.clear();
   }
   start_workers();
-  if (!threads_.empty() && behind()) work_one(false);
+  if (started_ > 0 && behind()) work_one(false);
 }
 
 template <class Func, class Item>
@@ -260,8 +314,8 @@ template <class Func, class Item>
 void StreamingMap<Func, Item>::start_workers() {
   if (max_workers_ == 0 || added_ < 2 * items_per_worker_) return;
   const std::size_t wanted = std::min(max_workers_, added_ / items_per_worker_);
-  while (threads_.size() < wanted) {
-    threads_.emplace_back([this] { work(true); });
+  while (started_ < wanted) {
+    workers_.run([this] { work(true); });
     ++started_;
   }
 }
@@ -354,8 +408,7 @@ auto StreamingMap<Func, Item>::finish(const std::function<void(std::size_t)>& pr
   }
   ready_.notify_all();
   work(false);
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  workers_.wait();
   if (error_) std::rethrow_exception(error_);
   if (take_) {
     pass_on();
@@ -378,6 +431,5 @@ void StreamingMap<Func, Item>::stop() {
     failed_ = true;
   }
   ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  workers_.wait();
 }

@@ -320,3 +320,56 @@ TEST(StreamingMap, AFailureOfTakeIsRaised) {
     }
   }
 }
+
+TEST(SharedThreads, ThreadsThatFinishedTheirTasksTakeTheNextOnes) {
+  // Four tasks that all run at once need four threads; the tasks of the next groups find free
+  // threads and make none, and pools that come later use the same threads.
+  const auto run_together = [](int count) {
+    std::atomic<int> arrived{0};
+    TaskGroup group;
+    for (int n = 0; n < count; ++n) {
+      group.run([&arrived, count] {
+        ++arrived;
+        while (arrived.load() < count) std::this_thread::yield();
+      });
+    }
+    group.wait();
+    EXPECT_EQ(group.started(), static_cast<std::size_t>(count));
+  };
+  run_together(4);
+  const std::size_t made = SharedThreads::count();
+  EXPECT_GE(made, 4u);
+  for (int round = 0; round < 5; ++round) run_together(4);
+  for (int round = 0; round < 5; ++round)
+    InterruptiblePool(4).map([](int value) { return value; }, std::vector<int>(64, 1), 1);
+  EXPECT_EQ(SharedThreads::count(), made);
+}
+
+TEST(SharedThreads, TasksThatWaitForTasksOfTheirOwnFinish) {
+  // Every outer task waits for inner ones; they get threads of their own instead of waiting for
+  // the threads the outer tasks hold.
+  std::atomic<int> inner_done{0};
+  {
+    TaskGroup outer;
+    for (int n = 0; n < 8; ++n) {
+      outer.run([&] {
+        TaskGroup inner;
+        for (int k = 0; k < 8; ++k) inner.run([&] { ++inner_done; });
+        inner.wait();
+      });
+    }
+  }
+  EXPECT_EQ(inner_done.load(), 64);
+  // A pool's map from inside a task works the same way.
+  TaskGroup group;
+  std::vector<int> sums(4);
+  for (int n = 0; n < 4; ++n) {
+    group.run([&sums, n] {
+      const std::vector<int> doubled =
+          InterruptiblePool(4).map([](int value) { return 2 * value; }, std::vector<int>(100, n), 1);
+      for (const int value : doubled) sums[n] += value;
+    });
+  }
+  group.wait();
+  EXPECT_EQ(sums, (std::vector<int>{0, 200, 400, 600}));
+}
