@@ -267,15 +267,32 @@ XmlStep xml_step(std::string_view text, std::size_t i, bool more_follows) {
   return {XmlAction::keep, length};
 }
 
+// The first byte at or after `i` that is neither printable ASCII nor a tab, line feed or carriage
+// return, or the end of `text`: the bytes the XML rule keeps one by one. A whole file passes
+// through here, so printable runs are checked eight bytes at a time.
+std::size_t skip_plain_ascii(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t SPACES = 0x2020202020202020;
+  constexpr std::uint64_t TOP_BITS = 0x8080808080808080;
+  while (true) {
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof(word));
+      // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (and from the bytes
+      // after it only what it borrowed); a byte of 0x80 or more has its top bit set already.
+      if (((word - SPACES) | word) & TOP_BITS) break;
+      i += 8;
+    }
+    if (i == text.size()) return i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (Text::may_need_xml_cleaning(byte)) return i;
+    ++i;
+  }
+}
+
 }  // namespace
 
 std::size_t Text::find_unclean_xml(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (!may_need_xml_cleaning(byte)) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = skip_plain_ascii(text, 0); i < text.size(); i = skip_plain_ascii(text, i)) {
     const XmlStep step = xml_step(text, i, false);
     if (step.action != XmlAction::keep) return i;
     i += step.length;
@@ -500,32 +517,6 @@ std::string Text::html_unescape(std::string_view text) {
   }
   return out;
 }
-
-namespace {
-
-// The first byte at or after `i` that is neither printable ASCII nor a tab, line feed or carriage
-// return, or the end of `text`: the bytes the XML rule keeps one by one. A whole file passes
-// through here, so printable runs are checked eight bytes at a time.
-std::size_t skip_plain_ascii(std::string_view text, std::size_t i) {
-  constexpr std::uint64_t SPACES = 0x2020202020202020;
-  constexpr std::uint64_t TOP_BITS = 0x8080808080808080;
-  while (true) {
-    while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof(word));
-      // A byte below 0x20 borrows into its top bit when 0x20 is taken from it (and from the bytes
-      // after it only what it borrowed); a byte of 0x80 or more has its top bit set already.
-      if (((word - SPACES) | word) & TOP_BITS) break;
-      i += 8;
-    }
-    if (i == text.size()) return i;
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (Text::may_need_xml_cleaning(byte)) return i;
-    ++i;
-  }
-}
-
-}  // namespace
 
 std::string_view XmlStreamCleaner::feed(std::string_view piece, bool last) {
   std::string_view text = piece;
