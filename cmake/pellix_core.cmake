@@ -30,7 +30,10 @@ macro(pellix_add_core_library target root version)
   file(GLOB PELLIX_BASE_SOURCES CONFIGURE_DEPENDS ${root}/modules/base/*.cpp)
   add_library(${target}_base STATIC ${PELLIX_BASE_SOURCES})
   target_include_directories(${target}_base PUBLIC ${root})
-  target_link_libraries(${target}_base PUBLIC PkgConfig::PCRE2 ICU::uc ICU::i18n Threads::Threads)
+  pellix_dependency_set(${target}_base_libraries "PkgConfig::PCRE2;ICU::i18n;ICU::uc" "pcre2-8;icui18n;icuuc;icudata")
+  target_link_libraries(${target}_base PUBLIC
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:PELLIX_STATIC_LIBRARIES>>,${target}_base_libraries_static,${target}_base_libraries_shared>"
+    Threads::Threads ${CMAKE_DL_LIBS})
   target_compile_definitions(${target}_base PUBLIC PCRE2_CODE_UNIT_WIDTH=8)
 
   file(GLOB_RECURSE PELLIX_CORE_SOURCES CONFIGURE_DEPENDS ${root}/modules/*.cpp)
@@ -39,9 +42,10 @@ macro(pellix_add_core_library target root version)
   set(PELLIX_VERSION ${version})
   configure_file(${root}/modules/version.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/modules/version.hpp @ONLY)
   target_include_directories(${target} PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  target_link_libraries(${target} PUBLIC ${target}_base
-    PkgConfig::PCRE2 LibXml2::LibXml2 ICU::uc ICU::i18n nlohmann_json::nlohmann_json
-    yaml-cpp fmt::fmt Threads::Threads ${CMAKE_DL_LIBS})
+  pellix_dependency_set(${target}_libraries "LibXml2::LibXml2;yaml-cpp" "xml2;yaml-cpp;z;lzma")
+  target_link_libraries(${target} PUBLIC
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:PELLIX_STATIC_LIBRARIES>>,${target}_libraries_static,${target}_libraries_shared>"
+    ${target}_base nlohmann_json::nlohmann_json fmt::fmt-header-only Threads::Threads ${CMAKE_DL_LIBS})
   # libcurl and libcrypto are opened on first use (modules/lazy_libraries.cpp): only their
   # headers are needed here, and the names under which the loader finds them.
   target_include_directories(${target} PUBLIC ${CURL_INCLUDE_DIRS} ${OPENSSL_INCLUDE_DIR})
@@ -50,6 +54,46 @@ macro(pellix_add_core_library target root version)
   target_compile_definitions(${target} PUBLIC PCRE2_CODE_UNIT_WIDTH=8
     PELLIX_CURL_SONAME="${PELLIX_CURL_SONAME}" PELLIX_CRYPTO_SONAME="${PELLIX_CRYPTO_SONAME}")
 endmacro()
+
+# Makes the interface libraries `name`_shared, which links the imported targets `shared`, and
+# `name`_static, which links the static archives of the libraries `static` (names without "lib"
+# and ".a") in that order when the system has every one of them, else the shared targets too.
+# Both carry the include folders and definitions of `shared`. A program linked with the core
+# takes the static archives when its property PELLIX_STATIC_LIBRARIES is true (see
+# pellix_link_statically).
+function(pellix_dependency_set name shared static)
+  add_library(${name}_shared INTERFACE)
+  target_link_libraries(${name}_shared INTERFACE ${shared})
+  add_library(${name}_static INTERFACE)
+  set(archives "")
+  foreach(library ${static})
+    find_library(PELLIX_STATIC_${library} NAMES lib${library}.a)
+    if(NOT PELLIX_STATIC_${library})
+      set(archives "")
+      break()
+    endif()
+    list(APPEND archives ${PELLIX_STATIC_${library}})
+  endforeach()
+  if(archives)
+    target_link_libraries(${name}_static INTERFACE ${archives})
+    foreach(imported ${shared})
+      target_include_directories(${name}_static INTERFACE $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${name}_static INTERFACE $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+  else()
+    target_link_libraries(${name}_static INTERFACE ${shared})
+  endif()
+endfunction()
+
+# Links the program `target` with the static archives of the core's libraries and of the C++
+# run-time: it then loads only the C library at start, and none of the relocations and page
+# faults of a dozen shared libraries. Only for a program that loads no shared library that
+# brings the C++ run-time or those libraries itself (a Qt program does).
+function(pellix_link_statically target)
+  set_target_properties(${target} PROPERTIES PELLIX_STATIC_LIBRARIES ON)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_libraries(${target} PRIVATE m)
+endfunction()
 
 # Sets `out` to the SONAME recorded in the shared library `library` (the name the loader looks
 # for), or to `fallback` when it cannot be read.
