@@ -569,10 +569,12 @@ class TagRuleFilter {
     if (auto found = memo.offsets.find(tag); found != memo.offsets.end()) return found->second;
     const std::size_t offset = memo.words.size();
     memo.words.resize(offset + word_count_, 0);
+    const CharMask characters = CharMask::of(tag);
     for (std::size_t slot = 0; slot < lists_.slot_tests.size(); ++slot) {
       const TagTest& test = lists_.slot_tests[slot];
       // The tag holds no other tag, so a tag-shaped pattern found in it spans the whole of it.
-      if (test.pattern != nullptr ? test.pattern->contains(tag) : TitleTools::tag_holds(tag, test.literal))
+      if (test.pattern != nullptr ? test.pattern->may_occur_in(characters) && test.pattern->contains(tag)
+                                  : TitleTools::tag_holds(tag, test.literal))
         memo.words[offset + slot / 64] |= std::uint64_t{1} << (slot % 64);
     }
     memo.offsets.emplace(std::string(tag), offset);
@@ -753,6 +755,7 @@ bool TitleTools::tag_holds(std::string_view tag, std::string_view entry) {
 
 bool TagMatches::may_contain(const Pattern* pattern) const {
   if (lists_ == nullptr) return true;
+  if (pattern != nullptr && !pattern->may_occur_in(characters_)) return false;
   const auto found = lists_->pattern_slots.find(pattern);
   return found == lists_->pattern_slots.end() || found->second < 0 || TagRuleFilter::slot_set(mask_, found->second);
 }
@@ -772,6 +775,7 @@ TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLis
   TagMatches matches;
   matches.lists_ = &lists;
   matches.mask_ = TagRuleFilter(lists).mask(name);
+  matches.characters_ = CharMask::of(name);
   return matches;
 }
 
@@ -829,6 +833,8 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // Skips the rules that cannot match; every other step is taken as if each rule were run.
   TagRuleFilter filter(lists);
   if (known_mask != nullptr) filter.know(result, *known_mask);
+  // Every step only takes characters out: the characters of the name stay a superset.
+  const CharMask characters = CharMask::of(result);
 
   // Only the rules that may change the name are run. Every change is followed by stripping, so
   // the one strip a skipped rule would have made is the strip of the first valid expression.
@@ -842,7 +848,8 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
     const TagRule& rule = lists.tags_ignore[i];
     const int slot = lists.tags_ignore_slots[i];
     if (lists.tags_ignore_kinds[i] == Kind::regex) {
-      if (filter.may_match(slot, result)) remove_in_place(*lists.tags_ignore_patterns[i], result);
+      const Pattern& pattern = *lists.tags_ignore_patterns[i];
+      if (pattern.may_occur_in(characters) && filter.may_match(slot, result)) remove_in_place(pattern, result);
       strip_in_place(result);
       stripped = true;
     } else {
@@ -865,7 +872,8 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   auto remove_pattern = [&](const PatternPtr& pattern) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
     const int slot = lists.removal_sequence.slot(index++, pattern);
-    const bool removed = filter.may_match(slot, result) && remove_in_place(*pattern, result);
+    const bool removed =
+        pattern->may_occur_in(characters) && filter.may_match(slot, result) && remove_in_place(*pattern, result);
     const bool stripped = (removed || !unchanged_since_strip) && strip_in_place(result);
     unchanged_since_strip = true;
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
@@ -994,9 +1002,12 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
                                                       &regex.secam_1,
                                                       &regex.secam_2};
   bool unchanged_since_strip = false;
+  // Every step only takes characters out: the characters of the name stay a superset.
+  const CharMask characters = CharMask::of(result);
   for (const PatternPtr* pattern : sequence) {
     if (*pattern == regex.long_version && version_ignored(result, lists)) break;
-    if (remove_in_place(**pattern, result) || !unchanged_since_strip) strip_in_place(result);
+    const bool removed = (*pattern)->may_occur_in(characters) && remove_in_place(**pattern, result);
+    if (removed || !unchanged_since_strip) strip_in_place(result);
     unchanged_since_strip = true;
   }
 

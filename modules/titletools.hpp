@@ -21,9 +21,10 @@ struct Config;
 // The compiled program-data expressions (ignored tags, version exceptions) of one Config.
 struct CompiledTitleLists;
 
-// Which patterns of the table can be found in one name, as far as its tags tell: a pattern of
-// which every match is one whole piece of the name, a "(" and the first ")" after it, is ruled
-// out when none of the name's pieces matches it. Valid while the lists it was made from live.
+// Which patterns of the table can be found in one name, as far as its tags and characters tell:
+// a pattern of which every match is one whole piece of the name, a "(" and the first ")" after
+// it, is ruled out when none of the name's pieces matches it, and any pattern whose required
+// characters the name lacks. Valid while the lists it was made from live.
 class TagMatches {
  public:
   // False only when `pattern` cannot be found in the name.
@@ -34,6 +35,7 @@ class TagMatches {
   friend class TitleTools;
   const CompiledTitleLists* lists_ = nullptr;
   std::vector<std::uint64_t> mask_;
+  CharMask characters_;  // of the whole name, which rules out patterns whose characters it lacks
 };
 
 class TitleTools {

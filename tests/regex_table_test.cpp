@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -305,4 +309,48 @@ TEST(RegexTableTest, UnusualLanguageAlternationIsCompiledAsGiven) {
   Regex regex("En|Fr|(?:De|Ja)");
   EXPECT_EQ(first_match(regex.languages, "Title (Ja,En)"), "(Ja,En)");
   EXPECT_EQ(first_match(regex.languages, "Title (En+Fr)"), std::nullopt);
+}
+
+TEST(RegexTableTest, NoPatternIsRuledOutOfARealNameItIsFoundIn) {
+  // Whatever a name's characters rule out (Pattern::may_occur_in) must not be found in it: every
+  // pattern of the table and every expression of the program data's tag lists, in either case
+  // mode, against a sample of the real title names of every system.
+  const std::filesystem::path names_dir = std::filesystem::path(PELLIX_SHARED_DATA_DIR) / "names";
+  std::error_code error;
+  if (!std::filesystem::is_directory(names_dir, error)) GTEST_SKIP() << "no " << names_dir;
+  std::vector<PatternPtr> patterns;
+  const Regex regex(alternation(program_data_codes()));
+  for (const auto& [name, entry] : regex.fields()) {
+    if (const auto* pattern = std::get_if<PatternPtr>(&entry)) {
+      if (*pattern) patterns.push_back(*pattern);
+    } else if (const auto* members = std::get_if<const PatternTuple*>(&entry)) {
+      for (const PatternPtr& member : **members) patterns.push_back(member);
+    }
+  }
+  std::ifstream program_data(test_support::source_dir() / "config" / "internal-config.json");
+  const auto data = nlohmann::ordered_json::parse(program_data);
+  for (const char* list : {"ignoreTags", "budgetEditions", "promoteEditions", "demoteEditions", "modernEditions"})
+    for (const auto& entry : data[list])
+      if (entry[1] == "regex")
+        for (const bool caseless : {false, true})
+          patterns.push_back(std::make_shared<const Pattern>(entry[0].get<std::string>(), caseless));
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(names_dir)) {
+    std::ifstream in(file.path());
+    std::string line;
+    for (std::size_t n = 0; std::getline(in, line); ++n)
+      if (n % 5 == 0) names.push_back(line);
+  }
+  ASSERT_GT(names.size(), 1000u);
+  std::size_t ruled_out = 0;
+  for (const std::string& name : names) {
+    const CharMask characters = CharMask::of(name);
+    for (const PatternPtr& pattern : patterns) {
+      if (pattern->may_occur_in(characters)) continue;
+      ++ruled_out;
+      EXPECT_FALSE(pattern->contains(name)) << pattern->expression() << " in " << name;
+    }
+  }
+  // The check is not empty: most patterns need characters that most names lack.
+  EXPECT_GT(ruled_out, names.size() * patterns.size() / 2);
 }

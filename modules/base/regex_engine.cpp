@@ -264,6 +264,167 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// ---- Characters that every match must hold ----
+//
+// A second reader goes through groups as well: the characters that every match of an
+// alternation holds are those that every branch's matches hold, and a group that must match at
+// least once brings its own. It gives up (and so requires nothing) on what it does not fully
+// understand, like the text reader above.
+
+CharMask with_character(CharMask mask, unsigned char c) {
+  if (c < 64) mask.low |= std::uint64_t{1} << c;
+  else mask.high |= std::uint64_t{1} << (c - 64);
+  return mask;
+}
+
+CharMask joined(const CharMask& a, const CharMask& b) { return {a.low | b.low, a.high | b.high, false}; }
+
+CharMask common(const CharMask& a, const CharMask& b) { return {a.low & b.low, a.high & b.high, false}; }
+
+struct CharReader {
+  std::string_view expression;
+  bool caseless = false;
+  std::size_t i = 0;
+  bool failed = false;
+
+  char peek() const { return i < expression.size() ? expression[i] : '\0'; }
+
+  // An alternation, up to the ")" that ends its group or the end of the expression.
+  CharMask alternation() {
+    CharMask result = sequence();
+    while (!failed && peek() == '|' && i < expression.size()) {
+      ++i;
+      result = common(result, sequence());
+    }
+    return result;
+  }
+
+  CharMask sequence() {
+    CharMask result;
+    while (!failed && i < expression.size() && peek() != '|' && peek() != ')') {
+      const CharMask held = atom();
+      if (failed) return {};
+      std::size_t minimum = 1;
+      const char next = peek();
+      if (i < expression.size() && (next == '?' || next == '*' || next == '+' || next == '{')) {
+        std::size_t at = i;
+        if (read_quantifier(expression, at, minimum)) {
+          i = at;
+        } else if (next != '{') {
+          failed = true;  // a quantifier where none may stand
+          return {};
+        }
+      }
+      if (minimum > 0) result = joined(result, held);
+    }
+    return result;
+  }
+
+  // The characters of one literal character: a letter of a caseless pattern under its lower case.
+  CharMask literal(char c) const {
+    return with_character(CharMask{}, static_cast<unsigned char>(caseless ? ascii_lower(c) : c));
+  }
+
+  CharMask atom() {
+    const char c = expression[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // A character outside ASCII, read whole so that a quantifier after it takes all of it.
+      ++i;
+      while (i < expression.size() && (static_cast<unsigned char>(expression[i]) & 0xC0) == 0x80) ++i;
+      return {};
+    }
+    if (c == '(') return group();
+    if (c == '[') return character_class();
+    if (c == '\\') return escape();
+    if (c == '*' || c == '+' || c == '?') {
+      failed = true;
+      return {};
+    }
+    ++i;
+    if (c == '.' || c == '^' || c == '$') return {};
+    return literal(c);
+  }
+
+  CharMask group() {
+    const std::string_view rest = expression.substr(i);
+    bool counts = true;
+    if (rest.starts_with("(?:")) {
+      i += 3;
+    } else if (rest.starts_with("(?=") || rest.starts_with("(?!")) {
+      i += 3;
+      counts = false;
+    } else if (rest.starts_with("(?<=") || rest.starts_with("(?<!")) {
+      i += 4;
+      counts = false;
+    } else if (rest.starts_with("(?")) {
+      failed = true;  // options, atomic and named groups, comments, verbs: not read
+      return {};
+    } else if (rest.starts_with("(*")) {
+      failed = true;
+      return {};
+    } else {
+      i += 1;
+    }
+    const CharMask inner = alternation();
+    if (failed || peek() != ')' || i >= expression.size()) {
+      failed = true;
+      return {};
+    }
+    ++i;
+    return counts ? inner : CharMask{};
+  }
+
+  // A class is one character when it holds one, or the two cases of one letter; else none.
+  CharMask character_class() {
+    const std::size_t start = i;
+    if (!skip_class(expression, i)) {
+      failed = true;
+      return {};
+    }
+    std::string_view inside = expression.substr(start + 1, i - start - 2);
+    if (inside.empty() || inside.front() == '^') return {};
+    std::string members;
+    for (std::size_t k = 0; k < inside.size(); ++k) {
+      char member = inside[k];
+      if (member == '\\') {
+        if (k + 1 >= inside.size() || ascii_alphanumeric(inside[k + 1])) return {};
+        member = inside[++k];
+      } else if (member == '-' && k > 0 && k + 1 < inside.size()) {
+        return {};  // a range
+      }
+      if (static_cast<unsigned char>(member) >= 0x80) return {};
+      members += member;
+    }
+    if (members.size() == 1) return literal(members[0]);
+    if (members.size() == 2 && ascii_letter(members[0]) && ascii_lower(members[0]) == ascii_lower(members[1]) &&
+        members[0] != members[1])
+      return with_character(CharMask{}, static_cast<unsigned char>(ascii_lower(members[0])));
+    return {};
+  }
+
+  CharMask escape() {
+    if (i + 1 >= expression.size()) {
+      failed = true;
+      return {};
+    }
+    const char escaped = expression[i + 1];
+    i += 2;
+    if (!ascii_alphanumeric(escaped)) return literal(escaped);
+    if (std::string_view("dDsSwWhHvVbBAzZG").find(escaped) != std::string_view::npos) return {};
+    failed = true;  // back references, code points, properties, quoting: not read
+    return {};
+  }
+};
+
+// The characters that every match of `expression` holds (lower case for letters of a caseless
+// one), or none when it is not understood.
+CharMask required_characters(std::string_view expression, bool caseless) {
+  CharReader reader{expression, caseless};
+  const CharMask mask = reader.alternation();
+  if (reader.failed || reader.i != expression.size()) return {};
+  return mask;
+}
+
 // How uncommon a character is in title names, higher for rarer: a search for a text looks for
 // its rarest character first. A letter of a caseless text stands for both its cases.
 int rarity(char c, bool caseless) {
@@ -348,6 +509,17 @@ Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
     : expression_(expression), ignore_case_(ignore_case), engine_(std::make_shared<Engine>()) {
   if (!ignore_case) plain_text_ = plain_ascii_text(expression);
   RequiredTexts required = required_texts(expression);
+  for (const std::string& text : required.texts) {
+    std::string folded = text;
+    if (ignore_case)
+      for (char& c : folded) c = ascii_lower(c);
+    required_masks_.push_back(CharMask::of(folded));
+    if (ignore_case && folded.find_first_of("ks") != std::string::npos) required_ascii_only_ = true;
+  }
+  // The characters read through the groups hold for every branch at once.
+  required_characters_ = required_characters(expression, ignore_case);
+  for (const unsigned char folded : {'k', 's'})
+    if (ignore_case && required_characters_.holds(with_character(CharMask{}, folded))) required_ascii_only_ = true;
   // When every branch begins with its text, the engine's own first-character scan does the same
   // work: a search of ours would only come on top.
   if (required.all_leading) required.texts.clear();
@@ -459,6 +631,28 @@ int Pattern::first_searches(std::string_view subject, std::size_t offset, unsign
     }
   }
   return pcre2_match(interpreted, subject_text(subject), subject.size(), offset, options, data, nullptr);
+}
+
+CharMask CharMask::of(std::string_view text) {
+  std::uint64_t words[2] = {0, 0};
+  unsigned other = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    other |= byte;
+    words[(byte >> 6) & 1] |= std::uint64_t{1} << (byte & 63);
+  }
+  CharMask mask;
+  mask.non_ascii = (other & 0x80) != 0;
+  // A byte outside ASCII set the bit of its low seven bits, which only makes the mask hold more.
+  mask.low = words[0];
+  // "A" to "Z" are bits 1 to 26 of the high word, "a" to "z" 32 places above them.
+  mask.high = words[1] | ((words[1] & 0x07FFFFFEULL) << 32);
+  return mask;
+}
+
+bool Pattern::may_occur_in_some_branch(const CharMask& mask) const {
+  return std::any_of(required_masks_.begin(), required_masks_.end(),
+                     [&mask](const CharMask& required) { return mask.holds(required); });
 }
 
 bool Pattern::may_match(std::string_view subject, std::size_t offset) const {

@@ -46,6 +46,20 @@ struct RegexMatch {
   std::size_t end(std::size_t n = 0) const { return groups[n].end; }
 };
 
+// Which ASCII characters a text holds, one bit each, an upper-case letter also under its lower
+// case; and whether it holds any other byte. The mask of a text also holds for every text made
+// of it by taking characters out, so one mask serves a text that is cut down step by step.
+struct CharMask {
+  std::uint64_t low = 0;   // characters 0-63
+  std::uint64_t high = 0;  // characters 64-127
+  bool non_ascii = false;
+
+  // The mask of `text`.
+  static CharMask of(std::string_view text);
+  // True when this mask holds every character of `required`.
+  bool holds(const CharMask& required) const { return (required.low & ~low) == 0 && (required.high & ~high) == 0; }
+};
+
 class Pattern {
  public:
   // Compiles `expression`; raises RegexError when it is invalid.
@@ -66,6 +80,17 @@ class Pattern {
   std::optional<RegexMatch> search(std::string_view subject, std::size_t offset = 0) const;
   // True when the pattern occurs anywhere in `subject`.
   bool contains(std::string_view subject) const;
+  // False only when the pattern can occur in no text whose characters `mask` holds: every match
+  // holds the characters of one of its required texts. Cheaper than any search, for a caller
+  // that tries many patterns on one text.
+  bool may_occur_in(const CharMask& mask) const {
+    // A caseless "k" or "s" also matches the Kelvin sign and the long s, which the mask does not
+    // tell apart from other bytes outside ASCII.
+    if (required_ascii_only_ && mask.non_ascii) return true;
+    if (!mask.holds(required_characters_)) return false;
+    if (required_masks_.size() == 1) return mask.holds(required_masks_.front());
+    return required_masks_.empty() || may_occur_in_some_branch(mask);
+  }
   // A match anchored at the start of `subject` (not necessarily to its end).
   std::optional<RegexMatch> match(std::string_view subject) const;
   // True when the whole of `subject` matches.
@@ -101,6 +126,8 @@ class Pattern {
   // The interpreter's code, compiled from `text` by the first caller.
   const pcre2_real_code_8* code(std::string_view text) const;
   const pcre2_real_code_8* code() const { return code(expression_); }
+  // True when `mask` holds the required text of some branch (of several).
+  bool may_occur_in_some_branch(const CharMask& mask) const;
   // One engine call into the per-thread match data; the engine's result code.
   int engine_match(std::string_view subject, std::size_t offset, unsigned options) const;
   // The same call before the machine code is made (or when it gave no answer): the interpreter,
@@ -125,6 +152,12 @@ class Pattern {
   // The required texts, or empty when none is known. A cheap search for them skips most calls
   // into the engine on subjects that cannot match.
   std::vector<RequiredText> required_;
+  // The characters of each branch's required text (lower case for a caseless pattern), kept
+  // even where the engine's own scan takes the place of the texts' search; empty when some
+  // branch has none.
+  std::vector<CharMask> required_masks_;
+  // The characters that every match holds, read through groups and alternations as well.
+  CharMask required_characters_;
   // A caseless pattern whose required texts hold "k" or "s", which also match the non-ASCII
   // Kelvin sign and long s: the cheap search then only decides for ASCII subjects.
   bool required_ascii_only_ = false;

@@ -169,7 +169,60 @@ TEST(PatternTest, RequiredTextShortcutNeverHidesAMatch) {
     Pattern pattern(c.expression, c.ignore_case);
     EXPECT_EQ(pattern.contains(c.subject), c.found);
     EXPECT_EQ(pattern.search(c.subject).has_value(), c.found);
+    if (c.found) EXPECT_TRUE(pattern.may_occur_in(CharMask::of(c.subject)));
   }
+}
+
+TEST(PatternTest, TheCharactersOfATextRuleOutPatternsThatNeedOthers) {
+  // A mask that lacks a character every match holds rules the pattern out; one that holds them
+  // lets it through, whether or not it then matches. Through groups a character counts when
+  // every branch needs it; optional parts, lookarounds and classes of several characters
+  // (other than a letter's two cases) need none.
+  struct Case {
+    const char* expression;
+    bool ignore_case;
+    std::string subject;
+    bool may_occur;
+  };
+  const std::string fm_towns = R"((?<!^)\s(?:V|Ver\. |- Version |Version )\d(?:\.\d+)?(?: L(?:evel )?\d+[A-Z]?))";
+  const Case cases[] = {
+      {"\\(Beta\\)", false, "Title (USA)", false},
+      {"\\(Beta\\)", false, "Title (Bet a)", true},
+      {"\\(Beta\\)", true, "TITLE (BETA)", true},
+      {fm_towns.c_str(), false, "Title (USA)", false},
+      {fm_towns.c_str(), false, "Title V1.0 L10", true},
+      {fm_towns.c_str(), false, "Title V1.0", false},
+      {"(?:[Vv]ers(?:ion|ao)|[Vv]er\\.)\\s\\d", false, "Title (Japan)", false},
+      {"(?:[Vv]ers(?:ion|ao)|[Vv]er\\.)\\s\\d", false, "Title VER", true},
+      {"(?:[Vv]ers(?:ion|ao)|[Vv]er\\.)\\s\\d", false, "Title ver", true},
+      {"a(?:bc)?d", false, "ad", true},
+      {"a(?:bc)?d", false, "ab", false},
+      {"x(?:yz){2}w", false, "xw", false},
+      {"x(?:yz){0,1}w", false, "xw", true},
+      {"(?=q)abc|zz", false, "z", true},
+      {"[abc]d", false, "d", true},
+      {"[^q]d", false, "d", true},
+      {"(?i)demo", false, "x", true},
+      {"Kiosk", true, "\u212Aiosk", true},
+      {"Kiosk", true, "iosx", false},
+      {"\\(Sample\\)", true, "(\u017Fample)", true},
+      {"Demo", true, "d\u00e9mo", false},
+      {"\\d+-\\d+", false, "12 34", false},
+      {"x{,2}", false, "x{,2}", true},
+      {"x{,2}", false, "x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
+    const Pattern pattern(c.expression, c.ignore_case);
+    EXPECT_EQ(pattern.may_occur_in(CharMask::of(c.subject)), c.may_occur);
+    if (pattern.contains(c.subject)) EXPECT_TRUE(c.may_occur);
+  }
+  // The mask of a text folds upper case into lower case and tells bytes outside ASCII.
+  const CharMask mask = CharMask::of("A(b)\xC3\xA9");
+  EXPECT_TRUE(mask.holds(CharMask::of("aA(")));
+  EXPECT_FALSE(mask.holds(CharMask::of("B")));
+  EXPECT_TRUE(mask.non_ascii);
+  EXPECT_FALSE(CharMask::of("ab").non_ascii);
 }
 
 TEST(PatternTest, RequiredTextShortcutLooksFromTheOffset) {
