@@ -551,28 +551,42 @@ TitlesText titles_text(const std::vector<Placed>& placed, std::size_t first, std
   return written;
 }
 
-// The elements of every title of `placed`, in order. On more than one worker the titles are
-// formatted in chunks on the pool, which hands the chunks back in order, so the text is the same
-// for any number of threads; the chunks are kept apart, to be written one after another.
-TitlesText all_titles_text(const std::vector<Placed>& placed, const Config& config) {
+// Titles formatted at a time on one thread: a piece of the text about this long is held at once.
+constexpr std::size_t TITLES_PER_PIECE = 512;
+
+// Formats the elements of every title of `placed`, in order, and hands the text to `write` a
+// piece at a time, each piece whole titles, in order; returns the titles that had to be cleaned
+// and their ROM sizes (in `texts` nothing). On more than one worker the pieces are formatted on
+// the pool and each goes to `write` once the pieces before it have gone, so the text is the same
+// for any number of threads and only the pieces not yet written are held. An exception from
+// `write` stops the formatting and passes on.
+TitlesText write_titles_text(const std::vector<Placed>& placed, const Config& config,
+                             const std::function<void(std::string&&)>& write) {
   const std::size_t count = placed.size();
   const UserInput& options = config.user_input;
   const std::size_t workers =
       options.single_cpu ? 1 : InterruptiblePool::workers_for(count, config.cpu_count, config.min_items_per_worker);
-  if (workers == 1) return titles_text(placed, 0, count, options);
-  const std::size_t chunk = InterruptiblePool::balanced_chunk_size(count, workers);
-  std::vector<std::size_t> starts;
-  for (std::size_t first = 0; first < count; first += chunk) starts.push_back(first);
+  TitlesText written;
+  const auto take = [&written, &write](TitlesText&& part) {
+    for (auto& name : part.cleaned) written.cleaned.push_back(std::move(name));
+    written.size = saturating_add(written.size, part.size);
+    write(std::move(part.texts.front()));
+  };
+  const std::size_t chunk = workers == 1
+                                ? TITLES_PER_PIECE
+                                : std::min(TITLES_PER_PIECE, InterruptiblePool::balanced_chunk_size(count, workers));
+  if (workers == 1) {
+    for (std::size_t first = 0; first < count; first += chunk)
+      take(titles_text(placed, first, std::min(count, first + chunk), options));
+    return written;
+  }
   // The workers only read the records and the options.
   const auto format = [&placed, &options, chunk, count](std::size_t first) {
     return titles_text(placed, first, std::min(count, first + chunk), options);
   };
-  TitlesText written;
-  for (TitlesText& part : InterruptiblePool(workers, false).map(format, std::move(starts), 1)) {
-    written.texts.push_back(std::move(part.texts.front()));
-    for (auto& name : part.cleaned) written.cleaned.push_back(std::move(name));
-    written.size = saturating_add(written.size, part.size);
-  }
+  StreamingMap<decltype(format), std::size_t> pieces(format, workers - 1, 1, 1, take);
+  for (std::size_t first = 0; first < count; first += chunk) pieces.add(first);
+  pieces.finish();
   return written;
 }
 
@@ -909,23 +923,10 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
 
   const NameParts parts{output_file_region + output_file_removes, thousands_text(counts.file_count),
                         OutputNames::options_text(options)};
-  // The file's text: the header, the titles in one or more pieces, the end.
-  std::vector<std::string> pieces = {prologue_and_header(config, input_dat, timestamp, parts, original_lines)};
   // The header's texts came through a reader, which cleaned them and said so; cleaning here
   // only keeps the file well-formed whatever a caller put into the Dat.
-  Text::clean_xml_in_place(pieces.front());
-  TitlesText titles = all_titles_text(placed, config);
-  for (std::string& text : titles.texts) pieces.push_back(std::move(text));
-  pieces.emplace_back("</datafile>\n");
-  const CleanedNames& cleaned = titles.cleaned;
-  std::vector<std::string> cleaned_names;
-  cleaned_names.reserve(cleaned.size());
-  for (const auto& [place, name] : cleaned) cleaned_names.push_back(name);
-  warn_cleaned_titles(cleaned_names, "in the output DAT");
-
-  counts.final_size = titles.size;
-  counts.original_size = saturating_add(counts.original_size, titles.size);
-  count_into(config.stats, counts);
+  std::string prologue = prologue_and_header(config, input_dat, timestamp, parts, original_lines);
+  Text::clean_xml_in_place(prologue);
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
   fs::path path = dat_file;
@@ -935,6 +936,42 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
     path = OutputNames::dat_path(config, input_dat, timestamp, parts.marks, parts.count);
   }
   fs::create_directories(path.parent_path());
+
+  // A file's text goes into its temporary as it is formatted, so that no more than a few pieces
+  // of it are held; the file takes the place of an old one only once everything else is
+  // written. Text for standard output, which cannot be taken back, waits until then.
+  const bool to_standard_output = OutputNames::to_standard_output(config);
+  std::vector<std::string> pieces;
+  std::optional<AtomicFileWriter> file;
+  TitlesText titles;
+  try {
+    if (!to_standard_output) {
+      check_name_length(path);
+      file.emplace(path);
+    }
+    const auto write = [&](std::string&& text) {
+      if (file) {
+        file->write(platform_line_ends(std::move(text)));
+      } else {
+        pieces.push_back(std::move(text));
+      }
+    };
+    write(std::move(prologue));
+    titles = write_titles_text(placed, config, write);
+    write("</datafile>\n");
+  } catch (const std::system_error& error) {
+    eprint(error_message(error.what()));
+    throw;
+  }
+  const CleanedNames& cleaned = titles.cleaned;
+  std::vector<std::string> cleaned_names;
+  cleaned_names.reserve(cleaned.size());
+  for (const auto& [place, name] : cleaned) cleaned_names.push_back(name);
+  warn_cleaned_titles(cleaned_names, "in the output DAT");
+
+  counts.final_size = titles.size;
+  counts.original_size = saturating_add(counts.original_size, titles.size);
+  count_into(config.stats, counts);
 
   if (options.list_names) {
     const fs::path list_path = OutputNames::names_list_path(path);
@@ -956,14 +993,11 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
     }
   }
 
-  for (std::string& piece : pieces) piece = platform_line_ends(std::move(piece));
-  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
   try {
-    if (OutputNames::to_standard_output(config)) {
-      for (const std::string_view piece : views) write_standard_output(piece);
+    if (file) {
+      file->commit();
     } else {
-      check_name_length(path);
-      write_file_atomically(path, views);
+      for (std::string& piece : pieces) write_standard_output(platform_line_ends(std::move(piece)));
     }
   } catch (const std::system_error& error) {
     eprint(error_message(error.what()));
