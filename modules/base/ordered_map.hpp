@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,26 +91,28 @@ class InsertionOrderedMap {
   size_type size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Makes room in the index for `count` keys, so that adding them does not rehash it.
-  void reserve(size_type count) { index_.reserve(count); }
+  void reserve(size_type count) { make_index().reserve(count); }
   void clear() {
-    index_.clear();
+    index_.reset();
     entries_.clear();
   }
 
   // The entry of `key`, or end().
   template <class K>
   iterator find(const K& key) {
-    auto found = index_.find(key);
-    return found == index_.end() ? entries_.end() : found->second;
+    if (!index_) return entries_.end();
+    auto found = index_->find(key);
+    return found == index_->end() ? entries_.end() : found->second;
   }
   template <class K>
   const_iterator find(const K& key) const {
-    auto found = index_.find(key);
-    return found == index_.end() ? entries_.cend() : const_iterator(found->second);
+    if (!index_) return entries_.cend();
+    auto found = index_->find(key);
+    return found == index_->end() ? entries_.cend() : const_iterator(found->second);
   }
   template <class K>
   bool contains(const K& key) const {
-    return index_.find(key) != index_.end();
+    return index_ && index_->find(key) != index_->end();
   }
   template <class K>
   size_type count(const K& key) const {
@@ -119,15 +122,15 @@ class InsertionOrderedMap {
   // The value of `key`; throws std::out_of_range when it is absent.
   template <class K>
   Value& at(const K& key) {
-    auto found = index_.find(key);
-    if (found == index_.end()) throw std::out_of_range("InsertionOrderedMap::at: no such key");
-    return found->second->second;
+    const iterator found = find(key);
+    if (found == entries_.end()) throw std::out_of_range("InsertionOrderedMap::at: no such key");
+    return found->second;
   }
   template <class K>
   const Value& at(const K& key) const {
-    auto found = index_.find(key);
-    if (found == index_.end()) throw std::out_of_range("InsertionOrderedMap::at: no such key");
-    return found->second->second;
+    const const_iterator found = find(key);
+    if (found == entries_.cend()) throw std::out_of_range("InsertionOrderedMap::at: no such key");
+    return found->second;
   }
 
   // The value of `key`, inserting a default value at the end when it is absent.
@@ -138,12 +141,13 @@ class InsertionOrderedMap {
   // the entry and whether it was inserted. A present key keeps its value and place.
   template <class K, class... Args>
   std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
-    auto found = index_.find(key);
-    if (found != index_.end()) return {found->second, false};
+    Index& index = make_index();
+    auto found = index.find(key);
+    if (found != index.end()) return {found->second, false};
     entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                           std::forward_as_tuple(std::forward<Args>(args)...));
     auto last = std::prev(entries_.end());
-    index_.emplace(last->first, last);
+    index.emplace(last->first, last);
     return {last, true};
   }
 
@@ -162,16 +166,17 @@ class InsertionOrderedMap {
   // Removes the entry of `key`; returns the number removed (0 or 1).
   template <class K>
   requires(!std::is_convertible_v<const K&, const_iterator>) size_type erase(const K& key) {
-    auto found = index_.find(key);
-    if (found == index_.end()) return 0;
+    if (!index_) return 0;
+    auto found = index_->find(key);
+    if (found == index_->end()) return 0;
     auto entry = found->second;
-    index_.erase(found);
+    index_->erase(found);
     entries_.erase(entry);
     return 1;
   }
   // Removes the entry at `position`; returns the entry after it.
   iterator erase(const_iterator position) {
-    index_.erase(index_.find(position->first));
+    index_->erase(index_->find(position->first));
     return entries_.erase(position);
   }
   iterator erase(iterator position) { return erase(const_iterator(position)); }
@@ -190,12 +195,23 @@ class InsertionOrderedMap {
   }
 
  private:
+  using Index = std::unordered_map<typename ordered_map_detail::IndexKey<Key>::type, iterator, Hash, KeyEqual>;
+
+  Index& make_index() {
+    if (!index_) index_ = std::make_unique<Index>();
+    return *index_;
+  }
+
   void rebuild_index() {
-    index_.clear();
-    index_.reserve(entries_.size());
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) index_.emplace(it->first, it);
+    index_.reset();
+    if (entries_.empty()) return;
+    Index& index = make_index();
+    index.reserve(entries_.size());
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) index.emplace(it->first, it);
   }
 
   std::list<value_type> entries_;
-  std::unordered_map<typename ordered_map_detail::IndexKey<Key>::type, iterator, Hash, KeyEqual> index_;
+  // Made with the first key: most maps of a title record stay empty, and an empty index still
+  // takes the room of its buckets' bookkeeping.
+  std::unique_ptr<Index> index_;
 };

@@ -110,24 +110,25 @@ struct DatNode {
   std::string short_name_original;
   std::string group_name;
   std::string group_name_conditional;
-  bool group_moved_by_condition = false;
   std::string description;
   std::vector<FileDetails> roms;
   std::string cloneof;
   int clonelist_priority = 1;
+  int region_priority = 100;
+  int language_priority = 100;
+  // The flags sit together, so that the record carries no padding between them.
+  bool group_moved_by_condition = false;
   bool is_mia = false;
   bool is_retroachievement = false;
   bool is_oldest = false;
   bool is_superset = false;
+  bool is_demo = false;
+  bool exclude_include_related = false;
   // On a compilation: contained game's group name (as the clone list writes it) to its place.
   InsertionOrderedMap<std::string, ContainedTitle> contains_titles;
   std::vector<std::string> categories;
-  bool is_demo = false;
   std::string exclude_reason;
   std::string include_reason;
-  bool exclude_include_related = false;
-  int region_priority = 100;
-  int language_priority = 100;
   // Few titles ever meet another in a version tie-break, so a record is built without its
   // normalised versions: TitleTools::normalized_version works them out on first use from the
   // compiled lists held here, and lets go of them. An empty handle: normalized_version stands.
