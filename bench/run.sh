@@ -27,10 +27,18 @@
 # start or at the end, no target is judged: each says "busy", unless --busy is given. The end is
 # read once the benchmark's own runs have left the average, waiting at most two minutes.
 #
+# The one-thread rows and the start-up run both commands of each pair on one processor
+# (taskset -c): the processors of a virtual machine can differ in speed (on the development
+# machine by half, and which ones changes by the hour), and a pair whose commands land on
+# processors of different speeds compares the processors, not the programs. The processor is
+# the one on which a short probe finds xmllint fastest, or PELLIX_BENCH_CPU. The whole-run rows
+# use every processor, as a run does.
+#
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
 # ${TMPDIR:-/tmp}/pellix-bench, about 430 MB with the 500k DATs), PELLIX_BENCH_SEED (default
-# 20261215), PELLIX_BENCH_NO_BUILD=1 (use the programs already built in PELLIX_BUILD_DIR/bin).
+# 20261215), PELLIX_BENCH_NO_BUILD=1 (use the programs already built in PELLIX_BUILD_DIR/bin),
+# PELLIX_BENCH_CPU (the processor of the one-thread and start-up pairs, default: the probe's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -144,12 +152,12 @@ peak_kb() {
 paired() {
   local rounds=$1 dat=$2
   shift 2
-  local args=(-- ./pellix "$dat" --output "$work/out" "${pellix_options[@]}")
+  local args=(-- "${pin[@]}" ./pellix "$dat" --output "$work/out" "${pellix_options[@]}")
   local other
   for other in "$@"; do
     local words
     eval "words=($other)"  # the callers quote each word with printf %q
-    args+=(--vs "${words[@]}")
+    args+=(--vs "${pin[@]}" "${words[@]}")
   done
   : >"$work/pair.log"
   mkdir -p "$work/out"
@@ -167,6 +175,28 @@ field() { awk -v p="$1" -v f="$2" 'index($0, p " ") == 1 { print $f; exit }'; }
 TARGET_FORMAT='%-26s %-40s %9s %9s  %s'
 declare -a targets=()
 declare -a pellix_options=()  # options of the timed pellix runs
+declare -a pin=()             # the command that puts both commands of a pair on one processor
+one_processor=()
+# The processor on which xmllint reads DAT fastest (3 runs each, their sum in nanoseconds).
+fastest_processor() {
+  local dat=$1 best="" best_ns="" cpu n start ns
+  for ((cpu = 0; cpu < $(nproc); cpu++)); do
+    start=$(date +%s%N)
+    for n in 1 2 3; do taskset -c "$cpu" xmllint --stream --noout "$dat" >/dev/null 2>&1 || true; done
+    ns=$(($(date +%s%N) - start))
+    if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best=$cpu best_ns=$ns; fi
+  done
+  echo "$best"
+}
+if command -v taskset >/dev/null; then
+  probe="$root/samples/Sample - Handheld Console.dat"
+  for candidate in "$root/../shared/data/dats/"*"(Logiqx).dat"; do [ -f "$candidate" ] && probe=$candidate; done
+  pin_cpu=${PELLIX_BENCH_CPU:-$(fastest_processor "$probe")}
+  one_processor=(taskset -c "$pin_cpu")
+  echo "one-thread and start-up pairs on processor $pin_cpu (the one xmllint was fastest on)"
+  echo
+fi
+
 target() {  # target KIND INPUT MEASURED_TEXT AIM_TEXT MET(0|1)
   local result="not met" order
   [ "$5" = 1 ] && result="met"
@@ -228,7 +258,9 @@ whole_run() {
   target "whole run, wall" "$label" "$(printf '%.1fx' "$wall_x")" "<= ${WALL_AIM}x" "$(at_most "$wall_x" "$WALL_AIM")"
   target "whole run, CPU" "$label" "$(printf '%.1fx' "$cpu_x")" "<= ${CPU_AIM}x" "$(at_most "$cpu_x" "$CPU_AIM")"
   pellix_options=(--singlecpu)
+  pin=("${one_processor[@]}")
   times=$(paired "$runs" "$dat" "xmllint --stream --noout $(printf %q "$twin")")
+  pin=()
   pellix_options=()
   table_row "$label, --singlecpu" "$dat" "$times" "-"
   wall_x=$(field "ratio 2" 4 <<<"$times")
@@ -250,7 +282,9 @@ generated_twin() { echo "$bench_dir/Synthetic $1 seed $seed (Logiqx).dat"; }
 # The start-up: the sample DAT, its CPU time in milliseconds against the aim (the wall time
 # stands in the table).
 sample="$root/samples/Sample - Handheld Console.dat"
+pin=("${one_processor[@]}")
 times=$(paired "$runs" "$sample" "xmllint --stream --noout $(printf %q "$sample")")
+pin=()
 table_row "$(basename "$sample")" "$sample" "$times" "$(peak_kb "$sample")"
 startup_ms=$(awk -v s="$(field "command 1" 8 <<<"$times")" 'BEGIN { printf "%.1f", s * 1000 }')
 target "start-up, CPU" "$(basename "$sample")" "$startup_ms ms" "<= $STARTUP_AIM_MS ms" "$(at_most "$startup_ms" "$STARTUP_AIM_MS")"
