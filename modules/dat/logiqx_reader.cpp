@@ -573,21 +573,32 @@ void plain_reference(void* context, const xmlChar* name) {
   }
 }
 
-// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and the names of those that
-// held cleaned bytes to `cleaned`; false when it handed the file over, after `delivered` titles.
-// Raises as read_logiqx_titles.
-bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned, std::size_t& delivered) {
+// The handler of a plain reading: the plain element, text and reference callbacks.
+xmlSAXHandler plain_handler() {
   xmlSAXHandler sax = sax2_handler();
   sax.startElementNs = plain_start_element;
   sax.endElementNs = plain_end_element;
   sax.characters = plain_characters;
   sax.reference = plain_reference;
+  return sax;
+}
 
-  PlainState state;
+// Points a new plain reading's `state` at its title tags, its sink and its list of cleaned names.
+void start_plain_state(PlainState& state, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                       std::vector<std::string>& cleaned) {
   state.tag_names = &tag_names;
   state.sink = &sink;
   state.cleaned = &cleaned;
+}
+
+// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and the names of those that
+// held cleaned bytes to `cleaned`; false when it handed the file over, after `delivered` titles.
+// Raises as read_logiqx_titles.
+bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+                       std::vector<std::string>& cleaned, std::size_t& delivered) {
+  xmlSAXHandler sax = plain_handler();
+  PlainState state;
+  start_plain_state(state, tag_names, sink, cleaned);
   PushParser parser = make_push_parser(dat_file, sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -697,16 +708,9 @@ std::size_t logiqx_piece_end(std::string_view text, std::size_t from, const std:
 bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last,
                        const std::vector<std::string>& tag_names, const TitleSink& sink,
                        std::vector<std::string>& cleaned) {
-  xmlSAXHandler sax = sax2_handler();
-  sax.startElementNs = plain_start_element;
-  sax.endElementNs = plain_end_element;
-  sax.characters = plain_characters;
-  sax.reference = plain_reference;
-
+  xmlSAXHandler sax = plain_handler();
   PlainState state;
-  state.tag_names = &tag_names;
-  state.sink = &sink;
-  state.cleaned = &cleaned;
+  start_plain_state(state, tag_names, sink, cleaned);
   PushParser parser = make_push_parser("piece", frame.prefix.size() + piece.size(), sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
