@@ -29,10 +29,12 @@
 #
 # The one-thread rows and the start-up run both commands of each pair on one processor
 # (taskset -c): the processors of a virtual machine can differ in speed (on the development
-# machine by half, and which ones changes by the hour), and a pair whose commands land on
+# machine by half, and which ones changes within minutes), and a pair whose commands land on
 # processors of different speeds compares the processors, not the programs. The processor is
 # the one on which a short probe finds xmllint fastest, or PELLIX_BENCH_CPU. The whole-run rows
-# use every processor, as a run does.
+# use every processor, as a run does. The probe's fastest and slowest times head the output: the
+# host can slow the processors while the load average inside reads 0, and xmllint then slows more
+# than the threads of pellix, as under load.
 #
 # Environment: PELLIX_BUILD_DIR (default build/, configured with the default preset when
 # missing), PELLIX_BENCH_DIR (where generated DATs are kept between runs, default
@@ -177,23 +179,29 @@ declare -a targets=()
 declare -a pellix_options=()  # options of the timed pellix runs
 declare -a pin=()             # the command that puts both commands of a pair on one processor
 one_processor=()
-# The processor on which xmllint reads DAT fastest (3 runs each, their sum in nanoseconds).
-fastest_processor() {
-  local dat=$1 best="" best_ns="" cpu n start ns
+# Prints the processor on which xmllint reads DAT fastest, then its time and the slowest
+# processor's time in milliseconds (3 runs each).
+probe_processors() {
+  local dat=$1 best="" best_ns="" worst_ns="" cpu n start ns
   for ((cpu = 0; cpu < $(nproc); cpu++)); do
     start=$(date +%s%N)
     for n in 1 2 3; do taskset -c "$cpu" xmllint --stream --noout "$dat" >/dev/null 2>&1 || true; done
     ns=$(($(date +%s%N) - start))
     if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best=$cpu best_ns=$ns; fi
+    if [ -z "$worst_ns" ] || [ "$ns" -gt "$worst_ns" ]; then worst_ns=$ns; fi
   done
-  echo "$best"
+  echo "$best $((best_ns / 3000000)) $((worst_ns / 3000000))"
 }
 if command -v taskset >/dev/null; then
   probe="$root/samples/Sample - Handheld Console.dat"
   for candidate in "$root/../shared/data/dats/"*"(Logiqx).dat"; do [ -f "$candidate" ] && probe=$candidate; done
-  pin_cpu=${PELLIX_BENCH_CPU:-$(fastest_processor "$probe")}
+  read -r fastest fastest_ms slowest_ms <<<"$(probe_processors "$probe")"
+  pin_cpu=${PELLIX_BENCH_CPU:-$fastest}
   one_processor=(taskset -c "$pin_cpu")
-  echo "one-thread and start-up pairs on processor $pin_cpu (the one xmllint was fastest on)"
+  # The host may slow some processors of a virtual machine, or all of them, while the load
+  # inside it reads 0: the probe's times show it (compare them between runs).
+  echo "xmllint on $(basename "$probe"): ${fastest_ms} ms on the fastest processor, ${slowest_ms} ms on the slowest"
+  echo "one-thread and start-up pairs on processor $pin_cpu"
   echo
 fi
 
