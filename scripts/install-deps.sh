@@ -11,6 +11,7 @@ program=(
   build-essential cmake ninja-build pkg-config
   libxml2-dev libpcre2-dev libicu-dev nlohmann-json3-dev libyaml-cpp-dev
   libcurl4-openssl-dev libssl-dev libfmt-dev
+  zlib1g-dev liblzma-dev  # the static archives of libxml2's own libraries, for the command line
 )
 everything=(
   "${program[@]}"
