@@ -6,17 +6,21 @@
 // system time that the kernel accounts to the reaped child (threads included); peak is its
 // maximum resident set, the same figure GNU time prints as %M.
 //
-//   pellix_pair_time [--runs N] [--warmup W] [--log FILE] [--clear DIR] -- CMD_A ARG... [--vs CMD_B ARG...]...
+//   pellix_pair_time [--runs N] [--warmup W] [--log FILE] [--clear DIR] [--cpu C] -- CMD_A ARG...
+//                    [--vs CMD_B ARG...]...
 //
 // Each command runs with standard input empty and its output thrown away (or appended to
 // --log FILE). --clear DIR empties DIR before each run, outside the timed span, so that the
-// DATs the runs write do not pile up. Printed, one line each:
+// DATs the runs write do not pile up. --cpu C runs every command on processor C only: the child
+// is bound to it before it starts the command, so that no program of its own (as taskset would
+// be) adds its start to the command's time. Printed, one line each:
 //   command K wall MEDIAN MIN MAX cpu MEDIAN MIN MAX peak_kb MAX
 //   ratio K wall MEDIAN MIN MAX cpu MEDIAN MIN MAX        (A over command K, K >= 2)
 // Exit status 0 when every run exited 0, 1 when one did not (it is named on standard error),
 // 2 for unusable arguments.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +42,7 @@ struct Options {
   int warmup = 1;
   std::string log = "/dev/null";
   std::string clear;
+  int cpu = -1;  // the processor every command runs on; -1: any
   std::vector<std::vector<std::string>> commands;
 };
 
@@ -64,8 +69,9 @@ double monotonic_seconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// Starts `command` with standard input empty and both output streams on `log`, and waits for it.
-Run run_once(const std::vector<std::string>& command, const std::string& log) {
+// Starts `command` with standard input empty and both output streams on `log`, on processor
+// `cpu` only unless it is -1, and waits for it.
+Run run_once(const std::vector<std::string>& command, const std::string& log, int cpu) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -80,6 +86,12 @@ Run run_once(const std::vector<std::string>& command, const std::string& log) {
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+    if (cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(125);
+    }
     close(in);
     close(out);
     execvp(argv[0], argv.data());
@@ -121,7 +133,7 @@ void print_spread(const char* label, const std::vector<double>& values) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: pellix_pair_time [--runs N] [--warmup W] [--log FILE] [--clear DIR] -- CMD_A ARG... "
+               "usage: pellix_pair_time [--runs N] [--warmup W] [--log FILE] [--clear DIR] [--cpu C] -- CMD_A ARG... "
                "[--vs CMD_B ARG...]...\n");
   return 2;
 }
@@ -136,9 +148,11 @@ bool parse(int argc, char** argv, Options& options) {
     else if (arg == "--warmup") options.warmup = std::atoi(value);
     else if (arg == "--log") options.log = value;
     else if (arg == "--clear") options.clear = value;
+    else if (arg == "--cpu") options.cpu = std::atoi(value);
     else return false;
   }
-  if (i >= argc || options.runs < 1 || options.warmup < 0) return false;
+  if (i >= argc || options.runs < 1 || options.warmup < 0 || options.cpu < -1 || options.cpu >= CPU_SETSIZE)
+    return false;
   options.commands.emplace_back();
   for (++i; i < argc; ++i) {
     if (std::strcmp(argv[i], "--vs") == 0) options.commands.emplace_back();
@@ -162,7 +176,7 @@ int main(int argc, char** argv) {
     std::vector<Run> runs;
     for (std::size_t k = 0; k < count; ++k) {
       if (!options.clear.empty()) clear_folder(options.clear);
-      runs.push_back(run_once(options.commands[k], options.log));
+      runs.push_back(run_once(options.commands[k], options.log, options.cpu));
       if (runs.back().status != 0) {
         std::fprintf(stderr, "pellix_pair_time: %s exited with status %d\n", options.commands[k][0].c_str(),
                      runs.back().status);

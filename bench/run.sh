@@ -27,8 +27,9 @@
 # start or at the end, no target is judged: each says "busy", unless --busy is given. The end is
 # read once the benchmark's own runs have left the average, waiting at most two minutes.
 #
-# The one-thread rows and the start-up run both commands of each pair on one processor
-# (taskset -c): the processors of a virtual machine can differ in speed (on the development
+# The one-thread rows and the start-up run both commands of each pair on one processor (the
+# timer's --cpu, which binds its child before the command starts: taskset would add its own
+# start, about 3 ms of processor time here, to every figure): the processors of a virtual machine can differ in speed (on the development
 # machine by half, and which ones changes within minutes), and a pair whose commands land on
 # processors of different speeds compares the processors, not the programs. The processor is
 # the one on which a short probe finds xmllint fastest, or PELLIX_BENCH_CPU. The whole-run rows
@@ -154,12 +155,12 @@ peak_kb() {
 paired() {
   local rounds=$1 dat=$2
   shift 2
-  local args=(-- "${pin[@]}" ./pellix "$dat" --output "$work/out" "${pellix_options[@]}")
+  local args=("${pin[@]}" -- ./pellix "$dat" --output "$work/out" "${pellix_options[@]}")
   local other
   for other in "$@"; do
     local words
     eval "words=($other)"  # the callers quote each word with printf %q
-    args+=(--vs "${pin[@]}" "${words[@]}")
+    args+=(--vs "${words[@]}")
   done
   : >"$work/pair.log"
   mkdir -p "$work/out"
@@ -177,7 +178,7 @@ field() { awk -v p="$1" -v f="$2" 'index($0, p " ") == 1 { print $f; exit }'; }
 TARGET_FORMAT='%-26s %-40s %9s %9s  %s'
 declare -a targets=()
 declare -a pellix_options=()  # options of the timed pellix runs
-declare -a pin=()             # the command that puts both commands of a pair on one processor
+declare -a pin=()             # the timer's option that puts both commands of a pair on one processor
 one_processor=()
 # Prints the processor on which xmllint reads DAT fastest, then its time and the slowest
 # processor's time in milliseconds (3 runs each).
@@ -197,7 +198,7 @@ if command -v taskset >/dev/null; then
   for candidate in "$root/../shared/data/dats/"*"(Logiqx).dat"; do [ -f "$candidate" ] && probe=$candidate; done
   read -r fastest fastest_ms slowest_ms <<<"$(probe_processors "$probe")"
   pin_cpu=${PELLIX_BENCH_CPU:-$fastest}
-  one_processor=(taskset -c "$pin_cpu")
+  one_processor=(--cpu "$pin_cpu")
   # The host may slow some processors of a virtual machine, or all of them, while the load
   # inside it reads 0: the probe's times show it (compare them between runs).
   echo "xmllint on $(basename "$probe"): ${fastest_ms} ms on the fastest processor, ${slowest_ms} ms on the slowest"
