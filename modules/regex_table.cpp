@@ -1,5 +1,6 @@
 #include "modules/regex_table.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -115,32 +116,39 @@ bool plain_code(std::string_view code) {
 // alternative wins, and the short form gives the very same matches and groups: the long form
 // makes the engine try thousands of alternatives at every "(".
 std::string compact_language_alternation(std::string_view alternation) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t bar = alternation.find('|', start);
-    parts.push_back(alternation.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
-  }
+  const auto part_count = static_cast<std::size_t>(std::count(alternation.begin(), alternation.end(), '|')) + 1;
   std::size_t count = 1;
-  while (count + count * count + 1 < parts.size()) ++count;
-  if (count + count * count + 1 != parts.size() || parts.back() != R"(En\+En\+En)") return {};
-  for (std::size_t i = 0; i < count; ++i)
-    if (!plain_code(parts[i])) return {};
+  while (count + count * count + 1 < part_count) ++count;
+  if (count + count * count + 1 != part_count) return {};
+  // The parts are read in order; only the codes are kept, to check the pairs against.
+  std::size_t start = 0;
+  const auto next_part = [&alternation, &start] {
+    const std::size_t bar = std::min(alternation.find('|', start), alternation.size());
+    const std::string_view part = alternation.substr(start, bar - start);
+    start = bar + 1;
+    return part;
+  };
+  std::vector<std::string_view> codes;
+  codes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    codes.push_back(next_part());
+    if (!plain_code(codes.back())) return {};
+  }
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
-      const std::string_view pair = parts[count + i * count + j];
-      if (pair.size() != parts[i].size() + 2 + parts[j].size() || !pair.starts_with(parts[i]) ||
-          pair.substr(parts[i].size(), 2) != R"(\+)" || !pair.ends_with(parts[j]))
+      const std::string_view pair = next_part();
+      if (pair.size() != codes[i].size() + 2 + codes[j].size() || !pair.starts_with(codes[i]) ||
+          pair.substr(codes[i].size(), 2) != R"(\+)" || !pair.ends_with(codes[j]))
         return {};
     }
   }
-  std::string codes;
+  if (next_part() != R"(En\+En\+En)") return {};
+  std::string joined;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) codes += '|';
-    codes += parts[i];
+    if (i > 0) joined += '|';
+    joined += codes[i];
   }
-  return R"(En\+En\+En|(?:)" + codes + R"()(?:\+(?:)" + codes + "))?";
+  return R"(En\+En\+En|(?:)" + joined + R"()(?:\+(?:)" + joined + "))?";
 }
 
 }  // namespace

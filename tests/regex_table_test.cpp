@@ -311,6 +311,30 @@ TEST(RegexTableTest, UnusualLanguageAlternationIsCompiledAsGiven) {
   EXPECT_EQ(first_match(regex.languages, "Title (En+Fr)"), std::nullopt);
 }
 
+TEST(RegexTableTest, NearlyUsualLanguageAlternationsFindWhatTheyList) {
+  // One part off the usual shape: the short form would find other texts (it always holds
+  // "En+En+En" and every pair of the codes), so each must be compiled as given and find just
+  // what its own parts find.
+  struct Case {
+    std::string name;
+    std::string alternation;
+    std::string listed;      // found only through the odd part
+    std::string not_listed;  // found by none of its parts
+  };
+  const std::vector<Case> cases = {
+      {"last part other", R"(En|Fr|En\+En|En\+Fr|Fr\+En|Fr\+Fr|De)", "Title (De)", "Title (En+En+En)"},
+      {"pair of another code", R"(En|Fr|En\+En|En\+De|Fr\+En|Fr\+Fr|En\+En\+En)", "Title (En+De)", "Title (En+Fr)"},
+      {"code not plain", R"(En|F.|En\+En|En\+F.|F.\+En|F.\+F.|En\+En\+En)", "Title (Fx)", "Title (Fr-CA)"},
+      {"one part too many", R"(En|Fr|En\+En|En\+Fr|Fr\+En|Fr\+Fr|En\+En\+En|De)", "Title (De)", "Title (Ja)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Regex regex(c.alternation);
+    EXPECT_EQ(first_match(regex.languages, c.listed), c.listed.substr(6));
+    EXPECT_EQ(first_match(regex.languages, c.not_listed), std::nullopt);
+  }
+}
+
 TEST(RegexTableTest, NoPatternIsRuledOutOfARealNameItIsFoundIn) {
   // Whatever a name's characters rule out (Pattern::may_occur_in) must not be found in it: every
   // pattern of the table and every expression of the program data's tag lists, in either case

@@ -485,7 +485,9 @@ std::string RegexMatch::group(std::string_view subject, std::size_t n) const {
 // written before it; `machine_code` is a copy of it compiled to machine code, published once made.
 // A copy is compiled rather than `code` itself, which other threads may be running meanwhile.
 struct Pattern::Engine {
-  std::once_flag compile_once;
+  // Held while compiling. Not a once flag: the C library's makes a system call on every first
+  // use, and a run starts with hundreds of expressions.
+  std::mutex compiling;
   std::atomic<pcre2_code*> code{nullptr};
   std::atomic<pcre2_code*> machine_code{nullptr};
   std::atomic<std::uint32_t> searches{0};
@@ -541,17 +543,17 @@ Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
 const pcre2_code* Pattern::code(std::string_view text) const {
   Engine& engine = *engine_;
   if (const pcre2_code* compiled = engine.code.load(std::memory_order_acquire)) return compiled;
-  // A failed compile leaves the flag unset, so each later use raises the same error.
-  std::call_once(engine.compile_once, [this, &engine, text] {
-    std::string error;
-    pcre2_code* compiled = compile(text, ignore_case_, &error);
-    if (compiled == nullptr) throw RegexError(error);
-    uint32_t captures = 0;
-    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
-    engine.group_count = captures;
-    engine.code.store(compiled, std::memory_order_release);
-  });
-  return engine.code.load(std::memory_order_acquire);
+  const std::lock_guard lock(engine.compiling);
+  if (const pcre2_code* compiled = engine.code.load(std::memory_order_acquire)) return compiled;
+  // A failed compile publishes nothing, so each later use raises the same error.
+  std::string error;
+  pcre2_code* compiled = compile(text, ignore_case_, &error);
+  if (compiled == nullptr) throw RegexError(error);
+  uint32_t captures = 0;
+  pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
+  engine.group_count = captures;
+  engine.code.store(compiled, std::memory_order_release);
+  return compiled;
 }
 
 Pattern Pattern::compiled_as(std::string_view expression, std::string_view equivalent, bool ignore_case) {

@@ -385,9 +385,15 @@ std::string Text::printable(std::string_view text) {
 
 namespace {
 
+// The texts are held in the entry itself, not pointed to: a table of pointers would have to be
+// written over with the program's load address at every start, thousands of relocations in
+// pages that each start pays for, though few runs ever meet a named reference.
 struct NamedReference {
-  std::string_view name;
-  std::string_view value;  // UTF-8
+  char name_text[33];  // NUL-padded; no name is longer than 32 bytes
+  char value_text[9];  // UTF-8, NUL-padded; no value is longer than 8 bytes, none holds NUL
+
+  constexpr std::string_view name() const { return name_text; }
+  constexpr std::string_view value() const { return value_text; }
 };
 
 // HTML's named character references, sorted bytewise by name. A name that ends
@@ -396,15 +402,22 @@ constexpr NamedReference NAMED_REFERENCES[] = {
 #include "modules/base/html_entities.inc"
 };
 
-constexpr bool by_name(const NamedReference& a, const NamedReference& b) { return a.name < b.name; }
+constexpr bool by_name(const NamedReference& a, const NamedReference& b) { return a.name() < b.name(); }
 static_assert(std::is_sorted(std::begin(NAMED_REFERENCES), std::end(NAMED_REFERENCES), by_name),
               "the reference table must be sorted by name for the binary search");
+static_assert(std::all_of(std::begin(NAMED_REFERENCES), std::end(NAMED_REFERENCES),
+                          [](const NamedReference& entry) {
+                            return entry.name().size() < sizeof entry.name_text &&
+                                   entry.value().size() < sizeof entry.value_text && !entry.value().empty();
+                          }),
+              "every name and value must fit its entry with room for the ending NUL");
 
 // The longest name in the table, semicolon included.
 constexpr std::size_t LONGEST_NAME =
     std::max_element(std::begin(NAMED_REFERENCES), std::end(NAMED_REFERENCES),
-                     [](const NamedReference& a, const NamedReference& b) { return a.name.size() < b.name.size(); })
-        ->name.size();
+                     [](const NamedReference& a, const NamedReference& b) { return a.name().size() < b.name().size(); })
+        ->name()
+        .size();
 
 // Numeric references to 128-159 name the characters that the Windows-1252 code page puts there;
 // 0 stands for a position that code page leaves empty (the number is then taken as it is).
@@ -417,8 +430,8 @@ const NamedReference* find_named(std::string_view name) {
   const auto* end = std::end(NAMED_REFERENCES);
   const auto* found =
       std::lower_bound(std::begin(NAMED_REFERENCES), end, name,
-                       [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
-  return (found != end && found->name == name) ? found : nullptr;
+                       [](const NamedReference& entry, std::string_view key) { return entry.name() < key; });
+  return (found != end && found->name() == name) ? found : nullptr;
 }
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -479,13 +492,13 @@ std::size_t decode_named(std::string_view text, std::size_t name_start, std::str
   // legacy names without one, so the longest such prefix wins.
   if (run_end < text.size() && text[run_end] == ';') {
     if (const NamedReference* found = find_named(text.substr(name_start, run.size() + 1))) {
-      out += found->value;
+      out += found->value();
       return run_end + 1;
     }
   }
   for (std::size_t length = run.size(); length >= 2; --length) {
     if (const NamedReference* found = find_named(run.substr(0, length))) {
-      out += found->value;
+      out += found->value();
       return name_start + length;
     }
   }

@@ -302,18 +302,26 @@ std::string program_data_error(const std::string& bytes) {
 }
 
 std::string Config::language_alternation(const OrderedPairs& languages) {
-  std::vector<std::string> parts;
-  parts.reserve(languages.size() * (languages.size() + 1) + 1);
-  for (const auto& [name, code] : languages) parts.push_back(code);
-  for (const auto& [first_name, first] : languages) {
-    for (const auto& [second_name, second] : languages) parts.push_back(first + "\\+" + second);
-  }
-  parts.push_back("En\\+En\\+En");
+  // Written straight into one text: the pairs are thousands, and a text each would cost
+  // thousands of allocations at every start.
+  std::size_t codes_size = 0;
+  for (const auto& [name, code] : languages) codes_size += code.size() + 1;
+  const std::size_t pair_count = languages.size() * languages.size();
   std::string result;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) result += '|';
-    result += parts[i];
+  result.reserve(codes_size + 2 * languages.size() * codes_size + pair_count * 3 + 16);
+  for (const auto& [name, code] : languages) {
+    result += code;
+    result += '|';
   }
+  for (const auto& [first_name, first] : languages) {
+    for (const auto& [second_name, second] : languages) {
+      result += first;
+      result += "\\+";
+      result += second;
+      result += '|';
+    }
+  }
+  result += "En\\+En\\+En";
   return result;
 }
 
