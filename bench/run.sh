@@ -29,9 +29,10 @@
 #
 # The one-thread rows and the start-up run both commands of each pair on one processor (the
 # timer's --cpu, which binds its child before the command starts: taskset would add its own
-# start, about 3 ms of processor time here, to every figure): the processors of a virtual machine can differ in speed (on the development
-# machine by half, and which ones changes within minutes), and a pair whose commands land on
-# processors of different speeds compares the processors, not the programs. The processor is
+# start, about 3 ms of processor time here, to every figure). The processors of a virtual
+# machine can differ in speed (on the development machine by half, and which ones changes within
+# minutes), and a pair whose commands land on processors of different speeds compares the
+# processors, not the programs. The processor is
 # the one on which a short probe finds xmllint fastest, or PELLIX_BENCH_CPU. The whole-run rows
 # use every processor, as a run does. The probe's fastest and slowest times head the output: the
 # host can slow the processors while the load average inside reads 0, and xmllint then slows more

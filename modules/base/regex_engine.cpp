@@ -511,12 +511,12 @@ Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
     : expression_(expression), ignore_case_(ignore_case), engine_(std::make_shared<Engine>()) {
   if (!ignore_case) plain_text_ = plain_ascii_text(expression);
   RequiredTexts required = required_texts(expression);
-  for (const std::string& text : required.texts) {
-    std::string folded = text;
-    if (ignore_case)
-      for (char& c : folded) c = ascii_lower(c);
-    required_masks_.push_back(CharMask::of(folded));
-    if (ignore_case && folded.find_first_of("ks") != std::string::npos) required_ascii_only_ = true;
+  for (std::string& text : required.texts) {
+    if (ignore_case) {
+      for (char& c : text) c = ascii_lower(c);
+      if (text.find_first_of("ks") != std::string::npos) required_ascii_only_ = true;
+    }
+    required_masks_.push_back(CharMask::of(text));
   }
   // The characters read through the groups hold for every branch at once.
   required_characters_ = required_characters(expression, ignore_case);
@@ -526,10 +526,6 @@ Pattern::Pattern(std::string_view expression, bool ignore_case, DeferredTag)
   // work: a search of ours would only come on top.
   if (required.all_leading) required.texts.clear();
   for (std::string& text : required.texts) {
-    if (ignore_case) {
-      for (char& c : text) c = ascii_lower(c);
-      if (text.find_first_of("ks") != std::string::npos) required_ascii_only_ = true;
-    }
     std::size_t anchor = 0;
     for (std::size_t i = 1; i < text.size(); ++i)
       if (rarity(text[i], ignore_case) > rarity(text[anchor], ignore_case)) anchor = i;
