@@ -12,6 +12,7 @@
 #include "modules/base/text.hpp"
 #include "modules/dat/dat_pieces.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/dat/repeat_window.hpp"
 #include "modules/progress_bar.hpp"
 #include "modules/stats.hpp"
 #include "modules/titletools.hpp"
@@ -168,7 +169,8 @@ struct PieceTitles {
   std::vector<DatNodePtr> records;  // the records of its titles, in order, once built
   std::vector<TitleData> titles;    // its titles, while their records wait to be built
   bool built = false;
-  std::size_t count = 0;     // its titles taken
+  std::size_t count = 0;     // its titles taken, but for the repeats
+  std::size_t repeats = 0;   // its titles dropped as repeats of the title a few lines before
   bool all_numbered = true;  // every one of them has a number prefix (only checked for No-Intro DATs)
   std::vector<std::string> cleaned;
   std::vector<std::pair<std::string, std::size_t>> overlong;
@@ -190,9 +192,18 @@ class PieceReader {
   // Raises PieceRefused for a piece that does not read as a part of the whole file would.
   PieceTitles operator()(Piece&& piece) const {
     PieceTitles read;
-    // Titles kept while whether the DAT is numbered is open; the others are built as they come,
-    // while their texts are still in this processor's caches.
+    // Titles kept while whether the DAT is numbered is open; the others are built as they come
+    // out of the window, while their texts are still in this processor's caches.
     std::vector<TitleData> kept;
+    RepeatWindow window;
+    const auto pass = [&](TitleData&& title) {
+      ++read.count;
+      if (numbered_check_ && !unnumbered_seen()) {
+        kept.push_back(std::move(title));
+      } else {
+        read.records.push_back(build_(std::move(title)));
+      }
+    };
     const TitleSink sink = [&](TitleData&& title) {
       if (title.name.size() > MAX_TITLE_NAME_BYTES) {
         read.overlong.emplace_back(title.name.substr(0, KEPT_NAME_START), title.name.size());
@@ -203,17 +214,14 @@ class PieceReader {
         read.all_numbered = false;
         unnumbered_seen_->store(true);
       }
-      ++read.count;
-      if (numbered_check_ && !unnumbered_seen()) {
-        kept.push_back(std::move(title));
-      } else {
-        read.records.push_back(build_(std::move(title)));
-      }
+      window.take(std::move(title), pass);
     };
     const bool whole =
         frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink, read.cleaned)
                : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
     if (!whole) throw PieceRefused{};
+    window.flush(pass);
+    read.repeats = window.repeats();
     read.built = kept.empty();
     if (!read.built) {
       // The titles kept came before any built: the answer, once there, stays.
@@ -263,6 +271,10 @@ void TitleIntake::add(TitleData&& title) {
   }
   ++count_;
   if (numbered_check_ && all_numbered_) all_numbered_ = title_numbered(title);
+  window_.take(std::move(title), [this](TitleData&& held) { pass_on(std::move(held)); });
+}
+
+void TitleIntake::pass_on(TitleData&& title) {
   if (stream_) {
     stream_->add(std::move(title));
     return;
@@ -335,7 +347,8 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
 }
 
 void TitleIntake::take_piece(PieceTitles&& piece) {
-  count_ += piece.count;
+  count_ += piece.count + piece.repeats;
+  duplicates_ += static_cast<std::int64_t>(piece.repeats);
   all_numbered_ = all_numbered_ && piece.all_numbered;
   for (auto& left_out : piece.overlong) overlong_.push_back(std::move(left_out));
   // A piece read before a later one told that the DAT is not numbered is built now.
@@ -379,6 +392,7 @@ void TitleIntake::reset() {
   overlong_.clear();
   renames_.clear();
   duplicates_ = 0;
+  window_ = RepeatWindow();
   count_ = 0;
   all_numbered_ = true;
 }
@@ -388,10 +402,12 @@ void TitleIntake::warn_left_out() const {
 }
 
 TitleGroups TitleIntake::groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames) {
+  window_.flush([this](TitleData&& held) { pass_on(std::move(held)); });
+  duplicates += static_cast<std::int64_t>(window_.repeats());
   if (pieces_read_) {
     group_kept_pieces(dat, metadata);
   } else if (stream_) {
-    RecordProgress progress(count_);
+    RecordProgress progress(count_ - window_.repeats());
     std::function<void(std::size_t)> advance;
     if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
     stream_->finish(advance);

@@ -17,6 +17,7 @@
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/process_dat.hpp"
+#include "modules/dat/repeat_window.hpp"
 #include "modules/dat/title_data.hpp"
 
 // The start of the line that the loading of title records prints.
@@ -64,7 +65,8 @@ class PieceReader;
 // of the processor that built it. Before the pool starts, and for a small DAT, the titles are
 // kept and built and grouped once the DAT is read. The titles of a DAT whose full names may all
 // lose a number prefix (may_be_numbered) are kept until one of them has none: whether they all
-// carry one (title_numbered) is known only then, or at the DAT's end.
+// carry one (title_numbered) is known only then, or at the DAT's end. A title that repeats one
+// of the last few taken (RepeatWindow) is counted as the duplicate it would be, without a record.
 //
 // read_in_pieces() reads a large DAT in its place: see there.
 class TitleIntake {
@@ -101,6 +103,8 @@ class TitleIntake {
   TitleGroups groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames);
 
  private:
+  // Takes a title that the repeat window let through, in document order.
+  void pass_on(TitleData&& title);
   // Builds the kept titles in this thread, in order, and groups them.
   void build_kept();
   void start_stream();
@@ -117,6 +121,8 @@ class TitleIntake {
   const bool numbered_check_;
   bool all_numbered_ = true;
   std::size_t count_ = 0;
+  // The last titles taken, so that a repeat of one is dropped before its record is built.
+  RepeatWindow window_;
   std::vector<TitleData> titles_;
   std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
   std::optional<RecordBuilder> builder_;                       // for a run on one thread

@@ -43,6 +43,19 @@ struct Taken {
   std::string text;
 };
 
+// The groups with their records' names, then the duplicates and the renames.
+std::string groups_text(const TitleGroups& groups, std::int64_t duplicates, const DupeRenames& renames) {
+  std::string text;
+  for (const auto& [key, titles] : groups) {
+    text += key + ":";
+    for (const DatNodePtr& title : titles) text += " [" + title->full_name + " / " + title->numbered_name + "]";
+    text += "\n";
+  }
+  text += fmt::format("duplicates {}\n", duplicates);
+  for (const auto& [from, to] : renames) text += "renamed " + from + " -> " + to + "\n";
+  return text;
+}
+
 Taken take_in(const fs::path& path, int threads) {
   Config config = intake_config(threads);
   const Dat dat = dat_reader_test::read_header(path);
@@ -64,15 +77,23 @@ Taken take_in(const fs::path& path, int threads) {
   std::int64_t duplicates = 0;
   DupeRenames renames;
   const TitleGroups groups = intake.groups(finished, MetadataMap(), duplicates, renames);
-  for (const auto& [key, titles] : groups) {
-    taken.text += key + ":";
-    for (const DatNodePtr& title : titles) taken.text += " [" + title->full_name + " / " + title->numbered_name + "]";
-    taken.text += "\n";
-  }
-  taken.text += fmt::format("count {} numbered {} duplicates {}\n", intake.count(), finished.numbered, duplicates);
-  for (const auto& [from, to] : renames) taken.text += "renamed " + from + " -> " + to + "\n";
+  taken.text = groups_text(groups, duplicates, renames);
+  taken.text += fmt::format("count {} numbered {}\n", intake.count(), finished.numbered);
   taken.text += "console: " + capture.text();
   return taken;
+}
+
+// The raw titles of `path`, as its reader delivers them.
+std::vector<TitleData> read_titles(const fs::path& path, const Dat& dat) {
+  std::vector<TitleData> titles;
+  const TitleSink sink = [&titles](TitleData&& title) { titles.push_back(std::move(title)); };
+  test_support::PlainConsoleCapture capture;
+  if (dat.is_clrmamepro) {
+    read_clrmamepro_titles(path, dat, sink);
+  } else {
+    read_logiqx_titles(path, logiqx_title_tags(), sink);
+  }
+  return titles;
 }
 
 // A Logiqx DAT and its CLRMamePro twin of `count` titles that share few names: some are
@@ -123,6 +144,55 @@ TEST(TitleIntake, PiecesGiveWhatTheWholeFileGives) {
         const Taken pieces = take_in(dir / file, threads);
         EXPECT_TRUE(pieces.in_pieces);
         EXPECT_EQ(pieces.text, whole.text);
+      }
+    }
+  }
+}
+
+TEST(TitleIntake, RepeatedTitlesGroupAsWhenEveryRecordIsBuilt) {
+  // Titles repeated at once, a few titles on and farther than the window looks, among titles
+  // that share names with other files (Dupe numbers), some of them in the next line, and
+  // repeats of those.
+  std::vector<std::pair<std::string, std::string>> entries;  // name, crc
+  for (int n = 0; n < 400; ++n) {
+    entries.emplace_back(fmt::format("Title {} ({})", n % 23, n % 2 ? "USA" : "Europe"),
+                         fmt::format("{:08x}", (n / 23) % 3));
+    if (n % 7 == 0) entries.emplace_back(entries.back().first, "0000ffff");
+    if (n % 3 == 0) entries.push_back(entries.back());
+    if (n % 5 == 0 && entries.size() > 4) entries.push_back(entries[entries.size() - 4]);
+    if (n % 17 == 0 && entries.size() > 30) entries.push_back(entries[entries.size() - 30]);
+  }
+  for (const std::string url : {"https://example.org", "https://www.no-intro.org"}) {
+    SCOPED_TRACE(url);
+    std::string logiqx = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Repeats</name>\n\t\t<url>" +
+                         url + "</url>\n\t</header>\n";
+    std::string clrmamepro = "clrmamepro (\n\tname \"Test - Repeats\"\n\turl \"" + url + "\"\n)\n\n";
+    for (const auto& [name, crc] : entries) {
+      logiqx +=
+          "\t<game name=\"" + name + "\">\n\t\t<rom name=\"t.bin\" size=\"16\" crc=\"" + crc + "\"/>\n\t</game>\n";
+      clrmamepro += "game (\n\tname \"" + name + "\"\n\trom ( name t.bin size 16 crc " + crc + " )\n)\n\n";
+    }
+    TempDir dir;
+    for (const auto& [file, text] : {std::pair{"in.dat", logiqx + "</datafile>\n"}, std::pair{"in.txt", clrmamepro}}) {
+      SCOPED_TRACE(file);
+      write_file(dir / file, text);
+      const Dat dat = dat_reader_test::read_header(dir / file);
+      Config config = intake_config(1);
+      std::vector<DatNodePtr> records;
+      const RecordBuilder build(config, dat, MetadataMap(), false);
+      for (TitleData& title : read_titles(dir / file, dat)) records.push_back(build(std::move(title)));
+      ASSERT_EQ(records.size(), entries.size());
+      std::int64_t duplicates = 0;
+      DupeRenames renames;
+      const TitleGroups groups = group_titles(std::move(records), duplicates, renames);
+      const std::string every = groups_text(groups, duplicates, renames);
+      EXPECT_NE(every.find("renamed"), std::string::npos);
+      for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        const Taken taken = take_in(dir / file, threads);
+        EXPECT_EQ(taken.in_pieces, threads > 1);
+        EXPECT_EQ(taken.text.substr(0, every.size()), every);
+        EXPECT_NE(taken.text.find(fmt::format("count {} ", entries.size())), std::string::npos);
       }
     }
   }
