@@ -268,19 +268,19 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
     }
     const std::string& written = written_name(*title, dat.numbered, options.local_names);
     // A local name may repeat another title's: the first keeps it, later ones get a Dupe number.
-    if (&written == &title->local_name) {
+    if (!title->local_name.empty() && &written == &title->local_name.get()) {
       auto [found, first] = local_name_counts.try_emplace(title->local_name, 0);
       if (!first) {
         std::string renamed;
         do {
-          renamed = title->local_name + " (Dupe " + std::to_string(++found->second) + ")";
+          renamed = title->local_name.get() + " (Dupe " + std::to_string(++found->second) + ")";
         } while (taken.count(renamed) > 0);
         taken.insert(renamed);
         if (options.verbose) {
           warn(
               "• The following title's local name is already in the output DAT and must be renamed. Its clone "
               "relationship will be removed. This can only be fixed in the clone list for the system.",
-              "  " + Text::printable(title->local_name) + " > " + Text::printable(renamed), options);
+              "  " + Text::printable(title->local_name.get()) + " > " + Text::printable(renamed), options);
         }
         title->local_name = renamed;
         title->cloneof.clear();
@@ -382,7 +382,7 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
     append_element(body, "\t\t<category>", category, "</category>\n");
   });
   if (!title.exclude_reason.empty()) {
-    append_element(body, "\t\t<comment>Remove reason: ", title.exclude_reason, "</comment>\n");
+    append_element(body, "\t\t<comment>Remove reason: ", title.exclude_reason.get(), "</comment>\n");
   }
   if (title.description.empty()) {
     body.text += "\t\t<description />\n";

@@ -447,32 +447,32 @@ TEST(TitleToolsTest, VirtualTitlesOfCompilations) {
   compilation->full_name = "Game A + Game B (USA)";
   compilation->regions = {"USA"};
   compilation->languages = {"En"};
-  compilation->contains_titles["Game A"] = ContainedTitle{1, 1};
-  compilation->contains_titles["Game B"] = ContainedTitle{2, 3};
+  compilation->contains_titles.edit()["Game A"] = ContainedTitle{1, 1};
+  compilation->contains_titles.edit()["Game B"] = ContainedTitle{2, 3};
 
   DatNodePtr per_game = make_dat_node();
   per_game->full_name = "Game A + Game B (Europe) (En+Fr,De) (Beta)";
   per_game->regions = {"Europe"};
   per_game->languages = {"En", "Fr", "De"};
   per_game->languages_title_orig_str = "En+Fr,De";
-  per_game->contains_titles["Game A"] = ContainedTitle{1, 1};
-  per_game->contains_titles["Game B"] = ContainedTitle{2, 2};
+  per_game->contains_titles.edit()["Game A"] = ContainedTitle{1, 1};
+  per_game->contains_titles.edit()["Game B"] = ContainedTitle{2, 2};
 
   DatNodePtr short_tag = make_dat_node();
   short_tag->full_name = "Game B + Game C + Game D (Japan) (En+Ja)";
   short_tag->regions = {"Japan"};
   short_tag->languages = {"En", "Ja"};
   short_tag->languages_title_orig_str = "En+Ja";
-  short_tag->contains_titles["Game B"] = ContainedTitle{3, 1};
+  short_tag->contains_titles.edit()["Game B"] = ContainedTitle{3, 1};
 
   DatNodePtr no_languages = make_dat_node();
   no_languages->full_name = "Game B + Game E (Asia)";
   no_languages->regions = {"Asia"};
-  no_languages->contains_titles["game b"] = ContainedTitle{1, 5};
+  no_languages->contains_titles.edit()["game b"] = ContainedTitle{1, 5};
 
   DatNodePtr unrelated = make_dat_node();
   unrelated->full_name = "Game X + Game Y (USA)";
-  unrelated->contains_titles["Game X"] = ContainedTitle{1, 1};
+  unrelated->contains_titles.edit()["Game X"] = ContainedTitle{1, 1};
 
   TitleSet compilations{compilation, per_game, short_tag, no_languages, unrelated};
   TitleGroups groups;

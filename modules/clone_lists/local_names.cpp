@@ -40,13 +40,13 @@ void clone_list_local_names(const CloneListJson& variant_title, DatNode& new_tit
     if (!local_name) continue;
     const std::size_t tags = new_title.full_name.find(" (");
     new_title.local_name = *local_name;
-    if (tags != std::string::npos) new_title.local_name += new_title.full_name.substr(tags);
+    if (tags != std::string::npos) new_title.local_name.edit() += new_title.full_name.substr(tags);
     break;
   }
 
   if (report_on_match) {
     TraceTools::trace_title("REF0111");
-    eprint("  New name: " + new_title.local_name, PrintOptions{.wrap = false});
+    eprint("  New name: " + new_title.local_name.get(), PrintOptions{.wrap = false});
     eprint("  Old name: " + new_title.full_name, PrintOptions{.wrap = false, .level = "disabled", .pause = true});
   }
 }

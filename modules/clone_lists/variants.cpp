@@ -136,7 +136,7 @@ void apply_results(const CloneListJson& results, const DatNode& found, DatNode& 
   if (CloneListData::has(results, "localNames")) {
     if (report) {
       TraceTools::trace_title("REF0115");
-      eprint("  New name: " + copy.local_name, PrintOptions{.wrap = false});
+      eprint("  New name: " + copy.local_name.get(), PrintOptions{.wrap = false});
       eprint("  Old name: " + copy.full_name, PrintOptions{.wrap = false, .level = "disabled", .pause = true});
     }
     clone_list_local_names(results, copy, run.config, report);
@@ -231,7 +231,7 @@ void mark_compilation(const CloneListJson& entry, const DatNodePtr& title, const
   const ContainedTitle place{CloneListData::integer(entry, "titlePosition").value_or(1),
                              CloneListData::integer(entry, "priority").value_or(1)};
   for (const DatNodePtr& record : run.processed_titles.at(title->group_name)) {
-    if (record->full_name == title->full_name) record->contains_titles[game] = place;
+    if (record->full_name == title->full_name) record->contains_titles.edit()[game] = place;
   }
   if (CloneListData::has(entry, "localNames")) clone_list_local_names(entry, *title, run.config, run.report_on_match);
 }
@@ -305,7 +305,7 @@ void apply_entry(CloneListJson& entry, const CloneListJson& group_contents, Arra
 // The copies join their groups: the group a filter moved them to, else the variants group.
 void place_copies(ArrayRun& run) {
   for (const DatNodePtr& copy : run.copies) {
-    const std::string key = copy->group_name_conditional.empty() ? run.new_group : copy->group_name_conditional;
+    const std::string key = copy->group_name_conditional.empty() ? run.new_group : copy->group_name_conditional.get();
     const std::string old_group = copy->group_name;
     copy->group_name = key;
     copy->short_name = key;

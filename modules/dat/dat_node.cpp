@@ -175,10 +175,10 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
   // Effective languages: the metadata's, else the name's, else those the primary region implies.
   languages_online.clear();
   if (metadata_entry != nullptr) {
-    languages_online = metadata_entry->languages;
-    std::sort(languages_online.begin(), languages_online.end());
+    std::vector<std::string> online = metadata_entry->languages;
+    std::sort(online.begin(), online.end());
+    if (online.size() != 1 || online.front() != "nolang") languages_online = std::move(online);
   }
-  if (languages_online.size() == 1 && languages_online.front() == "nolang") languages_online.clear();
   if (!languages_online.empty()) {
     languages = languages_online;
   } else if (!languages_title_str.empty()) {
@@ -211,7 +211,7 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
       local_name = metadata_entry->local_name;
       // The name as first derived: a Dupe number given since is no part of the local name.
       if (const std::size_t tail = full_name_original.find(" ("); tail != std::string::npos)
-        local_name += full_name_original.substr(tail);
+        local_name.edit() += full_name_original.substr(tail);
     }
   }
 
@@ -369,7 +369,7 @@ std::string DatNode::to_string() const {
       {"languages", list_or_empty(languages)},
       {"normalized_version",
        version_text(version_lists ? TitleTools::get_normalized_version(full_name_original, *version_lists)
-                                  : normalized_version)},
+                                  : normalized_version.get())},
       {"cloneof", cloneof},
       {"is_demo", flag_text(is_demo)},
       {"is_mia", flag_text(is_mia)},
@@ -406,8 +406,8 @@ std::string DatNode::to_string() const {
 }
 
 const std::string& written_name(const DatNode& title, bool numbered, bool local_names) {
-  if (local_names && !title.local_name.empty()) return title.local_name;
-  return numbered ? title.numbered_name : title.full_name;
+  if (local_names && !title.local_name.empty()) return title.local_name.get();
+  return numbered ? title.numbered_name.get() : title.full_name;
 }
 
 std::unordered_set<std::string> parent_names(const TitleGroups& processed_titles) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "modules/base/ordered_map.hpp"
+#include "modules/base/sparse.hpp"
 #include "modules/dat/title_data.hpp"
 #include "modules/regex_table.hpp"
 
@@ -86,15 +87,16 @@ struct DatNode {
   std::string tag_name = "game";
   std::string full_name;
   std::string full_name_original;
-  std::string numbered_name;
-  std::string local_name;
+  // The rarely set fields are held out of line (Sparse): most records leave them empty.
+  Sparse<std::string> numbered_name;
+  Sparse<std::string> local_name;
   // The parenthesised segments of the full name, in name order, each once.
   std::vector<std::string> tags;
   // The title element's other attributes, in document order.
   TagAttribs tag_attribs;
-  std::vector<std::string> unrecognized_children;
+  Sparse<std::vector<std::string>> unrecognized_children;
   std::vector<std::string> languages_implied;
-  std::vector<std::string> languages_online;
+  Sparse<std::vector<std::string>> languages_online;
   std::vector<std::string> languages_title;
   std::vector<std::string> languages;
   std::vector<std::string> languages_original;
@@ -109,7 +111,7 @@ struct DatNode {
   std::string region_free_name;
   std::string short_name_original;
   std::string group_name;
-  std::string group_name_conditional;
+  Sparse<std::string> group_name_conditional;
   std::string description;
   std::vector<FileDetails> roms;
   std::string cloneof;
@@ -125,14 +127,14 @@ struct DatNode {
   bool is_demo = false;
   bool exclude_include_related = false;
   // On a compilation: contained game's group name (as the clone list writes it) to its place.
-  InsertionOrderedMap<std::string, ContainedTitle> contains_titles;
+  Sparse<InsertionOrderedMap<std::string, ContainedTitle>> contains_titles;
   std::vector<std::string> categories;
-  std::string exclude_reason;
-  std::string include_reason;
+  Sparse<std::string> exclude_reason;
+  Sparse<std::string> include_reason;
   // Few titles ever meet another in a version tie-break, so a record is built without its
   // normalised versions: TitleTools::normalized_version works them out on first use from the
   // compiled lists held here, and lets go of them. An empty handle: normalized_version stands.
-  NormalizedVersion normalized_version;
+  Sparse<NormalizedVersion> normalized_version;
   std::shared_ptr<const CompiledTitleLists> version_lists;
 
   // An empty record (every field at its initial value) with a fresh sequence number.

@@ -79,8 +79,8 @@ std::string combination_text(const std::vector<Grouping>& groupings, const std::
 bool same_contents(const DatNode& title_1, const DatNode& title_2) {
   if (title_1.contains_titles.size() != title_2.contains_titles.size()) return false;
   for (const auto& [game, contained] : title_1.contains_titles) {
-    auto found = title_2.contains_titles.find(game);
-    if (found == title_2.contains_titles.end() || !(found->second == contained)) return false;
+    auto found = title_2.contains_titles->find(game);
+    if (found == title_2.contains_titles->end() || !(found->second == contained)) return false;
   }
   return true;
 }
@@ -89,8 +89,8 @@ bool same_contents(const DatNode& title_1, const DatNode& title_2) {
 bool contained_in(const DatNode& smaller, const DatNode& larger) {
   if (smaller.contains_titles.size() >= larger.contains_titles.size()) return false;
   if (smaller.primary_region != larger.primary_region) return false;
-  return std::all_of(smaller.contains_titles.begin(), smaller.contains_titles.end(),
-                     [&](const auto& entry) { return larger.contains_titles.contains(entry.first); });
+  return std::all_of(smaller.contains_titles->begin(), smaller.contains_titles->end(),
+                     [&](const auto& entry) { return larger.contains_titles->contains(entry.first); });
 }
 
 struct Stage {

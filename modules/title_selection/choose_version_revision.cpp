@@ -197,15 +197,15 @@ TitleSet& choose_version_revision(TitleSet& title_set, std::string_view version_
   };
 
   return tie_break_pass(title_set, [&](const DatNode& title_1, const DatNode& title_2) {
-    const auto version_1 = title_1.normalized_version.find(kind);
-    const auto version_2 = title_2.normalized_version.find(kind);
-    const bool has_1 = version_1 != title_1.normalized_version.end();
-    const bool has_2 = version_2 != title_2.normalized_version.end();
+    const auto version_1 = title_1.normalized_version->find(kind);
+    const auto version_2 = title_2.normalized_version->find(kind);
+    const bool has_1 = version_1 != title_1.normalized_version->end();
+    const bool has_2 = version_2 != title_2.normalized_version->end();
     if (!has_1 && !has_2) return PairVerdict::none;
     if (has_1 != has_2) {
       const DatNode& holder = has_1 ? title_1 : title_2;
       // A preproduction tag of this kind loses even under the oldest preference.
-      const bool holder_loses = holder.normalized_version.contains("preproduction") || oldest;
+      const bool holder_loses = holder.normalized_version->contains("preproduction") || oldest;
       const bool first_stays = has_1 != holder_loses;
       trace(has_1 ? "REF0038" : "REF0039", first_stays ? title_1 : title_2, first_stays ? title_2 : title_1);
       return first_stays ? PairVerdict::second_loses : PairVerdict::first_loses;

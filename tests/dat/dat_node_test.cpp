@@ -63,7 +63,7 @@ TEST(DatNode, DeepCopyIsANewRecordWithALaterNumber) {
   file.size = "1024";
   file.crc = "abcd1234";
   original->roms.push_back(file);
-  original->contains_titles["game b"] = ContainedTitle{2, 1};
+  original->contains_titles.edit()["game b"] = ContainedTitle{2, 1};
   const auto later = titled("Later (USA)");
 
   const auto copy = original->deep_copy();
@@ -71,15 +71,15 @@ TEST(DatNode, DeepCopyIsANewRecordWithALaterNumber) {
   EXPECT_GT(copy->sequence, later->sequence);
   EXPECT_EQ(copy->full_name, original->full_name);
   EXPECT_EQ(copy->roms, original->roms);
-  EXPECT_EQ(copy->contains_titles.at("game b"), (ContainedTitle{2, 1}));
+  EXPECT_EQ(copy->contains_titles->at("game b"), (ContainedTitle{2, 1}));
 
   // The copy is independent of the original, and a set holds both.
   copy->cloneof = "Parent (USA)";
   copy->roms[0].crc = "ffffffff";
-  copy->contains_titles["game c"] = ContainedTitle{3, 2};
+  copy->contains_titles.edit()["game c"] = ContainedTitle{3, 2};
   EXPECT_TRUE(original->cloneof.empty());
   EXPECT_EQ(original->roms[0].crc, "abcd1234");
-  EXPECT_FALSE(original->contains_titles.contains("game c"));
+  EXPECT_FALSE(original->contains_titles->contains("game c"));
   TitleSet set{copy, original, later};
   EXPECT_EQ(set.size(), 3u);
   EXPECT_EQ(*set.begin(), original);
@@ -125,26 +125,29 @@ TEST(WrittenName, NumberedOrFullAndLocalWhenAskedForAndPresent) {
     const DatNode* title;
     bool numbered;
     bool local_names;
-    std::string DatNode::*field;  // the record's field that is written
+    const std::string& (*field)(const DatNode&);  // the record's field that is written
   };
+  const auto full = [](const DatNode& t) -> const std::string& { return t.full_name; };
+  const auto numbered = [](const DatNode& t) -> const std::string& { return t.numbered_name.get(); };
+  const auto local = [](const DatNode& t) -> const std::string& { return t.local_name.get(); };
   const Case cases[] = {
-      {"full name", &with_local, false, false, &DatNode::full_name},
-      {"numbered name in a numbered DAT", &with_local, true, false, &DatNode::numbered_name},
-      {"local name when asked for", &with_local, false, true, &DatNode::local_name},
-      {"local name before the numbered name", &with_local, true, true, &DatNode::local_name},
-      {"no local name: the full name", &without_local, false, true, &DatNode::full_name},
-      {"no local name: the numbered name", &without_local, true, true, &DatNode::numbered_name},
+      {"full name", &with_local, false, false, full},
+      {"numbered name in a numbered DAT", &with_local, true, false, numbered},
+      {"local name when asked for", &with_local, false, true, local},
+      {"local name before the numbered name", &with_local, true, true, local},
+      {"no local name: the full name", &without_local, false, true, full},
+      {"no local name: the numbered name", &without_local, true, true, numbered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string& name = written_name(*c.title, c.numbered, c.local_names);
     // The field itself, not a copy: the writer tells a local name by where the name lives, and a
     // Dupe number given to the field shows in the name.
-    EXPECT_EQ(&name, &(c.title->*c.field)) << name;
+    EXPECT_EQ(&name, &c.field(*c.title)) << name;
   }
   // Without local names asked for, which is how a clone's cloneof names its parent.
   EXPECT_EQ(&written_name(with_local, false), &with_local.full_name);
-  EXPECT_EQ(&written_name(with_local, true), &with_local.numbered_name);
+  EXPECT_EQ(&written_name(with_local, true), &with_local.numbered_name.get());
 }
 
 TEST(TitleGroups, KeepsGroupInsertionOrder) {
@@ -617,7 +620,7 @@ TEST(DatNodeBuild, VersionsAreWorkedOutOnFirstUseFromTheNameAsFirstDerived) {
 
   // A record made by hand keeps the versions it was given.
   DatNode made;
-  made.normalized_version = {{"version", "1.0"}};
+  made.normalized_version = NormalizedVersion{{"version", "1.0"}};
   EXPECT_EQ(TitleTools::normalized_version(made), (NormalizedVersion{{"version", "1.0"}}));
 }
 

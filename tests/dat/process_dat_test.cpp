@@ -370,7 +370,7 @@ TEST(ProcessDat, MetadataReachesRecordsBuiltWhileTheDatIsRead) {
     for (const auto& [key, titles] : groups)
       for (const DatNodePtr& title : titles)
         result.push_back(title->full_name + " | " + fmt::format("{}", fmt::join(title->languages, ",")) + " | " +
-                         title->local_name + " | " + std::to_string(title->language_priority));
+                         title->local_name.get() + " | " + std::to_string(title->language_priority));
     return result;
   };
   const Loaded single = load(dat, 1, InputType::file, with_metadata);
@@ -418,7 +418,7 @@ TEST(ProcessDat, ATitleGivenADupeNumberKeepsTheMetadataOfItsName) {
       for (const DatNodePtr& title : titles)
         if (title->full_name.starts_with("Same"))
           same.push_back(title->full_name + " | " + fmt::format("{}", fmt::join(title->languages, ",")) + " | " +
-                         title->local_name);
+                         title->local_name.get());
     std::vector<std::string> expected = {"Same (Japan) | En,Ja | Onaji (Japan)"};
     for (int n = 1; n < count / 100; ++n)
       expected.push_back(fmt::format("Same (Japan) (Dupe {}) | En,Ja | Onaji (Japan)", n));

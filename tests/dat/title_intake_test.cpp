@@ -48,7 +48,7 @@ std::string groups_text(const TitleGroups& groups, std::int64_t duplicates, cons
   std::string text;
   for (const auto& [key, titles] : groups) {
     text += key + ":";
-    for (const DatNodePtr& title : titles) text += " [" + title->full_name + " / " + title->numbered_name + "]";
+    for (const DatNodePtr& title : titles) text += " [" + title->full_name + " / " + title->numbered_name.get() + "]";
     text += "\n";
   }
   text += fmt::format("duplicates {}\n", duplicates);

@@ -277,8 +277,8 @@ TEST(Choose1g1rOrchestrator, CompilationsLeaveOrdinaryGroupsButStayInSupersetCop
       if (title->full_name == "Game (USA)" || title->full_name == "Hero (Europe) (En,Fr)" ||
           title->full_name == "Hero Plus (USA)")
         continue;
-      title->contains_titles["unlisted one"] = ContainedTitle{1, 1};
-      title->contains_titles["unlisted two"] = ContainedTitle{2, 1};
+      title->contains_titles.edit()["unlisted one"] = ContainedTitle{1, 1};
+      title->contains_titles.edit()["unlisted two"] = ContainedTitle{2, 1};
     }
   }
   const TitleGroups result = run(config, std::move(input), true);

@@ -44,7 +44,7 @@ Input make_input(const Config& config, const std::vector<TitleShape>& shapes) {
     title->is_superset = shape.is_superset;
     if (shape.is_superset) title->short_name = shape.group;
     int position = 1;
-    for (const std::string& game : shape.games) title->contains_titles[game] = ContainedTitle{position++, 1};
+    for (const std::string& game : shape.games) title->contains_titles.edit()[game] = ContainedTitle{position++, 1};
     if (shape.games.empty()) {
       input.groups[shape.group].insert(title);
     } else {

@@ -95,7 +95,7 @@ TEST(ChooseRegion, RegionOrderCompilationsAndWorld) {
           title.short_name = "game";
           auto found = c.compilations.find(title.full_name);
           if (found == c.compilations.end()) return;
-          title.contains_titles.insert_or_assign("game", ContainedTitle{1, 1});
+          title.contains_titles.edit().insert_or_assign("game", ContainedTitle{1, 1});
           title.region_priority = found->second;
         });
     EXPECT_EQ(forward, c.survivors);
@@ -117,7 +117,7 @@ TEST(ChooseRegion, TracesRegionsOrPriorities) {
       << text;
 
   const auto pair = tie_break_test::titles(config, {"Game (USA)", "Game (Europe)"});
-  pair[0]->contains_titles.insert_or_assign("game", ContainedTitle{1, 1});
+  pair[0]->contains_titles.edit().insert_or_assign("game", ContainedTitle{1, 1});
   pair[0]->region_priority = 4;
   TitleSet compilation_set(pair.begin(), pair.end());
   tie_break_test::ConsoleCapture compilation_capture;
