@@ -156,16 +156,24 @@ class DupeWalks {
   DupeWalks(const DupeWalks&) = delete;
   DupeWalks& operator=(const DupeWalks&) = delete;
 
-  // Walks `record`, of group `group`, as group_titles says. Returns false for a duplicate, which
-  // is not added. Otherwise gives the record the Dupe number its walk ends with, if it met a
-  // record, and adds it. Each rename of the walk goes into `renames`.
-  bool place(DatNode& record, const TitleSet* group, DupeRenames& renames) {
+  // What place() did with a record.
+  enum class Placed {
+    own_name,        // added under the full name it came with
+    renamed,         // added with a Dupe number
+    duplicate,       // dropped: the group's record of its full name has its files
+    walked_to_same,  // dropped: a Dupe walk met a record with its files
+  };
+
+  // Walks `record`, of group `group`, as group_titles says. A duplicate is not added. Otherwise
+  // gives the record the Dupe number its walk ends with, if it met a record, and adds it. Each
+  // rename of the walk goes into `renames`.
+  Placed place(DatNode& record, const TitleSet* group, DupeRenames& renames) {
     const std::uint32_t first = find(record.full_name, group);
     if (first == NONE) {
       add(record, group);
-      return true;
+      return Placed::own_name;
     }
-    if (added_[first].record->roms == record.roms) return false;
+    if (added_[first].record->roms == record.roms) return Placed::duplicate;
     // The first record of the path with the same files ends the walk; the others cannot.
     std::uint32_t reached = first;
     std::uint64_t steps = 0;
@@ -181,7 +189,7 @@ class DupeWalks {
       reached = advance(reached, candidate, steps);
       if (reached == candidate) {
         take_steps(first, reached, renames);
-        return false;
+        return Placed::walked_to_same;
       }
     }
     reached = advance(reached, NONE, steps);
@@ -189,7 +197,7 @@ class DupeWalks {
     take_step(reached, renames);
     give_number(record, steps + 1, leave(reached));
     add(record, group);
-    return true;
+    return Placed::renamed;
   }
 
  private:
@@ -436,15 +444,22 @@ TitleGrouper::TitleGrouper(std::size_t expected, std::int64_t& duplicate_titles_
 
 TitleGrouper::~TitleGrouper() = default;
 
-void TitleGrouper::add(DatNodePtr record) {
+bool TitleGrouper::add(DatNodePtr record) {
   TitleSet& group = groups_.try_emplace(record->group_name).first->second;
-  if (!walks_->place(*record, &group, renames_)) {
+  const DupeWalks::Placed placed = walks_->place(*record, &group, renames_);
+  // A record with the same texts meets the same group record of the same full name first, and
+  // no later record changes which one that is: names are never taken from a record.
+  const bool repeat_is_duplicate = placed == DupeWalks::Placed::own_name || placed == DupeWalks::Placed::duplicate;
+  if (placed == DupeWalks::Placed::duplicate || placed == DupeWalks::Placed::walked_to_same) {
     ++duplicates_;
-    return;
+    return repeat_is_duplicate;
   }
   // Records come in creation order, so each one goes at the end of its group.
   group.insert(group.end(), std::move(record));
+  return repeat_is_duplicate;
 }
+
+void TitleGrouper::add_duplicate() { ++duplicates_; }
 
 TitleGroups TitleGrouper::finish() {
   walks_.reset();

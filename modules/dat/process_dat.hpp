@@ -65,8 +65,13 @@ class TitleGrouper {
   TitleGrouper(const TitleGrouper&) = delete;
   TitleGrouper& operator=(const TitleGrouper&) = delete;
 
-  // Groups the next record, or drops it as a duplicate, as group_titles does.
-  void add(DatNodePtr record);
+  // Groups the next record, or drops it as a duplicate, as group_titles does. Returns true when
+  // a later record built of the same raw title is sure to be a duplicate of this one, whatever
+  // comes between: this one kept the full name it came with, or was dropped as the duplicate of
+  // the group's record of that name.
+  bool add(DatNodePtr record);
+  // Counts a record that was not built as a duplicate: see add().
+  void add_duplicate();
   // The groups of the records added. Call once.
   TitleGroups finish();
 

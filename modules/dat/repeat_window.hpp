@@ -1,9 +1,10 @@
 #pragma once
 // The last few raw titles of a DAT, held back so that a title repeated in the lines that follow
-// it is known for a duplicate before its record is built.
+// it is known for a repeat before its record is built.
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "modules/dat/title_data.hpp"
@@ -12,55 +13,54 @@
 // equal but for their sequence numbers.
 bool same_title(const TitleData& a, const TitleData& b);
 
-// Holds back the last WINDOW titles taken. A title the same as one held (same_title) is dropped
-// and counted: its record would equal the held one's, and the grouping drops a record with the
-// full name, group and files of one grouped before it, the same Dupe walk already taken. Real
-// DATs repeat a title within a few lines (one listed once per serial); a repeat further on
-// passes the window, and is built and dropped by the grouping as before.
+// Holds back the last WINDOW titles taken, and marks a title that is the same as one held
+// (same_title) with the place of the first of them in the order the titles are passed on. Its
+// record would equal that one's, so once that one is grouped, the grouping can tell whether the
+// repeat is a duplicate without building it (TitleGrouper::add). Real DATs repeat a title within
+// a few lines (one listed once per serial); a repeat further on is passed on unmarked.
 class RepeatWindow {
  public:
   static constexpr std::size_t WINDOW = 16;
 
-  // Takes the next title: drops it when it repeats a held one; otherwise holds it, handing the
-  // oldest held title to `pass` once WINDOW are held. Titles reach `pass` in the order taken.
+  // Takes the next title and holds it; once WINDOW are held, hands the oldest to `pass` as
+  // pass(title, repeat_of): `repeat_of` is the place (from 0, in the order passed on) of the
+  // first title it repeats, or none. Titles reach `pass` in the order taken.
   template <class Pass>
   void take(TitleData&& title, Pass&& pass) {
-    for (std::size_t n = 0; n < held_; ++n) {
-      if (same_title(titles_[(first_ + n) % WINDOW], title)) {
-        ++repeats_;
-        return;
-      }
+    std::optional<std::size_t> repeat_of;
+    for (std::size_t n = 0; n < held_ && !repeat_of; ++n) {
+      const Held& held = titles_[(first_ + n) % WINDOW];
+      if (same_title(held.title, title)) repeat_of = held.repeat_of ? *held.repeat_of : taken_ - held_ + n;
     }
-    if (held_ == WINDOW) {
-      TitleData oldest = std::move(titles_[first_]);
-      titles_[first_] = std::move(title);
-      first_ = (first_ + 1) % WINDOW;
-      pass(std::move(oldest));
-      return;
-    }
-    titles_[(first_ + held_) % WINDOW] = std::move(title);
+    if (held_ == WINDOW) pass_oldest(pass);
+    titles_[(first_ + held_) % WINDOW] = Held{std::move(title), repeat_of};
     ++held_;
+    ++taken_;
   }
 
   // Hands every title still held to `pass`, oldest first, and empties the window.
   template <class Pass>
   void flush(Pass&& pass) {
-    while (held_ > 0) {
-      TitleData oldest = std::move(titles_[first_]);
-      titles_[first_] = TitleData();
-      first_ = (first_ + 1) % WINDOW;
-      --held_;
-      pass(std::move(oldest));
-    }
-    first_ = 0;
+    while (held_ > 0) pass_oldest(pass);
   }
 
-  // The titles dropped as repeats so far.
-  std::size_t repeats() const { return repeats_; }
-
  private:
-  std::array<TitleData, WINDOW> titles_;
-  std::size_t first_ = 0;
+  struct Held {
+    TitleData title;
+    std::optional<std::size_t> repeat_of;
+  };
+
+  template <class Pass>
+  void pass_oldest(Pass& pass) {
+    Held oldest = std::move(titles_[first_]);
+    titles_[first_] = Held();
+    first_ = (first_ + 1) % WINDOW;
+    --held_;
+    pass(std::move(oldest.title), oldest.repeat_of);
+  }
+
+  std::array<Held, WINDOW> titles_;
+  std::size_t first_ = 0;  // where the oldest held title is
   std::size_t held_ = 0;
-  std::size_t repeats_ = 0;
+  std::size_t taken_ = 0;  // titles taken so far; the oldest held one has place taken_ - held_
 };

@@ -164,13 +164,21 @@ std::string file_start(const fs::path& path, std::size_t count) {
 
 }  // namespace
 
+// A title of a piece that repeats an earlier title of the piece, not built unless the grouping
+// needs its record.
+struct RepeatedTitle {
+  std::size_t place = 0;  // its place among the piece's titles taken
+  std::size_t of = 0;     // the place of the title it repeats
+  TitleData title;
+};
+
 // What a worker made of one piece.
 struct PieceTitles {
-  std::vector<DatNodePtr> records;  // the records of its titles, in order, once built
-  std::vector<TitleData> titles;    // its titles, while their records wait to be built
+  std::vector<DatNodePtr> records;     // the records of its titles, in order, once built
+  std::vector<TitleData> titles;       // its titles, while their records wait to be built
+  std::vector<RepeatedTitle> repeats;  // in order; neither in `records` nor in `titles`
   bool built = false;
   std::size_t count = 0;     // its titles taken, but for the repeats
-  std::size_t repeats = 0;   // its titles dropped as repeats of the title a few lines before
   bool all_numbered = true;  // every one of them has a number prefix (only checked for No-Intro DATs)
   std::vector<std::string> cleaned;
   std::vector<std::pair<std::string, std::size_t>> overlong;
@@ -196,7 +204,11 @@ class PieceReader {
     // out of the window, while their texts are still in this processor's caches.
     std::vector<TitleData> kept;
     RepeatWindow window;
-    const auto pass = [&](TitleData&& title) {
+    const auto pass = [&](TitleData&& title, std::optional<std::size_t> repeat_of) {
+      if (repeat_of) {
+        read.repeats.push_back({read.count + read.repeats.size(), *repeat_of, std::move(title)});
+        return;
+      }
       ++read.count;
       if (numbered_check_ && !unnumbered_seen()) {
         kept.push_back(std::move(title));
@@ -221,7 +233,6 @@ class PieceReader {
                : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
     if (!whole) throw PieceRefused{};
     window.flush(pass);
-    read.repeats = window.repeats();
     read.built = kept.empty();
     if (!read.built) {
       // The titles kept came before any built: the answer, once there, stays.
@@ -245,6 +256,9 @@ class PieceReader {
 
   // True once some title read has no number prefix: then the DAT is not numbered.
   bool unnumbered_seen() const { return unnumbered_seen_->load(); }
+
+  // The record of a repeated title whose grouping needs it, built as a worker would.
+  DatNodePtr build_one(TitleData&& title) const { return build_(std::move(title)); }
 
  private:
   RecordBuilder build_;
@@ -271,10 +285,6 @@ void TitleIntake::add(TitleData&& title) {
   }
   ++count_;
   if (numbered_check_ && all_numbered_) all_numbered_ = title_numbered(title);
-  window_.take(std::move(title), [this](TitleData&& held) { pass_on(std::move(held)); });
-}
-
-void TitleIntake::pass_on(TitleData&& title) {
   if (stream_) {
     stream_->add(std::move(title));
     return;
@@ -347,8 +357,7 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
 }
 
 void TitleIntake::take_piece(PieceTitles&& piece) {
-  count_ += piece.count + piece.repeats;
-  duplicates_ += static_cast<std::int64_t>(piece.repeats);
+  count_ += piece.count + piece.repeats.size();
   all_numbered_ = all_numbered_ && piece.all_numbered;
   for (auto& left_out : piece.overlong) overlong_.push_back(std::move(left_out));
   // A piece read before a later one told that the DAT is not numbered is built now.
@@ -357,9 +366,32 @@ void TitleIntake::take_piece(PieceTitles&& piece) {
     kept_pieces_.push_back(std::move(piece));
     return;
   }
-  for (DatNodePtr& record : piece.records) {
+  group_piece(piece.records, piece.repeats,
+              [this](TitleData&& title) { return piece_reader_->build_one(std::move(title)); });
+}
+
+void TitleIntake::group_piece(std::vector<DatNodePtr>& records, std::vector<RepeatedTitle>& repeats,
+                              const std::function<DatNodePtr(TitleData&&)>& build) {
+  // Per place: whether a repeat of the title there is a duplicate of it.
+  std::vector<char> repeat_is_duplicate(records.size() + repeats.size(), 0);
+  std::size_t next_record = 0;
+  std::size_t next_repeat = 0;
+  for (std::size_t place = 0; place < repeat_is_duplicate.size(); ++place) {
+    DatNodePtr record;
+    if (next_repeat < repeats.size() && repeats[next_repeat].place == place) {
+      RepeatedTitle& repeat = repeats[next_repeat++];
+      if (repeat_is_duplicate[repeat.of]) {
+        grouper_->add_duplicate();
+        repeat_is_duplicate[place] = 1;
+        continue;
+      }
+      record = build(std::move(repeat.title));
+    } else {
+      record = std::move(records[next_record++]);
+    }
+    // Numbered in document order, whichever way the record came.
     record->renew_sequence();
-    grouper_->add(std::move(record));
+    repeat_is_duplicate[place] = grouper_->add(std::move(record)) ? 1 : 0;
   }
 }
 
@@ -374,13 +406,23 @@ void TitleIntake::group_kept_pieces(const Dat& dat, const MetadataMap& metadata)
     built = build_records(std::move(titles), config_, dat, metadata);
   }
   std::size_t next = 0;
+  // A repeat whose grouping needs a record is built as the titles of its piece were: by the
+  // workers, or with the header that says whether the DAT is numbered.
+  std::optional<RecordBuilder> kept_builder;
+  const std::function<DatNodePtr(TitleData &&)> build_kept_repeat = [&](TitleData&& title) {
+    if (!kept_builder) kept_builder.emplace(config_, dat, MetadataMap(), false);
+    return (*kept_builder)(std::move(title));
+  };
+  const std::function<DatNodePtr(TitleData &&)> build_worker_repeat = [this](TitleData&& title) {
+    return piece_reader_->build_one(std::move(title));
+  };
   for (PieceTitles& piece : kept_pieces_) {
-    for (std::size_t n = 0; n < piece.count; ++n) {
-      DatNodePtr record = piece.built ? std::move(piece.records[n]) : std::move(built[next++]);
-      // Numbered in document order, whichever way the record came.
-      record->renew_sequence();
-      grouper_->add(std::move(record));
+    if (!piece.built) {
+      // Such a piece built nothing: its titles were all kept.
+      piece.records.clear();
+      for (std::size_t n = 0; n < piece.count; ++n) piece.records.push_back(std::move(built[next++]));
     }
+    group_piece(piece.records, piece.repeats, piece.built ? build_worker_repeat : build_kept_repeat);
   }
   kept_pieces_.clear();
 }
@@ -392,7 +434,6 @@ void TitleIntake::reset() {
   overlong_.clear();
   renames_.clear();
   duplicates_ = 0;
-  window_ = RepeatWindow();
   count_ = 0;
   all_numbered_ = true;
 }
@@ -402,12 +443,10 @@ void TitleIntake::warn_left_out() const {
 }
 
 TitleGroups TitleIntake::groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames) {
-  window_.flush([this](TitleData&& held) { pass_on(std::move(held)); });
-  duplicates += static_cast<std::int64_t>(window_.repeats());
   if (pieces_read_) {
     group_kept_pieces(dat, metadata);
   } else if (stream_) {
-    RecordProgress progress(count_ - window_.repeats());
+    RecordProgress progress(count_);
     std::function<void(std::size_t)> advance;
     if (progress.shown()) advance = [&progress](std::size_t done) { progress.advance(done); };
     stream_->finish(advance);

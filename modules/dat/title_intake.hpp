@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,6 @@
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
 #include "modules/dat/process_dat.hpp"
-#include "modules/dat/repeat_window.hpp"
 #include "modules/dat/title_data.hpp"
 
 // The start of the line that the loading of title records prints.
@@ -55,6 +55,7 @@ struct Piece {
   bool last = false;  // the piece runs to the file's end
 };
 struct PieceTitles;
+struct RepeatedTitle;
 class PieceReader;
 
 // Takes the titles as the reader delivers them. Titles with overlong names are left out (their
@@ -65,10 +66,11 @@ class PieceReader;
 // of the processor that built it. Before the pool starts, and for a small DAT, the titles are
 // kept and built and grouped once the DAT is read. The titles of a DAT whose full names may all
 // lose a number prefix (may_be_numbered) are kept until one of them has none: whether they all
-// carry one (title_numbered) is known only then, or at the DAT's end. A title that repeats one
-// of the last few taken (RepeatWindow) is counted as the duplicate it would be, without a record.
+// carry one (title_numbered) is known only then, or at the DAT's end.
 //
-// read_in_pieces() reads a large DAT in its place: see there.
+// read_in_pieces() reads a large DAT in its place: see there. Its workers hold back the last
+// few titles of a piece (RepeatWindow), so that a title repeated a few lines on is grouped as
+// the duplicate it is without building its record.
 class TitleIntake {
  public:
   TitleIntake(const Config& config, const Dat& dat);
@@ -103,13 +105,15 @@ class TitleIntake {
   TitleGroups groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames);
 
  private:
-  // Takes a title that the repeat window let through, in document order.
-  void pass_on(TitleData&& title);
   // Builds the kept titles in this thread, in order, and groups them.
   void build_kept();
   void start_stream();
   // Takes what a worker made of the next piece, in document order.
   void take_piece(PieceTitles&& piece);
+  // Groups the records of a piece and its repeats in the piece's order; a repeat whose grouping
+  // needs its record gets it from `build`.
+  void group_piece(std::vector<DatNodePtr>& records, std::vector<RepeatedTitle>& repeats,
+                   const std::function<DatNodePtr(TitleData&&)>& build);
   // Builds the titles of the pieces kept unbuilt with `dat` and `metadata` and groups every
   // kept piece in order.
   void group_kept_pieces(const Dat& dat, const MetadataMap& metadata);
@@ -121,8 +125,6 @@ class TitleIntake {
   const bool numbered_check_;
   bool all_numbered_ = true;
   std::size_t count_ = 0;
-  // The last titles taken, so that a repeat of one is dropped before its record is built.
-  RepeatWindow window_;
   std::vector<TitleData> titles_;
   std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
   std::optional<RecordBuilder> builder_;                       // for a run on one thread

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,43 +53,49 @@ TEST(RepeatWindow, SameTitleComparesEveryField) {
   }
 }
 
-// The names the window lets through, in order, once every title has been taken and the window
-// flushed.
-std::vector<std::string> passed(const std::vector<TitleData>& titles, std::size_t& repeats) {
+// What the window passes on, in order, once every title has been taken and the window flushed:
+// each title's name and files, and the place of the title it repeats, if any.
+std::vector<std::string> passed(const std::vector<TitleData>& titles) {
   RepeatWindow window;
-  std::vector<std::string> names;
-  const auto pass = [&names](TitleData&& t) { names.push_back(t.name + "/" + t.files[0].crc); };
+  std::vector<std::string> out;
+  const auto pass = [&out](TitleData&& t, std::optional<std::size_t> repeat_of) {
+    out.push_back(t.name + "/" + t.files[0].crc + (repeat_of ? " = " + std::to_string(*repeat_of) : ""));
+  };
   for (TitleData t : titles) window.take(std::move(t), pass);
   window.flush(pass);
-  repeats = window.repeats();
-  return names;
+  return out;
 }
 
-TEST(RepeatWindow, DropsRepeatsOfHeldTitlesAndKeepsTheOrder) {
-  std::vector<TitleData> titles = {
+TEST(RepeatWindow, MarksRepeatsOfHeldTitlesAndKeepsTheOrder) {
+  const std::vector<TitleData> titles = {
       title("A"), title("A"), title("B"), title("A"), title("A", "11111111"), title("A", "11111111"), title("C")};
-  std::size_t repeats = 0;
-  EXPECT_EQ(passed(titles, repeats),
-            (std::vector<std::string>{"A/0000abcd", "B/0000abcd", "A/11111111", "C/0000abcd"}));
-  EXPECT_EQ(repeats, 3u);
+  EXPECT_EQ(passed(titles), (std::vector<std::string>{"A/0000abcd", "A/0000abcd = 0", "B/0000abcd", "A/0000abcd = 0",
+                                                      "A/11111111", "A/11111111 = 4", "C/0000abcd"}));
 }
 
-TEST(RepeatWindow, ARepeatFartherBackThanTheWindowPasses) {
-  // The first title leaves the window when WINDOW others have come after it: a repeat one title
-  // sooner is dropped, and one at that point is let through for the grouping to drop.
+TEST(RepeatWindow, ARepeatFartherBackThanTheWindowIsNotMarked) {
+  // The first title leaves the window when WINDOW others have come after it.
   for (const std::size_t between : {RepeatWindow::WINDOW - 1, RepeatWindow::WINDOW}) {
     SCOPED_TRACE(between);
     std::vector<TitleData> titles = {title("First")};
     for (std::size_t n = 0; n < between; ++n) titles.push_back(title("Other " + std::to_string(n)));
     titles.push_back(title("First"));
-    std::size_t repeats = 0;
-    const std::vector<std::string> names = passed(titles, repeats);
-    const bool dropped = between < RepeatWindow::WINDOW;
-    EXPECT_EQ(repeats, dropped ? 1u : 0u);
-    ASSERT_EQ(names.size(), titles.size() - repeats);
-    EXPECT_EQ(names.front(), "First/0000abcd");
-    EXPECT_EQ(names.back(), dropped ? "Other " + std::to_string(between - 1) + "/0000abcd" : "First/0000abcd");
+    const std::vector<std::string> out = passed(titles);
+    ASSERT_EQ(out.size(), titles.size());
+    EXPECT_EQ(out.back(), between < RepeatWindow::WINDOW ? "First/0000abcd = 0" : "First/0000abcd");
   }
+}
+
+TEST(RepeatWindow, ARepeatOfAMarkedRepeatNamesTheFirstTitle) {
+  // The first title has left the window by the third copy, but the second copy, still held,
+  // leads back to it.
+  std::vector<TitleData> titles = {title("First"), title("First")};
+  for (std::size_t n = 0; n + 1 < RepeatWindow::WINDOW; ++n) titles.push_back(title("Other " + std::to_string(n)));
+  titles.push_back(title("First"));
+  const std::vector<std::string> out = passed(titles);
+  ASSERT_EQ(out.size(), titles.size());
+  EXPECT_EQ(out[1], "First/0000abcd = 0");
+  EXPECT_EQ(out.back(), "First/0000abcd = 0");
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST(TitleIntake, PiecesGiveWhatTheWholeFileGives) {
 TEST(TitleIntake, RepeatedTitlesGroupAsWhenEveryRecordIsBuilt) {
   // Titles repeated at once, a few titles on and farther than the window looks, among titles
   // that share names with other files (Dupe numbers), some of them in the next line, and
-  // repeats of those.
+  // repeats of those. Then names that begin with "(": such a name and its Dupe form fall in
+  // different groups, so a record of the other group can take the Dupe name that a renamed
+  // title holds, and a later repeat of that title is not a duplicate.
   std::vector<std::pair<std::string, std::string>> entries;  // name, crc
   for (int n = 0; n < 400; ++n) {
     entries.emplace_back(fmt::format("Title {} ({})", n % 23, n % 2 ? "USA" : "Europe"),
@@ -161,13 +163,35 @@ TEST(TitleIntake, RepeatedTitlesGroupAsWhenEveryRecordIsBuilt) {
     if (n % 3 == 0) entries.push_back(entries.back());
     if (n % 5 == 0 && entries.size() > 4) entries.push_back(entries[entries.size() - 4]);
     if (n % 17 == 0 && entries.size() > 30) entries.push_back(entries[entries.size() - 30]);
+    if (n % 19 == 0) {
+      const std::string name = fmt::format("(Extra {})", n);
+      entries.emplace_back(name, "00000000");
+      entries.emplace_back(name, "00000001");
+      entries.emplace_back(name + " (Dupe 1)", "00000002");
+      for (int filler = 0; filler < n % 10; ++filler) entries.emplace_back(fmt::format("Filler {} {}", n, filler), "0");
+      entries.emplace_back(name, "00000001");
+    }
   }
-  for (const std::string url : {"https://example.org", "https://www.no-intro.org"}) {
-    SCOPED_TRACE(url);
+  struct Case {
+    std::string label;
+    std::string url;
+    std::function<bool(std::size_t)> number;  // the entry gets a number prefix
+  };
+  const std::vector<Case> cases = {
+      {"no number prefixes to look for", "https://example.org", [](std::size_t) { return false; }},
+      {"every title numbered", "https://www.no-intro.org", [](std::size_t) { return true; }},
+      {"a title in the middle unnumbered", "https://www.no-intro.org", [](std::size_t n) { return n != 300; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     std::string logiqx = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Repeats</name>\n\t\t<url>" +
-                         url + "</url>\n\t</header>\n";
-    std::string clrmamepro = "clrmamepro (\n\tname \"Test - Repeats\"\n\turl \"" + url + "\"\n)\n\n";
-    for (const auto& [name, crc] : entries) {
+                         c.url + "</url>\n\t</header>\n";
+    std::string clrmamepro = "clrmamepro (\n\tname \"Test - Repeats\"\n\turl \"" + c.url + "\"\n)\n\n";
+    bool all_numbered = true;
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+      const std::string name = (c.number(n) ? "0001 - " : "") + entries[n].first;
+      all_numbered = all_numbered && c.number(n);
+      const std::string& crc = entries[n].second;
       logiqx +=
           "\t<game name=\"" + name + "\">\n\t\t<rom name=\"t.bin\" size=\"16\" crc=\"" + crc + "\"/>\n\t</game>\n";
       clrmamepro += "game (\n\tname \"" + name + "\"\n\trom ( name t.bin size 16 crc " + crc + " )\n)\n\n";
@@ -176,7 +200,8 @@ TEST(TitleIntake, RepeatedTitlesGroupAsWhenEveryRecordIsBuilt) {
     for (const auto& [file, text] : {std::pair{"in.dat", logiqx + "</datafile>\n"}, std::pair{"in.txt", clrmamepro}}) {
       SCOPED_TRACE(file);
       write_file(dir / file, text);
-      const Dat dat = dat_reader_test::read_header(dir / file);
+      Dat dat = dat_reader_test::read_header(dir / file);
+      dat.numbered = may_be_numbered(dat) && all_numbered;
       Config config = intake_config(1);
       std::vector<DatNodePtr> records;
       const RecordBuilder build(config, dat, MetadataMap(), false);
@@ -186,13 +211,17 @@ TEST(TitleIntake, RepeatedTitlesGroupAsWhenEveryRecordIsBuilt) {
       DupeRenames renames;
       const TitleGroups groups = group_titles(std::move(records), duplicates, renames);
       const std::string every = groups_text(groups, duplicates, renames);
-      EXPECT_NE(every.find("renamed"), std::string::npos);
+      // The repeat that is kept (names that keep their number prefix all fall in one group).
+      if (dat.numbered || !c.number(0)) {
+        EXPECT_NE(every.find("renamed (Extra 19) -> (Extra 19) (Dupe 2)"), std::string::npos);
+      }
       for (const int threads : {1, 2, 8}) {
         SCOPED_TRACE(threads);
         const Taken taken = take_in(dir / file, threads);
         EXPECT_EQ(taken.in_pieces, threads > 1);
         EXPECT_EQ(taken.text.substr(0, every.size()), every);
-        EXPECT_NE(taken.text.find(fmt::format("count {} ", entries.size())), std::string::npos);
+        EXPECT_NE(taken.text.find(fmt::format("count {} numbered {}", entries.size(), dat.numbered)),
+                  std::string::npos);
       }
     }
   }
