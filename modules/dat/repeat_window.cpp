@@ -1,6 +1,6 @@
 #include "modules/dat/repeat_window.hpp"
 
-#if defined(__GLIBCXX__) && defined(__x86_64__)
+#if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_GLIBCXX_DEBUG)
 // same_title compares every field: a field added to TitleData must be compared too.
 static_assert(sizeof(TitleData) == 216, "same_title must compare every field of TitleData");
 #endif
