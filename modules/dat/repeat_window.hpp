@@ -9,12 +9,8 @@
 
 #include "modules/dat/title_data.hpp"
 
-// True when `a` and `b` hold the same texts in every field: the records built of them are
-// equal but for their sequence numbers.
-bool same_title(const TitleData& a, const TitleData& b);
-
 // Holds back the last WINDOW titles taken, and marks a title that is the same as one held
-// (same_title) with the place of the first of them in the order the titles are passed on. Its
+// (TitleData's ==) with the place of the first of them in the order the titles are passed on. Its
 // record would equal that one's, so once that one is grouped, the grouping can tell whether the
 // repeat is a duplicate without building it (TitleGrouper::add). Real DATs repeat a title within
 // a few lines (one listed once per serial); a repeat further on is passed on unmarked.
@@ -30,7 +26,7 @@ class RepeatWindow {
     std::optional<std::size_t> repeat_of;
     for (std::size_t n = 0; n < held_ && !repeat_of; ++n) {
       const Held& held = titles_[(first_ + n) % WINDOW];
-      if (same_title(held.title, title)) repeat_of = held.repeat_of ? *held.repeat_of : taken_ - held_ + n;
+      if (held.title == title) repeat_of = held.repeat_of ? *held.repeat_of : taken_ - held_ + n;
     }
     if (held_ == WINDOW) pass_oldest(pass);
     titles_[(first_ + held_) % WINDOW] = Held{std::move(title), repeat_of};

@@ -55,6 +55,10 @@ struct TitleData {
   TagAttribs tag_attribs;         // other attributes of the title element
   std::vector<FileDetails> files;
   std::vector<std::string> unrecognized_children;  // other child elements as ASCII XML text
+
+  // Every field the same (the name first: it tells almost every pair apart at once). The records
+  // built of equal titles are equal but for their sequence numbers.
+  bool operator==(const TitleData&) const = default;
 };
 
 // Receives the titles a reader delivers, one at a time, in document order.

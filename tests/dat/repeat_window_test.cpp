@@ -43,13 +43,13 @@ TEST(RepeatWindow, SameTitleComparesEveryField) {
       {"one file more", [](TitleData& t) { t.files.push_back(t.files[0]); }},
   };
   const TitleData base = title("Game (USA)");
-  EXPECT_TRUE(same_title(base, title("Game (USA)")));
+  EXPECT_TRUE(base == title("Game (USA)"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TitleData other = base;
     c.change(other);
-    EXPECT_FALSE(same_title(base, other));
-    EXPECT_FALSE(same_title(other, base));
+    EXPECT_FALSE(base == other);
+    EXPECT_FALSE(other == base);
   }
 }
 
