@@ -51,10 +51,22 @@ bool holds_match(const Pattern& pattern, std::string_view text) {
   return found && found->end() > found->start();
 }
 
+// The size up to which a set of titles is searched through rather than indexed by name.
+constexpr std::size_t SMALL_SET = 24;
+
 // The titles grouped by short name, the groups in the order of their first member.
 std::vector<Titles> by_short_name(const Titles& titles) {
   if (titles.size() == 1) return {titles};
   std::vector<Titles> groups;
+  if (titles.size() <= SMALL_SET) {
+    for (const DatNodePtr& title : titles) {
+      auto found = std::find_if(groups.begin(), groups.end(),
+                                [&](const Titles& group) { return group.front()->short_name == title->short_name; });
+      if (found == groups.end()) groups.emplace_back(1, title);
+      else found->push_back(title);
+    }
+    return groups;
+  }
   std::unordered_map<std::string_view, std::size_t> place;
   for (const DatNodePtr& title : titles) {
     auto [found, added] = place.try_emplace(title->short_name, groups.size());
@@ -71,6 +83,14 @@ std::vector<Titles> by_short_name(const Titles& titles) {
 template <class Visit>
 void same_short_name_pairs(const Titles& snapshot, Visit&& visit) {
   const std::size_t count = snapshot.size();
+  // Most sets are a few titles, which a walk through all pairs compares sooner than a table
+  // of their names is made.
+  if (count <= SMALL_SET) {
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t j = i + 1; j < count; ++j)
+        if (snapshot[i]->short_name == snapshot[j]->short_name) visit(i, j);
+    return;
+  }
   std::unordered_map<std::string_view, std::size_t> bucket_of_name;
   std::vector<std::vector<std::size_t>> buckets;
   std::vector<std::size_t> bucket(count), place(count);
