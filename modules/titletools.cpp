@@ -869,7 +869,9 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   bool may_hold_double_space = true;
   bool unchanged_since_strip = false;  // stripping and collapsing a stripped text change nothing
   std::size_t index = 0;
-  auto remove_pattern = [&](const PatternPtr& pattern) {
+  // Inlined: it runs for every pattern of the sequence on every name, and the call itself costs
+  // as much as the checks that rule most patterns out.
+  auto remove_pattern = [&](const PatternPtr& pattern) __attribute__((always_inline)) {
     if (pattern == regex.long_version && version_ignored(result, lists)) return false;
     const int slot = lists.removal_sequence.slot(index++, pattern);
     const bool removed =

@@ -20,11 +20,13 @@ constexpr unsigned PAL_60HZ = 1U << 3;
 // Which standards' lists match the title's full name, one bit each in VIDEO_STANDARDS order.
 unsigned video_tags(const DatNode& title, const Config& config) {
   unsigned tags = 0;
+  const auto found = [&](const PatternPtr& pattern) { return pattern && pattern->contains(title.full_name); };
   for (std::size_t n = 0; n < VIDEO_STANDARDS.size(); ++n) {
-    const PatternTuple patterns = config.regex->patterns(VIDEO_STANDARDS[n]);
-    if (std::any_of(patterns.begin(), patterns.end(),
-                    [&](const PatternPtr& pattern) { return pattern && pattern->contains(title.full_name); }))
-      tags |= 1U << n;
+    // Read in place: a copy of the list would count every pattern's holders up and down.
+    const PatternTuple* members = config.regex->tuple(VIDEO_STANDARDS[n]);
+    const bool any = members != nullptr ? std::any_of(members->begin(), members->end(), found)
+                                        : found(config.regex->pattern(VIDEO_STANDARDS[n]));
+    if (any) tags |= 1U << n;
   }
   return tags;
 }
