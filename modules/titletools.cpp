@@ -1020,8 +1020,10 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
 
 bool TitleTools::check_title_equivalence(const DatNode& title_1, const DatNode& title_2, const TitleSet& title_set) {
   if (title_1.short_name != title_2.short_name || title_1.is_demo != title_2.is_demo) return false;
-  auto is_bios = [](const DatNode& title) {
-    return std::find(title.categories.begin(), title.categories.end(), "BIOS") != title.categories.end();
+  // A view, so that each category is told apart by its size before any text is compared.
+  constexpr std::string_view BIOS = "BIOS";
+  auto is_bios = [BIOS](const DatNode& title) {
+    return std::find(title.categories.begin(), title.categories.end(), BIOS) != title.categories.end();
   };
   if (is_bios(title_1) || is_bios(title_2)) return false;
   if (!title_set.empty() && (!title_set.contains(&title_1) || !title_set.contains(&title_2))) return false;
