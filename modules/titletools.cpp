@@ -63,6 +63,7 @@ struct CompiledTitleLists : std::enable_shared_from_this<CompiledTitleLists> {
   SlotTable versions;                                     // the table's version patterns, in order
   std::unordered_map<const Pattern*, int> pattern_slots;  // every table pattern above, with its slot or -1
   std::vector<TagTest> slot_tests;                        // per slot: the test of its rule
+  std::vector<PatternPtr> tag_parts;                      // tests of the slots of patterns led by "\s"
   std::vector<std::uint64_t> run_on_slots;                // the slots whose test runs_on, one bit each
   std::shared_ptr<Regex> regex;          // the table the slots above were read from, held so that its patterns live
   std::vector<TagRule> modern_editions;  // the modern editions the patterns below were made of
@@ -364,6 +365,21 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->slot_tests.push_back(std::move(test));
     return static_cast<int>(lists->slot_tests.size() - 1);
   };
+  // The slot of a tag-shaped pattern, or of one whitespace character and a tag-shaped rest: a
+  // match of that holds a match of its rest, which is a whole tag. -1 for any other pattern.
+  auto pattern_slot = [&](const PatternPtr& pattern) {
+    bool runs_on = false;
+    const std::string& expression = pattern->expression();
+    if (is_tag_shaped(expression, &runs_on)) return add_slot({pattern.get(), {}, runs_on});
+    const std::string_view rest = std::string_view(expression).substr(std::min<std::size_t>(2, expression.size()));
+    if (!expression.starts_with("\\s") || !is_tag_shaped(rest, &runs_on)) return -1;
+    try {
+      lists->tag_parts.push_back(std::make_shared<const Pattern>(rest, pattern->ignore_case()));
+    } catch (const RegexError&) {
+      return -1;
+    }
+    return add_slot({lists->tag_parts.back().get(), {}, runs_on});
+  };
   std::unordered_map<const Pattern*, int>& pattern_slots = lists->pattern_slots;  // a pattern met twice keeps its slot
   auto slot_table = [&](PatternTuple patterns) {
     SlotTable table;
@@ -371,9 +387,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
       int slot = -1;
       if (pattern) {
         auto [place, added] = pattern_slots.try_emplace(pattern.get(), -1);
-        bool runs_on = false;
-        if (added && is_tag_shaped(pattern->expression(), &runs_on))
-          place->second = add_slot({pattern.get(), {}, runs_on});
+        if (added) place->second = pattern_slot(pattern);
         slot = place->second;
       }
       table.slots.push_back(slot);
@@ -387,9 +401,7 @@ std::shared_ptr<const CompiledTitleLists> compile_lists(const Config& config) {
     lists->tags_ignore_kinds.push_back(kind);
     lists->tags_ignore_patterns.push_back(kind == Kind::regex ? expressions.get_shared(rule.text) : nullptr);
     const PatternPtr& pattern = lists->tags_ignore_patterns.back();
-    int slot = -1;
-    bool runs_on = false;
-    if (pattern && is_tag_shaped(pattern->expression(), &runs_on)) slot = add_slot({pattern.get(), {}, runs_on});
+    int slot = pattern ? pattern_slot(pattern) : -1;
     if (kind == Kind::string && is_literal_tag(rule.text)) slot = add_slot({nullptr, rule.text});
     lists->tags_ignore_slots.push_back(slot);
     if (slot >= 0) lists->slot_rules.push_back(lists->tags_ignore_slots.size() - 1);

@@ -206,6 +206,9 @@ TEST(TitleToolsTest, ShortNames) {
       {"Title (Europe) (En,Fr) (Proto 2)", "title"},
       {"Title (USA) (Beta) (2001-05-12)", "title"},
       {"Title (Japan) (SLPS-01234)", "title"},
+      // A serial that is one tag after a space, wherever the tag stands.
+      {"Title (Japan) (4BC012 - 4BF13DCB)", "title"},
+      {"Title (4BC012) (Japan)", "title"},
       {"Title (Brazil) (MPAL)", "title"},
       {"Title (Europe) (PAL 60Hz)", "title"},
       {"Title (USA) (Unl)", "title"},
