@@ -181,12 +181,15 @@ DumpFlags dump_flags(const DatNode& title, const Regex& regex) {
 }
 
 // The top-language triple of one short name, from its own titles.
-ShortNameTopLanguage top_language(const Titles& titles, const Selection& selection) {
+// The titles of one short name that its top language is taken from: the clean dumps; failing
+// those, the preproduction ones, then the pirate ones, then the bad dumps.
+Titles top_language_candidates(const Titles& titles, const Regex& regex) {
+  // A title alone is picked whatever its flags: a title that is not clean holds one of the
+  // three, which picks it.
+  if (titles.size() == 1) return titles;
   std::vector<DumpFlags> flags;
   flags.reserve(titles.size());
-  for (const DatNodePtr& title : titles) flags.push_back(dump_flags(*title, selection.regex));
-
-  // Clean dumps first; failing those, preproduction, then pirate, then bad dumps.
+  for (const DatNodePtr& title : titles) flags.push_back(dump_flags(*title, regex));
   const auto pick = [&](auto&& test) {
     Titles picked;
     for (std::size_t i = 0; i < titles.size(); ++i)
@@ -197,6 +200,11 @@ ShortNameTopLanguage top_language(const Titles& titles, const Selection& selecti
   if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.preproduction; });
   if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.pirate; });
   if (candidates.empty()) candidates = pick([](const DumpFlags& f) { return f.bad; });
+  return candidates;
+}
+
+ShortNameTopLanguage top_language(const Titles& titles, const Selection& selection) {
+  const Titles candidates = top_language_candidates(titles, selection.regex);
 
   ShortNameTopLanguage triple;
   triple.short_name = titles.front()->short_name;
