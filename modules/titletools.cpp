@@ -645,9 +645,13 @@ bool strip_in_place(std::string& text) {
   if (text.empty()) return false;
   if (!may_be_space(static_cast<unsigned char>(text.front())) && !may_be_space(static_cast<unsigned char>(text.back())))
     return false;
-  const std::size_t size = text.size();
-  text = Text::strip(text);
-  return text.size() != size;
+  // Cut in place: most names keep their buffer.
+  const std::string_view kept = Text::stripped(text);
+  if (kept.size() == text.size()) return false;
+  const auto start = static_cast<std::size_t>(kept.data() - text.data());
+  text.erase(start + kept.size());
+  text.erase(0, start);
+  return true;
 }
 
 // The offset of the first two adjacent spaces, or npos.
@@ -727,6 +731,10 @@ bool contains_text(std::string_view text, std::string_view needle) {
 
 // The text without its first and last code point.
 std::string inner_text(std::string_view text) {
+  // Between two one-byte characters (a tag's parentheses) the inner text is the bytes between.
+  const auto one_byte = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (text.size() >= 2 && one_byte(text.front()) && one_byte(text.back()))
+    return std::string(text.substr(1, text.size() - 2));
   std::size_t length = Text::length(text);
   if (length < 2) return {};
   return Text::slice(text, 1, length - 2);

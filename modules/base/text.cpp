@@ -115,7 +115,9 @@ std::string Text::lstrip(std::string_view text) { return std::string(lstripped(t
 
 std::string Text::rstrip(std::string_view text) { return std::string(rstripped(text)); }
 
-std::string Text::strip(std::string_view text) { return std::string(rstripped(lstripped(text))); }
+std::string Text::strip(std::string_view text) { return std::string(stripped(text)); }
+
+std::string_view Text::stripped(std::string_view text) { return rstripped(lstripped(text)); }
 
 std::string Text::strip_chars(std::string_view text, std::string_view chars) {
   std::size_t start = text.find_first_not_of(chars);

@@ -21,6 +21,8 @@ class Text {
   static std::string casefold(std::string_view text);
   // Removes white space (Unicode White_Space plus the ASCII separators 0x1C-0x1F) at both ends.
   static std::string strip(std::string_view text);
+  // The part of `text` that strip keeps.
+  static std::string_view stripped(std::string_view text);
   static std::string lstrip(std::string_view text);
   static std::string rstrip(std::string_view text);
   // Strips any of the characters in `chars` (ASCII only) from both ends.
