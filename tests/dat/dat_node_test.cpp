@@ -572,6 +572,34 @@ TEST(DatNodeBuild, FilesAreCompletedAndMiaIsDerived) {
   EXPECT_TRUE(build(config, raw("Game (USA)", {rom("a.bin", "1", "yes"), rom("b.bin", "2", "yes")})).is_mia);
 }
 
+TEST(ProcessRoms, DigestsAreLoweredWhereverTheirCapitalsStand) {
+  struct Case {
+    std::string crc, lowered;
+  };
+  // Digests are read eight bytes at a time: capitals at either end of a group and in the bytes
+  // after the last group, and the bytes next to the capitals ("@", "[") that stay as they are.
+  const Case cases[] = {
+      {"0123456789abcdef", "0123456789abcdef"},
+      {"Z123456789abcdef", "z123456789abcdef"},
+      {"0123456A89abcdef", "0123456a89abcdef"},
+      {"0123456789abcdefZ", "0123456789abcdefz"},
+      {"AZ", "az"},
+      {"@[@[@[@[@[", "@[@[@[@[@["},
+      {"\xC3\x80"
+       "bcdefghB",
+       "\xC3\xA0"
+       "bcdefghb"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crc);
+    std::vector<FileDetails> roms = {rom("a.bin", c.crc)};
+    process_roms(roms, "crc", "Game (USA)");
+    EXPECT_EQ(roms[0].crc, c.lowered);
+    EXPECT_EQ(roms[0].name, "a.bin");
+  }
+}
+
 TEST(DatNodeBuild, RawTitleFieldsAndTableDefaultsAreTakenOver) {
   TitleData title = raw("Game (USA) (Rev 1)");
   title.tag_name = "machine";
