@@ -791,6 +791,21 @@ void TitleTools::add_held_texts(const std::vector<std::string>& tags, std::unord
   }
 }
 
+namespace {
+
+// False when no byte of `text` is the first byte of any of `texts`, so that `text` holds none of
+// them. One pass over `text`, for a name that is searched for each of a list of characters.
+bool holds_first_byte_of_any(std::string_view text, const std::vector<std::string>& texts) {
+  std::array<bool, 256> first{};
+  for (const std::string& entry : texts) {
+    if (entry.empty()) continue;
+    first[static_cast<unsigned char>(entry.front())] = true;
+  }
+  return std::any_of(text.begin(), text.end(), [&first](char c) { return first[static_cast<unsigned char>(c)]; });
+}
+
+}  // namespace
+
 TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLists& lists) {
   TagMatches matches;
   matches.lists_ = &lists;
@@ -802,7 +817,11 @@ TagMatches TitleTools::tag_matches(std::string_view name, const CompiledTitleLis
 std::string TitleTools::replace_invalid_characters(std::string_view name, const Config& config, bool is_header_detail) {
   static const Pattern COLON_BEFORE_SPACE(R"((\S):\s)");
   std::string result(name);
-  for (const std::string& character : config.sanitized_characters) {
+  // Most names hold none of the characters, which one pass over the name tells.
+  static const std::vector<std::string> NONE;
+  const std::vector<std::string>& characters =
+      holds_first_byte_of_any(name, config.sanitized_characters) ? config.sanitized_characters : NONE;
+  for (const std::string& character : characters) {
     if (character.empty() || !contains_text(result, character)) continue;
     if (character == ":") {
       if (COLON_BEFORE_SPACE.contains(result)) result = COLON_BEFORE_SPACE.sub(result, R"(\1 - )");
