@@ -25,7 +25,8 @@ struct TagTest {
   bool runs_on = false;  // the pattern ends in a lazy run, which may pass an opening parenthesis
 };
 
-// Patterns of the table in a fixed order, with the slot of each tag-shaped one (-1 for the others).
+// Patterns of the table in a fixed order, with the slot of each one that has one (see below; -1
+// for the others).
 struct SlotTable {
   PatternTuple patterns;
   std::vector<int> slots;
@@ -42,7 +43,8 @@ struct SlotTable {
 // Rules of which every match is one whole piece of the name, a "(" and the first ")" after it,
 // are "tag-shaped": whether one matches a name follows from the name's pieces alone (most pieces
 // are tags). Each gets a slot, a bit in the masks of which rules a piece matches (see
-// TagRuleFilter).
+// TagRuleFilter). So does a rule of one white-space character and a tag-shaped rest, whose slot
+// tests the rest: it can only match where its rest matches a piece.
 struct CompiledTitleLists : std::enable_shared_from_this<CompiledTitleLists> {
   enum class RuleKind { regex, string, other };
   std::vector<TagRule> tags_ignore;

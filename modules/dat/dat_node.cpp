@@ -28,8 +28,6 @@ void sort_unique(std::vector<std::string>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-// Lower-cases a digest or header value: plain ASCII (the usual case) without a trip through the
-// Unicode library.
 // False when `text` holds neither an ASCII capital nor a byte from 0x80 up, so that lowering it
 // changes nothing. Read eight bytes at a time: digests are long and nearly always lower case.
 bool may_change_in_lowering(std::string_view text) {
@@ -50,6 +48,8 @@ bool may_change_in_lowering(std::string_view text) {
   return false;
 }
 
+// Lower-cases a digest or header value: plain ASCII (the usual case) without a trip through the
+// Unicode library.
 void lower_in_place(std::string& text) {
   if (!may_change_in_lowering(text)) return;
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {

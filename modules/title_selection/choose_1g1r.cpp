@@ -180,7 +180,6 @@ DumpFlags dump_flags(const DatNode& title, const Regex& regex) {
   return flags;
 }
 
-// The top-language triple of one short name, from its own titles.
 // The titles of one short name that its top language is taken from: the clean dumps; failing
 // those, the preproduction ones, then the pirate ones, then the bad dumps.
 Titles top_language_candidates(const Titles& titles, const Regex& regex) {
@@ -203,6 +202,7 @@ Titles top_language_candidates(const Titles& titles, const Regex& regex) {
   return candidates;
 }
 
+// The top-language triple of one short name, from its own titles.
 ShortNameTopLanguage top_language(const Titles& titles, const Selection& selection) {
   const Titles candidates = top_language_candidates(titles, selection.regex);
 
