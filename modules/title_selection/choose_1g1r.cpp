@@ -118,6 +118,34 @@ void trace_keep_remove(std::string_view code, const std::string& kept, const std
   TraceTools::trace_title(code, {kept, removed}, TitleSet{}, true);
 }
 
+// The tag matches of titles' full names (see TagMatches), each worked out on first use: the
+// steps of one choice ask again and again about the same titles. Without lists there are none.
+class TagMatchCache {
+ public:
+  explicit TagMatchCache(const CompiledTitleLists* lists) : lists_(lists) {}
+
+  const CompiledTitleLists* lists() const { return lists_; }
+
+  // The matches of `title`'s full name as it stands; only with lists.
+  const TagMatches& of(const DatNode& title) {
+    auto [place, added] = entries_.try_emplace(&title);
+    // Told by the name too: a record made where an earlier one was has an entry already.
+    if (added || place->second.name != title.full_name) {
+      place->second.name = title.full_name;
+      place->second.matches = TitleTools::tag_matches(title.full_name, *lists_);
+    }
+    return place->second.matches;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    TagMatches matches;
+  };
+  const CompiledTitleLists* lists_;
+  std::unordered_map<const DatNode*, Entry> entries_;
+};
+
 // Everything one call works out before choosing: the switches and the effective orders.
 struct Selection {
   const Config& config;
@@ -125,14 +153,16 @@ struct Selection {
   const UserInput& options;
   bool report = false;
   bool is_compilations = false;
-  const SelectionPlan& plan;  // the effective orders and edition patterns
+  const SelectionPlan& plan;          // the effective orders and edition patterns
+  mutable TagMatchCache tag_matches;  // of the titles of this choice
 
   Selection(const Config& config_in, const SelectionPlan& plan_in, bool is_compilations_in)
       : config(config_in),
         regex(*config_in.regex),
         options(config_in.user_input),
         is_compilations(is_compilations_in),
-        plan(plan_in) {}
+        plan(plan_in),
+        tag_matches(plan_in.title_lists.get()) {}
 
   void trace(std::string_view code, const TitleSet& titles) const {
     if (report) TraceTools::trace_title(code, {}, titles);
@@ -142,23 +172,24 @@ struct Selection {
 // Applies each edition entry through choose_string: a "regex" entry as a case-sensitive pattern
 // searched in the full name, a "string" entry as a whole tag, any other kind not at all.
 void choose_editions(const std::vector<TagRule>& rules, TitleSet& titles, bool report, bool keep_with,
-                     const CompiledTitleLists* lists) {
+                     TagMatchCache& cache) {
   // An entry that no title carries decides nothing, so only those some title may carry run: most
   // of the long lists' entries are found in no title of a group. The tags tell for text entries,
   // and for the expressions of which every match is one tag.
   std::unordered_set<std::string> held;
   for (const DatNodePtr& title : titles) TitleTools::add_held_texts(title->tags, held);
-  std::vector<TagMatches> matches;
-  if (lists != nullptr)
-    for (const DatNodePtr& title : titles) matches.push_back(TitleTools::tag_matches(title->full_name, *lists));
+  const bool filtered = cache.lists() != nullptr;
+  std::vector<const TagMatches*> matches;
+  if (filtered)
+    for (const DatNodePtr& title : titles) matches.push_back(&cache.of(*title));
   for (const TagRule& rule : rules) {
     if (rule.kind == "string") {
       if (held.contains(rule.text)) choose_string(std::string_view(rule.text), titles, report, keep_with);
     } else if (rule.kind == "regex") {
       const Pattern* pattern = RegexCache::program_data().get(rule.text);
       if (pattern == nullptr) continue;
-      if (lists == nullptr ||
-          std::any_of(matches.begin(), matches.end(), [&](const TagMatches& m) { return m.may_contain(pattern); }))
+      if (!filtered ||
+          std::any_of(matches.begin(), matches.end(), [&](const TagMatches* m) { return m->may_contain(pattern); }))
         choose_string(*pattern, titles, report, keep_with);
     }
   }
@@ -251,9 +282,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0076", titles);
   step([&] { choose_priority(titles, s.config, report); });
   s.trace("REF0002", titles);
-  step([&] {
-    choose_editions(s.config.tags_modern_editions, titles, report, options.modern, s.plan.title_lists.get());
-  });
+  step([&] { choose_editions(s.config.tags_modern_editions, titles, report, options.modern, s.tag_matches); });
   s.trace("REF0004", titles);
   step([&] { choose_string(regex.unlicensed, titles, report, false); });
   step([&] { choose_string(regex.aftermarket, titles, report, false); });
@@ -262,9 +291,7 @@ void run_chain(TitleSet& titles, const Selection& s) {
   step([&] { choose_string(regex.fmtowns_marty, titles, report, true); });
   s.trace("REF0006", titles);
   if (more()) {
-    step([&] {
-      choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest, s.plan.title_lists.get());
-    });
+    step([&] { choose_editions(s.config.tags_budget_editions, titles, report, !options.oldest, s.tag_matches); });
     s.trace("REF0133", titles);
   }
   for (std::string_view kind : VERSION_KINDS) step([&] { choose_version_revision(titles, kind, s.config, report); });
@@ -291,8 +318,8 @@ void run_chain(TitleSet& titles, const Selection& s) {
   s.trace("REF0010", titles);
   if (more()) {
     step([&] {
-      choose_editions(s.config.tags_promote_editions, titles, report, true, s.plan.title_lists.get());
-      choose_editions(s.config.tags_demote_editions, titles, report, false, s.plan.title_lists.get());
+      choose_editions(s.config.tags_promote_editions, titles, report, true, s.tag_matches);
+      choose_editions(s.config.tags_demote_editions, titles, report, false, s.tag_matches);
     });
     s.trace("REF0011", titles);
   }
@@ -415,9 +442,9 @@ void choose_language_per_region(TitleSet& winners, const Selection& s) {
 // decide has lost its loser), so the sequence runs once; the trace still follows every pair.
 void choose_world_editions(TitleSet& winners, const Selection& s) {
   const auto run_editions = [&] {
-    choose_editions(s.config.tags_modern_editions, winners, s.report, s.options.modern, s.plan.title_lists.get());
-    choose_editions(s.config.tags_promote_editions, winners, s.report, true, s.plan.title_lists.get());
-    choose_editions(s.config.tags_demote_editions, winners, s.report, false, s.plan.title_lists.get());
+    choose_editions(s.config.tags_modern_editions, winners, s.report, s.options.modern, s.tag_matches);
+    choose_editions(s.config.tags_promote_editions, winners, s.report, true, s.tag_matches);
+    choose_editions(s.config.tags_demote_editions, winners, s.report, false, s.tag_matches);
   };
   const auto meet = [](const DatNode& a, const DatNode& b) {
     return (is_usa_europe_japan(a.primary_region) && b.primary_region == "World") ||
@@ -515,6 +542,54 @@ void keep_lowest_name_per_game(TitleSet& winners) {
   });
 }
 
+// production_retail with the tag matches of `cache` (which has no lists for patterns that are
+// not of them).
+TitleSet& retail_pass(TitleSet& titles, const PatternTuple& patterns, bool report_on_match, TagMatchCache& cache) {
+  if (titles.size() < 2 || patterns.empty()) return titles;
+  const Titles snapshot(titles.begin(), titles.end());
+  // Which patterns each title holds, worked out once per title on first use.
+  std::vector<std::vector<char>> holds(snapshot.size());
+  std::vector<char> known(snapshot.size(), 0);
+  const auto holds_of = [&](std::size_t i) -> const std::vector<char>& {
+    if (!known[i]) {
+      const std::string& name = snapshot[i]->full_name;
+      static const TagMatches UNFILTERED;
+      const TagMatches& matches = cache.lists() != nullptr ? cache.of(*snapshot[i]) : UNFILTERED;
+      holds[i].reserve(patterns.size());
+      for (const PatternPtr& pattern : patterns)
+        holds[i].push_back(pattern && matches.may_contain(pattern) && holds_match(*pattern, name) ? 1 : 0);
+      known[i] = 1;
+    }
+    return holds[i];
+  };
+  same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
+    const DatNode& a = *snapshot[i];
+    const DatNode& b = *snapshot[j];
+    if (!TitleTools::check_title_equivalence(a, b)) return;
+    const std::vector<char>& in_a = holds_of(i);
+    const std::vector<char>& in_b = holds_of(j);
+    const Pattern* flag_a = nullptr;
+    const Pattern* flag_b = nullptr;
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      if (in_a[k] && in_b[k]) break;
+      if (in_a[k] && flag_a == nullptr) flag_a = patterns[k].get();
+      if (in_b[k] && flag_b == nullptr) flag_b = patterns[k].get();
+    }
+    if ((flag_a == nullptr) == (flag_b == nullptr)) return;
+    const bool first_goes = flag_a != nullptr;
+    const DatNode& removed = first_goes ? a : b;
+    const DatNode& kept = first_goes ? b : a;
+    if (!titles.contains(&removed)) return;
+    erase_member(titles, removed);
+    if (report_on_match) {
+      const Pattern& pattern = first_goes ? *flag_a : *flag_b;
+      trace_keep_remove(first_goes ? "REF0117" : "REF0118", pattern_line(pattern, kept, false),
+                        pattern_line(pattern, removed, true));
+    }
+  });
+  return titles;
+}
+
 // The cross-region stage on the winners of every split.
 void cross_region(TitleSet& winners, const Selection& s, const std::vector<Titles>& short_names,
                   const std::string& group_name) {
@@ -537,12 +612,13 @@ void cross_region(TitleSet& winners, const Selection& s, const std::vector<Title
     step([&] { choose_language_top(winners, top_languages, s.report); });
   }
 
-  step([&] { production_retail(winners, regex.preproduction, s.report, lists); });
-  step([&] { production_retail(winners, PatternTuple{regex.bad}, s.report); });
-  step([&] { production_retail(winners, PatternTuple{regex.pirate}, s.report); });
+  TagMatchCache unfiltered(nullptr);
+  step([&] { retail_pass(winners, regex.preproduction, s.report, s.tag_matches); });
+  step([&] { retail_pass(winners, PatternTuple{regex.bad}, s.report, unfiltered); });
+  step([&] { retail_pass(winners, PatternTuple{regex.pirate}, s.report, unfiltered); });
   if (!s.options.modern)
-    step([&] { production_retail(winners, TitleTools::modern_edition_patterns(*lists), s.report, lists); });
-  if (s.options.demote_unl) step([&] { production_retail(winners, regex.unl_group, s.report, lists); });
+    step([&] { retail_pass(winners, TitleTools::modern_edition_patterns(*lists), s.report, s.tag_matches); });
+  if (s.options.demote_unl) step([&] { retail_pass(winners, regex.unl_group, s.report, s.tag_matches); });
   s.trace("REF0119", winners);
 
   step([&] { choose_region_priority(winners, s); });
@@ -596,48 +672,8 @@ void print_clone_report(const TitleSet& winners,
 
 TitleSet& production_retail(TitleSet& titles, const PatternTuple& patterns, bool report_on_match,
                             const CompiledTitleLists* lists) {
-  if (titles.size() < 2 || patterns.empty()) return titles;
-  const Titles snapshot(titles.begin(), titles.end());
-  // Which patterns each title holds, worked out once per title on first use.
-  std::vector<std::vector<char>> holds(snapshot.size());
-  std::vector<char> known(snapshot.size(), 0);
-  const auto holds_of = [&](std::size_t i) -> const std::vector<char>& {
-    if (!known[i]) {
-      const std::string& name = snapshot[i]->full_name;
-      const TagMatches matches = lists != nullptr ? TitleTools::tag_matches(name, *lists) : TagMatches{};
-      holds[i].reserve(patterns.size());
-      for (const PatternPtr& pattern : patterns)
-        holds[i].push_back(pattern && matches.may_contain(pattern) && holds_match(*pattern, name) ? 1 : 0);
-      known[i] = 1;
-    }
-    return holds[i];
-  };
-  same_short_name_pairs(snapshot, [&](std::size_t i, std::size_t j) {
-    const DatNode& a = *snapshot[i];
-    const DatNode& b = *snapshot[j];
-    if (!TitleTools::check_title_equivalence(a, b)) return;
-    const std::vector<char>& in_a = holds_of(i);
-    const std::vector<char>& in_b = holds_of(j);
-    const Pattern* flag_a = nullptr;
-    const Pattern* flag_b = nullptr;
-    for (std::size_t k = 0; k < patterns.size(); ++k) {
-      if (in_a[k] && in_b[k]) break;
-      if (in_a[k] && flag_a == nullptr) flag_a = patterns[k].get();
-      if (in_b[k] && flag_b == nullptr) flag_b = patterns[k].get();
-    }
-    if ((flag_a == nullptr) == (flag_b == nullptr)) return;
-    const bool first_goes = flag_a != nullptr;
-    const DatNode& removed = first_goes ? a : b;
-    const DatNode& kept = first_goes ? b : a;
-    if (!titles.contains(&removed)) return;
-    erase_member(titles, removed);
-    if (report_on_match) {
-      const Pattern& pattern = first_goes ? *flag_a : *flag_b;
-      trace_keep_remove(first_goes ? "REF0117" : "REF0118", pattern_line(pattern, kept, false),
-                        pattern_line(pattern, removed, true));
-    }
-  });
-  return titles;
+  TagMatchCache cache(lists);
+  return retail_pass(titles, patterns, report_on_match, cache);
 }
 
 SelectionPlan selection_plan(const Config& config) {
