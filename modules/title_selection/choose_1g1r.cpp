@@ -542,8 +542,8 @@ void keep_lowest_name_per_game(TitleSet& winners) {
   });
 }
 
-// production_retail with the tag matches of `cache` (which has no lists for patterns that are
-// not of them).
+// production_retail, with the tag matches taken from `cache`. Patterns that are not of the
+// program data's lists take a cache without lists, which rules nothing out.
 TitleSet& retail_pass(TitleSet& titles, const PatternTuple& patterns, bool report_on_match, TagMatchCache& cache) {
   if (titles.size() < 2 || patterns.empty()) return titles;
   const Titles snapshot(titles.begin(), titles.end());
