@@ -687,11 +687,6 @@ bool remove_in_place(const Pattern& pattern, std::string& text) {
   return true;
 }
 
-// Removes every occurrence of `needle`; removing the empty text changes nothing.
-void erase_all(std::string& text, std::string_view needle) {
-  if (!needle.empty() && Text::find(text, needle) != std::string::npos) text = Text::replace_all(text, needle, "");
-}
-
 // True when "(item)" is, as a tag of its own, one that a rule of the lists removes.
 bool is_listed_item(std::string_view item, const CompiledTitleLists& lists) {
   const std::string tag = "(" + std::string(item) + ")";
@@ -719,7 +714,7 @@ bool erase_edition_lists(std::string& text, std::string_view entry, const Compil
       found.emplace_back(tag);
     return true;
   });
-  for (const std::string& tag : found) erase_all(text, tag);
+  for (const std::string& tag : found) Text::erase_all(text, tag);
   return !found.empty();
 }
 
@@ -896,7 +891,7 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
     } else {
       if (!filter.may_match(slot, result)) continue;
       const bool whole = contains_text(result, rule.text);
-      if (whole) erase_all(result, rule.text);
+      if (whole) Text::erase_all(result, rule.text);
       if (!erase_edition_lists(result, rule.text, lists) && !whole) continue;
       collapse_in_place(result);
       strip_in_place(result);
@@ -942,7 +937,7 @@ std::string TitleTools::regions(std::string_view name, const Config& config, std
   const std::string& tag = *found;
   if (method == "remove") {
     std::string result(name);
-    erase_all(result, " " + tag);
+    Text::erase_all(result, " " + tag);
     return Text::strip(result);
   }
   if (method == "get") return Text::replace_all(inner_text(tag), "Export", "World");
@@ -967,7 +962,7 @@ std::string TitleTools::languages(std::string_view name, const std::vector<std::
   if (method == "remove") {
     std::string result(name);
     for (const std::string& text : collected) {
-      erase_all(result, text);
+      Text::erase_all(result, text);
       collapse_in_place(result);
       strip_in_place(result);
     }
@@ -1108,8 +1103,8 @@ TitleGroups& TitleTools::convert_to_virtual_titles(const TitleSet& title_set, Ti
       virtual_title->full_name = std::move(full_name);
       virtual_title->short_name = Text::lower(game);
       std::string language_list = Text::strip(languages_text);
-      erase_all(language_list, "(");
-      erase_all(language_list, ")");
+      Text::erase_all(language_list, "(");
+      Text::erase_all(language_list, ")");
       virtual_title->languages = Text::split(language_list, ",");
       virtual_title->clonelist_priority = contained.priority;
       group.insert(std::move(virtual_title));
@@ -1223,10 +1218,10 @@ void clean_version(const Regex& regex, const PatternPtr& pattern, std::string_vi
   static const Pattern VER_DOT(R"(ver\.)", true);
   static const Pattern MARKERS(R"(version|^(v|Rev|Version|Beta|Alpha|Prototype|Proto|Build|Alt|FW)|\s)", true);
 
-  erase_all(value, "PS3 ");
+  Text::erase_all(value, "PS3 ");
   replace_in_place(value, "-to-", ", ");
   replace_in_place(value, " - AGI", ",");
-  erase_all(value, "rev");
+  Text::erase_all(value, "rev");
 
   std::size_t count = VERSION_AND_DATE.contains(value) ? VERSION_OR_DATE_COUNT.find_all(value).size()
                                                        : VERSION_COUNT.find_all(value).size();
@@ -1297,8 +1292,8 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
     std::optional<RegexMatch> match = pattern->search(working);
     if (!match) continue;
     std::string value = match->group(working);
-    erase_all(value, "(");
-    erase_all(value, ")");
+    Text::erase_all(value, "(");
+    Text::erase_all(value, ")");
 
     first_version_step(regex, pattern, value);
     clean_version(regex, pattern, title_full_name, value);

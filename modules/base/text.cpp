@@ -214,6 +214,24 @@ std::string Text::replace_all(std::string_view text, std::string_view from, std:
   return out;
 }
 
+bool Text::erase_all(std::string& text, std::string_view needle) {
+  if (needle.empty()) return false;
+  std::size_t next = find(text, needle, 0);
+  if (next == std::string_view::npos) return false;
+  // Each run after an occurrence moves down over the occurrences before it; the text searched
+  // next, after the run, is not moved yet.
+  std::size_t write = next;
+  while (next != std::string_view::npos) {
+    const std::size_t read = next + needle.size();
+    next = find(text, needle, read);
+    const std::size_t end = next == std::string_view::npos ? text.size() : next;
+    std::char_traits<char>::move(text.data() + write, text.data() + read, end - read);
+    write += end - read;
+  }
+  text.resize(write);
+  return true;
+}
+
 std::u32string Text::decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -41,6 +41,9 @@ class Text {
   static std::string join(const std::vector<std::string>& parts, std::string_view separator);
   // Replaces every occurrence of `from` (non-empty) by `to`.
   static std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+  // Takes every occurrence of `needle` out of `text` in place, as replace_all with an empty
+  // replacement would; returns true when there was one. An empty needle changes nothing.
+  static bool erase_all(std::string& text, std::string_view needle);
   // The byte offset of the first occurrence of `needle` at or after `from`, or npos; as
   // std::string_view::find, in time linear in the text's length for a needle of bounded length.
   static std::size_t find(std::string_view text, std::string_view needle, std::size_t from = 0);

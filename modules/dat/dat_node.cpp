@@ -145,8 +145,9 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   const TagMatches matches = TitleTools::tag_matches(full_name, lists);
   short_name = TitleTools::get_short_name(full_name, tags, config, lists, matches);
   short_name_original = short_name;
-  region_free_name = Text::replace_all(full_name, " (" + languages_title_orig_str + ")", "");
-  region_free_name = Text::replace_all(region_free_name, " (" + regions_str + ")", "");
+  region_free_name = full_name;
+  Text::erase_all(region_free_name, " (" + languages_title_orig_str + ")");
+  Text::erase_all(region_free_name, " (" + regions_str + ")");
   group_name = TitleTools::get_group_name(full_name, config, lists);
 
   // Description and files.

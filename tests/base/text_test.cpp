@@ -56,6 +56,34 @@ TEST(TextTest, StripEndsMixingAsciiAndOtherWhiteSpaceOrInvalidBytes) {
   }
 }
 
+TEST(TextTest, EraseAllTakesOutWhatReplacingWithNothingWould) {
+  struct Case {
+    std::string text, needle;
+  };
+  const std::string long_text = std::string(5000, '(') + " (USA)" + std::string(3000, 'x') + " (USA)";
+  const Case cases[] = {
+      {"Game (USA)", " (USA)"},
+      {"Game (USA) (USA)", " (USA)"},
+      {" (USA)Game (USA)", " (USA)"},
+      {"Game", " (USA)"},
+      {"aaaa", "aa"},
+      {"aaa", "aa"},
+      {"abcabc", "abcabc"},
+      {"Game ()", " ()"},
+      {long_text, " (USA)"},
+      {long_text, "(("},
+      {"Game", ""},
+      {"", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + " / " + c.needle);
+    std::string text = c.text;
+    const bool erased = Text::erase_all(text, c.needle);
+    EXPECT_EQ(text, c.needle.empty() ? c.text : Text::replace_all(c.text, c.needle, ""));
+    EXPECT_EQ(erased, !c.needle.empty() && c.text.find(c.needle) != std::string::npos);
+  }
+}
+
 TEST(TextTest, CodePointLengthAndSlicing) {
   EXPECT_EQ(Text::length("•│─"), 3u);
   EXPECT_EQ(Text::slice("Pokémon", 3, 2), "ém");
