@@ -815,20 +815,19 @@ std::string TitleTools::replace_invalid_characters(std::string_view name, const 
   static const Pattern COLON_BEFORE_SPACE(R"((\S):\s)");
   std::string result(name);
   // Most names hold none of the characters, which one pass over the name tells.
-  static const std::vector<std::string> NONE;
-  const std::vector<std::string>& characters =
-      holds_first_byte_of_any(name, config.sanitized_characters) ? config.sanitized_characters : NONE;
-  for (const std::string& character : characters) {
-    if (character.empty() || !contains_text(result, character)) continue;
-    if (character == ":") {
-      if (COLON_BEFORE_SPACE.contains(result)) result = COLON_BEFORE_SPACE.sub(result, R"(\1 - )");
-      replace_in_place(result, ":", "-");
-    } else if (character == "\"") {
-      result = Text::replace_all(result, character, "'");
-    } else if (character == "\\" || character == "/") {
-      if (is_header_detail) result = Text::replace_all(result, character, "-");
-    } else {
-      result = Text::replace_all(result, character, "-");
+  if (holds_first_byte_of_any(name, config.sanitized_characters)) {
+    for (const std::string& character : config.sanitized_characters) {
+      if (character.empty() || !contains_text(result, character)) continue;
+      if (character == ":") {
+        if (COLON_BEFORE_SPACE.contains(result)) result = COLON_BEFORE_SPACE.sub(result, R"(\1 - )");
+        replace_in_place(result, ":", "-");
+      } else if (character == "\"") {
+        result = Text::replace_all(result, character, "'");
+      } else if (character == "\\" || character == "/") {
+        if (is_header_detail) result = Text::replace_all(result, character, "-");
+      } else {
+        result = Text::replace_all(result, character, "-");
+      }
     }
   }
   if (!is_header_detail && result.starts_with('.')) result.replace(0, 1, "\xEF\xBC\x8E");

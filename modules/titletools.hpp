@@ -24,8 +24,8 @@ struct CompiledTitleLists;
 // Which patterns of the table can be found in one name, as far as its tags and characters tell:
 // a pattern of which every match is one whole piece of the name, a "(" and the first ")" after
 // it (or one white-space character and such a piece), is ruled out when none of the name's
-// pieces matches it, and any pattern whose required characters the name lacks. Valid while the lists it was made from
-// live.
+// pieces matches it, and any pattern whose required characters the name lacks. Valid while the
+// lists it was made from live.
 class TagMatches {
  public:
   // False only when `pattern` cannot be found in the name.

@@ -126,8 +126,10 @@ class TagMatchCache {
 
   const CompiledTitleLists* lists() const { return lists_; }
 
-  // The matches of `title`'s full name as it stands; only with lists.
+  // The matches of `title`'s full name as it stands; without lists, matches that rule nothing out.
   const TagMatches& of(const DatNode& title) {
+    static const TagMatches UNFILTERED;
+    if (lists_ == nullptr) return UNFILTERED;
     auto [place, added] = entries_.try_emplace(&title);
     // Told by the name too: a record made where an earlier one was has an entry already.
     if (added || place->second.name != title.full_name) {
@@ -553,8 +555,7 @@ TitleSet& retail_pass(TitleSet& titles, const PatternTuple& patterns, bool repor
   const auto holds_of = [&](std::size_t i) -> const std::vector<char>& {
     if (!known[i]) {
       const std::string& name = snapshot[i]->full_name;
-      static const TagMatches UNFILTERED;
-      const TagMatches& matches = cache.lists() != nullptr ? cache.of(*snapshot[i]) : UNFILTERED;
+      const TagMatches& matches = cache.of(*snapshot[i]);
       holds[i].reserve(patterns.size());
       for (const PatternPtr& pattern : patterns)
         holds[i].push_back(pattern && matches.may_contain(pattern) && holds_match(*pattern, name) ? 1 : 0);
