@@ -4,16 +4,13 @@
 
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
-#include "modules/base/huge_pages.hpp"
 #include "modules/config/read_write_config.hpp"
-#include "modules/input.hpp"
 #include "modules/run_driver.hpp"
 
 namespace {
@@ -54,12 +51,6 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
   hold_closed_standard_streams();
-  // Before anything is shown: a restart starts the run from the beginning.
-  if (HugePages::restart_possible()) {
-    const std::optional<std::string> input = input_argument(argc, argv);
-    if (input && HugePages::large_input(*input)) HugePages::restart_with_huge_pages(argv);
-  }
-  HugePages::grow_heaps_in_large_steps();
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");
     return 1;

@@ -573,17 +573,6 @@ class ArgumentParser {
   ParsedArguments parsed_;
 };
 
-// The words after an option that the parser gives it, from argv[next] on.
-int option_words(const OptionSpec& option_spec, int next, int argc, const char* const* argv) {
-  if (option_spec.arity == Arity::one) return next < argc && !looks_like_option(argv[next]) ? 1 : 0;
-  int words = 0;
-  if (option_spec.arity == Arity::words)
-    while (next + words < argc && std::string_view(argv[next + words]) != "--" &&
-           !looks_like_option(argv[next + words]))
-      ++words;
-  return words;
-}
-
 std::string quoted_bold(std::string_view path) { return "\"" + Font::b + std::string(path) + Font::be + "\""; }
 
 std::string sorted_joined(std::vector<std::string> pieces) {
@@ -655,23 +644,6 @@ void UserInput::apply_rules() {
     regex_test(expressions, "", "trace", gui_run);
     single_cpu = true;
   }
-}
-
-std::optional<std::string> input_argument(int argc, const char* const* argv) {
-  bool only_values = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (only_values || !looks_like_option(arg)) return std::string(arg);
-    if (arg == "--") {
-      only_values = true;
-    } else if (const OptionSpec* option_spec = find_option(arg)) {
-      if (option_spec->dest == "help") return std::nullopt;
-      i += option_words(*option_spec, i + 1, argc, argv);
-    }
-    // Other words are "--name=value" forms, runs of short flags or unknown options: none of
-    // them takes the words after it.
-  }
-  return std::nullopt;
 }
 
 std::string validate_user_file(const std::string& path, std::string_view kind) {

@@ -19,10 +19,6 @@ UserInput check_input(int argc, const char* const* argv);
 // The same with the arguments as texts; args[0] is the program as it was started.
 UserInput check_input(const std::vector<std::string>& args);
 
-// The input DAT or folder that check_input would take from the command line, read without a
-// message or a refusal: none when there is none or the command line is one it refuses before.
-std::optional<std::string> input_argument(int argc, const char* const* argv);
-
 // The path to use for a custom data file option: `path` when it names an existing file (after
 // printing "• Custom <kind> found: ..."), else the empty text, with a warning when `path` was
 // given. `kind` is the words used in the messages, such as "clone list".

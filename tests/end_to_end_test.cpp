@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "modules/base/console.hpp"
-#include "modules/base/huge_pages.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/parse_dat.hpp"
@@ -194,65 +193,6 @@ TEST(EndToEnd, OutputDoesNotDependOnThreadsOrRuns) {
   EXPECT_FALSE(written_titles(outputs[0]).empty());
   EXPECT_EQ(outputs[1], outputs[0]);
   EXPECT_EQ(outputs[2], outputs[0]);
-}
-
-// Sets the environment variable `name` for the life of the object (unset for null), and puts
-// back what was there before.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* before = std::getenv(name)) saved_ = before;
-    set(value);
-  }
-  ~ScopedVariable() { set(saved_ ? saved_->c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  void set(const char* value) const {
-    if (value != nullptr) setenv(name_.c_str(), value, 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
-TEST(EndToEnd, ALargeInputGivesTheSameOutputWhenTheProgramRestartsForHugePages) {
-  // From LARGE_INPUT on, the program starts itself again with the C library's huge-page setting
-  // where the kernel waits to be asked for huge pages; the setting given beforehand (here, off)
-  // keeps it from restarting. Either way the run and its arguments are the same. The loader's
-  // statistics, printed once at each start, count the starts.
-  TempDir dir;
-  Program program(dir.path());
-  const fs::path input = dir / "large input.dat";
-  test_support::write_file(input, generated_dat(10000));
-  ASSERT_GE(fs::file_size(input), HugePages::LARGE_INPUT);
-  std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
-  const std::string kernel_mode((std::istreambuf_iterator<char>(mode_file)), std::istreambuf_iterator<char>());
-  const bool restarts = HugePages::restart_tunables(nullptr, kernel_mode, false).has_value();
-  if (!restarts) std::cout << "The kernel gives huge pages without asking, or never: no restart is expected.\n";
-  static const std::string LOADER_START = "total startup time in dynamic loader";
-  ScopedVariable tunables("GLIBC_TUNABLES", nullptr);
-  const ScopedVariable statistics("LD_DEBUG", "statistics");
-  std::vector<std::string> outputs;
-  for (const char* setting : {"glibc.malloc.hugetlb=0", static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(setting == nullptr ? "unset" : setting);
-    tunables.set(setting);
-    const fs::path out = dir / ("out " + std::to_string(outputs.size()));
-    const CommandResult result = program.run({input.string(), "--test", "--output", out.string()});
-    EXPECT_EQ(result.status, 0) << result.err;
-    std::size_t starts = 0;
-    for (std::size_t at = result.err.find(LOADER_START); at != std::string::npos;
-         at = result.err.find(LOADER_START, at + 1))
-      ++starts;
-    EXPECT_EQ(starts, setting == nullptr && restarts ? 2u : 1u);
-    const std::vector<fs::path> files = dat_files(out / "tests" / "comparison");
-    EXPECT_EQ(files.size(), 1u) << result.err;
-    outputs.push_back(files.empty() ? std::string() : read_file(files[0]));
-  }
-  EXPECT_FALSE(written_titles(outputs[0]).empty());
-  EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {

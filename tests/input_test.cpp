@@ -612,35 +612,3 @@ TEST(BareUsage, DescriptionAndUsage) {
 }
 
 }  // namespace
-
-TEST_F(CheckInputTest, TheInputIsFoundWithoutAMessageAsTheParserFindsIt) {
-  // The pre-scan skips the words that the options take, as the parser does.
-  struct Case {
-    std::vector<std::string> args;
-    std::optional<std::string> input;
-  };
-  const std::vector<Case> cases = {
-      {{"x.dat"}, "x.dat"},
-      {{"--output", "out", "x.dat"}, "x.dat"},
-      {{"--output=out", "x.dat", "-d"}, "x.dat"},
-      {{"--trace", "Sonic", "the", "Hedgehog", "--", "x.dat"}, "x.dat"},
-      {{"-dy", "x.dat"}, "x.dat"},
-      {{"--", "-odd name.dat"}, "-odd name.dat"},
-      {{"-"}, "-"},
-      {{"--trace", "-1", "x.dat"}, std::nullopt},
-      {{"-d"}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Text::join(c.args, " "));
-    std::vector<const char*> argv = {"/usr/local/bin/pellix"};
-    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
-    EXPECT_EQ(input_argument(static_cast<int>(argv.size()), argv.data()), c.input);
-    const Outcome outcome = run(c.args);
-    if (c.input) {
-      ASSERT_TRUE(outcome.input) << outcome.err;
-      EXPECT_EQ(outcome.input->input_file_name, in_cwd(*c.input));
-    } else {
-      EXPECT_EQ(outcome.status, 1);
-    }
-  }
-}
