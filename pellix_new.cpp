@@ -6,14 +6,41 @@
 
 #include "modules/base/pool_allocator.hpp"
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PELLIX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLIX_SANITIZED 1
+#endif
+
+#if !defined(PELLIX_SANITIZED)
 
 namespace {
 
+// As the standard's operator new: the new-handler, while there is one, may free memory.
+template <class Allocate>
+void* allocate_or_throw(Allocate allocate) {
+  for (;;) {
+    if (void* block = allocate()) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
 void* allocate_or_throw(std::size_t size) {
-  void* block = PoolAllocator::allocate(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
+  return allocate_or_throw([size] { return PoolAllocator::allocate(size); });
+}
+
+// The nothrow forms: as the throwing ones, null where those throw.
+void* allocate_or_null(std::size_t size) noexcept {
+  try {
+    return allocate_or_throw(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void release(void* pointer) noexcept {
@@ -21,17 +48,24 @@ void release(void* pointer) noexcept {
 }
 
 void* allocate_aligned_or_throw(std::size_t size, std::align_val_t alignment) {
-  void* block = PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment));
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
+  return allocate_or_throw(
+      [size, alignment] { return PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment)); });
+}
+
+void* allocate_aligned_or_null(std::size_t size, std::align_val_t alignment) noexcept {
+  try {
+    return allocate_aligned_or_throw(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace
 
 void* operator new(std::size_t size) { return allocate_or_throw(size); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PoolAllocator::allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return PoolAllocator::allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
 void operator delete(void* pointer) noexcept { release(pointer); }
 void operator delete[](void* pointer) noexcept { release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
@@ -44,10 +78,10 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
   return allocate_aligned_or_throw(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment));
+  return allocate_aligned_or_null(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment));
+  return allocate_aligned_or_null(size, alignment);
 }
 void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
 void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }

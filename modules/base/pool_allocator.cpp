@@ -34,8 +34,12 @@ struct ThreadCache {
   char* bump[Pool::CLASS_COUNT];
   char* end[Pool::CLASS_COUNT];
   unsigned char spans_taken[Pool::CLASS_COUNT];
-  bool returns_on_exit;
+  unsigned char exit_state;
 };
+
+// Whether a thread hands its free blocks on when it ends: not yet asked for, asked for, or
+// done (the thread is ending, and frees from then on go straight to the depot).
+enum ExitState : unsigned char { NOT_ARMED, ARMED, ENDED };
 
 constinit thread_local ThreadCache cache{};
 
@@ -103,8 +107,12 @@ char* region() {
 // The first of `pages` new pages at the end of the used part of the region, or none
 // (PAGE_COUNT) when the region is used up.
 std::size_t new_pages(std::size_t pages) {
-  const std::size_t first = region_used.fetch_add(pages, std::memory_order_relaxed);
-  return first <= PAGE_COUNT - pages ? first : PAGE_COUNT;
+  // Added only when they fit, so that a request too large for what is left keeps the rest.
+  std::size_t used = region_used.load(std::memory_order_relaxed);
+  do {
+    if (pages > PAGE_COUNT - used) return PAGE_COUNT;
+  } while (!region_used.compare_exchange_weak(used, used + pages, std::memory_order_relaxed));
+  return used;
 }
 
 std::size_t page_of(const char* base, const void* pointer) {
@@ -128,12 +136,17 @@ void hand_on_batch(std::size_t index) {
   depot.filled[index].store(true, std::memory_order_relaxed);
 }
 
-// Hands every free block of an ended thread on to the depot.
+void hand_on_all(std::size_t index) {
+  while (cache.free[index] != nullptr) hand_on_batch(index);
+}
+
+// Hands every free block of an ending thread on to the depot. Destructors that run after this
+// one can still free blocks: those go to the depot as they come.
 struct ReturnOnExit {
   bool armed = false;
   ~ReturnOnExit() {
-    for (std::size_t index = 0; index < Pool::CLASS_COUNT; ++index)
-      while (cache.free[index] != nullptr) hand_on_batch(index);
+    for (std::size_t index = 0; index < Pool::CLASS_COUNT; ++index) hand_on_all(index);
+    cache.exit_state = ENDED;
   }
 };
 
@@ -169,16 +182,24 @@ bool take_span(std::size_t index) {
 
 // Makes the thread hand its free blocks on when it ends: a thread that only frees blocks holds
 // some too.
-void return_on_exit_once() {
-  if (cache.returns_on_exit) return;
-  cache.returns_on_exit = true;
+void arm_return_on_exit() {
+  if (cache.exit_state != NOT_ARMED) return;
+  cache.exit_state = ARMED;
   return_on_exit.armed = true;
 }
 
 // Refills the thread's class `index`, from the depot first; false when the pool can't.
 bool refill(std::size_t index) {
-  return_on_exit_once();
+  arm_return_on_exit();
   return take_batch(index) || take_span(index);
+}
+
+// What a release does beyond keeping the block: a batch handed on when the thread keeps too many,
+// and for a thread that has ended, every block.
+void after_release(std::size_t index) {
+  arm_return_on_exit();
+  if (cache.exit_state == ENDED) hand_on_all(index);
+  else if (cache.free_count[index] > Pool::kept_blocks(index)) hand_on_batch(index);
 }
 
 void* allocate_small(std::size_t size) noexcept {
@@ -233,7 +254,17 @@ void free_run(std::size_t first, std::size_t pages) {
   } else if (joins_after) {
     runs.free[at].first = first;
     runs.free[at].pages += pages;
-  } else if (runs.count < Pool::MOST_FREE_RUNS) {
+  } else {
+    if (runs.count == Pool::MOST_FREE_RUNS) {
+      // Full: the smallest run is left unused, so that what is lost is the least.
+      std::size_t smallest = 0;
+      for (std::size_t other = 1; other < runs.count; ++other)
+        if (runs.free[other].pages < runs.free[smallest].pages) smallest = other;
+      if (runs.free[smallest].pages >= pages) return;
+      std::memmove(runs.free + smallest, runs.free + smallest + 1, (runs.count - smallest - 1) * sizeof(FreeRun));
+      --runs.count;
+      if (smallest < at) --at;
+    }
     std::memmove(runs.free + at + 1, runs.free + at, (runs.count - at) * sizeof(FreeRun));
     runs.free[at] = FreeRun{first, pages};
     ++runs.count;
@@ -268,7 +299,8 @@ void* PoolAllocator::allocate_aligned(std::size_t size, std::size_t alignment) n
   if (alignment <= GRAIN) return allocate(size);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const auto fallback = [size, alignment]() -> void* {
-    const std::size_t whole = size / alignment + (size % alignment != 0);
+    // At least one: aligned_alloc may give null for nothing.
+    const std::size_t whole = size == 0 ? 1 : size / alignment + (size % alignment != 0);
     return whole > SIZE_MAX / alignment ? nullptr : std::aligned_alloc(alignment, whole * alignment);
   };
   return alignment <= PAGE_SIZE ? allocate_run(size, fallback) : fallback();
@@ -289,12 +321,11 @@ void PoolAllocator::release(void* pointer) noexcept {
     free_run(page, pages);
     return;
   }
-  return_on_exit_once();
   const std::size_t index = code - 1u;
   auto* block = static_cast<FreeBlock*>(pointer);
   block->next = cache.free[index];
   cache.free[index] = block;
-  if (++cache.free_count[index] > kept_blocks(index)) hand_on_batch(index);
+  if (++cache.free_count[index] > kept_blocks(index) || cache.exit_state != ARMED) after_release(index);
 }
 
 bool PoolAllocator::holds(const void* pointer) noexcept {

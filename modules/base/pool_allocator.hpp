@@ -32,8 +32,8 @@ class PoolAllocator {
   static constexpr std::size_t MOST_SPAN_PAGES = 4;
   // The bytes of free blocks of one class a thread hands on at a time.
   static constexpr std::size_t BATCH_BYTES = 16 * 1024;
-  // The free runs of pages the pool keeps track of; a freed run beyond them is left unused.
-  static constexpr std::size_t MOST_FREE_RUNS = 4096;
+  // The free runs of pages the pool keeps track of; beyond them, the smallest is left unused.
+  static constexpr std::size_t MOST_FREE_RUNS = 16384;
 
   // The class of a request of `size` bytes, at most SMALL_LIMIT.
   static constexpr std::size_t class_of(std::size_t size) {

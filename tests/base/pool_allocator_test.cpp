@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -24,7 +25,9 @@ bool aligned_to(const void* pointer, std::size_t alignment) {
 // handed to it.
 constexpr std::size_t REUSE_SIZE = 1000;
 constexpr std::size_t HANDED_ON_SIZE = 992;
-constexpr std::size_t RUN_PAGES = 300;
+// A gigabyte of address space (never written): larger than anything the other tests free, even
+// joined, so that the run freed here is the only one that fits.
+constexpr std::size_t RUN_PAGES = 256 * 1024;
 
 }  // namespace
 
@@ -74,18 +77,21 @@ TEST(PoolAllocator, BlocksAreAlignedApartAndHoldWhatIsWrittenInThem) {
 }
 
 TEST(PoolAllocator, AlignedRequestsAreMet) {
+  // Blocks kept until the end, and a small one first, so that no block starts a page by chance.
+  std::vector<void*> blocks = {Pool::allocate(16)};
   for (const std::size_t alignment : {8, 16, 32, 64, 4096, 8192, 65536}) {
     SCOPED_TRACE(alignment);
-    for (const std::size_t size : {1, 40, 5000, 100000}) {
+    for (const std::size_t size : {1, 16, 40, 5000, 100000}) {
       void* block = Pool::allocate_aligned(size, alignment);
       ASSERT_NE(block, nullptr);
       EXPECT_TRUE(aligned_to(block, alignment));
       // Beyond a page the pool leaves the request to the C library.
       EXPECT_EQ(Pool::holds(block), alignment <= Pool::PAGE_SIZE);
       std::memset(block, 0x5a, size);
-      Pool::release(block);
+      blocks.push_back(block);
     }
   }
+  for (void* block : blocks) Pool::release(block);
 }
 
 TEST(PoolAllocator, ARequestTooLargeForAnyMemoryIsRefused) {
@@ -111,20 +117,73 @@ TEST(PoolAllocator, AFreedRunJoinsTheFreeRunsBesideIt) {
   const std::size_t run_bytes = RUN_PAGES * Pool::PAGE_SIZE;
   auto* whole = static_cast<char*>(Pool::allocate(3 * run_bytes));
   Pool::release(whole);
-  // The freed run is the first one large enough, so the three runs cut it up in order.
+  // The freed run is the only one large enough, so the three runs cut it up in order. It may
+  // have joined a free run before it, so it need not start where `whole` did.
   auto* left = static_cast<char*>(Pool::allocate(run_bytes));
   auto* middle = static_cast<char*>(Pool::allocate(run_bytes));
   auto* right = static_cast<char*>(Pool::allocate(run_bytes));
-  ASSERT_EQ(left, whole);
-  ASSERT_EQ(middle, whole + run_bytes);
-  ASSERT_EQ(right, whole + 2 * run_bytes);
+  ASSERT_LE(left, whole);
+  ASSERT_EQ(middle, left + run_bytes);
+  ASSERT_EQ(right, left + 2 * run_bytes);
+  const char* start = left;
   // Freed apart from each other, then the middle joins both into the run they were cut from.
   Pool::release(left);
   Pool::release(right);
   Pool::release(middle);
   void* joined = Pool::allocate(3 * run_bytes);
-  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(joined, start);
   Pool::release(joined);
+  // Each joining the run before it.
+  left = static_cast<char*>(Pool::allocate(run_bytes));
+  middle = static_cast<char*>(Pool::allocate(run_bytes));
+  right = static_cast<char*>(Pool::allocate(run_bytes));
+  ASSERT_EQ(left, start);
+  ASSERT_EQ(right, start + 2 * run_bytes);
+  Pool::release(left);
+  Pool::release(middle);
+  Pool::release(right);
+  joined = Pool::allocate(3 * run_bytes);
+  EXPECT_EQ(joined, start);
+  Pool::release(joined);
+}
+
+TEST(PoolAllocator, ARequestTheRegionCantHoldLeavesTheRestOfItInUse) {
+  // In a process of its own: the region is used up on the way.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Runs of halving sizes fill the region (address space only: nothing is written) until
+        // not even a page is left; the first leaves the largest ones a little less than they
+        // fill.
+        if (!Pool::holds(Pool::allocate(Pool::SMALL_LIMIT + 1))) std::_Exit(6);
+        bool refused = false;
+        for (std::size_t size = std::size_t(1) << 30; size >= Pool::PAGE_SIZE; size /= 2) {
+          for (;;) {
+            void* run = Pool::allocate(size);
+            if (run == nullptr) std::_Exit(1);
+            if (Pool::holds(run)) continue;
+            Pool::release(run);
+            // The first refusal leaves what is left to smaller requests.
+            if (!refused) {
+              refused = true;
+              void* small = Pool::allocate(Pool::SMALL_LIMIT + 1);
+              if (small == nullptr || !Pool::holds(small)) std::_Exit(2);
+            }
+            break;
+          }
+        }
+        void* large = Pool::allocate(100000);
+        if (large == nullptr || Pool::holds(large)) std::_Exit(3);
+        Pool::release(large);
+        // Blocks of classes go on from the C library once their spans are used up.
+        std::vector<void*> smalls;
+        for (int n = 0; n < 10000; ++n) smalls.push_back(Pool::allocate(2000));
+        if (std::any_of(smalls.begin(), smalls.end(), [](void* block) { return block == nullptr; })) std::_Exit(4);
+        if (Pool::holds(smalls.back())) std::_Exit(5);
+        for (void* block : smalls) Pool::release(block);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(PoolAllocator, BlocksFreedOnOneThreadServeAnother) {
