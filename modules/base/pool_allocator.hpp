@@ -27,7 +27,7 @@ class PoolAllocator {
   static constexpr std::size_t PAGE_SIZE = 4096;
   static constexpr std::size_t HUGE_PAGE_SIZE = 2 * 1024 * 1024;
   // Address space only; what is never used takes no memory.
-  static constexpr std::size_t REGION_SIZE = std::size_t(64) << 30;
+  static constexpr std::size_t REGION_SIZE = std::size_t(32) << 30;
   // A thread's spans of a class start at one page and double to this many pages.
   static constexpr std::size_t MOST_SPAN_PAGES = 4;
   // The bytes of free blocks of one class a thread hands on at a time.
