@@ -72,6 +72,10 @@ bool contains_ascii_ignore_case(std::string_view text, std::string_view lower_ne
 // The tags of a full name: every piece after a " (" with "(" put back, in name order, each once.
 std::vector<std::string> name_tags(std::string_view full_name) {
   std::vector<std::string> tags;
+  // Room for every tag at once: the list is kept with the record.
+  std::size_t count = 0;
+  for (std::size_t at = full_name.find(" ("); at != std::string_view::npos; at = full_name.find(" (", at + 2)) ++count;
+  tags.reserve(count);
   std::size_t start = full_name.find(" (");
   while (start != std::string_view::npos) {
     const std::size_t next = full_name.find(" (", start + 2);
@@ -132,10 +136,11 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
 
   // Languages from the name; those of the metadata are chosen below.
   languages_title_orig_str = TitleTools::languages(full_name, tags, config, "get");
-  languages_title_str = Text::replace_all(languages_title_orig_str, "+", ",");
+  languages_title_str = Text::replace_all(languages_title_orig_str.get(), "+", ",");
   if (!languages_title_str.empty()) {
-    languages_title = Text::split(languages_title_str, ",");
-    sort_unique(languages_title);
+    std::vector<std::string> codes = Text::split(languages_title_str.get(), ",");
+    sort_unique(codes);
+    languages_title = std::move(codes);
   }
   if (auto implied = config.languages_implied.find(primary_region); implied != config.languages_implied.end())
     languages_implied = implied->second;
@@ -146,13 +151,15 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   short_name = TitleTools::get_short_name(full_name, tags, config, lists, matches);
   short_name_original = short_name;
   region_free_name = full_name;
-  Text::erase_all(region_free_name, " (" + languages_title_orig_str + ")");
+  Text::erase_all(region_free_name, " (" + languages_title_orig_str.get() + ")");
   Text::erase_all(region_free_name, " (" + regions_str + ")");
   group_name = TitleTools::get_group_name(full_name, config, lists);
 
   // Description and files.
   description = std::move(node.description);
   roms = std::move(node.files);
+  // The readers' list grew as the files came; it is kept with the record.
+  roms.shrink_to_fit();
   for (std::string_view key : {"name", "crc", "header", "mia", "md5", "sha1", "sha256", "size"})
     process_roms(roms, key, full_name);
 

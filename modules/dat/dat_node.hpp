@@ -97,15 +97,17 @@ struct DatNode {
   Sparse<std::vector<std::string>> unrecognized_children;
   std::vector<std::string> languages_implied;
   Sparse<std::vector<std::string>> languages_online;
-  std::vector<std::string> languages_title;
+  // Set only for a name with a language tag.
+  Sparse<std::vector<std::string>> languages_title;
   std::vector<std::string> languages;
   std::vector<std::string> languages_original;
   std::vector<std::string> regions;
   std::string primary_region;
   std::string primary_region_original;
-  std::string secondary_region;
-  std::string languages_title_str;
-  std::string languages_title_orig_str;
+  // Set only for a title of more than one region.
+  Sparse<std::string> secondary_region;
+  Sparse<std::string> languages_title_str;
+  Sparse<std::string> languages_title_orig_str;
   std::string regions_str;
   std::string short_name;
   std::string region_free_name;

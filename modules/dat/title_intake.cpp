@@ -141,11 +141,12 @@ bool title_numbered(const TitleData& title) {
 
 // Pieces are cut to about this many for each processor, so that a thread that meets heavy
 // titles holds up only a small share, and to at least room for min_items_per_worker titles of
-// this size (32 KiB by default: a piece costs a parser of its own) and at most MAX_PIECE_BYTES,
-// which stays below the size from which the C library maps each allocation anew.
+// this size (32 KiB by default: a piece costs a parser of its own) and at most MAX_PIECE_BYTES:
+// the pieces that wait for a thread and those the threads work on are held at once, a few
+// dozen of them.
 constexpr std::uintmax_t PIECES_PER_PROCESSOR = 8;
 constexpr std::size_t BYTES_PER_ITEM = 128;
-constexpr std::size_t MAX_PIECE_BYTES = 96 * 1024;
+constexpr std::size_t MAX_PIECE_BYTES = 48 * 1024;
 // Files of fewer pieces than this are read whole: too few titles to be worth the threads.
 constexpr std::uintmax_t MIN_PIECES = 4;
 // How much of a Logiqx file's start its frame must lie in.
