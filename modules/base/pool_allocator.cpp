@@ -165,13 +165,36 @@ bool take_batch(std::size_t index) {
   return true;
 }
 
-// Gives the thread's class `index` a new span of the region; false when the region is used up
-// or could not be had.
+// A run of `pages` pages: the first free run that holds them, else new pages; PAGE_COUNT when
+// the region is used up. `runs.lock` is held.
+std::size_t take_run(std::size_t pages) {
+  for (std::size_t at = 0; at < runs.count; ++at) {
+    FreeRun& run = runs.free[at];
+    if (run.pages < pages) continue;
+    const std::size_t first = run.first;
+    run.first += pages;
+    run.pages -= pages;
+    if (run.pages == 0) {
+      std::memmove(runs.free + at, runs.free + at + 1, (runs.count - at - 1) * sizeof(FreeRun));
+      --runs.count;
+    }
+    return first;
+  }
+  return new_pages(pages);
+}
+
+// Gives the thread's class `index` a new span of the region, from the free runs first, so that
+// the pages of large blocks freed serve small ones; false when the region is used up or could
+// not be had.
 bool take_span(std::size_t index) {
   char* base = region();
   if (base == nullptr) return false;
   const std::size_t span = Pool::span_size(index, cache.spans_taken[index]);
-  const std::size_t first = new_pages(span / Pool::PAGE_SIZE);
+  std::size_t first;
+  {
+    std::lock_guard<std::mutex> hold(runs.lock);
+    first = take_run(span / Pool::PAGE_SIZE);
+  }
   if (first == PAGE_COUNT) return false;
   std::memset(page_code + first, static_cast<int>(index + 1), span / Pool::PAGE_SIZE);
   if (cache.spans_taken[index] < 255) ++cache.spans_taken[index];
@@ -218,24 +241,6 @@ void* allocate_small(std::size_t size) noexcept {
     }
     if (!refill(index)) return std::malloc(size);
   }
-}
-
-// A run of `pages` pages: the first free run that holds them, else new pages; PAGE_COUNT when
-// the region is used up. `runs.lock` is held.
-std::size_t take_run(std::size_t pages) {
-  for (std::size_t at = 0; at < runs.count; ++at) {
-    FreeRun& run = runs.free[at];
-    if (run.pages < pages) continue;
-    const std::size_t first = run.first;
-    run.first += pages;
-    run.pages -= pages;
-    if (run.pages == 0) {
-      std::memmove(runs.free + at, runs.free + at + 1, (runs.count - at - 1) * sizeof(FreeRun));
-      --runs.count;
-    }
-    return first;
-  }
-  return new_pages(pages);
 }
 
 // Adds the run of `pages` pages from `first` to the free runs, joined with its neighbours.

@@ -147,6 +147,22 @@ TEST(PoolAllocator, AFreedRunJoinsTheFreeRunsBesideIt) {
   Pool::release(joined);
 }
 
+TEST(PoolAllocator, TheFreedPagesOfALargeBlockServeSmallOnes) {
+  // In a process of its own, whose region this test alone uses.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        void* large = Pool::allocate(5 * Pool::PAGE_SIZE);
+        if (!Pool::holds(large)) std::_Exit(1);
+        Pool::release(large);
+        // A thread of its own has no span yet: its first block starts one.
+        void* small = nullptr;
+        std::thread([&small] { small = Pool::allocate(40); }).join();
+        std::_Exit(small == large ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(PoolAllocator, ARequestTheRegionCantHoldLeavesTheRestOfItInUse) {
   // In a process of its own: the region is used up on the way.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
