@@ -10,9 +10,9 @@
 // own, one class to a span, and keeps the blocks it frees for its next requests of the same
 // class, whichever thread took them first; beyond kept_blocks of them it hands a batch on to a
 // depot, which every thread refills from before it takes new pages. Larger requests are runs of
-// whole pages, shared by all threads under one lock, and a freed run joins its free neighbours.
-// Requests the region can't serve (used up, or never had) go to malloc, and release tells the
-// two apart by address.
+// whole pages, shared by all threads under one lock, and a freed run joins its free neighbours;
+// a new span comes from the free runs too, before new pages. Requests the region can't serve
+// (used up, or never had) go to malloc, and release tells the two apart by address.
 
 #include <cstddef>
 
