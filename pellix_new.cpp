@@ -30,14 +30,11 @@ void* allocate_or_throw(Allocate allocate) {
   }
 }
 
-void* allocate_or_throw(std::size_t size) {
-  return allocate_or_throw([size] { return PoolAllocator::allocate(size); });
-}
-
 // The nothrow forms: as the throwing ones, null where those throw.
-void* allocate_or_null(std::size_t size) noexcept {
+template <class Allocate>
+void* allocate_or_null(Allocate allocate) noexcept {
   try {
-    return allocate_or_throw(size);
+    return allocate_or_throw(allocate);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -47,25 +44,21 @@ void release(void* pointer) noexcept {
   if (pointer != nullptr) PoolAllocator::release(pointer);
 }
 
-void* allocate_aligned_or_throw(std::size_t size, std::align_val_t alignment) {
-  return allocate_or_throw(
-      [size, alignment] { return PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment)); });
+// The pool's allocations, for the forms above.
+auto plain(std::size_t size) {
+  return [size] { return PoolAllocator::allocate(size); };
 }
 
-void* allocate_aligned_or_null(std::size_t size, std::align_val_t alignment) noexcept {
-  try {
-    return allocate_aligned_or_throw(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+auto aligned(std::size_t size, std::align_val_t alignment) {
+  return [size, alignment] { return PoolAllocator::allocate_aligned(size, static_cast<std::size_t>(alignment)); };
 }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate_or_throw(size); }
-void* operator new[](std::size_t size) { return allocate_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new(std::size_t size) { return allocate_or_throw(plain(size)); }
+void* operator new[](std::size_t size) { return allocate_or_throw(plain(size)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(plain(size)); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(plain(size)); }
 void operator delete(void* pointer) noexcept { release(pointer); }
 void operator delete[](void* pointer) noexcept { release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
@@ -73,15 +66,15 @@ void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); 
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
 
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned_or_throw(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_or_throw(aligned(size, alignment)); }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate_aligned_or_throw(size, alignment);
+  return allocate_or_throw(aligned(size, alignment));
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return allocate_aligned_or_null(size, alignment);
+  return allocate_or_null(aligned(size, alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return allocate_aligned_or_null(size, alignment);
+  return allocate_or_null(aligned(size, alignment));
 }
 void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
 void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }

@@ -115,6 +115,10 @@ std::size_t new_pages(std::size_t pages) {
   return used;
 }
 
+// The units of `unit` bytes that hold `size` bytes, at least one; counted without adding first,
+// which would overflow for a size near the largest.
+std::size_t whole_units(std::size_t size, std::size_t unit) { return size == 0 ? 1 : size / unit + (size % unit != 0); }
+
 std::size_t page_of(const char* base, const void* pointer) {
   return static_cast<std::size_t>(static_cast<const char*>(pointer) - base) / Pool::PAGE_SIZE;
 }
@@ -280,8 +284,7 @@ void free_run(std::size_t first, std::size_t pages) {
 template <class Fallback>
 void* allocate_run(std::size_t size, Fallback fallback) noexcept {
   char* base = region();
-  // Counted without adding first, which would overflow for a size near the largest.
-  const std::size_t pages = size == 0 ? 1 : size / Pool::PAGE_SIZE + (size % Pool::PAGE_SIZE != 0);
+  const std::size_t pages = whole_units(size, Pool::PAGE_SIZE);
   if (base == nullptr || pages > UINT32_MAX || pages > PAGE_COUNT) return fallback();
   std::size_t first;
   {
@@ -302,10 +305,9 @@ void* PoolAllocator::allocate(std::size_t size) noexcept {
 
 void* PoolAllocator::allocate_aligned(std::size_t size, std::size_t alignment) noexcept {
   if (alignment <= GRAIN) return allocate(size);
-  // aligned_alloc wants a size that is a multiple of the alignment.
+  // aligned_alloc wants a size that is a multiple of the alignment, and may give null for none.
   const auto fallback = [size, alignment]() -> void* {
-    // At least one: aligned_alloc may give null for nothing.
-    const std::size_t whole = size == 0 ? 1 : size / alignment + (size % alignment != 0);
+    const std::size_t whole = whole_units(size, alignment);
     return whole > SIZE_MAX / alignment ? nullptr : std::aligned_alloc(alignment, whole * alignment);
   };
   return alignment <= PAGE_SIZE ? allocate_run(size, fallback) : fallback();
