@@ -28,7 +28,7 @@ std::string describe(const TitleData& title) {
   std::string text = title.name + '\x1f' + title.description + '\x1f';
   for (const std::string& category : title.categories) text += category + '\x1f';
   for (const FileDetails& file : title.files)
-    for (std::string_view key : FileDetails::KEYS) text += *file.field(key) + '\x1f';
+    for (std::string_view key : FileDetails::KEYS) text += std::string(file.field(key)) + '\x1f';
   return text + '\n';
 }
 

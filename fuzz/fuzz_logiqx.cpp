@@ -31,7 +31,7 @@ std::string describe(const TitleData& title) {
   for (const std::string& category : title.categories) text += category + '\x1f';
   for (const auto& [name, value] : title.tag_attribs) text += name + '=' + value + '\x1f';
   for (const FileDetails& file : title.files)
-    for (std::string_view key : FileDetails::KEYS) text += *file.field(key) + '\x1f';
+    for (std::string_view key : FileDetails::KEYS) text += std::string(file.field(key)) + '\x1f';
   for (const std::string& child : title.unrecognized_children) text += child + '\x1f';
   return text + '\n';
 }

@@ -42,8 +42,8 @@ DatNodePtr record_of(const TitleData& title) {
 // digest. (CLRMamePro titles with sizes alone are kept by their reader, not by this one.)
 bool logiqx_keeps(const TitleData& title) {
   for (const FileDetails& file : title.files) {
-    const bool digest = !file.crc.empty() || !file.md5.empty() || !file.sha1.empty() || !file.sha256.empty();
-    if (!file.name.empty() && digest) return true;
+    const bool digest = !file.crc().empty() || !file.md5().empty() || !file.sha1().empty() || !file.sha256().empty();
+    if (!file.name().empty() && digest) return true;
   }
   return false;
 }

@@ -113,7 +113,7 @@ const std::string REMOVED_TITLES = " (Removed titles)";
 std::string dtd_address() { return CLONE_LIST_METADATA_DOWNLOAD_LOCATION + "/datafile.dtd"; }
 
 // A ROM size as a whole number of bytes; nothing for an empty, negative or non-decimal size.
-std::optional<std::int64_t> rom_size(const std::string& size) {
+std::optional<std::int64_t> rom_size(std::string_view size) {
   std::int64_t value = 0;
   const char* end = size.data() + size.size();
   const auto [ptr, error] = std::from_chars(size.data(), end, value);
@@ -150,12 +150,12 @@ void count_into(Stats& stats, const OutputCounts& counts) {
 std::int64_t title_size(const DatNode& title) {
   std::int64_t total = 0;
   for (const FileDetails& rom : title.roms)
-    if (const auto size = rom_size(rom.size)) total = saturating_add(total, *size);
+    if (const auto size = rom_size(rom.size())) total = saturating_add(total, *size);
   return total;
 }
 
 bool has_mia_rom(const DatNode& title) {
-  return std::any_of(title.roms.begin(), title.roms.end(), [](const FileDetails& rom) { return !rom.mia.empty(); });
+  return std::any_of(title.roms.begin(), title.roms.end(), [](const FileDetails& rom) { return !rom.mia().empty(); });
 }
 
 // The titles of all groups, one per full name, sorted by the written sort key. Of the records
@@ -292,10 +292,10 @@ std::vector<Entry> name_entries(const std::vector<DatNode*>& titles, const Confi
 }
 
 void append_rom_line(DatText& body, const FileDetails& rom) {
-  const bool no_digest = rom.crc.empty() && rom.md5.empty() && rom.sha1.empty() && rom.sha256.empty();
-  const bool nodump = no_digest && rom.size.empty();
+  const bool no_digest = rom.crc().empty() && rom.md5().empty() && rom.sha1().empty() && rom.sha256().empty();
+  const bool nodump = no_digest && rom.size().empty();
   body.text += "\t\t<";
-  body.raw(rom.type);
+  body.raw(rom.type());
   const auto add = [&body](std::string_view key, std::string_view value) {
     if (value.empty()) return;
     body.text += ' ';
@@ -304,15 +304,15 @@ void append_rom_line(DatText& body, const FileDetails& rom) {
     body.escaped(value, true);
     body.text += '"';
   };
-  add("name", rom.name);
-  add("size", nodump ? std::string_view("0") : std::string_view(rom.size));
-  add("mia", rom.mia);
+  add("name", rom.name());
+  add("size", nodump ? std::string_view("0") : rom.size());
+  add("mia", rom.mia());
   add("status", nodump ? std::string_view("nodump") : std::string_view());
-  add("header", rom.header);
-  add("crc", rom.crc);
-  add("md5", rom.md5);
-  add("sha1", rom.sha1);
-  add("sha256", rom.sha256);
+  add("header", rom.header());
+  add("crc", rom.crc());
+  add("md5", rom.md5());
+  add("sha1", rom.sha1());
+  add("sha256", rom.sha256());
   body.text += "/>\n";
 }
 
@@ -418,7 +418,7 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
     body.raw(child);
     body.text += '\n';
   }
-  const auto by_name = [](const FileDetails& a, const FileDetails& b) { return a.name < b.name; };
+  const auto by_name = [](const FileDetails& a, const FileDetails& b) { return a.name() < b.name(); };
   for_each_sorted(title.roms, by_name, [&body](const FileDetails& rom) { append_rom_line(body, rom); });
   body.text += "\t</";
   body.text += element;
@@ -527,8 +527,8 @@ std::size_t estimated_size(const Placed& placed, bool legacy) {
   for (const auto& [key, value] : title.tag_attribs) size += key.size() + value.size() + 4;
   for (const std::string& child : title.unrecognized_children) size += child.size() + 3;
   for (const FileDetails& rom : title.roms)
-    size += 96 + rom.name.size() + rom.size.size() + rom.crc.size() + rom.md5.size() + rom.sha1.size() +
-            rom.sha256.size() + rom.header.size() + rom.mia.size();
+    size += 96 + rom.name().size() + rom.size().size() + rom.crc().size() + rom.md5().size() + rom.sha1().size() +
+            rom.sha256().size() + rom.header().size() + rom.mia().size();
   if (legacy) size += title.regions.size() * std::max<std::size_t>(1, title.languages.size()) * (name + 48);
   return size;
 }

@@ -19,10 +19,10 @@ QuickLookup build_quick_lookup(const TitleGroups& processed_titles, QuickLookupP
       }
       if (!parts.digests) continue;
       for (const FileDetails& rom : title->roms) {
-        lookup.crc_index[rom.crc].insert(title);
-        lookup.md5_index[rom.md5].insert(title);
-        lookup.sha1_index[rom.sha1].insert(title);
-        lookup.sha256_index[rom.sha256].insert(title);
+        lookup.crc_index[std::string(rom.crc())].insert(title);
+        lookup.md5_index[std::string(rom.md5())].insert(title);
+        lookup.sha1_index[std::string(rom.sha1())].insert(title);
+        lookup.sha256_index[std::string(rom.sha256())].insert(title);
       }
     }
   }

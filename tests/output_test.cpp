@@ -35,11 +35,11 @@ namespace {
 FileDetails rom(const std::string& name, const std::string& size, const std::string& crc,
                 const std::string& sha1 = "") {
   FileDetails file;
-  file.name = name;
-  file.size = size;
-  file.crc = crc;
-  file.sha1 = sha1;
-  file.type = "rom";
+  file.set(FileDetails::NAME, name);
+  file.set(FileDetails::SIZE, size);
+  file.set(FileDetails::CRC, crc);
+  file.set(FileDetails::SHA1, sha1);
+  file.set(FileDetails::TYPE, "rom");
   return file;
 }
 
@@ -142,8 +142,8 @@ TEST(WriteFiles, MainDatLayout) {
                                  "<trurip><publisher>Caff&#232; &amp; S&#246;hne</publisher></trurip>"};
   FileDetails nodump = rom("beta.bin", "", "");
   FileDetails mia = rom("beta (track 2).bin", "4096", "12345678");
-  mia.mia = "yes";
-  mia.header = "No-Intro_Test.xml";
+  mia.set(FileDetails::MIA, "yes");
+  mia.set(FileDetails::HEADER, "No-Intro_Test.xml");
   beta->roms = {nodump, mia};
   // The same record in a second group (as the compilation groups do) is written once.
   TitleGroups groups = groups_of({alpha, alpha_clone, beta});
@@ -163,7 +163,7 @@ TEST(WriteFiles, MainDatLayout) {
   EXPECT_EQ(config.stats.final_size, 2048 + 1024 + 4096);
   // Sizes are worked out at write time: the record keeps its own empty size, so a second DAT
   // with the same record still marks the ROM as a nodump.
-  EXPECT_EQ(beta->roms[0].size, "");
+  EXPECT_EQ(beta->roms[0].size(), "");
   write_one(groups, config, dat, "", " (Japan)");
   const std::string again = read_file(comparison(out.path(), "Test - Writer (Japan) (-n) [-AD].dat"));
   EXPECT_NE(again.find("<rom name=\"beta.bin\" size=\"0\" status=\"nodump\"/>"), std::string::npos);
@@ -432,7 +432,7 @@ TEST(WriteFiles, MiaTitlesAreLeftOutButCountInTheOriginalSize) {
   DatNodePtr kept = make_title("Kept (USA)", "kept");
   DatNodePtr missing = make_title("Missing Track (USA)", "missing");
   FileDetails track = rom("track 2.bin", "500", "99999999");
-  track.mia = "yes";
+  track.set(FileDetails::MIA, "yes");
   missing->roms.push_back(track);
   const Written written = write_one(groups_of({kept, missing}), config, dat);
   const std::string text = read_file(comparison(out.path(), "Test - Writer.dat"));
@@ -753,7 +753,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
       {"unrecognised child with an escape", [](DatNode& t) { t.unrecognized_children = {"<note>\x1b[1m</note>"}; },
        "Child (USA)"},
       {"category with a control", [](DatNode& t) { t.categories = {"Ga\x02mes"}; }, "Category (USA)"},
-      {"ROM name with a control", [](DatNode& t) { t.roms[0].name = "r\x03.bin"; }, "Rom (USA)"},
+      {"ROM name with a control", [](DatNode& t) { t.roms[0].set(FileDetails::NAME, "r\x03.bin"); }, "Rom (USA)"},
       {"attribute name with a control",
        [](DatNode& t) {
          t.tag_attribs = {
@@ -763,7 +763,8 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
        },
        "Key (USA)"},
       {"element name with a control", [](DatNode& t) { t.tag_name = "ga\x05me"; }, "Element (USA)"},
-      {"ROM element name with a control", [](DatNode& t) { t.roms[0].type = "r\x06om"; }, "Type (USA)"},
+      {"ROM element name with a control", [](DatNode& t) { t.roms[0].set(FileDetails::TYPE, "r\x06om"); },
+       "Type (USA)"},
   };
   TempDir out;
   Config config = writer_config(out.path());
@@ -829,7 +830,7 @@ TEST(WriteFiles, ManyThreadsWriteWhatOneThreadWrites) {
       const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
       titles.push_back(make_title("Title " + number + " (USA)", "group " + number));
       DatNode& title = *titles.back();
-      title.roms[0].size = std::to_string(1000 + n);
+      title.roms[0].set(FileDetails::SIZE, std::to_string(1000 + n));
       if (n % 5 == 4) {
         title.cloneof = titles[titles.size() - 2]->full_name;
         title.group_name = titles[titles.size() - 2]->group_name;
@@ -841,7 +842,7 @@ TEST(WriteFiles, ManyThreadsWriteWhatOneThreadWrites) {
             number;
         title.description = "Desc\x02ription " + number;
       }
-      if (n % 9 == 2) title.roms[0].mia = "yes";
+      if (n % 9 == 2) title.roms[0].set(FileDetails::MIA, "yes");
     }
     return titles;
   };
@@ -927,7 +928,7 @@ TEST(WriteFiles, SizeTotalsNeverWrapRoundOrGoNegative) {
     std::vector<DatNodePtr> titles;
     for (std::size_t n = 0; n < c.sizes.size(); ++n) {
       titles.push_back(make_title("Title " + std::to_string(n) + " (USA)", "t" + std::to_string(n)));
-      titles.back()->roms[0].size = c.sizes[n];
+      titles.back()->roms[0].set(FileDetails::SIZE, c.sizes[n]);
     }
     const Written written = write_one(groups_of(titles), config, dat);
     EXPECT_EQ(written.counts.original_size, c.total);

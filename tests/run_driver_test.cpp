@@ -183,10 +183,10 @@ TEST(QuickLookupTest, IndexesNamesAndEveryDigestOnceIncludingEmptyOnes) {
   title->short_name = "game";
   title->region_free_name = "Game";
   FileDetails first;
-  first.crc = "aaaa";
-  first.md5 = "m1";
+  first.set(FileDetails::CRC, "aaaa");
+  first.set(FileDetails::MD5, "m1");
   FileDetails second;
-  second.crc = "aaaa";  // the same digest twice still lists the title once
+  second.set(FileDetails::CRC, "aaaa");  // the same digest twice still lists the title once
   title->roms = {first, second};
   TitleGroups groups;
   groups["game"].insert(title);
@@ -203,7 +203,7 @@ TEST(QuickLookupTest, LeavesOutTheIndexesNotAskedFor) {
   DatNodePtr title = make_dat_node();
   title->full_name = "Game (USA)";
   FileDetails rom;
-  rom.crc = "aaaa";
+  rom.set(FileDetails::CRC, "aaaa");
   title->roms = {rom};
   TitleGroups groups;
   groups["game"].insert(title);

@@ -94,10 +94,10 @@ inline DatNodePtr title(const Config& config, const std::string& name, const std
   raw.name = name;
   raw.description = name;
   FileDetails file;
-  file.name = name + ".bin";
-  file.size = size;
-  file.crc = crc;
-  file.type = "rom";
+  file.set(FileDetails::NAME, name + ".bin");
+  file.set(FileDetails::SIZE, size);
+  file.set(FileDetails::CRC, crc);
+  file.set(FileDetails::TYPE, "rom");
   raw.files = {file};
   for (const std::string& category : categories) raw.categories.insert(category);
   Dat dat;

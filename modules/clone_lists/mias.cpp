@@ -23,16 +23,16 @@ void mark_roms(const TitleSet& titles, const std::string& crc, const std::option
                bool report_on_match) {
   for (const DatNodePtr& title : titles) {
     for (FileDetails& rom : title->roms) {
-      if (rom.crc != crc) continue;
-      rom.mia = "yes";
+      if (rom.crc() != crc) continue;
+      rom.set(FileDetails::MIA, "yes");
       title->is_mia = true;
       if (!report_on_match) continue;
-      if (name && rom.name == *name) {
-        TraceTools::trace_title("REF0135", {title->full_name, rom.crc, rom.name});
+      if (name && rom.name() == *name) {
+        TraceTools::trace_title("REF0135", {title->full_name, std::string(rom.crc()), std::string(rom.name())});
       } else {
-        TraceTools::trace_title("REF0134", {title->full_name, rom.crc});
+        TraceTools::trace_title("REF0134", {title->full_name, std::string(rom.crc())});
       }
-      eprint("• " + rom.name, PrintOptions{.wrap = false});
+      eprint("• " + std::string(rom.name()), PrintOptions{.wrap = false});
     }
   }
 }

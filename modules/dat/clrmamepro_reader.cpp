@@ -69,15 +69,14 @@ std::string token_value(const std::vector<Token>& tokens, std::string_view key) 
 
 FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
   std::vector<Token> tokens = tokenize(line);
-  FileDetails file;
-  file.name = token_value(tokens, "name");
-  file.size = token_value(tokens, "size");
-  file.crc = token_value(tokens, "crc");
-  file.md5 = token_value(tokens, "md5");
-  file.sha1 = token_value(tokens, "sha1");
-  file.sha256 = token_value(tokens, "sha256");
-  file.type = type;
-  return file;
+  const std::string name = token_value(tokens, "name");
+  const std::string size = token_value(tokens, "size");
+  const std::string crc = token_value(tokens, "crc");
+  const std::string md5 = token_value(tokens, "md5");
+  const std::string sha1 = token_value(tokens, "sha1");
+  const std::string sha256 = token_value(tokens, "sha256");
+  return FileDetails(
+      FileTexts{.name = name, .size = size, .crc = crc, .md5 = md5, .sha1 = sha1, .sha256 = sha256, .type = type});
 }
 
 // The title of one CLRMamePro block; nothing when it has no name or no file with a name.
@@ -93,7 +92,7 @@ std::optional<TitleData> read_clrmamepro_block(const std::vector<std::string>& b
     } else if (line.starts_with("rom ") || line.starts_with("disk ")) {
       // A file without a name is no file, as in a Logiqx DAT; unlike there, it needs no digest.
       FileDetails file = clrmamepro_file(line, line.starts_with("rom ") ? "rom" : "disk");
-      if (!file.name.empty()) title.files.push_back(std::move(file));
+      if (!file.name().empty()) title.files.push_back(std::move(file));
     }
   }
   if (title.name.empty() || title.files.empty()) return std::nullopt;

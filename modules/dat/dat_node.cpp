@@ -48,15 +48,16 @@ bool may_change_in_lowering(std::string_view text) {
   return false;
 }
 
-// Lower-cases a digest or header value: plain ASCII (the usual case) without a trip through the
-// Unicode library.
-void lower_in_place(std::string& text) {
+// Lower-cases the digest or header value of `key`: plain ASCII (the usual case) in place, without
+// a trip through the Unicode library.
+void lower_in_place(FileDetails& rom, FileDetails::Key key) {
+  const std::string_view text = rom.value(key);
   if (!may_change_in_lowering(text)) return;
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    text = Text::lower(text);
+    rom.set(key, Text::lower(text));
     return;
   }
-  for (char& c : text)
+  for (char& c : rom.edit(key))
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
@@ -164,9 +165,9 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     process_roms(roms, key, full_name);
 
   // MIA flag.
-  is_mia =
-      full_name.find("[MIA]") != std::string::npos ||
-      (!roms.empty() && std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia == "yes"; }));
+  is_mia = full_name.find("[MIA]") != std::string::npos ||
+           (!roms.empty() &&
+            std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia() == "yes"; }));
 
   // Categories.
   for (const std::string& category : node.categories) {
@@ -295,13 +296,13 @@ bool has_category(const std::vector<std::string>& categories, std::string_view c
 
 std::vector<FileDetails>& process_roms(std::vector<FileDetails>& roms, std::string_view key,
                                        std::string_view full_name) {
+  const std::optional<FileDetails::Key> field = FileDetails::key_of(key);
+  if (!field) return roms;
   const bool lower = key == "crc" || key == "md5" || key == "sha1" || key == "sha256" || key == "header";
   const bool marked_mia = key == "mia" && full_name.find("[MIA]") != std::string_view::npos;
   for (FileDetails& rom : roms) {
-    std::string* value = rom.field(key);
-    if (value == nullptr) continue;
-    if (lower) lower_in_place(*value);
-    if (marked_mia) *value = "yes";
+    if (lower) lower_in_place(rom, *field);
+    if (marked_mia) rom.set(*field, "yes");
   }
   return roms;
 }
@@ -422,13 +423,10 @@ std::string DatNode::to_string() const {
   for (std::size_t i = 0; i < roms.size(); ++i) {
     const FileDetails& rom = roms[i];
     text += i + 1 == roms.size() ? "         └ " : "         ├ ";
-    const std::pair<std::string_view, const std::string*> fields[] = {
-        {"name", &rom.name}, {"header", &rom.header}, {"mia", &rom.mia},       {"crc", &rom.crc},
-        {"md5", &rom.md5},   {"sha1", &rom.sha1},     {"sha256", &rom.sha256}, {"size", &rom.size},
-    };
-    for (std::size_t f = 0; f < std::size(fields); ++f) {
+    constexpr std::string_view FIELDS[] = {"name", "header", "mia", "crc", "md5", "sha1", "sha256", "size"};
+    for (std::size_t f = 0; f < std::size(FIELDS); ++f) {
       if (f > 0) text += " | ";
-      text += format_attribute(*fields[f].second, fields[f].first, "", true);
+      text += format_attribute(rom.field(FIELDS[f]), FIELDS[f], "", true);
     }
     text += "\n";
   }

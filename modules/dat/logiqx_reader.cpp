@@ -42,16 +42,30 @@ TitleAttribute title_attribute(std::string_view name, bool prefixed, bool bound)
   return TitleAttribute::dropped;
 }
 
-// Where the value of a `rom` or `disk` attribute in no namespace named `name` goes; null for one
-// that is not read: "type" (the element's name gives it) or a name of no field.
-std::string* file_attribute_field(FileDetails& file, std::string_view name) {
-  return name == "type" ? nullptr : file.field(name);
-}
+// The values of a `rom` or `disk` element's attributes as they are read, until the file is made
+// of them; of an attribute given twice, the last.
+struct FileAttributes {
+  std::array<std::string_view, FileDetails::KEY_COUNT> values;  // by key
+  std::array<std::string, FileDetails::KEY_COUNT> held;         // the values that had to be decoded
+
+  // The key of the attribute in no namespace named `name`; none for one that is not read: "type"
+  // (the element's name gives it) or a name of no field.
+  static std::optional<FileDetails::Key> key_read(std::string_view name) {
+    return name == "type" ? std::nullopt : FileDetails::key_of(name);
+  }
+
+  // The file of the values read, of type `type`.
+  FileDetails file(std::string_view type) const {
+    using Key = FileDetails::Key;
+    return FileDetails(FileTexts{values[Key::NAME], values[Key::SIZE], values[Key::CRC], values[Key::MD5],
+                                 values[Key::SHA1], values[Key::SHA256], type, values[Key::MIA], values[Key::HEADER]});
+  }
+};
 
 // A file needs a name and a digest; the title keeps only such files.
 void add_file(TitleData& title, FileDetails&& file) {
-  const bool has_digest = !file.crc.empty() || !file.md5.empty() || !file.sha1.empty() || !file.sha256.empty();
-  if (!file.name.empty() && has_digest) title.files.push_back(std::move(file));
+  const bool has_digest = !file.crc().empty() || !file.md5().empty() || !file.sha1().empty() || !file.sha256().empty();
+  if (!file.name().empty() && has_digest) title.files.push_back(std::move(file));
 }
 
 // An empty category names nothing; it is not kept.
@@ -338,17 +352,24 @@ bool attributes_need_tree(int count, const xmlChar** attributes) {
   return false;
 }
 
-// The value of an attribute that attributes_need_tree has passed, as the tree gives it.
-std::string plain_value(xmlDoc* doc, const xmlChar** attribute) {
+// The value of an attribute that attributes_need_tree has passed, as the tree gives it: a view of
+// the parser's text, or of `decoded` when the value's references had to be decoded into it.
+std::string_view plain_view(xmlDoc* doc, const xmlChar** attribute, std::string& decoded) {
   const xmlChar* value = attribute[3];
   const xmlChar* end = attribute[4];
   const std::string_view text(as_chars(value), static_cast<std::size_t>(end - value));
-  if (!LibxmlInternals::value_rewritten(attribute) || text.find('&') == std::string_view::npos)
-    return std::string(text);
+  if (!LibxmlInternals::value_rewritten(attribute) || text.find('&') == std::string_view::npos) return text;
   xmlNode* list = xmlStringLenGetNodeList(doc, value, static_cast<int>(end - value));
-  std::string read = list && list->content ? as_chars(list->content) : "";
+  decoded = list && list->content ? as_chars(list->content) : "";
   xmlFreeNodeList(list);
-  return read;
+  return decoded;
+}
+
+// The same as a text of its own.
+std::string plain_value(xmlDoc* doc, const xmlChar** attribute) {
+  std::string decoded;
+  const std::string_view value = plain_view(doc, attribute, decoded);
+  return value.data() == decoded.data() ? std::move(decoded) : std::string(value);
 }
 
 void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
@@ -390,15 +411,14 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
 
 void start_file_child(PlainState& state, xmlParserCtxtPtr parser, std::string_view type, int count,
                       const xmlChar** attributes) {
-  FileDetails file;
-  file.type = type;
+  FileAttributes read;
   for (int i = 0; i < count; ++i) {
     const xmlChar** attribute = attribute_fields(attributes, i);
     if (attribute[1]) continue;
-    if (std::string* field = file_attribute_field(file, as_chars(attribute[0])))
-      *field = plain_value(LibxmlInternals::document(parser), attribute);
+    if (const auto key = FileAttributes::key_read(as_chars(attribute[0])))
+      read.values[*key] = plain_view(LibxmlInternals::document(parser), attribute, read.held[*key]);
   }
-  add_file(state.title, std::move(file));
+  add_file(state.title, read.file(type));
   state.open.push_back({TitlePart::file_child});
   LibxmlInternals::push_node(parser, LibxmlInternals::current_node(parser));
 }
@@ -729,13 +749,15 @@ bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool la
 }
 
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
-  FileDetails file;
-  file.type = file_type;
+  FileAttributes read;
   for (const xmlAttr* attribute = child->properties; attribute; attribute = attribute->next) {
     if (attribute->ns != nullptr) continue;
-    if (std::string* field = file_attribute_field(file, as_chars(attribute->name))) *field = attribute_value(attribute);
+    if (const auto key = FileAttributes::key_read(as_chars(attribute->name))) {
+      read.held[*key] = attribute_value(attribute);
+      read.values[*key] = read.held[*key];
+    }
   }
-  return file;
+  return read.file(file_type);
 }
 
 void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {

@@ -125,12 +125,11 @@ bool ends_in_dupe_number(std::string_view name) {
 
 // A hash of every value of every file, so that records with equal files hash alike.
 std::size_t files_hash(const std::vector<FileDetails>& roms) {
-  const std::hash<std::string> hash;
+  const std::hash<std::string_view> hash;
   std::size_t value = roms.size();
   for (const FileDetails& rom : roms) {
-    for (const std::string* field :
-         {&rom.name, &rom.size, &rom.crc, &rom.md5, &rom.sha1, &rom.sha256, &rom.type, &rom.mia, &rom.header})
-      value = (value ^ hash(*field)) * 0x100000001b3ULL;
+    for (std::size_t key = 0; key < FileDetails::KEY_COUNT; ++key)
+      value = (value ^ hash(rom.value(static_cast<FileDetails::Key>(key)))) * 0x100000001b3ULL;
   }
   return value;
 }

@@ -93,8 +93,8 @@ TEST_F(CloneListFilesTest, LoadedEntriesFindAndMarkTheirTitles) {
   retroachievements(lookup, config, clone_list);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(comet_europe->is_mia);
-  EXPECT_EQ(comet_europe->roms[1].mia, "yes");
-  EXPECT_EQ(comet_europe->roms[0].mia, "");
+  EXPECT_EQ(comet_europe->roms[1].mia(), "yes");
+  EXPECT_EQ(comet_europe->roms[0].mia(), "");
   EXPECT_TRUE(garden_japan->is_mia);
   EXPECT_FALSE(comet_usa->is_mia);
   EXPECT_TRUE(comet_usa->is_retroachievement);

@@ -52,12 +52,12 @@ class WorkingFolder {
 inline FileDetails rom(std::string name, std::string crc, std::string md5 = "", std::string sha1 = "",
                        std::string sha256 = "") {
   FileDetails file;
-  file.name = std::move(name);
-  file.crc = std::move(crc);
-  file.md5 = std::move(md5);
-  file.sha1 = std::move(sha1);
-  file.sha256 = std::move(sha256);
-  file.type = "rom";
+  file.set(FileDetails::NAME, std::move(name));
+  file.set(FileDetails::CRC, std::move(crc));
+  file.set(FileDetails::MD5, std::move(md5));
+  file.set(FileDetails::SHA1, std::move(sha1));
+  file.set(FileDetails::SHA256, std::move(sha256));
+  file.set(FileDetails::TYPE, "rom");
   return file;
 }
 

@@ -46,11 +46,11 @@ TEST_F(MiaMarkingTest, MarksEveryRomWithTheCrcInEveryTitle) {
   run({Json{{"crc", "5e6f7a8b"}, {"name", "Dragon Quest Saga (Japan) (Track 2).bin"}}});
   EXPECT_TRUE(quest->is_mia);
   EXPECT_TRUE(quest_copy->is_mia);
-  EXPECT_EQ(quest->roms[0].mia, "");
-  EXPECT_EQ(quest->roms[1].mia, "yes");
-  EXPECT_EQ(quest->roms[2].mia, "");
+  EXPECT_EQ(quest->roms[0].mia(), "");
+  EXPECT_EQ(quest->roms[1].mia(), "yes");
+  EXPECT_EQ(quest->roms[2].mia(), "");
   // The name only chooses the trace message: a ROM of another name is marked too.
-  EXPECT_EQ(quest_copy->roms[0].mia, "yes");
+  EXPECT_EQ(quest_copy->roms[0].mia(), "yes");
   EXPECT_FALSE(no_crc->is_mia);
 }
 
@@ -65,7 +65,7 @@ TEST_F(MiaMarkingTest, EmptyUpperCaseAndMissingCrcsFindNothing) {
   });
   EXPECT_FALSE(quest->is_mia);
   EXPECT_FALSE(no_crc->is_mia);
-  EXPECT_EQ(no_crc->roms[0].mia, "");
+  EXPECT_EQ(no_crc->roms[0].mia(), "");
   EXPECT_NE(err.find("The following MIA files can't be found in the input DAT file and won't be marked:"),
             std::string::npos);
   // Listed in sorted order.

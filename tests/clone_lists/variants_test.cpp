@@ -75,8 +75,8 @@ struct Stage {
       TitleData raw;
       raw.name = name;
       FileDetails rom;
-      rom.name = name + ".gb";
-      rom.crc = "0badc0de";
+      rom.set(FileDetails::NAME, name + ".gb");
+      rom.set(FileDetails::CRC, "0badc0de");
       raw.files.push_back(rom);
       DatNodePtr title = std::make_shared<DatNode>(config, dat, MetadataMap{}, std::move(raw));
       groups[title->group_name].insert(title);
@@ -219,8 +219,8 @@ TEST(CloneListVariants, CopiesCarryTheEntryChangesAndTheOriginalsLeaveTheGroups)
   EXPECT_GT(turbo->sequence, night->sequence);
 
   // Copies own their ROM lists.
-  night->roms.front().crc = "12345678";
-  EXPECT_EQ(stage.original("Neon Speedway (USA)")->roms.front().crc, "0badc0de");
+  night->roms.front().set(FileDetails::CRC, "12345678");
+  EXPECT_EQ(stage.original("Neon Speedway (USA)")->roms.front().crc(), "0badc0de");
 }
 
 TEST(CloneListVariants, IgnoresAndCategoriesChangeTheFoundRecords) {

@@ -39,24 +39,24 @@ TEST(ClrMameProTitles, BlocksFilesAndEdgeCases) {
   EXPECT_EQ(quest.tag_name, "game");
   ASSERT_EQ(quest.files.size(), 1u);
   FileDetails rom;
-  rom.name = "Glimmer Quest - name of the size crc game (USA).pks";
-  rom.size = "1048576";
-  rom.crc = "1A2B3C4D";
-  rom.md5 = "00112233445566778899AABBCCDDEEFF";
-  rom.sha1 = "00112233445566778899AABBCCDDEEFF00112233";
-  rom.type = "rom";
+  rom.set(FileDetails::NAME, "Glimmer Quest - name of the size crc game (USA).pks");
+  rom.set(FileDetails::SIZE, "1048576");
+  rom.set(FileDetails::CRC, "1A2B3C4D");
+  rom.set(FileDetails::MD5, "00112233445566778899AABBCCDDEEFF");
+  rom.set(FileDetails::SHA1, "00112233445566778899AABBCCDDEEFF00112233");
+  rom.set(FileDetails::TYPE, "rom");
   EXPECT_EQ(quest.files[0], rom) << "key words inside a quoted name are part of the name; quoted size unquoted";
 
   const TitleData& harbor = titles[1];
   ASSERT_EQ(harbor.files.size(), 3u) << "files need no digest in this format";
-  EXPECT_EQ(harbor.files[0].name, "harbor.pks");
-  EXPECT_EQ(harbor.files[0].size, "262144");
-  EXPECT_EQ(harbor.files[0].crc, "");
-  EXPECT_EQ(harbor.files[1].type, "disk");
-  EXPECT_EQ(harbor.files[1].sha1, "AB12");
-  EXPECT_EQ(harbor.files[1].sha256, "CD34");
-  EXPECT_EQ(harbor.files[2].crc, "") << "a value must be followed by white space";
-  EXPECT_EQ(harbor.files[2].size, "1");
+  EXPECT_EQ(harbor.files[0].name(), "harbor.pks");
+  EXPECT_EQ(harbor.files[0].size(), "262144");
+  EXPECT_EQ(harbor.files[0].crc(), "");
+  EXPECT_EQ(harbor.files[1].type(), "disk");
+  EXPECT_EQ(harbor.files[1].sha1(), "AB12");
+  EXPECT_EQ(harbor.files[1].sha256(), "CD34");
+  EXPECT_EQ(harbor.files[2].crc(), "") << "a value must be followed by white space";
+  EXPECT_EQ(harbor.files[2].size(), "1");
 }
 
 TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
@@ -89,7 +89,7 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
     ASSERT_EQ(titles.size(), c.files.empty() ? 1u : 2u);
     if (c.files.empty()) continue;
     std::vector<std::string> names;
-    for (const FileDetails& file : titles[1].files) names.push_back(file.name);
+    for (const FileDetails& file : titles[1].files) names.emplace_back(file.name());
     EXPECT_EQ(names, c.files);
   }
 }
@@ -174,7 +174,7 @@ std::string describe(const TitleData& title) {
   for (const std::string& category : title.categories) text += "category=" + category + "\n";
   for (const FileDetails& file : title.files) {
     text += "file";
-    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + *file.field(key);
+    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + std::string(file.field(key));
     text += "\n";
   }
   return text;

@@ -59,9 +59,9 @@ TEST(DatNode, DeepCopyIsANewRecordWithALaterNumber) {
   const auto original = titled("Game (USA) (Rev 1)");
   original->regions = {"USA"};
   FileDetails file;
-  file.name = "game.bin";
-  file.size = "1024";
-  file.crc = "abcd1234";
+  file.set(FileDetails::NAME, "game.bin");
+  file.set(FileDetails::SIZE, "1024");
+  file.set(FileDetails::CRC, "abcd1234");
   original->roms.push_back(file);
   original->contains_titles.edit()["game b"] = ContainedTitle{2, 1};
   const auto later = titled("Later (USA)");
@@ -75,10 +75,10 @@ TEST(DatNode, DeepCopyIsANewRecordWithALaterNumber) {
 
   // The copy is independent of the original, and a set holds both.
   copy->cloneof = "Parent (USA)";
-  copy->roms[0].crc = "ffffffff";
+  copy->roms[0].set(FileDetails::CRC, "ffffffff");
   copy->contains_titles.edit()["game c"] = ContainedTitle{3, 2};
   EXPECT_TRUE(original->cloneof.empty());
-  EXPECT_EQ(original->roms[0].crc, "abcd1234");
+  EXPECT_EQ(original->roms[0].crc(), "abcd1234");
   EXPECT_FALSE(original->contains_titles->contains("game c"));
   TitleSet set{copy, original, later};
   EXPECT_EQ(set.size(), 3u);
@@ -207,12 +207,12 @@ Config make_config() {
 
 FileDetails rom(const std::string& name, const std::string& crc, const std::string& mia = "") {
   FileDetails file;
-  file.name = name;
-  file.size = "1024";
-  file.crc = crc;
-  file.md5 = "D41D8CD98F00B204E9800998ECF8427E";
-  file.type = "rom";
-  file.mia = mia;
+  file.set(FileDetails::NAME, name);
+  file.set(FileDetails::SIZE, "1024");
+  file.set(FileDetails::CRC, crc);
+  file.set(FileDetails::MD5, "D41D8CD98F00B204E9800998ECF8427E");
+  file.set(FileDetails::TYPE, "rom");
+  file.set(FileDetails::MIA, mia);
   return file;
 }
 
@@ -562,11 +562,11 @@ TEST(DatNodeBuild, FilesAreCompletedAndMiaIsDerived) {
   DatNode marked = build(config, raw("Game (USA) [MIA]", {rom("a.bin", "ABCD1234"), rom("b.bin", "00FF00FF")}));
   ASSERT_EQ(marked.roms.size(), 2u);
   EXPECT_TRUE(marked.is_mia);
-  for (const FileDetails& file : marked.roms) EXPECT_EQ(file.mia, "yes");
-  EXPECT_EQ(marked.roms[0].crc, "abcd1234");
-  EXPECT_EQ(marked.roms[1].crc, "00ff00ff");
-  EXPECT_EQ(marked.roms[0].md5, "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(marked.roms[0].name, "a.bin") << "names keep their case";
+  for (const FileDetails& file : marked.roms) EXPECT_EQ(file.mia(), "yes");
+  EXPECT_EQ(marked.roms[0].crc(), "abcd1234");
+  EXPECT_EQ(marked.roms[1].crc(), "00ff00ff");
+  EXPECT_EQ(marked.roms[0].md5(), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(marked.roms[0].name(), "a.bin") << "names keep their case";
 
   EXPECT_FALSE(build(config, raw("Game (USA)", {rom("a.bin", "1", "yes"), rom("b.bin", "2")})).is_mia);
   EXPECT_TRUE(build(config, raw("Game (USA)", {rom("a.bin", "1", "yes"), rom("b.bin", "2", "yes")})).is_mia);
@@ -595,8 +595,8 @@ TEST(ProcessRoms, DigestsAreLoweredWhereverTheirCapitalsStand) {
     SCOPED_TRACE(c.crc);
     std::vector<FileDetails> roms = {rom("a.bin", c.crc)};
     process_roms(roms, "crc", "Game (USA)");
-    EXPECT_EQ(roms[0].crc, c.lowered);
-    EXPECT_EQ(roms[0].name, "a.bin");
+    EXPECT_EQ(roms[0].crc(), c.lowered);
+    EXPECT_EQ(roms[0].name(), "a.bin");
   }
 }
 

@@ -40,25 +40,25 @@ TEST(LogiqxTitles, TitleFieldsAttributesAndFiles) {
   EXPECT_EQ(game.tag_attribs, (TagAttribs{{"id", "0042"}, {"status", "verified"}}));
   ASSERT_EQ(game.files.size(), 2u);
   FileDetails rom;
-  rom.name = "Bramble Knights (USA, Europe) (En,Fr,De).pks";
-  rom.size = "524288";
-  rom.crc = "1B2C3D4E";
-  rom.md5 = "AA112233445566778899AABBCCDDEEFF";
-  rom.type = "rom";
+  rom.set(FileDetails::NAME, "Bramble Knights (USA, Europe) (En,Fr,De).pks");
+  rom.set(FileDetails::SIZE, "524288");
+  rom.set(FileDetails::CRC, "1B2C3D4E");
+  rom.set(FileDetails::MD5, "AA112233445566778899AABBCCDDEEFF");
+  rom.set(FileDetails::TYPE, "rom");
   EXPECT_EQ(game.files[0], rom) << "values as written, before any lower-casing";
   FileDetails disk;
-  disk.name = "Bramble Knights (Track 2)";
-  disk.sha1 = "BB112233445566778899AABBCCDDEEFF00112233";
-  disk.type = "disk";
-  disk.mia = "yes";
-  disk.header = "No-Intro_PKS.xml";
+  disk.set(FileDetails::NAME, "Bramble Knights (Track 2)");
+  disk.set(FileDetails::SHA1, "BB112233445566778899AABBCCDDEEFF00112233");
+  disk.set(FileDetails::TYPE, "disk");
+  disk.set(FileDetails::MIA, "yes");
+  disk.set(FileDetails::HEADER, "No-Intro_PKS.xml");
   EXPECT_EQ(game.files[1], disk);
 
   const TitleData& bios = titles[1];
   EXPECT_EQ(bios.tag_name, "machine");
   EXPECT_EQ(bios.description, "") << "an empty description";
   EXPECT_TRUE(bios.categories.empty());
-  EXPECT_EQ(bios.files.at(0).sha256, "cc112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  EXPECT_EQ(bios.files.at(0).sha256(), "cc112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 }
 
 TEST(LogiqxTitles, UnrecognisedChildrenAreAsciiXml) {
@@ -471,7 +471,8 @@ TEST(LogiqxTitles, NeverLoadExternalEntitiesOrDtds) {
     std::string everything = title.description;
     for (const auto& [name, value] : title.tag_attribs) everything += name + value;
     for (const std::string& child : title.unrecognized_children) everything += child;
-    for (const FileDetails& file : title.files) everything += file.name + file.mia + file.header;
+    for (const FileDetails& file : title.files)
+      for (const std::string_view text : {file.name(), file.mia(), file.header()}) everything += text;
     EXPECT_EQ(everything.find(secret), std::string::npos) << everything;
     EXPECT_TRUE(title.tag_attribs.empty());
   }
@@ -486,7 +487,7 @@ std::string describe(const TitleData& title) {
   for (const auto& [name, value] : title.tag_attribs) text += "attribute " + name + "=" + value + "\n";
   for (const FileDetails& file : title.files) {
     text += "file";
-    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + *file.field(key);
+    for (std::string_view key : FileDetails::KEYS) text += " " + std::string(key) + "=" + std::string(file.field(key));
     text += "\n";
   }
   for (const std::string& child : title.unrecognized_children) text += "child " + child + "\n";
@@ -744,7 +745,7 @@ TEST(LogiqxFileDetails, ReadsTheKnownAttributes) {
       "status=\"baddump\" type=\"other\"/>");
   ASSERT_TRUE(document);
   FileDetails file = get_logiqx_file_details(xmlDocGetRootElement(document.get()), "disk");
-  FileDetails expected{"a.bin", "10", "AB", "CD", "EF", "01", "disk", "yes", "H"};
+  FileDetails expected({"a.bin", "10", "AB", "CD", "EF", "01", "disk", "yes", "H"});
   EXPECT_EQ(file, expected);
 }
 

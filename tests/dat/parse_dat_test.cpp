@@ -125,13 +125,13 @@ TEST(CleanedText, EveryTitleIsReadCleanedAndListedInAWarning) {
       const TitleData& title = titles[n + 1];
       EXPECT_EQ(title.description, c.cleaned);
       ASSERT_EQ(title.files.size(), 1u);
-      EXPECT_EQ(title.files[0].name, c.cleaned + ".bin");
+      EXPECT_EQ(title.files[0].name(), c.cleaned + ".bin");
       if (is_logiqx) {
         EXPECT_EQ(title.tag_attribs, (TagAttribs{{"id", c.cleaned}}));
       }
       EXPECT_NE(console.find("• " + c.cleaned), std::string::npos) << console;
     }
-    EXPECT_EQ(titles.back().files.at(0).name, "i.bin");
+    EXPECT_EQ(titles.back().files.at(0).name(), "i.bin");
     if (is_logiqx) {
       EXPECT_EQ(titles.back().unrecognized_children, (std::vector<std::string>{"<note>a</note>"}));
     }
@@ -167,7 +167,7 @@ TEST(SampleDat, ReadsAsALogiqxDat) {
   std::vector<TitleData> titles = get_logiqx_titles(sample, TITLE_TAGS);
   EXPECT_EQ(titles.size(), 43u);
   EXPECT_TRUE(std::all_of(titles.begin(), titles.end(), [](const TitleData& t) {
-    return t.files.size() == 1 && t.files[0].sha256.size() == 64 && t.categories.size() == 1;
+    return t.files.size() == 1 && t.files[0].sha256().size() == 64 && t.categories.size() == 1;
   }));
 }
 
@@ -213,9 +213,9 @@ TEST(RealDats, BothFormatsGiveTheSameTitles) {
     ASSERT_EQ(from_text[i].name, from_xml[i].name);
     ASSERT_EQ(from_text[i].files.size(), from_xml[i].files.size());
     for (std::size_t f = 0; f < from_text[i].files.size(); ++f) {
-      EXPECT_EQ(from_text[i].files[f].name, from_xml[i].files[f].name);
-      EXPECT_EQ(from_text[i].files[f].size, from_xml[i].files[f].size);
-      EXPECT_EQ(Text::lower(from_text[i].files[f].sha1), from_xml[i].files[f].sha1);
+      EXPECT_EQ(from_text[i].files[f].name(), from_xml[i].files[f].name());
+      EXPECT_EQ(from_text[i].files[f].size(), from_xml[i].files[f].size());
+      EXPECT_EQ(Text::lower(from_text[i].files[f].sha1()), from_xml[i].files[f].sha1());
     }
   }
 }

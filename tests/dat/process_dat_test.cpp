@@ -109,12 +109,12 @@ TEST(ProcessDat, LogiqxDuplicatesAreDroppedAndSameNamesNumbered) {
           EXPECT_EQ(title->full_name_original, "Beta Quest (Europe)");
           EXPECT_TRUE(title->short_name.ends_with(" (Dupe 2)"));
           EXPECT_TRUE(title->region_free_name.ends_with(" (Dupe 2)"));
-          EXPECT_EQ(title->roms.at(0).crc, "b3b3b3b3");
+          EXPECT_EQ(title->roms.at(0).crc(), "b3b3b3b3");
         }
         if (title->full_name == "Gamma Ball (Japan) (Dupe 4)") {
           // Every old Dupe tag goes before the new number is added.
           EXPECT_EQ(title->description, "Gamma Ball (Japan) (Dupe 4)");
-          EXPECT_EQ(title->roms.at(0).crc, "c2c2c2c2");
+          EXPECT_EQ(title->roms.at(0).crc(), "c2c2c2c2");
         }
       }
     }
@@ -437,8 +437,8 @@ TEST(ProcessDat, GroupingWalksEarlierRecordsInAddingOrder) {
     record->description = name;
     record->group_name = "x";
     FileDetails rom;
-    rom.name = "x.bin";
-    rom.crc = crc;
+    rom.set(FileDetails::NAME, "x.bin");
+    rom.set(FileDetails::CRC, crc);
     record->roms = {rom};
     return record;
   };
@@ -460,8 +460,8 @@ TEST(ProcessDat, GroupingComparesOnlyRecordsOfTheSameGroup) {
     record->description = name;
     record->group_name = group;
     FileDetails rom;
-    rom.name = "x.bin";
-    rom.crc = crc;
+    rom.set(FileDetails::NAME, "x.bin");
+    rom.set(FileDetails::CRC, crc);
     record->roms = {rom};
     return record;
   };
@@ -545,8 +545,8 @@ TEST(ProcessDat, DupeNamesNeverTakeANameInUse) {
       record->description = entry.name;
       record->group_name = "x";
       FileDetails rom;
-      rom.name = "x.bin";
-      rom.crc = entry.crc;
+      rom.set(FileDetails::NAME, "x.bin");
+      rom.set(FileDetails::CRC, entry.crc);
       record->roms = {rom};
       records.push_back(record);
     }
@@ -660,8 +660,8 @@ DatNodePtr grouping_record(const std::string& name, const std::string& group, co
   record->region_free_name = name;
   record->group_name = group;
   FileDetails rom;
-  rom.name = "x.bin";
-  rom.crc = crc;
+  rom.set(FileDetails::NAME, "x.bin");
+  rom.set(FileDetails::CRC, crc);
   record->roms = {rom};
   return record;
 }

@@ -19,9 +19,9 @@ TitleData title(const std::string& name, const std::string& crc = "0000abcd") {
   data.tag_attribs = {{"id", "0001"}};
   data.unrecognized_children = {"<serial>S-1</serial>"};
   FileDetails file;
-  file.name = name + ".bin";
-  file.size = "16";
-  file.crc = crc;
+  file.set(FileDetails::NAME, name + ".bin");
+  file.set(FileDetails::SIZE, "16");
+  file.set(FileDetails::CRC, crc);
   data.files = {file};
   return data;
 }
@@ -38,8 +38,9 @@ TEST(RepeatWindow, SameTitleComparesEveryField) {
       {"category", [](TitleData& t) { t.categories.insert("Demos"); }},
       {"attribute value", [](TitleData& t) { t.tag_attribs[0].second = "0002"; }},
       {"other child", [](TitleData& t) { t.unrecognized_children.clear(); }},
-      {"a file's digest", [](TitleData& t) { t.files[0].sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709"; }},
-      {"a file's name", [](TitleData& t) { t.files[0].name = "other.bin"; }},
+      {"a file's digest",
+       [](TitleData& t) { t.files[0].set(FileDetails::SHA1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"); }},
+      {"a file's name", [](TitleData& t) { t.files[0].set(FileDetails::NAME, "other.bin"); }},
       {"one file more", [](TitleData& t) { t.files.push_back(t.files[0]); }},
   };
   const TitleData base = title("Game (USA)");
@@ -59,7 +60,7 @@ std::vector<std::string> passed(const std::vector<TitleData>& titles) {
   RepeatWindow window;
   std::vector<std::string> out;
   const auto pass = [&out](TitleData&& t, std::optional<std::size_t> repeat_of) {
-    out.push_back(t.name + "/" + t.files[0].crc + (repeat_of ? " = " + std::to_string(*repeat_of) : ""));
+    out.push_back(t.name + "/" + std::string(t.files[0].crc()) + (repeat_of ? " = " + std::to_string(*repeat_of) : ""));
   };
   for (TitleData t : titles) window.take(std::move(t), pass);
   window.flush(pass);
