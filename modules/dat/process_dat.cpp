@@ -208,17 +208,23 @@ class DupeWalks {
     std::uint64_t number = 0;
   };
 
-  struct Added {
-    const DatNode* record = nullptr;
-    const TitleSet* group = nullptr;
-    std::uint32_t same_name = NONE;  // the next added record of the same full name
-    std::optional<Leave> leave;      // worked out when a walk first needs it
-    std::uint32_t next = NONE;       // the record of the group named `leave`, once found
-    bool taken = false;              // the rename to `leave` is recorded
+  // What a walk learns of a record. Most records share no name and are never walked through, so
+  // a record gets one only when a walk first reaches it.
+  struct Walked {
+    std::optional<Leave> leave;  // worked out when a walk first needs it
+    std::uint32_t next = NONE;   // the record of the group named `leave`, once found
+    bool taken = false;          // the rename to `leave` is recorded
     // Valid while `epoch` is the walks' epoch:
     std::uint32_t epoch = 0;
     std::vector<std::uint32_t> jumps;  // jumps[i - 1]: the record 2^i steps on, or NONE if not known
     std::uint32_t taken_until = NONE;  // a record further on; every step before it is recorded
+  };
+
+  struct Added {
+    const DatNode* record = nullptr;
+    const TitleSet* group = nullptr;
+    std::uint32_t same_name = NONE;  // the next added record of the same full name
+    std::uint32_t walked = NONE;     // its entry in walked_, once a walk has reached it
   };
 
   struct Chain {
@@ -254,9 +260,10 @@ class DupeWalks {
   // The name a walk takes when it leaves record `at`: the next Dupe number after the first one
   // its name carries (every Dupe tag removed), or 1, passing over the names it may not take.
   const Leave& leave(std::uint32_t at) {
-    Added& entry = added_[at];
+    Walked& entry = walked(at);
     if (entry.leave) return *entry.leave;
-    const std::string& name = entry.record->full_name;
+    const Added& added = added_[at];
+    const std::string& name = added.record->full_name;
     std::uint64_t number = 1;
     std::string base;
     if (const auto found = dupe_tag().search(name)) {
@@ -266,7 +273,7 @@ class DupeWalks {
       base = name;
     }
     std::string renamed = base + " (Dupe " + std::to_string(number) + ")";
-    while (held(renamed, entry.group, at)) renamed = base + " (Dupe " + std::to_string(++number) + ")";
+    while (held(renamed, added.group, at)) renamed = base + " (Dupe " + std::to_string(++number) + ")";
     entry.leave = Leave{std::move(renamed), number};
     leavers_.emplace(entry.leave->name, at);
     return *entry.leave;
@@ -274,14 +281,14 @@ class DupeWalks {
 
   // The record one step on from record `at`, or NONE at the end of its path.
   std::uint32_t next(std::uint32_t at) {
-    if (added_[at].next != NONE) return added_[at].next;
+    if (walked(at).next != NONE) return walked(at).next;
     const std::uint32_t found = find(leave(at).name, added_[at].group);
-    added_[at].next = found;
+    walked(at).next = found;
     return found;
   }
 
   // Drops what the record knows of later steps, when the paths changed since it learnt it.
-  void refresh(Added& entry) const {
+  void refresh(Walked& entry) const {
     if (entry.epoch == epoch_) return;
     entry.epoch = epoch_;
     entry.jumps.clear();
@@ -291,14 +298,14 @@ class DupeWalks {
   // The record 2^level steps on from record `at`, or NONE when the path is shorter.
   std::uint32_t ancestor(std::uint32_t at, std::size_t level) {
     if (level == 0) return next(at);
-    refresh(added_[at]);
-    const std::vector<std::uint32_t>& known = added_[at].jumps;
+    refresh(walked(at));
+    const std::vector<std::uint32_t>& known = walked(at).jumps;
     if (known.size() >= level && known[level - 1] != NONE) return known[level - 1];
     const std::uint32_t half = ancestor(at, level - 1);
     if (half == NONE) return NONE;
     const std::uint32_t whole = ancestor(half, level - 1);
     if (whole == NONE) return NONE;
-    std::vector<std::uint32_t>& jumps = added_[at].jumps;
+    std::vector<std::uint32_t>& jumps = walked(at).jumps;
     if (jumps.size() < level) {
       jumps.reserve(levels_);
       jumps.resize(level, NONE);
@@ -323,8 +330,8 @@ class DupeWalks {
   // The first record on the path from record `at` whose step is not recorded, or the path's end.
   std::uint32_t first_untaken(std::uint32_t at) {
     std::uint32_t found = at;
-    while (added_[found].taken) {
-      Added& entry = added_[found];
+    while (walked(found).taken) {
+      Walked& entry = walked(found);
       refresh(entry);
       const std::uint32_t further = entry.taken_until != NONE ? entry.taken_until : next(found);
       if (further == NONE) break;
@@ -332,7 +339,7 @@ class DupeWalks {
     }
     // Later searches from the records passed go straight to the one found.
     for (std::uint32_t step = at; step != found;) {
-      Added& entry = added_[step];
+      Walked& entry = walked(step);
       const std::uint32_t further = entry.taken_until != NONE ? entry.taken_until : next(step);
       entry.taken_until = found;
       step = further;
@@ -348,7 +355,7 @@ class DupeWalks {
   // Records the rename of the step at record `at` (its leave name) and marks the step taken.
   void take_step(std::uint32_t at, DupeRenames& renames) {
     renames.emplace(added_[at].record->full_name, leave(at).name);
-    added_[at].taken = true;
+    walked(at).taken = true;
   }
 
   // Gives `record` the Dupe number of `last` as `renamed` renames in a row would: the first
@@ -364,6 +371,16 @@ class DupeWalks {
       *field = kept + tag;
     }
     record.full_name = last.name;
+  }
+
+  // What walks know of record `at`, made when none has reached it yet.
+  Walked& walked(std::uint32_t at) {
+    Added& entry = added_[at];
+    if (entry.walked == NONE) {
+      entry.walked = static_cast<std::uint32_t>(walked_.size());
+      walked_.emplace_back();
+    }
+    return walked_[entry.walked];
   }
 
   void add(const DatNode& record, const TitleSet* group) {
@@ -382,13 +399,13 @@ class DupeWalks {
     // Walks leaving records of other groups may no longer take this name.
     const auto [leaving, leaving_end] = leavers_.equal_range(record.full_name);
     for (auto at = leaving; at != leaving_end;) {
-      Added& leaver = added_[at->second];
-      if (leaver.group == group) {
+      if (added_[at->second].group == group) {
         ++at;
         continue;
       }
       // A step that led to a record of its own group now leads elsewhere: every jump may be wrong.
-      if (find(record.full_name, leaver.group) != NONE) ++epoch_;
+      if (find(record.full_name, added_[at->second].group) != NONE) ++epoch_;
+      Walked& leaver = walked(at->second);
       at = leavers_.erase(at);  // before the name it views goes
       leaver.leave.reset();
       leaver.next = NONE;
@@ -406,6 +423,7 @@ class DupeWalks {
   // Every added record, in adding order; entries stay put as more are added, so views of their
   // names stay valid.
   std::pmr::deque<Added> added_{&store_};
+  std::pmr::deque<Walked> walked_{&store_};  // by Added::walked; entries stay put as more are made
   std::pmr::unordered_map<std::string_view, Chain> by_name_{&store_};               // keyed on the records' full names
   std::pmr::unordered_multimap<std::string_view, std::uint32_t> leavers_{&store_};  // on each record's leave name
   std::pmr::unordered_multimap<std::size_t, std::uint32_t> same_files_{&store_};    // by files_key
