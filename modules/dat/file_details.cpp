@@ -82,7 +82,7 @@ std::span<char> FileDetails::edit(Key key) {
 }
 
 std::optional<FileDetails::Key> FileDetails::key_of(std::string_view key) {
-  static constexpr std::string_view NAMES[KEY_COUNT] = {"name", "size", "crc",  "md5",   "sha1",
+  static constexpr std::string_view NAMES[KEY_COUNT] = {"name",   "size", "crc", "md5",   "sha1",
                                                         "sha256", "type", "mia", "header"};
   for (std::size_t at = 0; at < KEY_COUNT; ++at)
     if (NAMES[at] == key) return static_cast<Key>(at);

@@ -11,7 +11,8 @@ const FileTexts FULL{"Game (USA).bin", "1024", "ABCD1234", "md5", "sha1", "sha25
 // Every value by its name, so that a value read from the wrong place shows which.
 std::string all_values(const FileDetails& file) {
   std::string text;
-  for (const std::string_view key : FileDetails::KEYS) text += std::string(key) + "=" + std::string(file.field(key)) + ";";
+  for (const std::string_view key : FileDetails::KEYS)
+    text += std::string(key) + "=" + std::string(file.field(key)) + ";";
   return text;
 }
 
@@ -29,8 +30,9 @@ TEST(FileDetails, EachValueReadsBackByGetterKeyAndName) {
   EXPECT_EQ(file.mia(), "yes");
   EXPECT_EQ(file.header(), "header.xml");
   EXPECT_EQ(file.value(FileDetails::SHA1), "sha1");
-  EXPECT_EQ(all_values(file),
-            "name=Game (USA).bin;crc=ABCD1234;header=header.xml;mia=yes;md5=md5;sha1=sha1;sha256=sha256;size=1024;type=rom;");
+  EXPECT_EQ(
+      all_values(file),
+      "name=Game (USA).bin;crc=ABCD1234;header=header.xml;mia=yes;md5=md5;sha1=sha1;sha256=sha256;size=1024;type=rom;");
   EXPECT_EQ(file.field("serial"), "") << "a key of no field";
   EXPECT_FALSE(FileDetails::key_of("serial"));
   EXPECT_EQ(file.texts().header, "header.xml");
@@ -42,7 +44,7 @@ TEST(FileDetails, SettingOneValueLeavesTheOthers) {
     FileDetails file(FULL);
     file.set(static_cast<FileDetails::Key>(key), "a longer value than before");
     FileTexts expected = FULL;
-    std::string_view* slot[] = {&expected.name, &expected.size, &expected.crc, &expected.md5,   &expected.sha1,
+    std::string_view* slot[] = {&expected.name,   &expected.size, &expected.crc, &expected.md5,   &expected.sha1,
                                 &expected.sha256, &expected.type, &expected.mia, &expected.header};
     *slot[key] = "a longer value than before";
     EXPECT_EQ(all_values(file), all_values(FileDetails(expected)));
