@@ -30,7 +30,7 @@ DatNodePtr record_of(const TitleData& title) {
   record->numbered_name = title.name;
   record->group_name = "all";
   record->description = title.description;
-  record->categories.assign(title.categories.begin(), title.categories.end());
+  record->categories = std::vector<std::string>(title.categories.begin(), title.categories.end());
   record->tag_name = title.tag_name;
   record->tag_attribs = title.tag_attribs;
   record->unrecognized_children = title.unrecognized_children;

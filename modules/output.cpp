@@ -378,7 +378,7 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
   body.text += ">\n";
 
   const std::less<std::string> by_text;
-  for_each_sorted(title.categories, by_text, [&body](const std::string& category) {
+  for_each_sorted(title.categories.get(), by_text, [&body](const std::string& category) {
     append_element(body, "\t\t<category>", category, "</category>\n");
   });
   if (!title.exclude_reason.empty()) {
@@ -399,7 +399,7 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
       body.text += "\" region=\"";
       body.escaped(region, true);
     };
-    for_each_sorted(title.regions, by_text, [&](const std::string& region) {
+    for_each_sorted(title.regions.get(), by_text, [&](const std::string& region) {
       if (languages.empty()) {
         release_start(region);
         body.text += "\"/>\n";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
@@ -18,6 +19,36 @@
 namespace {
 
 std::atomic<uint64_t> sequence_counter{1};
+
+using TextList = std::vector<std::string>;
+
+// Hashes and compares lists of texts, and the shared lists that hold them alike.
+struct SameTexts {
+  using is_transparent = void;
+  std::size_t operator()(const TextList& list) const {
+    std::size_t value = list.size();
+    for (const std::string& text : list) value = (value ^ std::hash<std::string>{}(text)) * 0x100000001b3ULL;
+    return value;
+  }
+  std::size_t operator()(const Shared<TextList>& list) const { return (*this)(list.get()); }
+  bool operator()(const TextList& a, const Shared<TextList>& b) const { return a == b.get(); }
+  bool operator()(const Shared<TextList>& a, const TextList& b) const { return a.get() == b; }
+  bool operator()(const Shared<TextList>& a, const Shared<TextList>& b) const { return a.get() == b.get(); }
+};
+
+// The lists seen on this thread that records may share; beyond this many, lists are no longer
+// added, so that a DAT of countless distinct lists costs no more than one copy each.
+constexpr std::size_t MOST_SHARED_LISTS = 4096;
+
+// `list` as a list shared with every other record of this thread that holds the same texts. A
+// DAT's titles hold a few dozen distinct region, language and category lists among them.
+Shared<TextList> shared_list(TextList&& list) {
+  thread_local std::unordered_set<Shared<TextList>, SameTexts, SameTexts> seen;
+  if (const auto found = seen.find(list); found != seen.end()) return *found;
+  Shared<TextList> made(std::move(list));
+  if (seen.size() < MOST_SHARED_LISTS) seen.insert(made);
+  return made;
+}
 
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -115,11 +146,13 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   std::vector<std::string> region_storage;
   const std::vector<std::string>& region_order = effective_region_order(config, region_storage);
   regions_str = TitleTools::regions(full_name, config, "get");
+  std::vector<std::string> found_regions;
   for (const std::string& region : config.region_order_default)
-    if (regions_str.find(region) != std::string::npos) regions.push_back(region);
-  if (regions.empty()) regions.push_back("Unknown");
-  primary_region_original = regions.front();
-  primary_region = regions.front();
+    if (regions_str.find(region) != std::string::npos) found_regions.push_back(region);
+  if (found_regions.empty()) found_regions.push_back("Unknown");
+  regions = shared_list(std::move(found_regions));
+  primary_region_original = regions->front();
+  primary_region = regions->front();
   if (regions.size() > 1) {
     for (const std::string& region : region_order) {
       if (contains_text(regions, region)) {
@@ -141,10 +174,10 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   if (!languages_title_str.empty()) {
     std::vector<std::string> codes = Text::split(languages_title_str.get(), ",");
     sort_unique(codes);
-    languages_title = std::move(codes);
+    languages_title = shared_list(std::move(codes));
   }
   if (auto implied = config.languages_implied.find(primary_region); implied != config.languages_implied.end())
-    languages_implied = implied->second;
+    languages_implied = shared_list(std::vector<std::string>(implied->second));
 
   // Short, region-free and group names.
   // Worked out once, for the short name's tag removal and the categories below.
@@ -170,23 +203,25 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
             std::all_of(roms.begin(), roms.end(), [](const FileDetails& rom) { return rom.mia() == "yes"; }));
 
   // Categories.
+  std::vector<std::string> found;
   for (const std::string& category : node.categories) {
     const std::string& taken = category == "Console" ? std::string("BIOS") : category;
-    if (!contains_text(categories, taken)) categories.push_back(taken);
+    if (!contains_text(found, taken)) found.push_back(taken);
   }
-  category_assign(full_name, categories, regex.addons, "Add-Ons", &matches);
-  category_assign(full_name, categories, regex.programs, "Applications", &matches);
-  category_assign(full_name, categories, regex.audio, "Audio", &matches);
-  category_assign(full_name, categories, regex.bios, "BIOS", &matches);
-  category_assign(full_name, categories, regex.demos, "Demos", &matches);
-  category_assign(full_name, categories, regex.multimedia, "Multimedia", &matches);
-  category_assign(full_name, categories, regex.preproduction, "Preproduction", &matches);
-  category_assign(full_name, categories, regex.video, "Video", &matches);
+  category_assign(full_name, found, regex.addons, "Add-Ons", &matches);
+  category_assign(full_name, found, regex.programs, "Applications", &matches);
+  category_assign(full_name, found, regex.audio, "Audio", &matches);
+  category_assign(full_name, found, regex.bios, "BIOS", &matches);
+  category_assign(full_name, found, regex.demos, "Demos", &matches);
+  category_assign(full_name, found, regex.multimedia, "Multimedia", &matches);
+  category_assign(full_name, found, regex.preproduction, "Preproduction", &matches);
+  category_assign(full_name, found, regex.video, "Video", &matches);
   if (contains_ascii_ignore_case(full_name, "[bios]")) {
-    if (!contains_text(categories, "BIOS")) categories.push_back("BIOS");
-  } else if (categories.empty()) {
-    categories.push_back("Games");
+    if (!contains_text(found, "BIOS")) found.push_back("BIOS");
+  } else if (found.empty()) {
+    found.push_back("Games");
   }
+  categories = shared_list(std::move(found));
 
   // Demo flag. The demo patterns have just been tried on this name: when "Demos" is not among
   // the categories, none of them matched.
@@ -213,12 +248,14 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
   }
   if (!languages_online.empty()) {
     languages = languages_online;
+    languages_original = shared_list(std::vector<std::string>(languages));
   } else if (!languages_title_str.empty()) {
     languages = languages_title;
+    languages_original = languages_title;
   } else {
     languages = languages_implied;
+    languages_original = languages_implied;
   }
-  languages_original = languages;
   if (contains_text(languages, "Zh")) {
     const bool simplified = contains_text(regions, "China") || contains_text(regions, "Singapore");
     const bool traditional = contains_text(regions, "Hong Kong") || contains_text(regions, "Taiwan");

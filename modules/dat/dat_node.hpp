@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "modules/base/ordered_map.hpp"
+#include "modules/base/shared.hpp"
 #include "modules/base/sparse.hpp"
 #include "modules/dat/title_data.hpp"
 #include "modules/regex_table.hpp"
@@ -95,13 +96,15 @@ struct DatNode {
   // The title element's other attributes, in document order.
   TagAttribs tag_attribs;
   Sparse<std::vector<std::string>> unrecognized_children;
-  std::vector<std::string> languages_implied;
+  // The lists that many records hold alike are shared among them (Shared): they are replaced
+  // whole, never changed in place.
+  Shared<std::vector<std::string>> languages_implied;
   Sparse<std::vector<std::string>> languages_online;
   // Set only for a name with a language tag.
-  Sparse<std::vector<std::string>> languages_title;
+  Shared<std::vector<std::string>> languages_title;
   std::vector<std::string> languages;
-  std::vector<std::string> languages_original;
-  std::vector<std::string> regions;
+  Shared<std::vector<std::string>> languages_original;
+  Shared<std::vector<std::string>> regions;
   std::string primary_region;
   std::string primary_region_original;
   // Set only for a title of more than one region.
@@ -130,7 +133,7 @@ struct DatNode {
   bool exclude_include_related = false;
   // On a compilation: contained game's group name (as the clone list writes it) to its place.
   Sparse<InsertionOrderedMap<std::string, ContainedTitle>> contains_titles;
-  std::vector<std::string> categories;
+  Shared<std::vector<std::string>> categories;
   Sparse<std::string> exclude_reason;
   Sparse<std::string> include_reason;
   // Few titles ever meet another in a version tie-break, so a record is built without its

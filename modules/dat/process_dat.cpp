@@ -151,7 +151,7 @@ std::size_t files_hash(const std::vector<FileDetails>& roms) {
 class DupeWalks {
  public:
   // `expected`: about how many records will be added (room is made for them).
-  explicit DupeWalks(std::size_t expected) { by_name_.reserve(expected); }
+  explicit DupeWalks(std::size_t expected) { first_of_name_.reserve(expected); }
   DupeWalks(const DupeWalks&) = delete;
   DupeWalks& operator=(const DupeWalks&) = delete;
 
@@ -223,13 +223,60 @@ class DupeWalks {
   struct Added {
     const DatNode* record = nullptr;
     const TitleSet* group = nullptr;
-    std::uint32_t same_name = NONE;  // the next added record of the same full name
-    std::uint32_t walked = NONE;     // its entry in walked_, once a walk has reached it
+    std::uint32_t same_name = NONE;     // the next added record of the same full name
+    std::uint32_t last_of_name = NONE;  // in the first record of a full name: its last record
+    std::uint32_t walked = NONE;        // its entry in walked_, once a walk has reached it
   };
 
-  struct Chain {
-    std::uint32_t first;
-    std::uint32_t last;
+  // The first added record of each full name, found by the name: an open-addressing table of
+  // record numbers, which takes a few bytes a name where a node of a hash map takes 40.
+  class FirstOfName {
+   public:
+    explicit FirstOfName(const std::pmr::deque<Added>& added) : added_(added) {}
+
+    // The first record named `name`, or NONE.
+    std::uint32_t find(std::string_view name) const {
+      if (slots_.empty()) return NONE;
+      for (std::size_t slot = home(name);; slot = (slot + 1) & (slots_.size() - 1)) {
+        const std::uint32_t at = slots_[slot];
+        if (at == NONE || added_[at].record->full_name == name) return at;
+      }
+    }
+
+    // Makes room for `count` names.
+    void reserve(std::size_t count) {
+      if (2 * count > slots_.size()) grow(2 * count);
+    }
+
+    // Makes record `at` the first of its name, which no record held has.
+    void insert(std::uint32_t at) {
+      if (2 * (count_ + 1) > slots_.size()) grow(2 * (count_ + 1));
+      place(at);
+      ++count_;
+    }
+
+   private:
+    std::size_t home(std::string_view name) const { return std::hash<std::string_view>{}(name) & (slots_.size() - 1); }
+
+    void place(std::uint32_t at) {
+      std::size_t slot = home(added_[at].record->full_name);
+      while (slots_[slot] != NONE) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = at;
+    }
+
+    // Makes the table at least `least` slots long, the records held placed again.
+    void grow(std::size_t least) {
+      std::size_t size = std::max<std::size_t>(64, slots_.size());
+      while (size < least) size *= 2;
+      std::vector<std::uint32_t> old(size, NONE);
+      old.swap(slots_);
+      for (const std::uint32_t at : old)
+        if (at != NONE) place(at);
+    }
+
+    const std::pmr::deque<Added>& added_;
+    std::vector<std::uint32_t> slots_;  // a record number or NONE; the size is a power of two
+    std::size_t count_ = 0;
   };
 
   static std::size_t files_key(const TitleSet* group, const std::vector<FileDetails>& roms) {
@@ -239,9 +286,7 @@ class DupeWalks {
 
   // The added record of `group` named `name`, or NONE.
   std::uint32_t find(std::string_view name, const TitleSet* group) const {
-    const auto chain = by_name_.find(name);
-    if (chain == by_name_.end()) return NONE;
-    for (std::uint32_t at = chain->second.first; at != NONE; at = added_[at].same_name)
+    for (std::uint32_t at = first_of_name_.find(name); at != NONE; at = added_[at].same_name)
       if (added_[at].group == group) return at;
     return NONE;
   }
@@ -250,9 +295,7 @@ class DupeWalks {
   // holds it, or one of its own group that the walk has passed. The output keeps one title per
   // full name, so such a name would lose a title.
   bool held(const std::string& name, const TitleSet* group, std::uint32_t at) const {
-    const auto chain = by_name_.find(name);
-    if (chain == by_name_.end()) return false;
-    for (std::uint32_t other = chain->second.first; other != NONE; other = added_[other].same_name)
+    for (std::uint32_t other = first_of_name_.find(name); other != NONE; other = added_[other].same_name)
       if (added_[other].group != group || other <= at) return true;
     return false;
   }
@@ -391,10 +434,12 @@ class DupeWalks {
     added_.push_back(std::move(entry));
     // A path is never longer than the records added: its jumps reach that far.
     while ((std::uint64_t{1} << levels_) <= added_.size()) ++levels_;
-    const auto [chain, first] = by_name_.try_emplace(record.full_name, Chain{index, index});
-    if (!first) {
-      added_[chain->second.last].same_name = index;
-      chain->second.last = index;
+    if (const std::uint32_t first = first_of_name_.find(record.full_name); first == NONE) {
+      first_of_name_.insert(index);
+      added_[index].last_of_name = index;
+    } else {
+      added_[added_[first].last_of_name].same_name = index;
+      added_[first].last_of_name = index;
     }
     // Walks leaving records of other groups may no longer take this name.
     const auto [leaving, leaving_end] = leavers_.equal_range(record.full_name);
@@ -424,7 +469,7 @@ class DupeWalks {
   // names stay valid.
   std::pmr::deque<Added> added_{&store_};
   std::pmr::deque<Walked> walked_{&store_};  // by Added::walked; entries stay put as more are made
-  std::pmr::unordered_map<std::string_view, Chain> by_name_{&store_};               // keyed on the records' full names
+  FirstOfName first_of_name_{added_};
   std::pmr::unordered_multimap<std::string_view, std::uint32_t> leavers_{&store_};  // on each record's leave name
   std::pmr::unordered_multimap<std::size_t, std::uint32_t> same_files_{&store_};    // by files_key
 };

@@ -534,6 +534,25 @@ TEST(DatNodeBuild, ListsFetchedOnceGiveTheSameRecords) {
   }
 }
 
+TEST(DatNodeBuild, RecordsWithTheSameListsShareThem) {
+  const Config config = make_config();
+  const DatNode first = build(config, raw("Alpha (USA, Europe) (En,Fr) (Demo)"));
+  const DatNode second = build(config, raw("Beta (USA, Europe) (En,Fr) (Demo)"));
+  const DatNode other = build(config, raw("Gamma (Japan)"));
+  EXPECT_EQ(&first.regions.get(), &second.regions.get());
+  EXPECT_EQ(&first.categories.get(), &second.categories.get());
+  EXPECT_EQ(&first.languages_title.get(), &second.languages_title.get());
+  EXPECT_EQ(&first.languages_original.get(), &first.languages_title.get());
+  EXPECT_EQ(&other.languages_implied.get(), &build(config, raw("Delta (Japan)")).languages_implied.get());
+  // Shared lists are values all the same: each record reads its own.
+  EXPECT_EQ(first.regions, (Strings{"USA", "Europe"}));
+  EXPECT_EQ(other.regions, Strings{"Japan"});
+  EXPECT_EQ(first.categories, Strings{"Demos"});
+  EXPECT_EQ(other.categories, Strings{"Games"});
+  EXPECT_EQ(other.languages_original, Strings{"Ja"});
+  EXPECT_EQ(first.languages_original, (Strings{"En", "Fr"}));
+}
+
 TEST(DatNodeBuild, PrioritiesFromRegionAndLanguageOrders) {
   const Config config = make_config();
   struct Case {
