@@ -28,7 +28,7 @@ class PoolAllocator {
   static constexpr std::size_t HUGE_PAGE_SIZE = 2 * 1024 * 1024;
   // Address space only; what is never used takes no memory.
   static constexpr std::size_t REGION_SIZE = std::size_t(32) << 30;
-  // A thread's spans of a class start at one page and double to this many pages.
+  // A thread's spans of a class start at one page, then take two, or up to this many pages.
   static constexpr std::size_t MOST_SPAN_PAGES = 4;
   // The bytes of free blocks of one class a thread hands on at a time.
   static constexpr std::size_t BATCH_BYTES = 16 * 1024;
@@ -50,13 +50,21 @@ class PoolAllocator {
     return ((index - STEP_CLASSES) % 4 + 5) << (width - 3);
   }
   // The bytes of a thread's span of class `index` after `taken` earlier ones, whole pages: a
-  // class a thread uses little costs it a page, one it uses much gets spans whose tails waste
-  // less.
+  // class a thread uses little costs it a page, one it uses much gets spans of two pages, or
+  // of up to MOST_SPAN_PAGES where two would leave more than a 32nd unused after their last
+  // block. Every thread's current span of each class is part-used, so the smaller the spans, the
+  // less of them waits unused at any time.
   static constexpr std::size_t span_size(std::size_t index, std::size_t taken) {
     const std::size_t block = block_size(index);
     if (block > 2048) return (block + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE;
-    const std::size_t pages = taken >= 2 ? MOST_SPAN_PAGES : std::size_t(1) << taken;
-    return pages * PAGE_SIZE;
+    if (taken == 0) return PAGE_SIZE;
+    std::size_t best = 2;
+    for (std::size_t pages = 2; pages <= MOST_SPAN_PAGES; ++pages) {
+      const std::size_t unused = pages * PAGE_SIZE % block;
+      if (32 * unused <= pages * PAGE_SIZE) return pages * PAGE_SIZE;
+      if (unused * best < best * PAGE_SIZE % block * pages) best = pages;
+    }
+    return best * PAGE_SIZE;
   }
   // The blocks of a batch handed on to the depot, for class `index`.
   static constexpr std::size_t batch_blocks(std::size_t index) {

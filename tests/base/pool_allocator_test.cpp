@@ -51,6 +51,30 @@ TEST(PoolAllocator, EachSizeTakesTheSmallestClassThatHoldsIt) {
   EXPECT_EQ(Pool::block_size(Pool::CLASS_COUNT - 1), Pool::SMALL_LIMIT);
 }
 
+TEST(PoolAllocator, AClassUsedMuchGetsTheSmallestSpanThatLeavesLittleUnused) {
+  const auto unused = [](std::size_t index, std::size_t span) { return span % Pool::block_size(index); };
+  for (std::size_t index = 0; Pool::block_size(index) <= 2048; ++index) {
+    SCOPED_TRACE(Pool::block_size(index));
+    EXPECT_EQ(Pool::span_size(index, 0), Pool::PAGE_SIZE) << "a class used little costs a page";
+    const std::size_t span = Pool::span_size(index, 5);
+    ASSERT_GE(span, 2 * Pool::PAGE_SIZE);
+    ASSERT_LE(span, Pool::MOST_SPAN_PAGES * Pool::PAGE_SIZE);
+    for (std::size_t pages = 2; pages * Pool::PAGE_SIZE < span; ++pages) {
+      // A smaller span was passed over only because it leaves more than a 32nd unused.
+      EXPECT_GT(32 * unused(index, pages * Pool::PAGE_SIZE), pages * Pool::PAGE_SIZE) << pages;
+    }
+    if (32 * unused(index, span) > span) {
+      // None leaves a 32nd or less: the one chosen leaves the smallest share.
+      for (std::size_t pages = 2; pages <= Pool::MOST_SPAN_PAGES; ++pages)
+        EXPECT_LE(unused(index, span) * pages * Pool::PAGE_SIZE, unused(index, pages * Pool::PAGE_SIZE) * span)
+            << pages;
+    }
+  }
+  // Blocks of 752 bytes: two pages would leave 672 bytes unused, three leave 256.
+  EXPECT_EQ(Pool::span_size(Pool::class_of(752), 5), 3 * Pool::PAGE_SIZE);
+  EXPECT_EQ(Pool::span_size(Pool::class_of(64), 5), 2 * Pool::PAGE_SIZE);
+}
+
 TEST(PoolAllocator, BlocksAreAlignedApartAndHoldWhatIsWrittenInThem) {
   // Sizes of every kind: the smallest class, steps, the classes of the doublings, runs.
   const std::vector<std::size_t> sizes = {0, 1, 16, 17, 100, 1024, 1025, 3000, 16384, 16385, 70000, 300000};
