@@ -163,43 +163,20 @@ bool has_mia_rom(const DatNode& title) {
 // is written, or else the first met: a title that is the parent of one group stays that
 // group's parent, whatever it is in the other (the rule the report follows, parent_names).
 std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, bool numbered) {
-  // Finding the duplicates and sorting compare every name many times: the names are read from
-  // the records once, into one block, and compared there, close together. The sort key is the
-  // written name, which needs a place of its own only where it is not the full name.
-  std::vector<DatNode*> titles;
-  std::size_t name_bytes = 0;
-  for (const auto& [group_name, group] : processed_titles) {
-    for (const DatNodePtr& title : group) {
-      titles.push_back(title.get());
-      name_bytes += title->full_name.size() + (numbered ? written_name(*title, numbered).size() : 0);
-    }
-  }
-  std::string block;
-  block.reserve(name_bytes);
-  for (const DatNode* title : titles) {
-    block += title->full_name;
-    if (numbered) block += written_name(*title, numbered);
-  }
+  // Finding the duplicates and sorting compare every name many times: each entry carries a view
+  // of its name, so that a comparison reads the two names and no record. The sort key is the
+  // written name, which differs from the full name only in a numbered DAT.
   struct Keyed {
     std::string_view name;
-    std::string_view key;
-    std::size_t met;  // the place in group order
     DatNode* title;
+    std::size_t met;  // the place in group order
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(titles.size());
-  const std::string_view names(block);
-  std::size_t offset = 0;
-  for (std::size_t n = 0; n < titles.size(); ++n) {
-    const std::string_view name = names.substr(offset, titles[n]->full_name.size());
-    offset += name.size();
-    std::string_view key = name;
-    if (numbered) {
-      key = names.substr(offset, written_name(*titles[n], numbered).size());
-      offset += key.size();
-    }
-    keyed.push_back({name, key, n, titles[n]});
-  }
+  std::size_t count = 0;
+  for (const auto& [group_name, group] : processed_titles) count += group.size();
+  keyed.reserve(count);
+  for (const auto& [group_name, group] : processed_titles)
+    for (const DatNodePtr& title : group) keyed.push_back({title->full_name, title.get(), keyed.size()});
   // One title per full name: a stable sort keeps the parents first among their equals, each
   // in the order met.
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -211,10 +188,12 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
   if (numbered) {
     // Equal numbered names keep the order in which their titles were met.
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.met < b.met; });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (Keyed& entry : keyed) entry.name = written_name(*entry.title, numbered);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.name < b.name; });
   }
-  titles.resize(keyed.size());
-  for (std::size_t n = 0; n < keyed.size(); ++n) titles[n] = keyed[n].title;
+  std::vector<DatNode*> titles;
+  titles.reserve(keyed.size());
+  for (const Keyed& entry : keyed) titles.push_back(entry.title);
   return titles;
 }
 
@@ -391,7 +370,7 @@ void append_title(DatText& body, const DatNode& title, const std::string& elemen
   }
   if (legacy) {
     std::vector<const std::string*> languages;
-    for_each_sorted(title.languages, by_text,
+    for_each_sorted(title.languages.get(), by_text,
                     [&languages](const std::string& language) { languages.push_back(&language); });
     const auto release_start = [&body, &written](const std::string& region) {
       body.text += "\t\t<release name=\"";

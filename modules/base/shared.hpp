@@ -32,6 +32,8 @@ class Shared {
   auto begin() const { return get().begin(); }
   auto end() const { return get().end(); }
   const T* operator->() const { return &get(); }
+  // Holds an empty value from now on.
+  void clear() { value_.reset(); }
 
   friend bool operator==(const Shared& a, const Shared& b) { return a.get() == b.get(); }
   friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }

@@ -50,8 +50,10 @@ bool in_group(const TitleGroups& processed_titles, const DatNodePtr& title) {
 
 // Appends "En" to the languages unless they hold it.
 void add_english(DatNode& title) {
-  if (std::find(title.languages.begin(), title.languages.end(), "En") == title.languages.end())
-    title.languages.push_back("En");
+  if (std::find(title.languages.begin(), title.languages.end(), "En") != title.languages.end()) return;
+  std::vector<std::string> languages = title.languages;
+  languages.push_back("En");
+  title.languages = std::move(languages);
 }
 
 void trace_categories(std::string_view code, const DatNode& title, const std::vector<std::string>& new_categories,

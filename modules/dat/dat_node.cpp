@@ -247,22 +247,23 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
     if (online.size() != 1 || online.front() != "nolang") languages_online = std::move(online);
   }
   if (!languages_online.empty()) {
-    languages = languages_online;
-    languages_original = shared_list(std::vector<std::string>(languages));
+    languages_original = shared_list(std::vector<std::string>(languages_online.get()));
   } else if (!languages_title_str.empty()) {
-    languages = languages_title;
     languages_original = languages_title;
   } else {
-    languages = languages_implied;
     languages_original = languages_implied;
   }
+  languages = languages_original;
   if (contains_text(languages, "Zh")) {
     const bool simplified = contains_text(regions, "China") || contains_text(regions, "Singapore");
     const bool traditional = contains_text(regions, "Hong Kong") || contains_text(regions, "Taiwan");
     // Only the bare code is rewritten: a code that already names its script stays as it is.
-    if (simplified || traditional)
-      for (std::string& language : languages)
+    if (simplified || traditional) {
+      std::vector<std::string> scripts = languages;
+      for (std::string& language : scripts)
         if (language == "Zh") language = simplified ? "Zh-Hans" : "Zh-Hant";
+      languages = shared_list(std::move(scripts));
+    }
   }
 
   // Local name.
@@ -274,7 +275,7 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
     if (auto filter = config.languages_filter.find(primary_region);
         filter != config.languages_filter.end() && !filter->second.empty())
       region_language = filter->second.front();
-    const bool only_english = languages.size() == 1 && languages.front() == "En";
+    const bool only_english = languages.size() == 1 && languages->front() == "En";
     if (languages.size() <= 2 && !only_english && !region_language.empty() &&
         contains_text(localization_order, region_language)) {
       local_name = metadata_entry->local_name;

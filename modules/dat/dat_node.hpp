@@ -102,7 +102,7 @@ struct DatNode {
   Sparse<std::vector<std::string>> languages_online;
   // Set only for a name with a language tag.
   Shared<std::vector<std::string>> languages_title;
-  std::vector<std::string> languages;
+  Shared<std::vector<std::string>> languages;
   Shared<std::vector<std::string>> languages_original;
   Shared<std::vector<std::string>> regions;
   std::string primary_region;

@@ -14,7 +14,7 @@ std::string TieBreak::joined_languages(const DatNode& title, std::string_view se
   std::string joined;
   for (std::size_t i = 0; i < title.languages.size(); ++i) {
     if (i > 0) joined += separator;
-    joined += title.languages[i];
+    joined += title.languages.get()[i];
   }
   return joined;
 }

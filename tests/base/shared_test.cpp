@@ -27,6 +27,10 @@ TEST(Shared, ReadsAsTheValueOrAnEmptyOne) {
   EXPECT_EQ(seen, held);
   regions = Strings{};
   EXPECT_TRUE(regions.empty());
+  regions = {"Japan"};
+  regions.clear();
+  EXPECT_TRUE(regions.empty());
+  EXPECT_EQ(regions, Strings{});
 }
 
 TEST(Shared, CopiesShareOneValueAndReplacingLeavesTheOthersTheirs) {
