@@ -131,8 +131,11 @@ class InterruptiblePool {
 // from the thread that finished the batch that completes the run of finished results, so that
 // what `take` does with a result happens while the result is still in that processor's caches,
 // and never from two threads at once. Each batch runs on its own copy of `func`, and each
-// item is passed to it as an rvalue. When a work function or `take` raises, no further batch
-// starts and the first exception is raised again by the next add() or by finish(). Destroying an
+// item is passed to it as an rvalue. Given `most_held` as well, add() holds the caller back while
+// more than that many batches are handed out whose results have not gone to `take` (running
+// the batches that wait for a thread meanwhile), so that a batch that takes long holds no more
+// than that many results back. When a work function or `take` raises, no further batch starts
+// and the first exception is raised again by the next add() or by finish(). Destroying an
 // unfinished map drops the batches not started and waits for the running ones.
 template <class Func, class Item>
 class StreamingMap {
@@ -140,11 +143,12 @@ class StreamingMap {
   using Result = std::invoke_result_t<Func&, Item&&>;
 
   StreamingMap(Func func, std::size_t max_workers, std::size_t items_per_worker, std::size_t batch_size,
-               std::function<void(Result&&)> take = {})
+               std::function<void(Result&&)> take = {}, std::size_t most_held = 0)
       : func_(std::move(func)),
         max_workers_(max_workers),
         items_per_worker_(std::max<std::size_t>(1, items_per_worker)),
         batch_size_(std::max<std::size_t>(1, batch_size)),
+        most_held_(take ? most_held : 0),
         take_(std::move(take)) {}
   StreamingMap(const StreamingMap&) = delete;
   StreamingMap& operator=(const StreamingMap&) = delete;
@@ -176,6 +180,9 @@ class StreamingMap {
   bool work_one(bool wait);
   // True when more batches wait for a thread than add() lets wait.
   bool behind();
+  // Waits while more than most_held_ batches handed out have results not yet taken, running
+  // the batches that wait for a thread meanwhile.
+  void hold_back();
   void run(Batch& batch);
   // The batch whose results go to take_ next, when it is finished; else null.
   Batch* next_to_take();
@@ -187,12 +194,14 @@ class StreamingMap {
   const std::size_t max_workers_;
   const std::size_t items_per_worker_;
   const std::size_t batch_size_;
+  const std::size_t most_held_;  // 0: no bound
   std::size_t added_ = 0;
   std::size_t started_ = 0;
   std::vector<Item> pending_;
 
   std::mutex mutex_;  // guards batches_, next_batch_, closed_, failed_ and error_
   std::condition_variable ready_;
+  std::condition_variable taken_;  // a batch's results have gone to take_, or a function raised
   std::vector<std::unique_ptr<Batch>> batches_;
   std::size_t next_batch_ = 0;
   bool closed_ = false;
@@ -291,6 +300,24 @@ void StreamingMap<Func, Item>::add(Item item) {
   }
   start_workers();
   if (started_ > 0 && behind()) work_one(false);
+  if (most_held_ > 0) hold_back();
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::hold_back() {
+  while (true) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const auto free_to_go = [this] { return failed_ || batches_.size() - next_taken_.load() <= most_held_; };
+      if (free_to_go()) return;
+      // With every batch handed out running on a thread, one of them passes results on.
+      if (next_batch_ >= batches_.size()) {
+        taken_.wait(lock, [&] { return free_to_go() || next_batch_ < batches_.size(); });
+        continue;
+      }
+    }
+    work_one(false);
+  }
 }
 
 template <class Func, class Item>
@@ -345,6 +372,7 @@ bool StreamingMap<Func, Item>::work_one(bool wait) {
       failed_ = true;
     }
     ready_.notify_all();
+    taken_.notify_all();
     return false;
   }
   return true;
@@ -385,6 +413,11 @@ void StreamingMap<Func, Item>::pass_on() {
         for (Result& result : batch->results) take_(std::move(result));
         batch->results = std::vector<Result>();
         next_taken_.fetch_add(1);
+        if (most_held_ > 0) {
+          // Through the lock, so that a caller that has just found too many held waits already.
+          { std::lock_guard<std::mutex> guard(mutex_); }
+          taken_.notify_all();
+        }
       }
     }
     // A batch that finished after the last look but before the lock was let go found it taken,

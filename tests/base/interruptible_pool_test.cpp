@@ -303,6 +303,42 @@ TEST(StreamingMap, ResultsGoToTakeInItemOrderOneCallAtATime) {
   }
 }
 
+TEST(StreamingMap, ASlowBatchHoldsBackNoMoreResultsThanAllowed) {
+  // The first batch takes long: the results after it wait until it is taken. Unbounded, every
+  // batch handed out meanwhile finishes and waits; bounded, add() stops handing batches out.
+  std::atomic<int> done{0};
+  std::atomic<int> taken{0};
+  std::atomic<int> most_waiting{0};
+  const auto slow_first = [&done](int value) {
+    if (value == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done.fetch_add(1);
+    return value;
+  };
+  for (const std::size_t most_held : {std::size_t(0), std::size_t(1), std::size_t(4)}) {
+    SCOPED_TRACE(most_held);
+    done = 0;
+    taken = 0;
+    most_waiting = 0;
+    std::vector<int> order;
+    const auto take = [&](int&& value) {
+      most_waiting = std::max(most_waiting.load(), done.load() - taken.load());
+      order.push_back(value);
+      taken.fetch_add(1);
+    };
+    StreamingMap<decltype(slow_first), int> stream(slow_first, 4, 1, 1, take, most_held);
+    for (int n = 0; n < 60; ++n) stream.add(n);
+    stream.finish();
+    ASSERT_EQ(order.size(), 60u);
+    for (std::size_t n = 0; n < order.size(); ++n) ASSERT_EQ(order[n], static_cast<int>(n));
+    if (most_held == 0) {
+      EXPECT_GT(most_waiting, 2) << "the first batch held the others back";
+    } else {
+      // One batch more may be handed out before add() looks.
+      EXPECT_LE(most_waiting, static_cast<int>(most_held) + 1);
+    }
+  }
+}
+
 TEST(StreamingMap, AFailureOfTakeIsRaised) {
   const auto same = [](int value) { return value; };
   const auto take = [](int&& value) {
