@@ -537,7 +537,7 @@ constexpr std::size_t TITLES_PER_PIECE = 512;
 // piece at a time, each piece whole titles, in order; returns the titles that had to be cleaned
 // and their ROM sizes (in `texts` nothing). On more than one worker the pieces are formatted on
 // the pool and each goes to `write` once the pieces before it have gone, so the text is the same
-// for any number of threads and only the pieces not yet written are held. An exception from
+// for any number of threads and only the pieces not yet written are held, one a worker at most. An exception from
 // `write` stops the formatting and passes on.
 TitlesText write_titles_text(const std::vector<Placed>& placed, const Config& config,
                              const std::function<void(std::string&&)>& write) {
@@ -563,7 +563,8 @@ TitlesText write_titles_text(const std::vector<Placed>& placed, const Config& co
   const auto format = [&placed, &options, chunk, count](std::size_t first) {
     return titles_text(placed, first, std::min(count, first + chunk), options);
   };
-  StreamingMap<decltype(format), std::size_t> pieces(format, workers - 1, 1, 1, take);
+  // A piece that takes long holds back the text of no more than a piece a worker.
+  StreamingMap<decltype(format), std::size_t> pieces(format, workers - 1, 1, 1, take, workers);
   for (std::size_t first = 0; first < count; first += chunk) pieces.add(first);
   pieces.finish();
   return written;
