@@ -474,7 +474,7 @@ CleanedNames append_titles(DatText& out, const std::vector<Placed>& placed, std:
   for (std::size_t n = first; n < last; ++n) {
     const Entry& entry = *placed[n].entry;
     const DatNode& title = *entry.title;
-    const std::string& element = element_override.empty() ? title.tag_name : element_override;
+    const std::string& element = element_override.empty() ? title.tag_name.get() : element_override;
     const bool retro = options.label_retro && title.is_retroachievement;
     const std::size_t start = out.text.size();
     out.unusual = false;

@@ -747,7 +747,7 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
       {"description with NUL", [](DatNode& t) { t.description = std::string("De\0sc", 5); }, "Description (USA)"},
       {"attribute with U+FFFF",
        [](DatNode& t) {
-         t.tag_attribs = {{"id", "7\xef\xbf\xbf"}};
+         t.tag_attribs = TagAttribs{{"id", "7\xef\xbf\xbf"}};
        },
        "Attribute (USA)"},
       {"unrecognised child with an escape", [](DatNode& t) { t.unrecognized_children = {"<note>\x1b[1m</note>"}; },
@@ -756,10 +756,10 @@ TEST(WriteFiles, TextThatXmlCannotHoldIsCleanedAndTheDatReadsBack) {
       {"ROM name with a control", [](DatNode& t) { t.roms[0].set(FileDetails::NAME, "r\x03.bin"); }, "Rom (USA)"},
       {"attribute name with a control",
        [](DatNode& t) {
-         t.tag_attribs = {
-             {"i\x04"
-              "d",
-              "7"}};
+         t.tag_attribs =
+             TagAttribs{{"i\x04"
+                         "d",
+                         "7"}};
        },
        "Key (USA)"},
       {"element name with a control", [](DatNode& t) { t.tag_name = "ga\x05me"; }, "Element (USA)"},

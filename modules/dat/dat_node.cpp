@@ -50,6 +50,26 @@ Shared<TextList> shared_list(TextList&& list) {
   return made;
 }
 
+// Hashes and compares texts, and the shared texts that hold them.
+struct SameText {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const Shared<std::string>& text) const { return (*this)(std::string_view(text.get())); }
+  bool operator()(std::string_view a, const Shared<std::string>& b) const { return a == b.get(); }
+  bool operator()(const Shared<std::string>& a, std::string_view b) const { return a.get() == b; }
+  bool operator()(const Shared<std::string>& a, const Shared<std::string>& b) const { return a.get() == b.get(); }
+};
+
+// `text` as a text shared with every other record of this thread that holds it, as
+// shared_list() does for lists: element names, regions.
+Shared<std::string> shared_text(std::string_view text) {
+  thread_local std::unordered_set<Shared<std::string>, SameText, SameText> seen;
+  if (const auto found = seen.find(text); found != seen.end()) return *found;
+  Shared<std::string> made{std::string(text)};
+  if (seen.size() < MOST_SHARED_LISTS) seen.insert(made);
+  return made;
+}
+
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -127,7 +147,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
 DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& metadata, TitleData node,
                  const CompiledTitleLists& lists) {
   const Regex& regex = *config.regex;
-  tag_name = std::move(node.tag_name);
+  tag_name = node.tag_name == "game" ? game_element() : shared_text(node.tag_name);
 
   // Names.
   std::string name = std::move(node.name);
@@ -145,13 +165,13 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // Regions.
   std::vector<std::string> region_storage;
   const std::vector<std::string>& region_order = effective_region_order(config, region_storage);
-  regions_str = TitleTools::regions(full_name, config, "get");
+  regions_str = shared_text(TitleTools::regions(full_name, config, "get"));
   std::vector<std::string> found_regions;
   for (const std::string& region : config.region_order_default)
-    if (regions_str.find(region) != std::string::npos) found_regions.push_back(region);
+    if (regions_str->find(region) != std::string::npos) found_regions.push_back(region);
   if (found_regions.empty()) found_regions.push_back("Unknown");
   regions = shared_list(std::move(found_regions));
-  primary_region_original = regions->front();
+  primary_region_original = shared_text(regions->front());
   primary_region = regions->front();
   if (regions.size() > 1) {
     for (const std::string& region : region_order) {
@@ -186,7 +206,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   short_name_original = short_name;
   region_free_name = full_name;
   Text::erase_all(region_free_name, " (" + languages_title_orig_str.get() + ")");
-  Text::erase_all(region_free_name, " (" + regions_str + ")");
+  Text::erase_all(region_free_name, " (" + regions_str.get() + ")");
   group_name = TitleTools::get_group_name(full_name, config, lists);
 
   // Description and files.
@@ -315,6 +335,11 @@ bool BySequence::operator()(const DatNodePtr& a, const DatNode* b) const { retur
 bool BySequence::operator()(const DatNode* a, const DatNodePtr& b) const { return a->sequence < b->sequence; }
 
 uint64_t DatNode::next_sequence() { return sequence_counter.fetch_add(1, std::memory_order_relaxed); }
+
+const Shared<std::string>& DatNode::game_element() {
+  static const Shared<std::string> game{std::string("game")};
+  return game;
+}
 
 DatNodePtr DatNode::deep_copy() const {
   DatNodePtr copy(new DatNode(*this));

@@ -85,7 +85,9 @@ struct DatNode {
   // counter, never reused.
   uint64_t sequence = next_sequence();
 
-  std::string tag_name = "game";
+  // The title element's name, "game" or "machine". Like the other texts that many records hold
+  // alike, held shared (Shared), replaced whole.
+  Shared<std::string> tag_name = game_element();
   std::string full_name;
   std::string full_name_original;
   // The rarely set fields are held out of line (Sparse): most records leave them empty.
@@ -94,7 +96,7 @@ struct DatNode {
   // The parenthesised segments of the full name, in name order, each once.
   std::vector<std::string> tags;
   // The title element's other attributes, in document order.
-  TagAttribs tag_attribs;
+  Sparse<TagAttribs> tag_attribs;
   Sparse<std::vector<std::string>> unrecognized_children;
   // The lists that many records hold alike are shared among them (Shared): they are replaced
   // whole, never changed in place.
@@ -106,12 +108,12 @@ struct DatNode {
   Shared<std::vector<std::string>> languages_original;
   Shared<std::vector<std::string>> regions;
   std::string primary_region;
-  std::string primary_region_original;
+  Shared<std::string> primary_region_original;
   // Set only for a title of more than one region.
   Sparse<std::string> secondary_region;
   Sparse<std::string> languages_title_str;
   Sparse<std::string> languages_title_orig_str;
-  std::string regions_str;
+  Shared<std::string> regions_str;
   std::string short_name;
   std::string region_free_name;
   std::string short_name_original;
@@ -179,6 +181,9 @@ struct DatNode {
 
   // The next number of the process-wide sequence counter.
   static uint64_t next_sequence();
+
+  // The element name "game", shared by every record that holds it.
+  static const Shared<std::string>& game_element();
 
  private:
   // The fields that depend on the title's metadata entry (null: none).
