@@ -397,7 +397,10 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
   for (int i = 0; i < count; ++i) {
     const xmlChar** attribute = attribute_fields(attributes, i);
     const xmlChar* attribute_prefix = attribute[1];
-    switch (title_attribute(as_chars(attribute[0]), attribute_prefix != nullptr, attribute[2] != nullptr)) {
+    // A name whose prefix libxml2 could not parse ("id:") comes whole, without a prefix; the tree
+    // names it the same way, and unbound_prefix drops it there.
+    const bool prefixed = attribute_prefix != nullptr || xmlStrchr(attribute[0], ':') != nullptr;
+    switch (title_attribute(as_chars(attribute[0]), prefixed, attribute[2] != nullptr)) {
       case TitleAttribute::name: title.name = plain_value(document, attribute); break;
       case TitleAttribute::kept:
         title.tag_attribs.emplace_back(qualified_name(attribute_prefix, attribute[0]),
