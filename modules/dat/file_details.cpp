@@ -12,19 +12,6 @@ std::array<std::string_view, FileDetails::KEY_COUNT> in_key_order(const FileText
 
 }  // namespace
 
-std::string_view* FileTexts::field(std::string_view key) {
-  if (key == "name") return &name;
-  if (key == "size") return &size;
-  if (key == "crc") return &crc;
-  if (key == "md5") return &md5;
-  if (key == "sha1") return &sha1;
-  if (key == "sha256") return &sha256;
-  if (key == "type") return &type;
-  if (key == "mia") return &mia;
-  if (key == "header") return &header;
-  return nullptr;
-}
-
 FileDetails::FileDetails(const FileTexts& texts) : block_(make_block(in_key_order(texts))) {}
 
 FileDetails::FileDetails(const FileDetails& other) {
@@ -45,10 +32,14 @@ std::uint32_t FileDetails::end_of(std::size_t key) const {
   return end;
 }
 
+std::pair<std::uint32_t, std::uint32_t> FileDetails::bounds(Key key) const {
+  return {key == 0 ? 0 : end_of(key - 1), end_of(key)};
+}
+
 std::string_view FileDetails::value(Key key) const {
   if (!block_) return {};
-  const std::uint32_t start = key == 0 ? 0 : end_of(key - 1);
-  return {block_.get() + HEADER_BYTES + start, end_of(key) - start};
+  const auto [start, end] = bounds(key);
+  return {block_.get() + HEADER_BYTES + start, end - start};
 }
 
 std::string_view FileDetails::field(std::string_view key) const {
@@ -62,11 +53,6 @@ std::array<std::string_view, FileDetails::KEY_COUNT> FileDetails::values() const
   return all;
 }
 
-FileTexts FileDetails::texts() const {
-  const auto all = values();
-  return {all[NAME], all[SIZE], all[CRC], all[MD5], all[SHA1], all[SHA256], all[TYPE], all[MIA], all[HEADER]};
-}
-
 void FileDetails::set(Key key, std::string_view text) {
   if (value(key) == text) return;
   std::array<std::string_view, KEY_COUNT> all = values();
@@ -77,8 +63,8 @@ void FileDetails::set(Key key, std::string_view text) {
 
 std::span<char> FileDetails::edit(Key key) {
   if (!block_) return {};
-  const std::uint32_t start = key == 0 ? 0 : end_of(key - 1);
-  return {block_.get() + HEADER_BYTES + start, end_of(key) - start};
+  const auto [start, end] = bounds(key);
+  return {block_.get() + HEADER_BYTES + start, end - start};
 }
 
 std::optional<FileDetails::Key> FileDetails::key_of(std::string_view key) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 // The nine texts of a file, as views; what FileDetails is made from and gives back whole. A
 // value the DAT does not give is empty.
@@ -26,9 +27,6 @@ struct FileTexts {
   std::string_view type = {};  // "rom" or "disk"
   std::string_view mia = {};
   std::string_view header = {};
-
-  // The view of the value named `key` (one of FileDetails::KEYS); null for an unknown key.
-  std::string_view* field(std::string_view key);
 };
 
 // One ROM or disk file of a title. Every value is text as written in the DAT; a value the DAT
@@ -66,8 +64,6 @@ class FileDetails {
   std::string_view value(Key key) const;
   // The value named `key` (one of KEYS); empty for an unknown key.
   std::string_view field(std::string_view key) const;
-  // Every value at once.
-  FileTexts texts() const;
 
   // Sets the value of `key` to `text`, which may view this file's own values.
   void set(Key key, std::string_view text);
@@ -86,6 +82,8 @@ class FileDetails {
   static constexpr std::size_t HEADER_BYTES = KEY_COUNT * sizeof(std::uint32_t);
 
   std::uint32_t end_of(std::size_t key) const;
+  // Where the value of `key` starts and ends among the values; the block is not null.
+  std::pair<std::uint32_t, std::uint32_t> bounds(Key key) const;
   std::size_t block_bytes() const { return block_ ? HEADER_BYTES + end_of(KEY_COUNT - 1) : 0; }
   // Makes the block of `values` (by Key); null when they are all empty.
   static std::unique_ptr<char[]> make_block(const std::array<std::string_view, KEY_COUNT>& values);

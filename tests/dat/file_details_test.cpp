@@ -35,7 +35,6 @@ TEST(FileDetails, EachValueReadsBackByGetterKeyAndName) {
       "name=Game (USA).bin;crc=ABCD1234;header=header.xml;mia=yes;md5=md5;sha1=sha1;sha256=sha256;size=1024;type=rom;");
   EXPECT_EQ(file.field("serial"), "") << "a key of no field";
   EXPECT_FALSE(FileDetails::key_of("serial"));
-  EXPECT_EQ(file.texts().header, "header.xml");
 }
 
 TEST(FileDetails, SettingOneValueLeavesTheOthers) {
@@ -88,15 +87,4 @@ TEST(FileDetails, CopiesAreDeepAndEqualityComparesValues) {
   emptied.set(FileDetails::NAME, "");
   EXPECT_EQ(emptied, FileDetails());
   EXPECT_EQ(all_values(emptied), all_values(FileDetails()));
-}
-
-TEST(FileTexts, FieldFindsEachValueByName) {
-  FileTexts texts;
-  for (const std::string_view key : FileDetails::KEYS) *texts.field(key) = key;
-  EXPECT_EQ(texts.name, "name");
-  EXPECT_EQ(texts.header, "header");
-  EXPECT_EQ(texts.sha256, "sha256");
-  EXPECT_EQ(texts.field("serial"), nullptr);
-  EXPECT_EQ(all_values(FileDetails(texts)),
-            "name=name;crc=crc;header=header;mia=mia;md5=md5;sha1=sha1;sha256=sha256;size=size;type=type;");
 }
