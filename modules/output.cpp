@@ -537,8 +537,8 @@ constexpr std::size_t TITLES_PER_PIECE = 512;
 // piece at a time, each piece whole titles, in order; returns the titles that had to be cleaned
 // and their ROM sizes (in `texts` nothing). On more than one worker the pieces are formatted on
 // the pool and each goes to `write` once the pieces before it have gone, so the text is the same
-// for any number of threads and only the pieces not yet written are held, one a worker at most. An exception from
-// `write` stops the formatting and passes on.
+// for any number of threads and only the pieces not yet written are held, one a worker at most.
+// An exception from `write` stops the formatting and passes on.
 TitlesText write_titles_text(const std::vector<Placed>& placed, const Config& config,
                              const std::function<void(std::string&&)>& write) {
   const std::size_t count = placed.size();

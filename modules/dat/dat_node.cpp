@@ -22,52 +22,68 @@ std::atomic<uint64_t> sequence_counter{1};
 
 using TextList = std::vector<std::string>;
 
-// Hashes and compares lists of texts, and the shared lists that hold them alike.
-struct SameTexts {
-  using is_transparent = void;
+// Hashes a list of texts.
+struct ListHash {
   std::size_t operator()(const TextList& list) const {
     std::size_t value = list.size();
     for (const std::string& text : list) value = (value ^ std::hash<std::string>{}(text)) * 0x100000001b3ULL;
     return value;
   }
-  std::size_t operator()(const Shared<TextList>& list) const { return (*this)(list.get()); }
-  bool operator()(const TextList& a, const Shared<TextList>& b) const { return a == b.get(); }
-  bool operator()(const Shared<TextList>& a, const TextList& b) const { return a.get() == b; }
-  bool operator()(const Shared<TextList>& a, const Shared<TextList>& b) const { return a.get() == b.get(); }
 };
 
-// The lists seen on this thread that records may share; beyond this many, lists are no longer
-// added, so that a DAT of countless distinct lists costs no more than one copy each.
-constexpr std::size_t MOST_SHARED_LISTS = 4096;
+// Hashes (by `Hash`) and compares values of T, the values they are looked up by, and the shared
+// values that hold them alike.
+template <class T, class Hash>
+struct SameValue {
+  using is_transparent = void;
+  static const T& of(const Shared<T>& value) { return value.get(); }
+  template <class V>
+  static const V& of(const V& value) {
+    return value;
+  }
+  template <class V>
+  std::size_t operator()(const V& value) const {
+    return Hash{}(of(value));
+  }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return of(a) == of(b);
+  }
+};
 
-// `list` as a list shared with every other record of this thread that holds the same texts. A
-// DAT's titles hold a few dozen distinct region, language and category lists among them.
-Shared<TextList> shared_list(TextList&& list) {
-  thread_local std::unordered_set<Shared<TextList>, SameTexts, SameTexts> seen;
-  if (const auto found = seen.find(list); found != seen.end()) return *found;
-  Shared<TextList> made(std::move(list));
-  if (seen.size() < MOST_SHARED_LISTS) seen.insert(made);
+// Beyond this many values seen on a thread, values are no longer added, so that a DAT of
+// countless distinct ones costs no more than one copy each.
+constexpr std::size_t MOST_SHARED_VALUES = 4096;
+
+// The values of T this thread has shared.
+template <class T, class Hash>
+std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>& values_seen() {
+  thread_local std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>> seen;
+  return seen;
+}
+
+// `value` as a T shared with every other record of this thread that holds the same; made from
+// `value` only when none does.
+template <class T, class Hash, class Key>
+Shared<T> shared_value(Key&& value) {
+  auto& seen = values_seen<T, Hash>();
+  if (const auto found = seen.find(value); found != seen.end()) return *found;
+  Shared<T> made{T(std::forward<Key>(value))};
+  if (seen.size() < MOST_SHARED_VALUES) seen.insert(made);
   return made;
 }
 
-// Hashes and compares texts, and the shared texts that hold them.
-struct SameText {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  std::size_t operator()(const Shared<std::string>& text) const { return (*this)(std::string_view(text.get())); }
-  bool operator()(std::string_view a, const Shared<std::string>& b) const { return a == b.get(); }
-  bool operator()(const Shared<std::string>& a, std::string_view b) const { return a.get() == b; }
-  bool operator()(const Shared<std::string>& a, const Shared<std::string>& b) const { return a.get() == b.get(); }
-};
+// `list` as a list shared with every other record of this thread that holds the same texts. A
+// DAT's titles hold a few dozen distinct region, language and category lists among them.
+template <class List>
+Shared<TextList> shared_list(List&& list) {
+  return shared_value<TextList, ListHash>(std::forward<List>(list));
+}
 
 // `text` as a text shared with every other record of this thread that holds it, as
 // shared_list() does for lists: element names, regions.
 Shared<std::string> shared_text(std::string_view text) {
-  thread_local std::unordered_set<Shared<std::string>, SameText, SameText> seen;
-  if (const auto found = seen.find(text); found != seen.end()) return *found;
-  Shared<std::string> made{std::string(text)};
-  if (seen.size() < MOST_SHARED_LISTS) seen.insert(made);
-  return made;
+  return shared_value<std::string, std::hash<std::string_view>>(text);
 }
 
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
@@ -197,7 +213,7 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
     languages_title = shared_list(std::move(codes));
   }
   if (auto implied = config.languages_implied.find(primary_region); implied != config.languages_implied.end())
-    languages_implied = shared_list(std::vector<std::string>(implied->second));
+    languages_implied = shared_list(implied->second);
 
   // Short, region-free and group names.
   // Worked out once, for the short name's tag removal and the categories below.
@@ -267,7 +283,7 @@ void DatNode::set_metadata_fields(const Config& config, const MetadataEntry* met
     if (online.size() != 1 || online.front() != "nolang") languages_online = std::move(online);
   }
   if (!languages_online.empty()) {
-    languages_original = shared_list(std::vector<std::string>(languages_online.get()));
+    languages_original = shared_list(languages_online.get());
   } else if (!languages_title_str.empty()) {
     languages_original = languages_title;
   } else {
