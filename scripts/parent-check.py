@@ -10,11 +10,13 @@ parenthesised and bracketed tag removed, compared in lower case; a game with two
 is listed with the tags in which its parents differ.
 
   scripts/parent-check.py --pellix build/bin/pellix [--names DIR] [--systems PATTERN]
-                          [--list] [--tags] [--keep DIR] [--compare OTHER_PELLIX]
+                          [--list] [--tags] [--separating] [--keep DIR] [--compare OTHER_PELLIX]
 
 --list prints every game with more than one parent; --tags sums the differing tags over all
-systems; --compare runs a second build on the same DATs and lists the parents that changed.
-Exit status 0 whatever it finds; 2 on a usage error or when pellix fails.
+systems; --compare runs a second build on the same DATs and lists, both ways, the names that one
+build keeps as parents and the other does not, with their count.
+--separating lists the tags that alone tell two parents of one game apart.
+Exit status 0 whatever it finds; 2 on a usage error; 1 when pellix fails.
 """
 
 import argparse
@@ -139,6 +141,15 @@ def separating_tags(parents, regions, languages):
     return found
 
 
+def changed_parents(first, second):
+    """The parents (titles written without a parent of their own) of one build that the other
+    build does not keep as parents, each way, sorted: a default output holds no clones, so the
+    sets of kept names are what tell two builds apart."""
+    first_parents = {name for name, cloneof in first.items() if not cloneof}
+    second_parents = {name for name, cloneof in second.items() if not cloneof}
+    return sorted(first_parents - second_parents), sorted(second_parents - first_parents)
+
+
 def differing_tags(parents):
     """The tags that some parents of one game carry and others lack."""
     sets = [set(tags_of(name)) for name in parents]
@@ -198,12 +209,16 @@ def main():
                 print(f"    {game}: {' | '.join(sorted(multi[game]))}")
         if other:
             other_titles = run(other, dat, os.path.join(work, "out"))
-            for name in sorted(titles):
-                if bool(titles[name]) != bool(other_titles.get(name)):
-                    state = "parent" if not titles[name] else "clone"
-                    print(f"    changed: {name} is a {state} in the first build")
+            first_only, second_only = changed_parents(titles, other_titles)
+            for name in first_only:
+                print(f"    changed: {name} is a parent in the first build only")
+            for name in second_only:
+                print(f"    changed: {name} is a parent in the second build only")
+            totals.update(changed=len(first_only) + len(second_only))
     print(f"{'all':58} {totals['titles']:7} {totals['games']:6} {totals['multi']:6} {totals['extra']:6} "
           f"{totals['lost']:5}")
+    if other:
+        print(f"{totals['changed']} parents differ between the two builds")
     if options.tags:
         print("\nTags in which the parents of one game differ, over all systems:")
         for tag, count in tag_totals.most_common():
