@@ -907,24 +907,25 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // Inlined: it runs for every pattern of the sequence on every name, and the call itself costs
   // as much as the checks that rule most patterns out.
   auto remove_pattern = [&](const PatternPtr& pattern) __attribute__((always_inline)) {
-    if (pattern == regex.long_version && version_ignored(result, lists)) return false;
+    // A version-ignore name keeps its long-version words (they are part of its name), and only
+    // those: its revision, serial, preproduction and alt tags still go, as on any other name.
+    if (pattern == regex.long_version && version_ignored(result, lists)) {
+      ++index;
+      return;
+    }
     const int slot = lists.removal_sequence.slot(index++, pattern);
     const bool removed =
         pattern->may_occur_in(characters) && filter.may_match(slot, result) && remove_in_place(*pattern, result);
     const bool stripped = (removed || !unchanged_since_strip) && strip_in_place(result);
     unchanged_since_strip = true;
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
-    return true;
   };
   for (const PatternTuple* tuple : {&regex.dates, &regex.mpal, &regex.ntsc, &regex.pal_60hz, &regex.pal,
                                     &regex.preproduction, &regex.secam, &regex.unl_group, &regex.versions}) {
-    for (const PatternPtr& pattern : *tuple) {
-      if (!remove_pattern(pattern)) return result;
-    }
+    for (const PatternPtr& pattern : *tuple) remove_pattern(pattern);
   }
-  for (const PatternPtr* pattern : {&regex.multimedia, &regex.oem, &regex.rerelease, &regex.review}) {
-    if (!remove_pattern(*pattern)) return result;
-  }
+  for (const PatternPtr* pattern : {&regex.multimedia, &regex.oem, &regex.rerelease, &regex.review})
+    remove_pattern(*pattern);
   return result;
 }
 
@@ -1042,7 +1043,8 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
   // Every step only takes characters out: the characters of the name stay a superset.
   const CharMask characters = CharMask::of(result);
   for (const PatternPtr* pattern : sequence) {
-    if (*pattern == regex.long_version && version_ignored(result, lists)) break;
+    // As in remove_tags: only the long-version words of a version-ignore name stay.
+    if (*pattern == regex.long_version && version_ignored(result, lists)) continue;
     const bool removed = (*pattern)->may_occur_in(characters) && remove_in_place(**pattern, result);
     if (removed || !unchanged_since_strip) strip_in_place(result);
     unchanged_since_strip = true;

@@ -76,8 +76,8 @@ class TitleTools {
 
   // The name without ignored and edition tags and without date, video-standard, preproduction,
   // unlicensed, version, magazine, OEM, rerelease and review tags. A name matching a
-  // version-ignore expression keeps everything from the long-version form on. A "string" rule
-  // also takes a comma list of listed tags that holds it ("(Evercade, GOG)").
+  // version-ignore expression keeps its long-version forms, which are part of its name. A
+  // "string" rule also takes a comma list of listed tags that holds it ("(Evercade, GOG)").
   static std::string remove_tags(std::string_view name, const Config& config);
   static std::string remove_tags(std::string_view name, const Config& config, const CompiledTitleLists& lists);
   // The same for a caller that has `name`'s tag_matches already (made with `lists`): its mask
@@ -109,7 +109,8 @@ class TitleTools {
                                     const CompiledTitleLists& lists, const TagMatches& matches);
 
   // The group name, lower case: the name before its first " (", without version and
-  // video-standard forms written outside parentheses.
+  // video-standard forms written outside parentheses (a version-ignore name keeps its
+  // long-version forms).
   static std::string get_group_name(std::string_view name, const Config& config);
   static std::string get_group_name(std::string_view name, const Config& config, const CompiledTitleLists& lists);
 

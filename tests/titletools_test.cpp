@@ -226,8 +226,10 @@ TEST(TitleToolsTest, ShortNames) {
       {"Title [b] (USA)", "title [b]"},
       // Every removal collapses one more level of a run of spaces.
       {"Title    Sub (USA)", "title sub"},
-      // Version-ignore titles keep every tag from the long-version form on.
-      {"Tetris Version 2 Arcade (Japan) (Rev 1) (Magazine)", "tetris version 2 arcade (rev 1) (magazine)"},
+      // Version-ignore titles keep their long-version words and nothing else: their revision,
+      // serial, preproduction and magazine tags go as on any other title.
+      {"Tetris Version 2 Arcade (Japan) (Rev 1) (Magazine)", "tetris version 2 arcade"},
+      {"Tetris Version 2 Arcade (Japan) (SLPS-01234) (Alt)", "tetris version 2 arcade"},
       {"Tetris Version 2 Arcade (Japan) (Beta)", "tetris version 2 arcade"},
       {"Tetra Version 2 Arcade (Japan) (Rev 1)", "tetra arcade"},
   };
@@ -416,7 +418,7 @@ TEST(TitleToolsTest, GroupNames) {
       // The character in front of the first "(" is dropped whatever its width.
       {"Title\xE3\x80\x80(Japan)", "title"},
       {"Tetris Version 2 Arcade (Japan)", "tetris version 2 arcade"},
-      {"Tetris Version 2 Arcade NTSC (Japan)", "tetris version 2 arcade ntsc"},
+      {"Tetris Version 2 Arcade NTSC (Japan)", "tetris version 2 arcade"},
       {"Tetra Version 2 Arcade (Japan)", "tetra arcade"},
   };
   for (const auto& c : cases) {
