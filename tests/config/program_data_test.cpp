@@ -414,6 +414,85 @@ TEST_F(ProgramData, TagsOfOtherContentKeepTheirTitlesApart) {
   }
 }
 
+TEST_F(ProgramData, VersionLikeWordsOfAGamesOwnNameKeepItsTitlesApart) {
+  struct Case {
+    std::string form;
+    std::string name;
+    std::string other;  // the name without the word, or with another number
+  };
+  // Real names (scripts/version-word-classes.tsv, one row per line of class "name"): the word is
+  // part of the game's name, so the titles are games of their own.
+  const std::vector<Case> cases = {
+      {"a demo series' disc, decimal", "Xbox Demo Disc Version 2.2 (USA)", "Xbox Demo Disc Version 2.3 (USA)"},
+      {"a demo series' disc, whole number", "Interactive Multi-Game Demo Disc Version 12 (USA)",
+       "Interactive Multi-Game Demo Disc Version 13 (USA)"},
+      {"an experience disc", "Experience Disc Version 5.0, The (USA)", "Experience Disc Version 5.1, The (USA)"},
+      {"an edition year", "Samba de Amigo Ver. 2000 (Japan)", "Samba de Amigo (Japan)"},
+      {"a sequel's number", "NBA Street V3 (USA)", "NBA Street (USA)"},
+      {"a sequel's number, another system", "Micro Machines V4 (USA)", "Micro Machines (USA)"},
+      {"a model's number", "Volvo V40 - 1997 (Netherlands)", "Volvo V70 - 1997 (Netherlands)"},
+      {"a program's number written V", "Family BASIC V3 (Japan)", "Family BASIC (Japan)"},
+      {"a word ending in Version", "SubVersion 1.0 (Europe)", "Sub (Europe)"},
+      {"a satellite program's broadcast", "Wario no Mori - Event Version 1 (Japan)",
+       "Wario no Mori - Event Version 2 (Japan)"},
+      {"a sequel written Version 2", "Pokemon - Black Version 2 (USA, Europe) (NDSi Enhanced)",
+       "Pokemon - Black (USA, Europe) (NDSi Enhanced)"},
+      {"a sequel written Version 3", "Initial D Version 3 (World)", "Initial D (World) (Rev A)"},
+      {"a sequel written Ver. 2", "Phantasy Star Online Ver. 2 (USA) (En,Ja,Fr,De,Es)",
+       "Phantasy Star Online (USA) (En,Ja,Fr,De,Es)"},
+      {"a sequel written - Ver. 2", "Densetsu-juu no Ana - Monster Complete World Ver. 2 (Japan)",
+       "Densetsu-juu no Ana - Monster Complete World (Japan)"},
+      {"a release sold beside the first", "Mobile Suit Gundam - Version 2.0 (Japan)", "Mobile Suit Gundam (Japan)"},
+      {"a release sold beside the first, Ver.", "Kidou Senshi Gundam - Ver. 1.5 (Japan)",
+       "Kidou Senshi Gundam (Japan)"},
+      {"a film disc of the game", "Philosoma Ver. 0 - Movie CD-ROM (Japan)", "Philosoma - Movie CD-ROM (Japan)"},
+      {"a console's letter", "Digital Monster Ver. S - Digimon Tamers (Japan)",
+       "Digital Monster - Digimon Tamers (Japan)"},
+      {"a trailer series' disc", "Namco Transmission v2 (USA)", "Namco Transmission v3.1 (USA)"},
+      {"a theme the names cannot tell",
+       "Mobile Suit Gundam - Extreme Vs-force - Special Theme for Asia Version 1 (Asia) (Theme)",
+       "Mobile Suit Gundam - Extreme Vs-force - Special Theme for Asia Version 2 (Asia) (Theme)"},
+      {"a content pack the names cannot tell",
+       "Shin Sangoku Musou - Multi Raid - Additional Content Version 9 (Asia) (DLC)",
+       "Shin Sangoku Musou - Multi Raid - Additional Content (Asia) (DLC)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const DatNodePtr title = title_test::title(*config_, c.name);
+    const DatNodePtr other = title_test::title(*config_, c.other);
+    EXPECT_NE(title->group_name, other->group_name);
+    EXPECT_NE(title->short_name, other->short_name);
+  }
+}
+
+TEST_F(ProgramData, VersionLikeWordsOfOneProductMakeOneGame) {
+  struct Case {
+    std::string form;
+    std::string name;
+    std::string other;
+  };
+  // Real names (class "version", and a title of class "name" with a tag of its own): one game.
+  const std::vector<Case> cases = {
+      {"a version and level", "JRA PAT for Dreamcast V40 L10 (Japan)", "JRA PAT for Dreamcast V50 L10 (Japan)"},
+      {"Version and a decimal", "DVD Player Version 2.10 (USA) (En,Fr,De,Es,It,Nl,Pt)",
+       "DVD Player Version 2.14 (USA)"},
+      {"Versao", "Dreamkey Versao 2.0 (Portugal)", "Dreamkey (Portugal)"},
+      {"Ver.", "Choro Q Ver. 1.02 (Japan)", "Choro Q (Japan)"},
+      {"Version and a whole number", "Code Breaker Version 2 (USA)", "Code Breaker (USA) (v9.3)"},
+      {"v and a decimal", "Family BASIC v2.1 (Japan)", "Family BASIC (Japan)"},
+      {"a name's word, with a revision", "Xbox Demo Disc Version 4.2 (USA) (Rev 1)",
+       "Xbox Demo Disc Version 4.2 (USA)"},
+      {"a name's word, with a version tag", "NBA Street V3 (USA) (v1.1)", "NBA Street V3 (USA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const DatNodePtr title = title_test::title(*config_, c.name);
+    const DatNodePtr other = title_test::title(*config_, c.other);
+    EXPECT_EQ(title->group_name, other->group_name);
+    EXPECT_EQ(title->short_name, other->short_name);
+  }
+}
+
 TEST_F(ProgramData, UntaggedTitlesTakeTheLanguageTheirRegionImplies) {
   struct Case {
     std::string name;
@@ -576,5 +655,31 @@ TEST_F(ProgramDataSelection, BuildsOfTheirOwnStayGamesOfTheirOwn) {
     SCOPED_TRACE(names.back());
     for (const DatNodePtr& member : choose_in_group(*config_, names))
       EXPECT_EQ(member->cloneof, "") << member->full_name;
+  }
+}
+
+TEST_F(ProgramDataSelection, TheNewestVersionOfAProductWins) {
+  struct Case {
+    std::string form;
+    std::vector<std::string> group;
+    std::string parent;
+  };
+  // Real names of class "version": the version tie-break keeps the newest.
+  const std::vector<Case> cases = {
+      {"a version and level",
+       {"JRA PAT for Dreamcast V40 L10 (Japan)", "JRA PAT for Dreamcast V40 L12 (Japan)",
+        "JRA PAT for Dreamcast V50 L10 (Japan)"},
+       "JRA PAT for Dreamcast V50 L10 (Japan)"},
+      {"Version and a decimal",
+       {"DVD Player Version 2.10 (USA) (En,Fr,De,Es,It,Nl,Pt)", "DVD Player Version 2.14 (USA)"},
+       "DVD Player Version 2.14 (USA)"},
+      {"v and a decimal", {"Family BASIC v2.0 (Japan)", "Family BASIC v2.1 (Japan)"}, "Family BASIC v2.1 (Japan)"},
+      {"a name's word, with a revision",
+       {"Xbox Demo Disc Version 4.2 (USA)", "Xbox Demo Disc Version 4.2 (USA) (Rev 1)"},
+       "Xbox Demo Disc Version 4.2 (USA) (Rev 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    expect_parent(choose_in_group(*config_, c.group), c.parent);
   }
 }
