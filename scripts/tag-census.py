@@ -8,18 +8,21 @@ the same other tags once region, language and version tags are set aside (on eit
 without that tag: "Game (USA) (Sonic Classic Collection)" beside "Game (World)". Those are the
 tags that decide whether a copy stays a game of its own.
 
-Every tag seen beside a twin is given a class by scripts/edition-classes.tsv (first matching
-line wins) and checked against the program data, config/internal-config.json: a tag of class
-"copy" must be matched by a rule of modernEditions, "budget" by budgetEditions, "label" by
-ignoreTags, "promote" and "demote" by their lists; "separate" and "content" tags must match no
-list, and "name" tags are read by the name analysis itself.
+Every tag seen beside a twin must have a class in scripts/edition-classes.tsv (first matching
+line wins), and so has every other tag that names where a copy came from or what edition it is,
+wherever it stands (a store, a service, a mini console, a re-release or budget line, a collection,
+a label of the release): other systems and later DATs bring its twin. Each classified tag is
+checked against the program data, config/internal-config.json: a tag of class "copy" must be
+matched by a rule of modernEditions, "budget" by budgetEditions, "label" and "demote" by
+demoteEditions, "neutral" by ignoreTags, "promote" by promoteEditions; "separate" and "content"
+tags must match no list, and "name" tags are read by the name analysis itself.
 
   scripts/tag-census.py [--names DIR] [--markdown FILE] [--all] [--unclassified] [--check]
 
 --markdown writes the evidence tables of config/EDITION-TAGS.md between its markers;
 --all prints every tag with its count and systems; --unclassified prints the twin tags that no
-class line covers; --check exits with status 1 when a twin tag is unclassified or not matched
-as its class requires.
+class line covers; --check exits with status 1 when a twin tag is unclassified or a classified
+tag is not matched as its class requires.
 """
 
 import argparse
@@ -41,7 +44,10 @@ CLASSES = {
     "copy": ("a copy's source: a collection or compilation, a console service, a digital store, a mini "
              "console, another console's port, a re-release publisher or line", "modernEditions"),
     "budget": ("a budget line", "budgetEditions"),
-    "label": ("a bundle or box label, nothing of the game", "ignoreTags"),
+    "label": ("a label of the same release: a first print, a limited or premium box, a bundle or set, a "
+              "retailer's edition; the plain release is preferred", "demoteEditions"),
+    "neutral": ("a tag of the same release that says nothing to prefer: enhancement flags, the publisher, a "
+                "region lock", "ignoreTags"),
     "promote": ("an edition to prefer", "promoteEditions"),
     "demote": ("an edition to avoid", "demoteEditions"),
     "separate": ("a separate build: jam or competition entry, hardware or board variant, memory size, "
@@ -104,7 +110,8 @@ class ProgramData:
             return True
         if inner and all(self.language.fullmatch(part) for part in re.split(r"[,+]", inner)):
             return True
-        return bool(re.fullmatch(r"(?:v|Rev |Version |Ver\. ?)[\w.\- ]+", inner, re.IGNORECASE))
+        # "v" and a digit, a capital or a dot: "(Value Price)" and "(Vita TV)" are no versions.
+        return bool(re.fullmatch(r"(?:[vV][\dA-Z.]|Rev |Version |Ver\. ?)[\w.\- ]*", inner))
 
 
 def string_rule_matches(text, tag):
@@ -150,6 +157,7 @@ def census(names_dir, program):
     counts = collections.Counter()
     systems = collections.defaultdict(set)
     twins = collections.defaultdict(list)
+    examples = {}
     for file in sorted(os.listdir(names_dir)):
         if not file.endswith(".txt"):
             continue
@@ -163,6 +171,7 @@ def census(names_dir, program):
             for tag in set(tags):
                 counts[tag] += 1
                 systems[tag].add(system)
+                examples.setdefault(tag, name)
             kept = frozenset(tag for tag in tags if not program.plain(tag))
             keys[(words_of(name), kept)].append(name)
         for (words, kept), named in keys.items():
@@ -170,18 +179,28 @@ def census(names_dir, program):
                 mates = keys.get((words, kept - {tag}))
                 if mates:
                     twins[tag].append((system, named[0], mates[0]))
-    return counts, systems, twins
+    return counts, systems, twins, examples
 
 
-def markdown_tables(counts, systems, twins, classes, program):
+def markdown_tables(counts, systems, twins, examples, classes, program):
     lines = []
     by_class = collections.defaultdict(list)
-    for tag in twins:
+    alone = collections.defaultdict(list)
+    for tag in counts:
         name, note = class_of(tag, classes)
-        by_class[name].append((tag, note))
+        if tag in twins:
+            by_class[name].append((tag, note))
+        elif name is not None:
+            alone[name].append((tag, note))
+    listed_alone = sum(len(tags) for name, tags in alone.items() if CLASSES[name][1])
+    lines.append(f"{len(counts):,} distinct tags over {len({s for tag in systems for s in systems[tag]})} systems; "
+                 f"{len(twins):,} of them beside a twin, each with a class; {listed_alone} more, without a twin, "
+                 "classified into a list.")
+    lines.append("")
     for name, (meaning, key) in CLASSES.items():
         entries = sorted(by_class.get(name, []), key=lambda entry: (-len(twins[entry[0]]), entry[0]))
-        if not entries:
+        others = sorted(alone.get(name, []), key=lambda entry: (-counts[entry[0]], entry[0]))
+        if not entries and not others:
             continue
         lines.append(f"### {name}: {meaning}")
         lines.append("")
@@ -197,15 +216,34 @@ def markdown_tables(counts, systems, twins, classes, program):
             lines.append(f"| {tag.replace('|', chr(92) + '|')} | {counts[tag]} | {len(systems[tag])} | "
                          f"{len(twins[tag])} | {note} | {cell} |")
         lines.append("")
+        if not key:
+            if others:
+                lines.append(f"{len(others)} more {'tag' if len(others) == 1 else 'tags'} of this class "
+                             f"{'stands' if len(others) == 1 else 'stand'} without a twin.")
+                lines.append("")
+            continue
+        one = len(others) == 1
+        lines.append(f"{len(others)} {'tag' if one else 'tags'} of this class {'stands' if one else 'stand'} without "
+                     f"a twin in the names; {'it is' if one else 'they are'} classified because "
+                     f"{'it says' if one else 'they say'} the same wherever {'it stands' if one else 'they stand'}. "
+                     "Columns: the tag, the names that carry it, the systems, the note, one name.")
+        lines.append("")
+        lines.append("| tag | names | systems | note | example |")
+        lines.append("|---|---|---|---|---|")
+        for tag, note in others:
+            lines.append(f"| {tag.replace('|', chr(92) + '|')} | {counts[tag]} | {len(systems[tag])} | {note} | "
+                         f"{examples[tag].replace('|', chr(92) + '|')} |")
+        lines.append("")
     return "\n".join(lines)
 
 
-def problems(twins, classes, program):
+def problems(counts, twins, classes, program):
     found = []
-    for tag in sorted(twins):
+    for tag in sorted(counts):
         name, _ = class_of(tag, classes)
         if name is None:
-            found.append(f"unclassified: {tag}")
+            if tag in twins:
+                found.append(f"unclassified: {tag}")
             continue
         lists = program.lists_matching(tag)
         wanted = CLASSES[name][1]
@@ -231,7 +269,7 @@ def main():
 
     program = ProgramData(options.program_data)
     classes = read_classes(options.classes)
-    counts, systems, twins = census(options.names, program)
+    counts, systems, twins, examples = census(options.names, program)
     system_count = len({s for tagged in systems.values() for s in tagged})
     print(f"{sum(1 for _ in counts)} distinct tags over {system_count} systems; {len(twins)} beside a twin")
 
@@ -249,9 +287,9 @@ def main():
             sys.exit(f"{options.markdown} lacks the markers {BEGIN} and {END}")
         head, rest = text.split(BEGIN, 1)
         _, tail = rest.split(END, 1)
-        tables = markdown_tables(counts, systems, twins, classes, program)
+        tables = markdown_tables(counts, systems, twins, examples, classes, program)
         open(options.markdown, "w", encoding="utf-8").write(f"{head}{BEGIN}\n{tables}\n{END}{tail}")
-    found = problems(twins, classes, program)
+    found = problems(counts, twins, classes, program)
     for line in found:
         print(line)
     print(f"{len(found)} problems")

@@ -269,6 +269,19 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
       {"(Enterbrain Collection)", &c.tags_budget_editions},
       {"(Global Game Selection 2000)", &c.tags_budget_editions},
       {"(Renkaban)", &c.tags_budget_editions},
+      {"(Best of the Best)", &c.tags_budget_editions},
+      {"(Hit Squad)", &c.tags_budget_editions},
+      {"(Shokai Genteiban)", &c.tags_demote_editions},
+      {"(Premium Box)", &c.tags_demote_editions},
+      {"(Tatacon Doukon Set)", &c.tags_demote_editions},
+      {"(with 3D Control Pad)", &c.tags_demote_editions},
+      {"(Toys'R'Us)", &c.tags_demote_editions},
+      {"(Day One Edition)", &c.tags_demote_editions},
+      {"(Project EGG)", &c.tags_modern_editions},
+      {"(Mega Drive Mini 2, Genesis Mini 2)", &c.tags_modern_editions},
+      {"(Mega Drive 4)", &c.tags_modern_editions},
+      {"(DS Download Station)", &c.tags_modern_editions},
+      {"(Golden Disk 5.91)", &c.tags_modern_editions},
       {"(R4 + JogCon)", &c.tags_demote_editions},
       {"(Time Crisis + GunCon)", &c.tags_demote_editions},
       {"(VPick Included)", &c.tags_demote_editions},
@@ -286,8 +299,8 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
     EXPECT_TRUE(matches(*kase.list, kase.tag));
   }
   // Ordinary tags are in no edition list.
-  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Best of the Best)",
-                          "(Digital Edition)", "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)"}) {
+  for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Digital Edition)",
+                          "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)", "(Kiosk, GameCube)"}) {
     SCOPED_TRACE(tag);
     for (const auto* list :
          {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions, &c.tags_modern_editions}) {
@@ -379,6 +392,9 @@ TEST_F(ProgramData, ReReleasesShareTheShortNameOfTheirOriginal) {
       {"Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Zoo Digital)",
        "Medal of Honor - Underground (Europe) (En,Fr,Es,It) (Ubi Soft)"},
       {"Polly Pocket! - Super Splash Island (USA) (DSI)", "Polly Pocket! - Super Splash Island (USA) (Vivendi)"},
+      {"Air Hockey (Brazil) (Mega Drive 4)", "Air Hockey (Brazil)"},
+      {"Heli Rescue (Germany) (Golden Disk 2.92) (Diskmag)", "Heli Rescue (Germany) (Diskmag)"},
+      {"Game Demos - Just for Fun! (World) (Kinect Rush Bundle)", "Game Demos - Just for Fun! (World)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copy);
@@ -620,9 +636,30 @@ TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
       {"budget line named like a collection",
        {"King of Fighters 2002, The (Japan)", "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
        "King of Fighters 2002, The (Japan) (SNK Best Collection)"},
-      {"bundle",
-       {"Nights into Dreams... (USA)", "Nights into Dreams... (USA) (with 3D Control Pad)"},
-       "Nights into Dreams... (USA) (with 3D Control Pad)"},
+      {"console service of hotels and aircraft",
+       {"Noughts & Crosses (USA) (Possible Proto)",
+        "Noughts & Crosses (USA) (Possible Proto) (Nintendo Gateway System)"},
+       "Noughts & Crosses (USA) (Possible Proto)"},
+      {"a shop's download kiosk",
+       {"Bakugan - Battle Brawlers (USA) (Demo)", "Bakugan - Battle Brawlers (USA) (Demo) (DS Download Station)"},
+       "Bakugan - Battle Brawlers (USA) (Demo)"},
+      {"digital store, with no twin in the names",
+       {"Pipeline Daisakusen (Japan) (En)", "Pipeline Daisakusen (Japan) (En) (Project EGG)"},
+       "Pipeline Daisakusen (Japan) (En)"},
+      {"mini console alone",
+       {"Excitebike (Japan, USA) (En)", "Excitebike (Japan, USA) (En) (Classic Mini)"},
+       "Excitebike (Japan, USA) (En)"},
+      {"compilation with its own name", {"Shinobi (Europe)", "Shinobi (Europe) (Fists of Fury)"}, "Shinobi (Europe)"},
+      {"re-release publisher, with no twin in the names",
+       {"Nightmare Busters (World)", "Nightmare Busters (World) (Super Fighter Team)"},
+       "Nightmare Busters (World)"},
+      {"another console's program, in either letter case",
+       {"Armor Battle (USA, Europe) (Fast Tanks)",
+        "Armor Battle (USA, Europe) (Fast Tanks) (Intellivision Lives!) (Gamecube)"},
+       "Armor Battle (USA, Europe) (Fast Tanks)"},
+      {"budget line named like an edition",
+       {"Sound Qube (Japan)", "Sound Qube (Japan) (Best of the Best)"},
+       "Sound Qube (Japan) (Best of the Best)"},
       {"made in another region",
        {"Virtua Fighter (USA)", "Virtua Fighter (Europe) (Made in EU)"},
        "Virtua Fighter (USA)"},
@@ -682,4 +719,67 @@ TEST_F(ProgramDataSelection, TheNewestVersionOfAProductWins) {
     SCOPED_TRACE(c.form);
     expect_parent(choose_in_group(*config_, c.group), c.parent);
   }
+}
+
+TEST_F(ProgramDataSelection, ThePlainReleaseBeatsItsLabelledEdition) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> group;
+    std::string parent;
+  };
+  // Real names, one row per kind of label (scripts/edition-classes.tsv, class "label"): the
+  // plain release is the parent, whichever comes first.
+  const std::vector<Case> cases = {
+      {"first print",
+       {"Espgaluda II Black Label (Japan) (Shokai Genteiban)", "Espgaluda II Black Label (Japan)"},
+       "Espgaluda II Black Label (Japan)"},
+      {"first print and limited edition",
+       {"Gensou Suikoden IV (Japan) (Genteiban)", "Gensou Suikoden IV (Japan) (Shokai Seisanban)",
+        "Gensou Suikoden IV (Japan)"},
+       "Gensou Suikoden IV (Japan)"},
+      {"limited edition, with a version tag",
+       {"Battlefield - Bad Company 2 (Europe) (v1) (Limited Edition)", "Battlefield - Bad Company 2 (Europe) (v1)"},
+       "Battlefield - Bad Company 2 (Europe) (v1)"},
+      {"premium box",
+       {"Angelique Etoile (Japan) (Premium Box)", "Angelique Etoile (Japan)"},
+       "Angelique Etoile (Japan)"},
+      {"a pack",
+       {"Canvas 2 - Nijiiro no Sketch (Japan) (DX Pack)", "Canvas 2 - Nijiiro no Sketch (Japan)"},
+       "Canvas 2 - Nijiiro no Sketch (Japan)"},
+      {"sold with a controller",
+       {"Nights into Dreams... (USA) (with 3D Control Pad)", "Nights into Dreams... (USA)"},
+       "Nights into Dreams... (USA)"},
+      {"a controller set", {"Petit Copter (Japan) (Controller Set)", "Petit Copter (Japan)"}, "Petit Copter (Japan)"},
+      {"a drum set",
+       {"Taiko no Tatsujin - Appare Sandaime (Japan) (Tatacon Doukon Set)",
+        "Taiko no Tatsujin - Appare Sandaime (Japan)"},
+       "Taiko no Tatsujin - Appare Sandaime (Japan)"},
+      {"a retailer's edition",
+       {"Marvel Super Hero Squad (USA) (En,Fr,Es) (Walmart Edition)", "Marvel Super Hero Squad (USA) (En,Fr,Es)"},
+       "Marvel Super Hero Squad (USA) (En,Fr,Es)"},
+      {"a retailer's copy", {"Family Games (USA) (Toys R Us)", "Family Games (USA)"}, "Family Games (USA)"},
+      {"a day one edition",
+       {"Dragon Quest Builders (USA) (Day One Edition)", "Dragon Quest Builders (USA)"},
+       "Dragon Quest Builders (USA)"},
+      // The user's order still comes first: a labelled copy of the first region beats a plain one
+      // of a later region.
+      {"a label in the first region",
+       {"Iron Man 2 (Europe) (En,Fr,De,Es,It)", "Iron Man 2 (USA) (En,Fr,Es) (Walmart)"},
+       "Iron Man 2 (USA) (En,Fr,Es) (Walmart)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    expect_parent(choose_in_group(*config_, c.group), c.parent);
+  }
+}
+
+TEST_F(ProgramDataSelection, ABudgetLineStillBeatsTheLabelledEditionUnlessTheOldestIsWanted) {
+  // Real names: the budget line wins as before; with --oldest the plain release does, and the
+  // first print never.
+  const std::vector<std::string> group = {"Kenka Banchou (Japan) (Shokai Seisanban)",
+                                          "Kenka Banchou (Japan) (PlayStation 2 the Best)", "Kenka Banchou (Japan)"};
+  expect_parent(choose_in_group(*config_, group), "Kenka Banchou (Japan) (PlayStation 2 the Best)");
+  Config oldest = *config_;
+  oldest.user_input.oldest = true;
+  expect_parent(choose_in_group(oldest, group), "Kenka Banchou (Japan)");
 }

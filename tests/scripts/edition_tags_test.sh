@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program data's tag lists agree with the classes of the edition tags: over the title names
-# of every system, each tag that sits beside a twin has a class, and the list its class calls
-# for (and no other) takes it. The evidence tables of config/EDITION-TAGS.md are what the
-# census makes of the names today.
+# of every system, each tag that sits beside a twin has a class, and each tag with a class (beside
+# a twin or not) is taken by the list its class calls for and by no other. The evidence tables of
+# config/EDITION-TAGS.md are what the census makes of the names today.
 #
 # Usage: edition_tags_test.sh <source folder>
 set -euo pipefail
