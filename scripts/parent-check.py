@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
-"""Runs pellix as a collector would on DATs built from title-name lists and reports the games
-that still have more than one parent in the 1G1R DAT.
+"""Runs pellix as a collector would on DATs built from title-name lists, or on real DATs, and
+reports the games that still have more than one parent in the 1G1R DAT, the games left with no
+parent of their own, and the plain releases that lost to their labelled editions.
 
 Each names file (one title name per line, as in ../shared/data/names) becomes a Logiqx DAT in
-which every name is a title with one made-up ROM. pellix runs on it in a program folder of its
-own with the region order USA, World, Europe, Japan followed by the other default regions, the
-language order English, default options and no clone lists. A game is a name with every
-parenthesised and bracketed tag removed, compared in lower case; a game with two or more parents
-is listed with the tags in which its parents differ.
+which every name is a title with one made-up ROM; --dats runs on the given DAT files instead
+(Logiqx or CLRMamePro), as they are. pellix runs in a program folder of its own with the region
+order USA, World, Europe, Japan followed by the other default regions, the language order
+English, default options and no clone lists. A game is a name with every parenthesised and
+bracketed tag removed, compared in lower case; a game with two or more parents is listed with the
+tags in which its parents differ. The columns: the titles, the games, the games with more than
+one parent ("multi") and their extra parents, the games with no parent of their own ("lost",
+listed with the kept titles whose words are the same once version-like forms are taken out:
+the versions of one product that the program rightly takes for one game count here too, as their
+names differ outside the tags), and the parents that carry a label of demoteEditions beside a
+title of the input with the same tags but the label ("label", listed: a plain release that lost
+to its labelled edition).
 
-  scripts/parent-check.py --pellix build/bin/pellix [--names DIR] [--systems PATTERN]
+  scripts/parent-check.py --pellix build/bin/pellix [--names DIR | --dats FILE...] [--systems PATTERN]
                           [--list] [--tags] [--separating] [--keep DIR] [--compare OTHER_PELLIX]
 
 --list prints every game with more than one parent; --tags sums the differing tags over all
@@ -22,6 +30,7 @@ Exit status 0 whatever it finds; 2 on a usage error; 1 when pellix fails.
 import argparse
 import collections
 import fnmatch
+import importlib.util
 import json
 import os
 import re
@@ -35,6 +44,16 @@ from xml.sax.saxutils import escape, quoteattr
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 FIRST_REGIONS = ["USA", "World", "Europe", "Japan"]
+
+
+def load_version_words():
+    """scripts/version-words.py as a module: its base_of and words_of tell which kept titles share
+    a lost game's words once the version-like forms are taken out."""
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    spec = importlib.util.spec_from_file_location("version_words", os.path.join(HERE, "version-words.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 TAG = re.compile(r"\s*(\([^()]*\)|\[[^\[\]]*\])")
 
 
@@ -45,6 +64,42 @@ def game_of(name):
 
 def tags_of(name):
     return [match.group(1) for match in TAG.finditer(name)]
+
+
+def dat_names(path):
+    """The title names of a real DAT, Logiqx (XML) or CLRMamePro, in their order."""
+    text = open(path, encoding="utf-8", errors="replace").read()
+    if text.lstrip().startswith("<"):
+        return [element.get("name") for element in ElementTree.fromstring(text) if element.tag in ("game", "machine")]
+    names = re.findall(r'^(?:game|machine) \(\s*name "((?:[^"\\]|\\.)*)"', text, re.MULTILINE)
+    return [name.replace('\\"', '"').replace("\\\\", "\\") for name in names]
+
+
+def label_rules(program_data):
+    """A test of one tag: is it a label that demoteEditions lists?"""
+    strings = {rule[0] for rule in program_data.get("demoteEditions", []) if rule[1] == "string"}
+    patterns = [re.compile(rule[0]) for rule in program_data.get("demoteEditions", []) if rule[1] == "regex"]
+    return lambda tag: tag in strings or any(pattern.fullmatch(tag) for pattern in patterns)
+
+
+def labelled_parents(names, titles, is_label):
+    """(parent, plain) pairs: a parent whose tags are those of an input title that is no parent,
+    with one or more labels besides."""
+    by_game = collections.defaultdict(list)
+    for name in names:
+        by_game[game_of(name)].append(name)
+    found = []
+    for name, cloneof in titles.items():
+        if cloneof:
+            continue
+        tags = set(tags_of(name))
+        for plain in by_game[game_of(name)]:
+            if plain in titles and not titles[plain]:
+                continue
+            plain_tags = set(tags_of(plain))
+            if plain_tags < tags and all(is_label(tag) for tag in tags - plain_tags):
+                found.append((name, plain))
+    return sorted(found)
 
 
 def write_dat(system, names, path):
@@ -126,7 +181,8 @@ def plain_tag(tag, regions, languages):
         return True
     if all(languages.fullmatch(part) for part in re.split(r"[,+]", inner)):
         return True
-    return bool(re.fullmatch(r"(?:v|Rev |Version |Ver\. ?)[\w.\- ]+", inner, re.IGNORECASE))
+    # "v" and a digit, a capital or a dot: "(Video)" and "(Video Trailer)" are no versions.
+    return bool(re.fullmatch(r"(?:[vV][\dA-Z.]|Rev |Version |Ver\. ?)[\w.\- ]*", inner))
 
 
 def separating_tags(parents, regions, languages):
@@ -160,6 +216,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pellix", required=True)
     parser.add_argument("--names", default=os.path.join(ROOT, "..", "shared", "data", "names"))
+    parser.add_argument("--dats", nargs="+")
     parser.add_argument("--systems", default="*")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--tags", action="store_true")
@@ -167,7 +224,11 @@ def main():
     parser.add_argument("--keep")
     parser.add_argument("--compare")
     options = parser.parse_args()
-    if not os.path.isdir(options.names):
+    if options.dats:
+        for path in options.dats:
+            if not os.path.isfile(path):
+                sys.exit(f"No DAT at {path}")
+    elif not os.path.isdir(options.names):
         sys.exit(f"No names folder at {options.names}")
 
     work = options.keep or tempfile.mkdtemp(prefix="pellix-parent-check-")
@@ -180,26 +241,51 @@ def main():
     program_data = json.load(open(os.path.join(ROOT, "config", "internal-config.json"), encoding="utf-8"))
     regions = set(program_data["defaultRegionOrder"]) | {"United Kingdom", "Export"}
     languages = re.compile("|".join(f"(?:{code})" for code in program_data["languages"].values()))
+    is_label = label_rules(program_data)
+    version_words = load_version_words()
     totals = collections.Counter()
-    print(f"{'system':58} {'titles':>7} {'games':>6} {'multi':>6} {'extra':>6} {'lost':>5}")
-    for file in sorted(os.listdir(options.names)):
-        if not file.endswith(".txt") or not fnmatch.fnmatch(file[:-4], options.systems):
+    print(f"{'system':58} {'titles':>7} {'games':>6} {'multi':>6} {'extra':>6} {'lost':>5} {'label':>5}")
+    if options.dats:
+        inputs = [(os.path.basename(path)[:-4] if path.endswith(".dat") else os.path.basename(path), path)
+                  for path in options.dats]
+    else:
+        inputs = [(file[:-4], os.path.join(options.names, file)) for file in sorted(os.listdir(options.names))
+                  if file.endswith(".txt")]
+    for system, source in inputs:
+        if not fnmatch.fnmatch(system, options.systems):
             continue
-        system = file[:-4]
-        names = [line.rstrip("\n") for line in open(os.path.join(options.names, file), encoding="utf-8")]
-        names = list(dict.fromkeys(name for name in names if name.strip()))
-        dat = os.path.join(work, "dat.dat")
-        write_dat(system, names, dat)
+        if options.dats:
+            dat = source
+            names = list(dict.fromkeys(dat_names(dat)))
+        else:
+            names = [line.rstrip("\n") for line in open(source, encoding="utf-8")]
+            names = list(dict.fromkeys(name for name in names if name.strip()))
+            dat = os.path.join(work, "dat.dat")
+            write_dat(system, names, dat)
         titles = run(pellix, dat, os.path.join(work, "out"))
         games = parents_by_game(titles)
         all_games = {game_of(name) for name in names}
         lost = sorted(all_games - set(games))
         multi = {game: parents for game, parents in games.items() if len(parents) > 1}
         extra = sum(len(parents) - 1 for parents in multi.values())
-        print(f"{system:58} {len(names):7} {len(all_games):6} {len(multi):6} {extra:6} {len(lost):5}")
-        totals.update(titles=len(names), games=len(all_games), multi=len(multi), extra=extra, lost=len(lost))
+        labelled = labelled_parents(names, titles, is_label)
+        print(f"{system:58} {len(names):7} {len(all_games):6} {len(multi):6} {extra:6} {len(lost):5} "
+              f"{len(labelled):5}")
+        totals.update(titles=len(names), games=len(all_games), multi=len(multi), extra=extra, lost=len(lost),
+                      label=len(labelled))
+        if lost:
+            kept_by_base = collections.defaultdict(list)
+            for name, cloneof in titles.items():
+                if not cloneof:
+                    kept_by_base[version_words.base_of(version_words.words_of(name))].append(name)
+            first_name = {}
+            for name in names:
+                first_name.setdefault(game_of(name), name)
         for game in lost:
-            print(f"    lost: {game}")
+            kept = kept_by_base.get(version_words.base_of(version_words.words_of(first_name[game])), [])
+            print(f"    lost: {game}" + (f"  (kept: {' | '.join(sorted(kept))})" if kept else ""))
+        for parent, plain in labelled:
+            print(f"    label: {parent} is kept over {plain}")
         for game in sorted(multi):
             tags = differing_tags(multi[game])
             tag_totals.update(tags)
@@ -216,7 +302,7 @@ def main():
                 print(f"    changed: {name} is a parent in the second build only")
             totals.update(changed=len(first_only) + len(second_only))
     print(f"{'all':58} {totals['titles']:7} {totals['games']:6} {totals['multi']:6} {totals['extra']:6} "
-          f"{totals['lost']:5}")
+          f"{totals['lost']:5} {totals['label']:5}")
     if other:
         print(f"{totals['changed']} parents differ between the two builds")
     if options.tags:
