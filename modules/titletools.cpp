@@ -907,15 +907,13 @@ std::string TitleTools::remove_tags(std::string_view name, const Config& config,
   // Inlined: it runs for every pattern of the sequence on every name, and the call itself costs
   // as much as the checks that rule most patterns out.
   auto remove_pattern = [&](const PatternPtr& pattern) __attribute__((always_inline)) {
-    // A version-ignore name keeps its long-version words (they are part of its name), and only
-    // those: its revision, serial, preproduction and alt tags still go, as on any other name.
-    if (pattern == regex.long_version && version_ignored(result, lists)) {
-      ++index;
-      return;
-    }
     const int slot = lists.removal_sequence.slot(index++, pattern);
-    const bool removed =
-        pattern->may_occur_in(characters) && filter.may_match(slot, result) && remove_in_place(*pattern, result);
+    const bool found = pattern->may_occur_in(characters) && filter.may_match(slot, result) && pattern->contains(result);
+    // A version-ignore name keeps its long-version words (they are part of its name), and only
+    // those: its revision, serial, preproduction and alt tags still go, as on any other name. The
+    // expressions are searched only in a name that holds such words.
+    if (found && pattern == regex.long_version && version_ignored(result, lists)) return;
+    const bool removed = found && (result = pattern->remove(result), true);
     const bool stripped = (removed || !unchanged_since_strip) && strip_in_place(result);
     unchanged_since_strip = true;
     if (removed || stripped || may_hold_double_space) may_hold_double_space = !collapse_in_place(result);
@@ -1043,9 +1041,10 @@ std::string TitleTools::get_group_name(std::string_view name, const Config& conf
   // Every step only takes characters out: the characters of the name stay a superset.
   const CharMask characters = CharMask::of(result);
   for (const PatternPtr* pattern : sequence) {
+    const bool found = (*pattern)->may_occur_in(characters) && (*pattern)->contains(result);
     // As in remove_tags: only the long-version words of a version-ignore name stay.
-    if (*pattern == regex.long_version && version_ignored(result, lists)) continue;
-    const bool removed = (*pattern)->may_occur_in(characters) && remove_in_place(**pattern, result);
+    if (found && *pattern == regex.long_version && version_ignored(result, lists)) continue;
+    const bool removed = found && (result = (*pattern)->remove(result), true);
     if (removed || !unchanged_since_strip) strip_in_place(result);
     unchanged_since_strip = true;
   }
@@ -1175,8 +1174,10 @@ std::string greatest_text(const std::vector<std::string>& texts) {
 }
 
 // Makes "Version 1.2", " v1.2" and "(v1.2beta)" forms look like the "(v1.2)" tag; true when any
-// form was rewritten.
-bool rewrite_word_versions(std::string& text) {
+// form was rewritten. `allowed()` is asked once, when the first form is found: false leaves the
+// text as it is.
+template <typename Allowed>
+bool rewrite_word_versions(std::string& text, Allowed allowed) {
   static const Pattern WORD_VERSION(R"( Version ((\d\.?)+))");
   static const Pattern BARE_VERSION(R"( (v(\d\.?)+))");
   static const Pattern BETA_VERSION(R"( \((v(\d\.?)+)beta\))");
@@ -1185,6 +1186,7 @@ bool rewrite_word_versions(std::string& text) {
        {std::pair{&WORD_VERSION, R"( (v\1))"}, std::pair{&BARE_VERSION, R"( (\1))"},
         std::pair{&BETA_VERSION, R"( (\1) (Beta))"}}) {
     if (!pattern->contains(text)) continue;
+    if (!changed && !allowed()) return false;
     text = pattern->sub(text, replacement);
     changed = true;
   }
@@ -1268,7 +1270,12 @@ const NormalizedVersion& TitleTools::normalized_version(DatNode& title) {
 NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full_name,
                                                      const CompiledTitleLists& lists) {
   const Regex& regex = *lists.regex;
-  const bool ignore_title = version_ignored(title_full_name, lists);
+  // Asked only of a name that holds a version-like form the answer decides on.
+  std::optional<bool> ignored;
+  auto ignore_title = [&] {
+    if (!ignored) ignored = version_ignored(title_full_name, lists);
+    return *ignored;
+  };
 
   NormalizedVersion result;
   std::string working(title_full_name);
@@ -1279,19 +1286,22 @@ NormalizedVersion TitleTools::get_normalized_version(std::string_view title_full
 
   for (std::size_t index = 0; index < regex.versions.size(); ++index) {
     const PatternPtr& pattern = regex.versions[index];
-    if (pattern == regex.long_version && (dreamcast_found || fmtowns_found || ignore_title)) continue;
+    if (pattern == regex.long_version && (dreamcast_found || fmtowns_found)) continue;
     if (pattern == regex.version && fmtowns_found) continue;
 
     // The three rewrites leave a rewritten text unchanged, so applying them once, at the first
     // pattern that asks for them, gives the same working copy as applying them before each search.
-    if (index >= 3 && !ignore_title && !rewritten) {
-      if (rewrite_word_versions(working)) filter.forget();
+    // A version-ignore name keeps its words as they are.
+    if (index >= 3 && !rewritten) {
+      if (rewrite_word_versions(working, [&] { return !ignore_title(); })) filter.forget();
       rewritten = true;
     }
 
     if (!filter.may_match(lists.versions.slot(index, pattern), working)) continue;
     std::optional<RegexMatch> match = pattern->search(working);
     if (!match) continue;
+    // The long-version words of a version-ignore name are part of its name, no version.
+    if (pattern == regex.long_version && ignore_title()) continue;
     std::string value = match->group(working);
     Text::erase_all(value, "(");
     Text::erase_all(value, ")");
