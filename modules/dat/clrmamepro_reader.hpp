@@ -1,5 +1,5 @@
 #pragma once
-// The titles of a CLRMamePro DAT file, read line by line.
+// The titles of a CLRMamePro DAT file, read line by line and entry by entry.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,12 @@
 #include "modules/dat/xml_stream.hpp"
 
 // The titles of a CLRMamePro DAT, in file order; each gets input_dat.clrmamepro_category as its
-// category when that is not empty. Files without a name are dropped, and so are blocks without
-// a name or a file. Text that XML cannot hold is cleaned (Text::clean_xml) and a warning lists
-// the titles it was in. Raises DatFileError, and DatReadError when the file ends before its
-// header or a block that opens a title or another block is closed.
+// category when that is not empty. Blocks are read as tokens make them, also where one line holds
+// several entries or an entry's ")" stands on a later line. Files without a name are dropped,
+// and so are blocks without a name or a file. Text that XML cannot hold is cleaned
+// (Text::clean_xml) and a warning lists the titles it was in. Raises DatFileError, and
+// DatReadError when the file ends before its header or a block that opens a title or another
+// block is closed, or a line or a title name is longer than MAX_TEXT_BYTES.
 std::vector<TitleData> get_clrmamepro_titles(const std::filesystem::path& dat_file, const Dat& input_dat);
 
 // Hands the titles of a CLRMamePro DAT to `sink` as each one is read, in file order, with the

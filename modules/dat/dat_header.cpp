@@ -10,6 +10,7 @@
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/libxml_internals.hpp"
+#include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 #include "modules/regex_cache.hpp"
 #include "modules/titletools.hpp"
@@ -23,8 +24,15 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // ---------------------------------------------------------------------------------------------
 // Scans that keep nothing of the file but what they look for
 
-bool first_line_contains_any(const fs::path& path, const std::vector<std::string_view>& needles) {
+// What the first line of a file (through its first line feed) holds of some texts.
+struct FirstLine {
+  std::vector<bool> holds;  // by text: the line holds it
+  std::uintmax_t size = 0;  // the line's bytes, its line feed among them
+};
+
+FirstLine scan_first_line(const fs::path& path, const std::vector<std::string_view>& needles) {
   File file = open_file(path);
+  FirstLine first{std::vector<bool>(needles.size(), false), 0};
   std::size_t keep = 0;
   for (auto needle : needles) keep = std::max(keep, needle.size());
   std::string window;
@@ -35,37 +43,139 @@ bool first_line_contains_any(const fs::path& path, const std::vector<std::string
     std::string_view chunk(buffer.get(), count);
     std::size_t line_end = chunk.find('\n');
     // The first line includes its line feed; nothing after it counts.
-    window.append(chunk.substr(0, line_end == std::string_view::npos ? count : line_end + 1));
-    for (auto needle : needles)
-      if (window.find(needle) != std::string::npos) return true;
+    const std::string_view part = chunk.substr(0, line_end == std::string_view::npos ? count : line_end + 1);
+    first.size += part.size();
+    window.append(part);
+    for (std::size_t n = 0; n < needles.size(); ++n)
+      if (window.find(needles[n]) != std::string::npos) first.holds[n] = true;
     if (line_end != std::string_view::npos) break;
     if (window.size() > keep) window.erase(0, window.size() - keep);
   }
-  return false;
+  return first;
 }
 
-// The offset just past the first occurrence of `needle`, or npos; scans without keeping the file.
-std::size_t offset_after(const fs::path& path, std::string_view needle) {
-  File file = open_file(path);
-  std::string window;
-  std::size_t window_start = 0;
-  const std::unique_ptr<char[]> buffer = read_buffer();
-  while (true) {
-    std::size_t count = read_chunk(file.get(), buffer.get(), CHUNK_SIZE, path);
-    if (count == 0) return std::string::npos;
-    window.append(buffer.get(), count);
-    std::size_t found = window.find(needle);
-    if (found != std::string::npos) return window_start + found + needle.size();
-    std::size_t drop = window.size() - std::min(window.size(), needle.size() - 1);
-    window.erase(0, drop);
-    window_start += drop;
+bool first_line_contains_any(const fs::path& path, const std::vector<std::string_view>& needles) {
+  const FirstLine first = scan_first_line(path, needles);
+  return std::find(first.holds.begin(), first.holds.end(), true) != first.holds.end();
+}
+
+// Where `needle` ends in `chunk`, a piece of a stream that `window` (the last bytes before it,
+// fewer than the needle's) leads into: the offset just past the first occurrence that ends in
+// the chunk, or npos. `window` is then the stream's last bytes after the chunk.
+std::size_t find_end_across(std::string& window, std::string_view chunk, std::string_view needle) {
+  std::size_t found = std::string_view::npos;
+  if (!window.empty()) {
+    const std::string joined = window + std::string(chunk.substr(0, needle.size() - 1));
+    const std::size_t at = joined.find(needle);
+    if (at != std::string::npos) found = at + needle.size() - window.size();
   }
+  if (found == std::string_view::npos) {
+    const std::size_t at = chunk.find(needle);
+    if (at != std::string_view::npos) found = at + needle.size();
+  }
+  window.append(chunk.substr(chunk.size() - std::min(chunk.size(), needle.size() - 1)));
+  if (window.size() >= needle.size()) window.erase(0, window.size() - (needle.size() - 1));
+  return found;
 }
 
-std::string read_prefix(const fs::path& path, std::size_t size) {
-  File file = open_file(path);
-  std::string text(size, '\0');
-  text.resize(read_chunk(file.get(), text.data(), size, path));
+// Counts the lines of a stream as they pass and notes the first that is longer than a line may
+// be (TextLines' rule: "\n", "\r\n" and a lone "\r" end a line).
+class LineLengths {
+ public:
+  // Counts the bytes of `text`, the next piece of the stream.
+  void pass(std::string_view text) {
+    for (char c : text) {
+      if (c == '\n' && after_cr_) {
+        after_cr_ = false;
+        continue;
+      }
+      after_cr_ = c == '\r';
+      if (c == '\n' || c == '\r') {
+        ++line_;
+        length_ = 0;
+      } else if (++length_ > MAX_TEXT_BYTES && !too_long_) {
+        too_long_ = line_;
+      }
+    }
+  }
+  // The number of the first line that was too long, or 0.
+  long too_long() const { return too_long_; }
+
+ private:
+  long line_ = 1;
+  std::size_t length_ = 0;
+  bool after_cr_ = false;
+  long too_long_ = 0;
+};
+
+// The text of a Logiqx header as the header reading cuts it: the bytes of the file (as UTF-8,
+// cleaned by Text::clean_xml) through the first "</header>", from the start of the line that
+// holds the first "<header", without the lines that hold only ASCII white space (which the
+// cutting drops anyway, at no other cost to it). Nothing when there is no "</header>"; the empty
+// text when no "<header" comes before the first "</header". Prints the warning about cleaned
+// text when the bytes through "</header>" needed it. Raises DatReadError, when there is a
+// "</header>", for a line on the way longer than MAX_TEXT_BYTES, or for a header text longer
+// than that; DatFileError as Utf8Input.
+std::optional<std::string> logiqx_header_text(const fs::path& dat_file) {
+  constexpr std::string_view END = "</header>";
+  const char* const HUGE_HEADER_REASON = "the header is longer than 10,000,000 bytes";
+  Utf8Input input(dat_file, true);
+  XmlStreamCleaner cleaner;
+  LineLengths lengths;
+  std::string window;
+  std::string line;      // the cleaned line being read
+  long line_number = 1;  // where it begins
+  std::string text;
+  bool started = false;
+  bool empty = false;
+  std::optional<DatReadError> problem;
+  const auto take_line = [&](std::string_view piece) {
+    if (problem || empty) return;
+    if (!started) {
+      const std::size_t start = piece.find("<header");
+      const std::size_t end = piece.find("</header");
+      if (end != std::string_view::npos && (start == std::string_view::npos || end < start)) {
+        empty = true;
+      } else if (start != std::string_view::npos) {
+        started = true;
+        text.assign(piece);
+      }
+      return;
+    }
+    if (piece.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) return;
+    text.append(piece);
+    if (text.size() > MAX_TEXT_BYTES) problem.emplace(HUGE_HEADER_REASON, line_number);
+  };
+  bool closed = false;
+  while (!closed) {
+    std::string_view chunk = input.next();
+    if (chunk.empty()) break;
+    const std::size_t end = find_end_across(window, chunk, END);
+    closed = end != std::string_view::npos;
+    if (closed) chunk = chunk.substr(0, end);
+    lengths.pass(chunk);
+    if (!problem && lengths.too_long()) problem.emplace(LONG_LINE_REASON, lengths.too_long());
+    // Past a problem, only whether a "</header>" comes is left to know.
+    if (problem) continue;
+    std::string_view clean = cleaner.feed(chunk, closed);
+    for (std::size_t at = clean.find('\n'); !clean.empty(); at = clean.find('\n')) {
+      const std::size_t size = at == std::string_view::npos ? clean.size() : at + 1;
+      if (!problem) line.append(clean.substr(0, size));
+      if (at != std::string_view::npos) {
+        take_line(line);
+        // A lone carriage return ends a line too.
+        for (std::size_t i = 0; i < line.size(); ++i)
+          if (line[i] == '\n' || (line[i] == '\r' && (i + 1 == line.size() || line[i + 1] != '\n'))) ++line_number;
+        line.clear();
+      }
+      clean.remove_prefix(size);
+    }
+  }
+  if (!closed) return std::nullopt;
+  take_line(line);
+  if (problem) throw *problem;
+  if (cleaner.has_changes()) warn_cleaned_header();
+  if (!started || empty) return std::string();
   return text;
 }
 
@@ -153,6 +263,7 @@ void read_logiqx_header_fields(Dat& dat, const std::string& datafile_tag) {
     xmlNode* element = xmlDocGetRootElement(document.get());
     std::string_view name = as_chars(element->name);
     if (is_dat_manager_directive(name)) {
+      drop_repeated_attributes(element);
       clean_namespaces(element);
       // The line is read alone: only the datafile tag's prefixes are bound where it is written.
       if (!outer) outer = declared_prefixes(datafile_tag);
@@ -186,25 +297,39 @@ std::string well_formed_datafile_tag(const std::string& tag) {
 }
 
 // The datafile element's start tag as the file has it: from "<datafile" to its closing ">",
-// across lines and past any ">" inside quotes, without whatever shares its lines (an XML
-// declaration before it, the header after it). Empty when the file has none.
+// across lines (each line end written as a line feed) and past any ">" inside quotes, without
+// whatever shares its lines (an XML declaration before it, the header after it). Empty when the
+// file has none, or when the tag runs on beyond the end of a line longer than 64 KiB.
 std::string read_datafile_tag(const fs::path& dat_file) {
   // A start tag longer than this is no start tag of a DAT.
   constexpr std::size_t LONGEST_TAG = 64 * 1024;
-  TextLines lines(dat_file);
-  std::string line;
+  constexpr std::string_view START = "<datafile";
+  Utf8Input input(dat_file, true);
+  std::string window;
   std::string tag;
   char quote = 0;
-  while (lines.next(line)) {
+  bool after_cr = false;
+  while (true) {
+    const std::string_view chunk = input.next();
+    if (chunk.empty()) return {};
     std::size_t i = 0;
     if (tag.empty()) {
-      i = line.find("<datafile");
-      if (i == std::string::npos) continue;
-    } else {
-      tag += '\n';
+      i = find_end_across(window, chunk, START);
+      if (i == std::string_view::npos) continue;
+      tag = START;
     }
-    for (; i < line.size(); ++i) {
-      const char c = line[i];
+    for (; i < chunk.size(); ++i) {
+      const char c = chunk[i];
+      if (after_cr && c == '\n') {
+        after_cr = false;
+        continue;
+      }
+      after_cr = c == '\r';
+      if (c == '\n' || c == '\r') {
+        if (tag.size() > LONGEST_TAG) return {};
+        tag += '\n';
+        continue;
+      }
       tag += c;
       if (quote != 0) {
         if (c == quote) quote = 0;
@@ -214,10 +339,10 @@ std::string read_datafile_tag(const fs::path& dat_file) {
         Text::clean_xml_in_place(tag);
         return well_formed_datafile_tag(tag);
       }
+      // Whatever ends the line, a tag this long is no tag of a DAT.
+      if (tag.size() > MAX_TEXT_BYTES) return {};
     }
-    if (tag.size() > LONGEST_TAG) break;
   }
-  return {};
 }
 
 // Where the run of white space that ends at byte `end` of `text` (UTF-8) begins; white space is
@@ -293,13 +418,21 @@ void finish_header(Dat& dat, const Config& config) {
 }
 
 // get_dat_header, with the format message printed when `announce` is set.
-Dat read_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config, bool announce) {
+// True when the file's first line, with surrounding white space removed, is "clrmamepro (". A
+// line longer than a line may be is not: only so much of it is read.
+bool opens_clrmamepro_header(const fs::path& dat_file) {
+  TextLines lines(dat_file);
   std::string first_line;
-  {
-    TextLines lines(dat_file);
+  try {
     lines.next(first_line);
+  } catch (const DatReadError&) {
+    return false;
   }
-  if (Text::strip(first_line) == "clrmamepro (") {
+  return Text::strip(first_line) == "clrmamepro (";
+}
+
+Dat read_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config, bool announce) {
+  if (opens_clrmamepro_header(dat_file)) {
     input_dat.is_clrmamepro = true;
     if (announce) eprint("• Checking DAT file format... file is a CLRMAMEPro DAT file.", {.overwrite = true});
     read_clrmamepro_header(dat_file, input_dat);
@@ -319,98 +452,57 @@ Dat read_dat_header(const fs::path& dat_file, Dat input_dat, const Config& confi
 // ---------------------------------------------------------------------------------------------
 // The header alone, for the window application's DAT list
 
-// The bytes of a DAT file's header: through the first "</header>" (Logiqx) or through the
-// first line that is ")" alone (CLRMamePro). Reading stops there, or at the end of the file.
-struct HeaderBytes {
-  enum class Kind { logiqx, clrmamepro, other } kind = Kind::other;
-  std::string text;
-};
+// What a DAT file's first line makes of it for the window application's DAT list.
+enum class HeaderKind { logiqx, clrmamepro, other };
 
-HeaderBytes read_header_bytes(const fs::path& path) {
-  File file = open_file(path);
-  HeaderBytes header;
-  std::string& text = header.text;
-  // Each search goes on where the last one ended, so a long line is read through once.
-  std::size_t line_end;
-  std::size_t searched = 0;
-  while ((line_end = text.find('\n', searched)) == std::string::npos) {
-    searched = text.size();
-    if (!append_chunk(file.get(), text, path)) break;
-  }
-  const std::string_view first_line =
-      std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
-  if (contains(first_line, "<?xml version") || contains(first_line, "<!DOCTYPE datafile")) {
-    header.kind = HeaderBytes::Kind::logiqx;
-    constexpr std::string_view MARKER = "</header>";
-    std::size_t searched = 0;
-    while (true) {
-      const std::size_t found = text.find(MARKER, searched);
-      if (found != std::string::npos) {
-        text.resize(found + MARKER.size());
-        break;
-      }
-      searched = text.size() >= MARKER.size() ? text.size() - MARKER.size() + 1 : 0;
-      if (!append_chunk(file.get(), text, path)) break;
-    }
-  } else if (contains(first_line, "clrmamepro")) {
-    header.kind = HeaderBytes::Kind::clrmamepro;
-    // The header closes at the first line after the opening one that, trimmed, is ")".
-    std::size_t start = first_line.size();
-    std::size_t searched = start;
-    while (true) {
-      std::size_t end = text.find_first_of("\r\n", searched);
-      if (end == std::string::npos) {
-        searched = text.size();
-        if (!append_chunk(file.get(), text, path)) break;
-        continue;
-      }
-      if (Text::strip(std::string_view(text).substr(start, end - start)) == ")") {
-        text.resize(end);
-        break;
-      }
-      start = searched = end + 1;
-    }
-  }
-  return header;
+// The kind of the file and the bytes of its first line (through its first line feed).
+HeaderKind header_kind(const fs::path& path, std::uintmax_t& first_line_size) {
+  const FirstLine first = scan_first_line(path, {"<?xml version", "<!DOCTYPE datafile", "clrmamepro"});
+  first_line_size = first.size;
+  if (first.holds[0] || first.holds[1]) return HeaderKind::logiqx;
+  return first.holds[2] ? HeaderKind::clrmamepro : HeaderKind::other;
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80           ? 1
-                         : (byte >> 5) == 0x6  ? 2
-                         : (byte >> 4) == 0xE  ? 3
-                         : (byte >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t code = length == 1 ? byte : length == 2 ? (byte & 0x1F) : length == 3 ? (byte & 0x0F) : (byte & 0x07);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < minimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
+// True when the bytes of a Logiqx file through the first "</header>" (or to its end) are
+// well-formed UTF-8, or are converted to UTF-8 from the encoding the file declares. Raises as
+// Utf8Input.
+bool logiqx_header_is_utf8(const fs::path& path) {
+  Utf8Input input(path, true);
+  if (input.encoding()) return true;
+  Utf8Check check;
+  std::string window;
+  while (true) {
+    std::string_view chunk = input.next();
+    if (chunk.empty()) break;
+    const std::size_t end = find_end_across(window, chunk, "</header>");
+    if (!check.pass(end == std::string_view::npos ? chunk : chunk.substr(0, end))) return false;
+    if (end != std::string_view::npos) break;
   }
-  return true;
+  return check.finish();
 }
 
-// The search name of a CLRMamePro header whose first line get_dat_header does not take: its
-// fields from the lines after the first, as far as `header` goes.
-std::string wider_clrmamepro_search_name(const std::string& header, const Config& config) {
+// The fields of a CLRMamePro header as far as the window application reads them: from the line
+// after the first to the first line that, trimmed, is ")" (which may stand in the first line
+// feed's line, but is looked for only after it), or to the end of the file. Sets `utf8` when
+// those lines are well-formed UTF-8. Raises DatReadError for a line longer than a line may be.
+Dat wider_clrmamepro_fields(const fs::path& path, std::uintmax_t first_line_size, bool& utf8) {
   Dat dat;
-  bool first = true;
-  for (std::string line : Text::split(Text::replace_all(Text::replace_all(header, "\r\n", "\n"), "\r", "\n"), "\n")) {
-    if (first) {
-      first = false;
-      continue;
-    }
-    take_clrmamepro_field(Text::strip(line), dat);
+  TextLines lines(path);
+  std::string line;
+  Utf8Check check;
+  while (true) {
+    const std::uintmax_t start = lines.offset();
+    if (!lines.next(line)) break;
+    // The line end, which no character holds.
+    check.pass(line);
+    check.pass("\n");
+    if (lines.line_number() == 1) continue;
+    const std::string entry = Text::strip(line);
+    take_clrmamepro_field(entry, dat);
+    if (start >= first_line_size && entry == ")") break;
   }
-  finish_header(dat, config);
-  return dat.search_name;
+  utf8 = check.finish();
+  return dat;
 }
 
 }  // namespace
@@ -427,10 +519,9 @@ std::string replace_quotes(std::string_view text) {
 std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
   static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile", "<datafile>\""};
   if (!first_line_contains_any(dat_file, LOGIQX_MARKS)) return {};
-  std::size_t end = offset_after(dat_file, "</header>");
-  if (end == std::string::npos) return {};
-  std::string text = read_prefix(dat_file, end);
-  if (Text::clean_xml_in_place(text)) warn_cleaned_header();
+  std::optional<std::string> read = logiqx_header_text(dat_file);
+  if (!read) return {};
+  std::string& text = *read;
 
   // From the white space before "<header" to the white space before "</header": where the
   // expressions \s*?<header and \n*\s*?</header would first match, found without running them,
@@ -491,13 +582,27 @@ std::string format_system_name(std::string_view original_name, const Config& con
 }
 
 std::string header_system_name(const fs::path& dat_file, const Config& config) {
-  const HeaderBytes header = read_header_bytes(dat_file);
-  if (header.kind == HeaderBytes::Kind::other) return {};
-  if (!valid_utf8(header.text)) throw DatFileError("the header is not valid UTF-8: '" + dat_file.string() + "'");
-  // For every file the loader's own reading takes, that reading gives the name, so the two
-  // always agree; beyond that only the wider CLRMamePro test is left.
-  const Dat dat = read_dat_header(dat_file, Dat{}, config, false);
-  if (!dat.end) return dat.search_name;
-  if (header.kind == HeaderBytes::Kind::clrmamepro) return wider_clrmamepro_search_name(header.text, config);
-  return {};
+  std::uintmax_t first_line_size = 0;
+  const HeaderKind kind = header_kind(dat_file, first_line_size);
+  if (kind == HeaderKind::other) return {};
+  try {
+    bool utf8 = true;
+    Dat wider;
+    if (kind == HeaderKind::clrmamepro) {
+      wider = wider_clrmamepro_fields(dat_file, first_line_size, utf8);
+    } else {
+      utf8 = logiqx_header_is_utf8(dat_file);
+    }
+    if (!utf8) throw DatFileError("the header is not valid UTF-8: '" + dat_file.string() + "'");
+    // For every file the loader's own reading takes, that reading gives the name, so the two
+    // always agree; beyond that only the wider CLRMamePro test is left.
+    const Dat dat = read_dat_header(dat_file, Dat{}, config, false);
+    if (!dat.end) return dat.search_name;
+    if (kind != HeaderKind::clrmamepro) return {};
+    finish_header(wider, config);
+    return wider.search_name;
+  } catch (const DatReadError& error) {
+    // The list shows what it could not read as a file it could not read.
+    throw DatFileError(error.reason + ": '" + dat_file.string() + "'");
+  }
 }

@@ -15,14 +15,18 @@ struct UserInput;
 
 // Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
 // when the file is neither a CLRMamePro nor a usable Logiqx DAT. Text that XML cannot hold is
-// cleaned (Text::clean_xml), with a warning. `gui_input` (the window application's options, or
-// null) only silences the format message. Raises DatFileError, also for a special file.
+// cleaned (Text::clean_xml), with a warning; a Logiqx header is read in the encoding its XML
+// declaration names. `gui_input` (the window application's options, or null) only silences the
+// format message. Raises DatFileError, also for a special file; DatReadError for a header line
+// longer than MAX_TEXT_BYTES, a Logiqx header longer than that, or a declared encoding that
+// can't be read.
 Dat get_dat_header(const std::filesystem::path& dat_file, Dat input_dat, const Config& config,
                    const UserInput* gui_input = nullptr);
 
 // The lines inside a Logiqx DAT's <header> element, each with its indentation and one line feed
-// (the last without), cleaned by Text::clean_xml; empty when the file is not a Logiqx DAT or has
-// no header. Raises DatFileError.
+// (the last without), read in the declared encoding and cleaned by Text::clean_xml; empty when
+// the file is not a Logiqx DAT or has no header. Raises DatFileError, and DatReadError as
+// get_dat_header.
 std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file);
 
 // The system search name for a DAT name and its header's URL, homepage, comment and author:
@@ -39,7 +43,8 @@ std::string format_system_name(std::string_view original_name, const Config& con
 // it gives; beyond those, a file whose first line holds "clrmamepro" is read as a CLRMamePro
 // header that ends at its first line that is ")" alone, or at the end of the file. Prints no
 // format message. Raises DatFileError when the file cannot be opened or read, is a special file,
-// or its header is not valid UTF-8.
+// its header is not valid UTF-8 (nor in an encoding its XML declaration names), or get_dat_header
+// would raise DatReadError.
 std::string header_system_name(const std::filesystem::path& dat_file, const Config& config);
 
 // Removes one pair of surrounding double quotes: a text that begins and ends with '"' gives what

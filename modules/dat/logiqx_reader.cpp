@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 
 #include "modules/dat/libxml_internals.hpp"
+#include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,23 @@ struct FileAttributes {
     return FileDetails(FileTexts{values[Key::NAME], values[Key::SIZE], values[Key::CRC], values[Key::MD5],
                                  values[Key::SHA1], values[Key::SHA256], type, values[Key::MIA], values[Key::HEADER]});
   }
+};
+
+// The namespaces and local names of the prefixed attributes a title keeps: of two prefixes bound
+// to one namespace, which give two attributes one name, the first is kept.
+class KeptNames {
+ public:
+  // True for a name not kept yet, which is then kept.
+  bool take(const xmlChar* namespace_name, const xmlChar* local_name) {
+    const std::pair<std::string, std::string> name(namespace_name ? as_chars(namespace_name) : "",
+                                                   as_chars(local_name));
+    if (std::find(names_.begin(), names_.end(), name) != names_.end()) return false;
+    names_.push_back(name);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> names_;
 };
 
 // A file needs a name and a digest; the title keeps only such files.
@@ -112,23 +130,41 @@ void add_outside_namespaces(const xmlNode* element, std::vector<const xmlNs*>& u
     if (!declared.count(ns)) add_used(used, ns);
 }
 
+// True when `root`, the document's root element, is a datafile element without a prefix, whose
+// start tag the writer copies (in whatever namespace).
+bool is_datafile_tag(const xmlNode* root) {
+  return root && xmlStrEqual(root->name, as_xml("datafile")) && !(root->ns && root->ns->prefix);
+}
+
 // True when the start tag of `root`, the document's root element, is the datafile tag that the
 // writer copies, and it binds the prefix of `ns` to the same namespace.
 bool bound_by_datafile_tag(const xmlNode* root, const xmlNs* ns) {
-  if (!root || !name_is(root, "datafile")) return false;
+  if (!is_datafile_tag(root)) return false;
   for (const xmlNs* declaration = root->nsDef; declaration; declaration = declaration->next) {
     if (xmlStrEqual(declaration->prefix, ns->prefix)) return xmlStrEqual(declaration->href, ns->href);
   }
   return false;
 }
 
+// True when the datafile tag of `root`, the document's root element (is_datafile_tag), binds the
+// default namespace to a namespace.
+bool datafile_tag_binds_default(const xmlNode* root) {
+  if (!is_datafile_tag(root)) return false;
+  for (const xmlNs* declaration = root->nsDef; declaration; declaration = declaration->next)
+    if (!declaration->prefix) return declaration->href && declaration->href[0] != 0;
+  return false;
+}
+
 // Puts before the title's other attributes a declaration of each namespace of `used` that the
 // written title needs and the datafile tag does not give: `title_element` is the title's node.
+// A title lies in no namespace: where the datafile tag binds the default namespace (and the
+// input unbound it again around the title), the written title unbinds it too.
 void declare_used_namespaces(TagAttribs& attributes, const std::vector<const xmlNs*>& used,
                              const xmlNode* title_element) {
   const xmlNode* root = title_element;
   while (root->parent && root->parent->type == XML_ELEMENT_NODE) root = root->parent;
   TagAttribs declarations;
+  if (datafile_tag_binds_default(root)) declarations.emplace_back("xmlns", "");
   for (const xmlNs* ns : used) {
     if (bound_by_datafile_tag(root, ns)) continue;
     const std::string key = ns->prefix ? "xmlns:" + std::string(as_chars(ns->prefix)) : std::string("xmlns");
@@ -141,13 +177,16 @@ void declare_used_namespaces(TagAttribs& attributes, const std::vector<const xml
 
 // An unrecognised child element as ASCII XML text, through the HTML serialiser and the lenient
 // parser; empty when no element comes back. The namespaces it takes from outside are added to
-// `used`. Parts with an unbound prefix are taken out of `child` first.
+// `used`. Parts with an unbound prefix, and attributes that repeat an expanded name, are taken out
+// of `child` first, while the namespaces declared outside it still tell which names are one.
 std::string unrecognized_child_text(xmlNode* child, std::vector<const xmlNs*>& used) {
   if (unbound_prefix(child->name, child->ns)) return {};
   drop_unbound_prefixes(child);
+  drop_repeated_attributes(child);
   XmlDocument document = define_xml_parser().parse(serialise(child->doc, child, true));
   if (!document) return {};
-  xmlNode* element = clean_namespaces(xmlDocGetRootElement(document.get()));
+  xmlNode* element = xmlDocGetRootElement(document.get());
+  clean_namespaces(element);
   std::string text = serialise(document.get(), element, false);
   if (!text.empty()) add_outside_namespaces(child, used);
   return text;
@@ -160,11 +199,13 @@ std::string unrecognized_child_text(xmlNode* child, std::vector<const xmlNs*>& u
 std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   TitleData title;
   std::vector<const xmlNs*> used;  // namespaces of what is kept
+  KeptNames kept;
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     const bool prefixed = attribute->ns != nullptr || unbound_prefix(attribute->name, attribute->ns);
     switch (title_attribute(as_chars(attribute->name), prefixed, attribute->ns != nullptr)) {
       case TitleAttribute::name: title.name = attribute_value(attribute); break;
       case TitleAttribute::kept:
+        if (attribute->ns && !kept.take(attribute->ns->href, attribute->name)) break;
         title.tag_attribs.emplace_back(qualified_name(attribute), attribute_value(attribute));
         add_used(used, attribute->ns);
         break;
@@ -196,15 +237,29 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   return title;
 }
 
+// What a reading notes besides the titles: the names of those that held cleaned bytes, and the
+// elements named like titles that it passed over (foreign_title).
+struct ReadingNotes {
+  std::vector<std::string> cleaned;
+  std::vector<std::string> passed_over;
+
+  void warn() const {
+    warn_foreign_titles(passed_over);
+    warn_cleaned_titles(cleaned, "in the input DAT");
+  }
+};
+
 // Reads the titles of a Logiqx DAT through a tree node for each title element, handing each
-// after the first `skip` to `sink`, and the names of all that held cleaned bytes to `cleaned`.
+// after the first `skip` to `sink`, and noting in `notes`.
 void read_tree_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                      std::vector<std::string>& cleaned, std::size_t skip) {
+                      ReadingNotes& notes, std::size_t skip) {
+  std::vector<std::string>& cleaned = notes.cleaned;
   bool element_cleaned = false;
   std::size_t read = 0;
-  fast_xml_iter({dat_file, tag_names, &element_cleaned}, [&](xmlNode* element) {
+  fast_xml_iter({dat_file, tag_names, &element_cleaned, &notes.passed_over}, [&](xmlNode* element) {
     std::optional<TitleData> title = read_logiqx_title(element);
     if (!title) return;
+    check_title_name(title->name);
     if (element_cleaned) cleaned.push_back(title->name);
     if (read++ < skip) return;
     sink(std::move(*title));
@@ -394,6 +449,7 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
   state.title_is_root = node->parent && node->parent->type == XML_DOCUMENT_NODE;
   TitleData& title = state.title;
   title.tag_name = as_chars(node->name);
+  KeptNames kept;
   for (int i = 0; i < count; ++i) {
     const xmlChar** attribute = attribute_fields(attributes, i);
     const xmlChar* attribute_prefix = attribute[1];
@@ -403,6 +459,7 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
     switch (title_attribute(as_chars(attribute[0]), prefixed, attribute[2] != nullptr)) {
       case TitleAttribute::name: title.name = plain_value(document, attribute); break;
       case TitleAttribute::kept:
+        if (attribute[2] && !kept.take(attribute[2], attribute[0])) break;
         title.tag_attribs.emplace_back(qualified_name(attribute_prefix, attribute[0]),
                                        plain_value(document, attribute));
         if (attribute_prefix) add_used(state.namespaces, xmlSearchNs(document, node, attribute_prefix));
@@ -501,7 +558,11 @@ void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, boo
     declare_used_namespaces(title.tag_attribs, state.namespaces, node);
     if (cleaned) state.cleaned->push_back(title.name);
     ++state.delivered;
-    if (!hand_on(state, parser, [&] { (*state.sink)(std::move(title)); })) return;
+    if (!hand_on(state, parser, [&] {
+          check_title_name(title.name);
+          (*state.sink)(std::move(title));
+        }))
+      return;
   }
   release_before(node);
 }
@@ -534,6 +595,9 @@ void plain_end_element(void* context, const xmlChar* localname, const xmlChar* p
     finish_title(state, parser, node, state.cleaner.take_changes_before(consumed()));
     return;
   }
+  if (!part && node && state.passed_over)
+    if (std::optional<std::string> foreign = foreign_title(node, *state.tag_names))
+      state.passed_over->push_back(std::move(*foreign));
   const bool title_child = part && state.open.back().part == TitlePart::title;
   // What was cleaned outside every title (in the header, say) belongs to none of them.
   if (title_child ? state.title_is_root : (!part && node && is_top_level(node)))
@@ -606,22 +670,23 @@ xmlSAXHandler plain_handler() {
   return sax;
 }
 
-// Points a new plain reading's `state` at its title tags, its sink and its list of cleaned names.
+// Points a new plain reading's `state` at its title tags, its sink, its list of cleaned names
+// and its list of elements passed over.
 void start_plain_state(PlainState& state, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned) {
+                       std::vector<std::string>& cleaned, std::vector<std::string>& passed_over) {
   state.tag_names = &tag_names;
   state.sink = &sink;
   state.cleaned = &cleaned;
+  state.passed_over = &passed_over;
 }
 
-// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and the names of those that
-// held cleaned bytes to `cleaned`; false when it handed the file over, after `delivered` titles.
-// Raises as read_logiqx_titles.
+// Reads the titles of a Logiqx DAT plainly, handing each to `sink` and noting in `notes`; false
+// when it handed the file over, after `delivered` titles. Raises as read_logiqx_titles.
 bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned, std::size_t& delivered) {
+                       ReadingNotes& notes, std::size_t& delivered) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
-  start_plain_state(state, tag_names, sink, cleaned);
+  start_plain_state(state, tag_names, sink, notes.cleaned, notes.passed_over);
   PushParser parser = make_push_parser(dat_file, sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -677,6 +742,12 @@ bool cleans_unchanged(std::string_view text) {
 }  // namespace
 
 std::optional<LogiqxFrame> logiqx_frame(std::string_view start, const std::vector<std::string>& tag_names) {
+  // Pieces are read as they stand: a file in another encoding is read whole, converted.
+  try {
+    if (declared_encoding(start)) return std::nullopt;
+  } catch (const DatReadError&) {
+    return std::nullopt;
+  }
   std::size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   bool doctype = false;
   while (true) {
@@ -733,7 +804,8 @@ bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool la
                        std::vector<std::string>& cleaned) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
-  start_plain_state(state, tag_names, sink, cleaned);
+  std::vector<std::string> passed_over;
+  start_plain_state(state, tag_names, sink, cleaned, passed_over);
   PushParser parser = make_push_parser("piece", frame.prefix.size() + piece.size(), sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -746,9 +818,11 @@ bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool la
     if (!clean.empty()) xmlParseChunk(parser.get(), clean.data(), static_cast<int>(clean.size()), 0);
   }
   if (!halted()) xmlParseChunk(parser.get(), nullptr, 0, 1);
-  // Cleaned bytes after a piece's last title belong to the first title of the next piece.
+  // Cleaned bytes after a piece's last title belong to the first title of the next piece; the
+  // warning about elements passed over is the whole reading's.
   return !state.error && !state.handed_over && !state.entities_refused && !state.limit && !state.last_error &&
-         state.root_closed && !LibxmlInternals::callbacks_off(parser.get()) && (last || !state.cleaner.has_changes());
+         state.root_closed && !LibxmlInternals::callbacks_off(parser.get()) && (last || !state.cleaner.has_changes()) &&
+         passed_over.empty();
 }
 
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
@@ -764,22 +838,22 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
 }
 
 void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
-  std::vector<std::string> cleaned;
+  ReadingNotes notes;
   std::size_t delivered = 0;
   const bool plain = std::none_of(tag_names.begin(), tag_names.end(),
                                   [](const std::string& name) { return one_of(name, KNOWN_TITLE_CHILDREN); });
-  if (!plain || !read_plain_titles(dat_file, tag_names, sink, cleaned, delivered)) {
-    cleaned.clear();
-    read_tree_titles(dat_file, tag_names, sink, cleaned, delivered);
+  if (!plain || !read_plain_titles(dat_file, tag_names, sink, notes, delivered)) {
+    notes = ReadingNotes();
+    read_tree_titles(dat_file, tag_names, sink, notes, delivered);
   }
-  warn_cleaned_titles(cleaned, "in the input DAT");
+  notes.warn();
 }
 
 void read_logiqx_titles_through_tree(const fs::path& dat_file, const std::vector<std::string>& tag_names,
                                      const TitleSink& sink) {
-  std::vector<std::string> cleaned;
-  read_tree_titles(dat_file, tag_names, sink, cleaned, 0);
-  warn_cleaned_titles(cleaned, "in the input DAT");
+  ReadingNotes notes;
+  read_tree_titles(dat_file, tag_names, sink, notes, 0);
+  notes.warn();
 }
 
 std::vector<TitleData> get_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names) {

@@ -35,10 +35,10 @@ struct LogiqxFrame {
 };
 
 // The frame of a Logiqx DAT whose first bytes are `start`, when its body can be read piece by
-// piece: a prolog of an XML declaration, comments, processing instructions and a document type
-// without an internal subset (so no entity is declared), then the start tag of a root element
-// that is no title and not empty, all within `start` and unchanged by the cleaning of text that
-// XML cannot hold. Nothing otherwise.
+// piece: a prolog of an XML declaration that names no encoding to convert from, comments,
+// processing instructions and a document type without an internal subset (so no entity is
+// declared), then the start tag of a root element that is no title and not empty, all within
+// `start` and unchanged by the cleaning of text that XML cannot hold. Nothing otherwise.
 std::optional<LogiqxFrame> logiqx_frame(std::string_view start, const std::vector<std::string>& tag_names);
 
 // The first place at or after `from` in `body` (bytes of a body after its frame's prefix) where
@@ -51,14 +51,18 @@ std::size_t logiqx_piece_end(std::string_view body, std::size_t from, const std:
 // for the piece that runs to the file's end, which holds the root's own end tag. Returns false,
 // whatever it delivered, when the piece does not read as a part of the whole file would: the
 // parser reported anything, stopped or left the root open, the plain reading would hand over,
-// or cleaned bytes follow the piece's last title. The file is then to be read whole.
+// cleaned bytes follow the piece's last title, or an element named like a title lies in a
+// namespace. The file is then to be read whole.
 bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last,
                        const std::vector<std::string>& tag_names, const TitleSink& sink,
                        std::vector<std::string>& cleaned);
 
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a
-// name and a digest are dropped. Text that XML cannot hold is cleaned (Text::clean_xml) and a
-// warning lists the titles it was in. Raises DatFileError and DatReadError.
+// name and a digest are dropped, and so are elements named like titles in a namespace (or with
+// a prefix), which a warning lists. The bytes are read in the encoding the XML declaration names.
+// Text that XML cannot hold is cleaned (Text::clean_xml) and a warning lists the titles it was
+// in. Raises DatFileError and DatReadError (also for a title name longer than MAX_TEXT_BYTES,
+// and for a file that goes on after its root element).
 std::vector<TitleData> get_logiqx_titles(const std::filesystem::path& dat_file,
                                          const std::vector<std::string>& tag_names);

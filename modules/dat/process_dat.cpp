@@ -32,6 +32,12 @@ namespace {
 // How loading stops for a DAT: the exit status of a single-file command-line run.
 enum class Stop { not_compatible = 1, already_processed = 0, no_titles = 1, unreadable = 1 };
 
+// Says that the DAT can't be read to its end, and why; `skipping` ends the message.
+void print_unreadable(const fs::path& dat_file, const DatReadError& error, const std::string& skipping) {
+  const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
+  eprint(error_line(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
+}
+
 // Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
 DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui_input) {
   if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr);
@@ -560,6 +566,10 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     eprint(error_line(error.what()) + "." + skipping, "error");
     if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
+  } catch (const DatReadError& error) {
+    // A header line too long to read, or an encoding the file can't be read in.
+    print_unreadable(dat_file, error, skipping);
+    return stop_loading(Stop::unreadable, input_type, gui_input);
   }
   Dat& dat = result.dat;
   if (dat.end) {
@@ -593,11 +603,9 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     }
   } catch (const DatReadError& error) {
     // A DAT read only in part would lose every title after the place where reading stopped.
-    const std::string path = Font::b + "\"" + dat_file.string() + "\"" + Font::be;
-    eprint(error_line(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
+    print_unreadable(dat_file, error, skipping);
     return stop_loading(Stop::unreadable, input_type, gui_input);
   }
-  intake.warn_left_out();
 #ifdef _WIN32
   config.cpu_count = windows_pool_size(intake.count(), config.cpu_count);
   if (config.cpu_count == 1) config.user_input.single_cpu = true;

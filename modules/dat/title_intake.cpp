@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -104,25 +105,6 @@ std::vector<DatNodePtr> build_records(std::vector<TitleData> titles, const Confi
   return records;
 }
 
-// As long as the XML reader lets a Logiqx name be: no real title comes near it, and the name
-// analysis of a longer one would take seconds and many copies of it.
-constexpr std::size_t MAX_TITLE_NAME_BYTES = 10'000'000;
-
-// The start of a name left out for its length that its warning keeps: the first 60 characters
-// are 240 bytes at most.
-constexpr std::size_t KEPT_NAME_START = 240;
-
-// Warns that a title is not processed: its name, of `size` bytes, that begins with `start`, is
-// longer than MAX_TITLE_NAME_BYTES.
-void warn_overlong_name(std::string_view start, std::size_t size) {
-  constexpr std::size_t SHOWN = 60;
-  eprint("• The title " + Font::warning_bold + "\"" + Text::printable(Text::slice(start, 0, SHOWN)) + "...\"" +
-             Font::warning + " has a name of " + thousands_text(static_cast<std::int64_t>(size)) +
-             " bytes, longer than the " + thousands_text(MAX_TITLE_NAME_BYTES) +
-             " bytes a title name may have. It isn't processed.",
-         "warning");
-}
-
 // The number of titles handed to a worker at a time while the DAT is read.
 constexpr std::size_t STREAM_BATCH = 64;
 
@@ -182,7 +164,6 @@ struct PieceTitles {
   std::size_t count = 0;     // its titles taken, but for the repeats
   bool all_numbered = true;  // every one of them has a number prefix (only checked for No-Intro DATs)
   std::vector<std::string> cleaned;
-  std::vector<std::pair<std::string, std::size_t>> overlong;
 };
 
 // The work function of the pool that reads pieces: reads one piece, takes its titles as
@@ -218,10 +199,6 @@ class PieceReader {
       }
     };
     const TitleSink sink = [&](TitleData&& title) {
-      if (title.name.size() > MAX_TITLE_NAME_BYTES) {
-        read.overlong.emplace_back(title.name.substr(0, KEPT_NAME_START), title.name.size());
-        return;
-      }
       // Told at once, so that the pieces that finish later build their records straight away.
       if (numbered_check_ && read.all_numbered && !title_numbered(title)) {
         read.all_numbered = false;
@@ -229,9 +206,14 @@ class PieceReader {
       }
       window.take(std::move(title), pass);
     };
-    const bool whole =
-        frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink, read.cleaned)
-               : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
+    bool whole = false;
+    try {
+      whole = frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink, read.cleaned)
+                     : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
+    } catch (const DatReadError&) {
+      // A piece knows neither its place nor its lines: the whole file's reading tells where.
+      whole = false;
+    }
     if (!whole) throw PieceRefused{};
     window.flush(pass);
     read.built = kept.empty();
@@ -280,10 +262,6 @@ TitleIntake::TitleIntake(const Config& config, const Dat& dat)
 TitleIntake::~TitleIntake() = default;
 
 void TitleIntake::add(TitleData&& title) {
-  if (title.name.size() > MAX_TITLE_NAME_BYTES) {
-    overlong_.emplace_back(title.name.substr(0, KEPT_NAME_START), title.name.size());
-    return;
-  }
   ++count_;
   if (numbered_check_ && all_numbered_) all_numbered_ = title_numbered(title);
   if (stream_) {
@@ -329,7 +307,9 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
         std::clamp<std::uintmax_t>(size / (processors * PIECES_PER_PROCESSOR), min_piece, MAX_PIECE_BYTES));
     piece_reader_ = std::make_shared<PieceReader>(config_, dat_, std::move(frame), numbered_check_);
     grouper_.emplace(0, duplicates_, renames_);
-    PieceCutter cutter(dat_file, offset, piece_size, std::move(find_end));
+    // A CLRMamePro line longer than a line may be refuses the DAT: no piece holds more of it.
+    PieceCutter cutter(dat_file, offset, piece_size, std::move(find_end), PieceCutter::MAX_PIECE,
+                       dat_.is_clrmamepro ? MAX_TEXT_BYTES : SIZE_MAX);
     {
       const auto take = [this, &cleaned](PieceTitles&& piece) {
         for (std::string& name : piece.cleaned) cleaned.push_back(std::move(name));
@@ -360,7 +340,6 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
 void TitleIntake::take_piece(PieceTitles&& piece) {
   count_ += piece.count + piece.repeats.size();
   all_numbered_ = all_numbered_ && piece.all_numbered;
-  for (auto& left_out : piece.overlong) overlong_.push_back(std::move(left_out));
   // A piece read before a later one told that the DAT is not numbered is built now.
   if (!piece.built && piece_reader_->unnumbered_seen()) piece_reader_->build(piece.titles, piece);
   if (!piece.built || !kept_pieces_.empty()) {
@@ -432,15 +411,10 @@ void TitleIntake::reset() {
   grouper_.reset();
   piece_reader_.reset();
   kept_pieces_.clear();
-  overlong_.clear();
   renames_.clear();
   duplicates_ = 0;
   count_ = 0;
   all_numbered_ = true;
-}
-
-void TitleIntake::warn_left_out() const {
-  for (const auto& [start, size] : overlong_) warn_overlong_name(start, size);
 }
 
 TitleGroups TitleIntake::groups(const Dat& dat, MetadataMap metadata, std::int64_t& duplicates, DupeRenames& renames) {

@@ -58,10 +58,9 @@ struct PieceTitles;
 struct RepeatedTitle;
 class PieceReader;
 
-// Takes the titles as the reader delivers them. Titles with overlong names are left out (their
-// warnings wait until the reading is done). Once there are enough titles for the pool, the rest
-// are built into title records on worker threads while the DAT is still being read; a run on
-// one thread builds each one in this thread as its title arrives. Either way each record is
+// Takes the titles as the reader delivers them. Once there are enough titles for the pool, the
+// rest are built into title records on worker threads while the DAT is still being read; a run
+// on one thread builds each one in this thread as its title arrives. Either way each record is
 // grouped (group_titles) as soon as the records before it are, while it is fresh in the caches
 // of the processor that built it. Before the pool starts, and for a small DAT, the titles are
 // kept and built and grouped once the DAT is read. The titles of a DAT whose full names may all
@@ -90,10 +89,7 @@ class TitleIntake {
   // through add(). Call before add(), at most once.
   bool read_in_pieces(const std::filesystem::path& dat_file);
 
-  // Prints the warnings about the titles left out for their names.
-  void warn_left_out() const;
-
-  // The number of titles taken (not left out).
+  // The number of titles taken.
   std::size_t count() const { return count_; }
   // True when every title taken has a number prefix (only checked for No-Intro DATs).
   bool all_numbered() const { return all_numbered_; }
@@ -126,8 +122,7 @@ class TitleIntake {
   bool all_numbered_ = true;
   std::size_t count_ = 0;
   std::vector<TitleData> titles_;
-  std::vector<std::pair<std::string, std::size_t>> overlong_;  // each left-out name's start and size
-  std::optional<RecordBuilder> builder_;                       // for a run on one thread
+  std::optional<RecordBuilder> builder_;  // for a run on one thread
   // Where the records built meanwhile are grouped, and what the grouping finds.
   std::int64_t duplicates_ = 0;
   DupeRenames renames_;

@@ -18,6 +18,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/libxml_internals.hpp"
+#include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -76,9 +77,14 @@ std::size_t find_line_end(std::string_view text, std::size_t from) {
 
 }  // namespace
 
+const char* const LONG_LINE_REASON = "a line is longer than 10,000,000 bytes";
+
 bool TextLines::next(std::string& line) {
   while (true) {
     std::size_t end = find_line_end(buffer_, scanned_);
+    // Whatever else the line holds is not read: the buffer never grows beyond one line and a chunk.
+    if ((end != std::string::npos ? end : buffer_.size()) - position_ > MAX_TEXT_BYTES)
+      throw DatReadError(LONG_LINE_REASON, line_number_ + 1);
     if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
       line.assign(buffer_, position_, end - position_);
       position_ = end + 1;
@@ -107,6 +113,12 @@ void TextLines::fill() {
   scanned_ -= position_;
   position_ = 0;
   if (!file_ || !append_chunk(file_.get(), buffer_, path_)) eof_ = true;
+}
+
+const char* const LONG_NAME_REASON = "a title name is longer than 10,000,000 bytes";
+
+void check_title_name(std::string_view name) {
+  if (name.size() > MAX_TEXT_BYTES) throw DatReadError(LONG_NAME_REASON, 0);
 }
 
 bool is_special_file(const fs::path& path) {
@@ -321,6 +333,62 @@ void drop_unbound_prefixes(xmlNode* element, const OuterPrefixes& outer) {
   }
 }
 
+void drop_repeated_attributes(xmlNode* element) {
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    bool repeated = false;
+    for (const xmlAttr* earlier = element->properties; attribute->ns && earlier != attribute && !repeated;
+         earlier = earlier->next)
+      repeated = earlier->ns && xmlStrEqual(earlier->ns->href, attribute->ns->href) &&
+                 xmlStrEqual(earlier->name, attribute->name);
+    if (repeated) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+  for (xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) drop_repeated_attributes(child);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Elements named like titles that are none
+
+std::optional<std::string> foreign_title(const xmlNode* element, const std::vector<std::string>& tag_names) {
+  if (element->type != XML_ELEMENT_NODE) return std::nullopt;
+  const std::string_view written = as_chars(element->name);
+  // A prefix bound to nothing stays in the name.
+  const bool unbound = unbound_prefix(element->name, element->ns);
+  if (!element->ns && !unbound) return std::nullopt;
+  const std::string_view local = unbound ? written.substr(written.find(':') + 1) : written;
+  if (std::find(tag_names.begin(), tag_names.end(), local) == tag_names.end()) return std::nullopt;
+  constexpr std::size_t SHOWN = 100;
+  std::string text;
+  if (element->ns && element->ns->prefix) text = std::string(as_chars(element->ns->prefix)) + ":";
+  text += written;
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    if (attribute->ns || !xmlStrEqual(attribute->name, as_xml("name"))) continue;
+    const std::string name = attribute_value(attribute);
+    text += " \"" + Text::slice(name, 0, SHOWN) + (Text::length(name) > SHOWN ? "...\"" : "\"");
+    break;
+  }
+  if (element->ns) text += std::string(" in \"") + (element->ns->href ? as_chars(element->ns->href) : "") + "\"";
+  return text;
+}
+
+void warn_foreign_titles(const std::vector<std::string>& elements) {
+  constexpr std::size_t LISTED = 100;
+  if (elements.empty()) return;
+  eprint(
+      "• These elements of the input DAT are named like titles, but lie in an XML namespace or carry a prefix, "
+      "so they aren't Logiqx titles and weren't read:\n",
+      "warning");
+  for (std::size_t n = 0; n < elements.size() && n < LISTED; ++n)
+    eprint("  • " + Text::printable(elements[n]), PrintOptions{.wrap = false, .level = "warning"});
+  if (elements.size() > LISTED) {
+    eprint("  • ... and " + std::to_string(elements.size() - LISTED) + " more elements",
+           PrintOptions{.wrap = false, .level = "warning"});
+  }
+  eprint(Font::end, PrintOptions{.wrap = false});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text that XML cannot hold
 
@@ -443,6 +511,8 @@ const char* const HUGE_TEXT_REASON = "a text is longer than 10,000,000 bytes";
 namespace {
 
 const char* const CUT_SHORT_REASON = "the file ends before its root element is closed";
+const char* const AFTER_ROOT_REASON =
+    "the file goes on after its root element is closed, so it is not one XML document";
 
 StreamState* stream_state(xmlParserCtxtPtr parser) {
   return static_cast<StreamState*>(LibxmlInternals::reader_state(parser));
@@ -499,6 +569,13 @@ bool is_reported(const xmlNode* node, const StreamState& state) {
   return std::find(state.tag_names->begin(), state.tag_names->end(), name) != state.tag_names->end();
 }
 
+// True when an ancestor of `node` is reported: it is part of that element.
+bool inside_reported(const xmlNode* node, const StreamState& state) {
+  for (const xmlNode* parent = node->parent; parent && parent->type == XML_ELEMENT_NODE; parent = parent->parent)
+    if (is_reported(parent, state)) return true;
+  return false;
+}
+
 void stream_characters(void* context, const xmlChar* text, int length) {
   LibxmlInternals::keep_entity_references(static_cast<xmlParserCtxtPtr>(context));
   xmlSAX2Characters(context, text, length);
@@ -525,6 +602,9 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
     return;
   }
   if (!node || state->error) return;
+  if (state->passed_over && !is_reported(node, *state) && !inside_reported(node, *state))
+    if (std::optional<std::string> foreign = foreign_title(node, *state->tag_names))
+      state->passed_over->push_back(std::move(*foreign));
   if (!is_reported(node, *state)) {
     // What was cleaned outside every title (in the header, say) belongs to none of them.
     if (is_top_level(node)) state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
@@ -607,13 +687,13 @@ PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler
 }
 
 void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state) {
-  File input = open_file(file);
-  const std::unique_ptr<char[]> buffer = read_buffer();
+  // The parser reads UTF-8 whatever the document declares: the bytes come to it converted.
+  Utf8Input input(file, true);
   while (true) {
-    std::size_t count = read_chunk(input.get(), buffer.get(), CHUNK_SIZE, file);
-    const std::string_view clean = state.cleaner.feed(std::string_view(buffer.get(), count), count == 0);
+    const std::string_view chunk = input.next();
+    const std::string_view clean = state.cleaner.feed(chunk, chunk.empty());
     if (!clean.empty()) xmlParseChunk(parser, clean.data(), static_cast<int>(clean.size()), 0);
-    if (count == 0 || state.error || state.entities_refused || state.handed_over || LibxmlInternals::stopped(parser))
+    if (chunk.empty() || state.error || state.entities_refused || state.handed_over || LibxmlInternals::stopped(parser))
       break;
   }
   if (state.handed_over) return;
@@ -624,9 +704,9 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
   if (state.error) std::rethrow_exception(state.error);
   // A limit reached loses at least the title it stood in, even where the parser reads on. With
   // recovery on, the parser stops early only at a limit or a fatal fault (it then turns off its
-  // callbacks); what comes after the root element is not a title, so a stop there loses none.
-  const bool halted = LibxmlInternals::callbacks_off(parser) && !state.root_closed;
-  if (state.limit || halted) {
+  // callbacks).
+  const bool halted = LibxmlInternals::callbacks_off(parser);
+  if (state.limit || (halted && !state.root_closed)) {
     ReadStop stop = state.limit        ? *state.limit
                     : state.last_error ? *state.last_error
                                        : ReadStop{"the XML reader stops", xmlSAX2GetLineNumber(parser)};
@@ -635,6 +715,11 @@ void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state
   // A file cut short reads, with recovery on, as a DAT of fewer titles: only the root element
   // that never closes tells it from a whole one.
   if (!state.root_closed) throw DatReadError(CUT_SHORT_REASON, xmlSAX2GetLineNumber(parser));
+  // After the root element only white space, comments and processing instructions may follow;
+  // at anything else the parser stops, and the titles of a second DAT joined to the first, or of
+  // a title written after the end, would be lost.
+  if (halted)
+    throw DatReadError(AFTER_ROOT_REASON, state.last_error ? state.last_error->line : xmlSAX2GetLineNumber(parser));
 }
 
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func) {
@@ -647,6 +732,7 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   state.tag_names = &context.tag_names;
   state.func = &func;
   state.element_cleaned = context.element_cleaned;
+  state.passed_over = context.passed_over;
   PushParser parser = make_push_parser(context.file, sax, state);
   push_file(context.file, parser.get(), state);
 }

@@ -5,6 +5,7 @@
 // push parser that streams a whole file). Callers include parse_dat.hpp; what only the readers
 // share is in xml_stream_internal.hpp.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,12 +22,17 @@ class DatFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Raised when the titles of a DAT file cannot be read to its end: a limit of the XML reader was
-// reached (a text or attribute value longer than 10,000,000 bytes, elements nested more than
-// 256 deep, entity references that expand too far), the reader stopped at an error, or the file
-// ends before its root element (Logiqx) or its header or last block (CLRMamePro) closes. `reason`
-// names the cause as a clause ("elements are nested more than 256 levels deep"), `line` the
-// line of the file where reading stopped (0 when unknown).
+// The longest text the readers take whole: a title name, a line of a CLRMamePro DAT or of a
+// header, as libxml2 takes a text node or an attribute value. A longer one refuses the DAT.
+constexpr std::size_t MAX_TEXT_BYTES = 10'000'000;
+
+// Raised when the titles of a DAT file cannot be read to its end: a limit of the readers was
+// reached (a text, attribute value, title name or line longer than MAX_TEXT_BYTES, elements
+// nested more than 256 deep, entity references that expand too far), the reader stopped at an
+// error, or the file ends before its root element (Logiqx) or its header or last block
+// (CLRMamePro) closes, or a Logiqx file goes on after its root element or declares an encoding
+// that can't be read. `reason` names the cause as a clause ("elements are nested more than 256
+// levels deep"), `line` the line of the file where reading stopped (0 when unknown).
 class DatReadError : public std::runtime_error {
  public:
   DatReadError(const std::string& reason, long line);
@@ -82,17 +88,21 @@ struct XmlStreamContext {
   std::vector<std::string> tag_names;
   // When set, tells `func` before each call whether the element's bytes had to be cleaned.
   bool* element_cleaned = nullptr;
+  // When set, gets a description of each element outside the reported ones that is named like
+  // one but lies in a namespace or carries a prefix (so it is not reported).
+  std::vector<std::string>* passed_over = nullptr;
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,
 // no network, no entity substitution, no DTD or external entity loading, no default
-// attributes, UTF-8 whatever the document declares; the bytes pass through Text::clean_xml
-// first, so no title is lost to a character XML cannot hold) and calls `func` with each reported
-// element as soon as its end tag is read. Afterwards the element is cleared and everything the
-// document holds before it and before each of its ancestors is freed, so memory stays bounded by
-// one element and the path above it. Raises DatFileError; raises DatReadError when the parser
-// stops before the document's root element has ended, or when entity references expand beyond
-// libxml2's limits or beyond the budget of attribute values (1,000,000 bytes plus five times
-// the file's size over the whole file), and when the file ends before the root element has
-// ended. An exception from `func` stops the parse and passes on.
+// attributes; the bytes are converted to UTF-8 from the encoding the XML declaration names and
+// pass through Text::clean_xml, so no title is lost to a character XML cannot hold) and calls
+// `func` with each reported element as soon as its end tag is read. Afterwards the element is
+// cleared and everything the document holds before it and before each of its ancestors is
+// freed, so memory stays bounded by one element and the path above it. Raises DatFileError;
+// raises DatReadError when the parser stops before the document's root element has ended, when
+// entity references expand beyond libxml2's limits or beyond the budget of attribute values
+// (1,000,000 bytes plus five times the file's size over the whole file), when the file ends
+// before the root element has ended or goes on after it, and when the declared encoding cannot
+// be read. An exception from `func` stops the parse and passes on.
 void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xmlNode*)>& func);

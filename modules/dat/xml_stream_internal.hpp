@@ -50,15 +50,20 @@ std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const st
 // file. Raises as read_chunk.
 bool append_chunk(std::FILE* file, std::string& text, const std::filesystem::path& path);
 
+// The reason given for a line longer than MAX_TEXT_BYTES.
+extern const char* const LONG_LINE_REASON;
+
 // The lines of a text file without their line ends; "\n", "\r\n" and a lone "\r" all end a line.
-// Raises DatFileError as open_file and read_chunk.
+// A line may be up to MAX_TEXT_BYTES long, so what it holds of the file stays within that and a
+// chunk. Raises DatFileError as open_file and read_chunk.
 class TextLines {
  public:
   explicit TextLines(const std::filesystem::path& path) : path_(path), file_(open_file(path)) {}
   // The lines of `text`, a piece of a file held in memory.
   explicit TextLines(std::string text) : buffer_(std::move(text)), eof_(true) {}
 
-  // The next line in `line`; false at the end of the file.
+  // The next line in `line`; false at the end of the file. Raises DatReadError (LONG_LINE_REASON,
+  // with the line's number) for a line longer than MAX_TEXT_BYTES, before reading beyond it.
   bool next(std::string& line);
 
   // The number of the line `next` gave last, from 1; 0 before the first.
@@ -79,6 +84,17 @@ class TextLines {
   bool eof_ = false;
   long line_number_ = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Title names
+
+// The reason given for a title name longer than MAX_TEXT_BYTES.
+extern const char* const LONG_NAME_REASON;
+
+// The one rule of both readers for a title's name: raises DatReadError (without a line, which
+// the reader gives it) when `name` is longer than MAX_TEXT_BYTES. No real name comes near it,
+// and the name analysis of a longer one would take seconds and many copies of it.
+void check_title_name(std::string_view name);
 
 // ---------------------------------------------------------------------------------------------
 // libxml2's tree
@@ -129,6 +145,23 @@ using OuterPrefixes = std::set<std::string, std::less<>>;
 // document or by `outer`, from the subtree of `element`.
 void drop_unbound_prefixes(xmlNode* element, const OuterPrefixes& outer = {});
 
+// Removes from the subtree of `element` each attribute that lies in the namespace and has the
+// local name of an earlier attribute of its element: two prefixes bound to one namespace make
+// two such names, which a namespace-aware reader refuses.
+void drop_repeated_attributes(xmlNode* element);
+
+// ---------------------------------------------------------------------------------------------
+// Elements named like titles that are none
+
+// How the warning names `element` when it is named like a title (its name without a prefix is
+// in `tag_names`) but lies in a namespace or carries a prefix, so that it is no title: its name
+// as written, its name attribute and its namespace; nothing for any other element.
+std::optional<std::string> foreign_title(const xmlNode* element, const std::vector<std::string>& tag_names);
+
+// Prints the warning that the elements named in `elements` (as foreign_title names them) were
+// not read as titles; nothing when it is empty.
+void warn_foreign_titles(const std::vector<std::string>& elements);
+
 // ---------------------------------------------------------------------------------------------
 // Text that XML cannot hold
 
@@ -171,6 +204,8 @@ struct StreamState {
   XmlStreamCleaner cleaner;
   bool* element_cleaned = nullptr;
   bool handed_over = false;  // the plain title reader left the file to the tree reader
+  // When set, gets each element outside the titles that foreign_title names.
+  std::vector<std::string>* passed_over = nullptr;
 };
 
 // True for a child of the document's root element, such as the header.

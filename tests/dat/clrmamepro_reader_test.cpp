@@ -70,7 +70,10 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
   const Case cases[] = {
       {"no name", "\trom ( size 5 crc 00000005 )\n", {}},
       {"an empty quoted name", "\trom ( name \"\" size 5 crc 00000005 )\n", {}},
-      {"a name cut by a lone carriage return", "\trom ( name a\rb.bin size 5 crc 00000005 )\n", {}},
+      // A lone carriage return ends the line, and the bare name with it; the file's ")" on the
+      // next line takes that line into the file.
+      {"a name cut by a lone carriage return", "\trom ( name a\rb.bin size 5 crc 00000005 )\n", {"a"}},
+      {"a name cut by a lone carriage return and a closing line", "\trom ( name a\r)\n", {}},
       {"a disk without a name", "\tdisk ( sha1 0000000000000000000000000000000000000001 )\n", {}},
       {"one file without a name beside one with",
        "\trom ( size 5 crc 00000005 )\n\trom ( name b.bin size 6 )\n",
@@ -132,6 +135,96 @@ TEST(ClrMameProTitles, AFileCutShortIsRefused) {
       EXPECT_EQ(error.line, c.line);
     }
   }
+}
+
+TEST(ClrMameProTitles, BlocksAreReadAsTheirTokensMakeThemWhateverTheLines) {
+  // The format is made of tokens: a block written on one line, a name and a file on one line,
+  // and a file whose ")" stands on a later line are read as the blocks they are. Lines that
+  // hold one entry each, as real DATs write them, read as before, oddities included.
+  const std::string header = "clrmamepro (\n\tname \"N\"\n)\n\n";
+  const std::string game = "game (\n\tname \"Z (USA)\"\n\trom ( name z.bin size 9 crc 00000009 )\n)\n";
+  struct Case {
+    std::string label;
+    std::string body;
+    std::vector<std::string> titles;  // "name: file size crc, ..." of each title read
+  };
+  const std::vector<Case> cases = {
+      {"a block on one line before another",
+       "game ( name \"R (USA)\" rom ( name r.bin size 3 crc 00000003 ) )\n" + game,
+       {"R (USA): r.bin 3 00000003", "Z (USA): z.bin 9 00000009"}},
+      {"a block on one line as the last block",
+       game + "game ( name \"R (USA)\" rom ( name r.bin size 3 crc 00000003 ) )\n",
+       {"Z (USA): z.bin 9 00000009", "R (USA): r.bin 3 00000003"}},
+      {"two blocks on one line",
+       "game ( name A rom ( name a size 1 crc 1 ) ) game ( name B rom ( name b size 2 crc 2 ) )\n",
+       {"A: a 1 1", "B: b 2 2"}},
+      {"a name and a file on one line",
+       "game (\n\tname \"Q (USA)\" rom ( name q.bin size 3 crc 00000004 )\n)\n" + game,
+       {"Q (USA): q.bin 3 00000004", "Z (USA): z.bin 9 00000009"}},
+      {"a block that closes on the line of its last file",
+       "game (\n\tname \"Q (USA)\"\n\trom ( name q.bin size 3 crc 00000004 ) )\n" + game,
+       {"Q (USA): q.bin 3 00000004", "Z (USA): z.bin 9 00000009"}},
+      {"a file whose ) stands on the next line",
+       "game (\n\tname \"P (USA)\"\n\trom ( name p.bin size 3\n\tcrc 00000005 )\n)\n" + game,
+       {"P (USA): p.bin 3 00000005", "Z (USA): z.bin 9 00000009"}},
+      {"a file over three lines and a file after its )",
+       "game (\n\tname \"P (USA)\"\n\trom ( name p.bin\n\n\tsize 3\n\tcrc 00000005 ) rom ( name s size 4 crc 6 )\n)\n",
+       {"P (USA): p.bin 3 00000005, s 4 6"}},
+      {"a resource block on one line",
+       "resource ( name bios rom ( name bios.bin size 1 crc 00000001 ) )\n" + game,
+       {"Z (USA): z.bin 9 00000009"}},
+      // As before:
+      {"a value written against the closing parenthesis",
+       "game (\n\tname T\n\trom ( name t size 1 crc 1234)\n)\n" + game,
+       {"T: t 1 ", "Z (USA): z.bin 9 00000009"}},
+      {"a bare name of several words",
+       "game (\n\tname Harbor Tycoon (Germany)\n\trom ( name h size 1 )\n)\n",
+       {"Harbor Tycoon (Germany): h 1 "}},
+      {"a file left open before the block's closing line",
+       "game (\n\tname O\n\trom ( name o size 5\n)\n" + game,
+       {"O: o  ", "Z (USA): z.bin 9 00000009"}},
+      {"a file left open before another file",
+       "game (\n\tname O\n\trom ( name o size 5\n\trom ( name p size 6 )\n)\n",
+       {"O: o  , p 6 "}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", header + c.body);
+    std::vector<std::string> titles;
+    for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", Dat{})) {
+      std::string text = title.name + ":";
+      for (std::size_t n = 0; n < title.files.size(); ++n) {
+        const FileDetails& file = title.files[n];
+        text += (n == 0 ? " " : ", ") + std::string(file.name()) + " " + std::string(file.size()) + " " +
+                std::string(file.crc());
+      }
+      titles.push_back(text);
+    }
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
+TEST(ClrMameProTitles, ARunOfNulBytesAfterTheTitlesIsRefusedWithoutHoldingIt) {
+  // Fifty titles and a gibibyte of NUL bytes with a line feed after them: the shape of a DAT
+  // made at its full size and only partly downloaded.
+  if (dat_reader_test::SANITIZED) GTEST_SKIP() << "a sanitizer's own memory counts against the limit";
+  std::string titles;
+  for (int n = 0; n < 50; ++n)
+    titles += "game (\n\tname \"T" + std::to_string(n) + " (USA)\"\n\trom ( name t size 1 crc 1 )\n)\n";
+  TempDir dir;
+  dat_reader_test::write_sparse(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + titles, dat_reader_test::GIBIBYTE,
+                                "\n");
+  const int status = dat_reader_test::run_within_memory(64 << 20, [&] {
+    std::size_t read = 0;
+    try {
+      read_clrmamepro_titles(dir / "in.dat", Dat{}, [&](TitleData&&) { ++read; });
+    } catch (const DatReadError& error) {
+      return read == 50 && error.line == 204 && error.reason == "a line is longer than 10,000,000 bytes" ? 0 : 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ClrMameProTitles, CategoryOnlyFromTheHeader) {
@@ -241,6 +334,10 @@ TEST(ClrMameProPieces, PiecesCutAnywhereReadAsTheWholeFile) {
        header + Text::replace_all(game, "A (USA)", "A\x01 (USA)") + "stray \x02\n" + game, true},
       {"cut inside a title", header + game + "game (\n\tname \"B (USA)\"\n\trom ( name b.bin si", false},
       {"cut inside another block", header + game + game + "resource (\n\tname \"bios\"\n", false},
+      {"blocks and entries on one line, and a file over two lines",
+       header + "game ( name \"B (USA)\" rom ( name b size 1 crc 2 ) )\n" + game +
+           "game (\n\tname \"C (USA)\" rom ( name c size 1\n\tcrc 3 )\n)\n" + game,
+       true},
       {"a header that never closes", "clrmamepro (\n\tname \"N\"\n\tversion 1\n", false},
       {"no header", game + game, false},
   };

@@ -326,6 +326,122 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
   }
 }
 
+TEST(LogiqxHeader, IsReadInTheEncodingItsDeclarationNames) {
+  // Bytes that are all UTF-8 are read as UTF-8 whatever the declaration says (DATs that declare
+  // ISO-8859-1 mostly are); others are converted from the encoding it names, or refused naming it.
+  const auto dat = [](const std::string& encoding, const std::string& name, const std::string& start = "") {
+    return start + "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<datafile build=\"" + name +
+           "\">\n\t<header>\n\t\t<name>" + name + " System</name>\n\t</header>\n</datafile>\n";
+  };
+  const std::string refused = "the XML declaration names the encoding \"";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string name;  // empty: refused
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", dat("ISO-8859-1", "Caf\xe9"), "Caf\u00e9", ""},
+      {"windows-1252", dat("windows-1252", "\x80 Caf\xe9"), "\u20ac Caf\u00e9", ""},
+      {"Shift_JIS", dat("Shift_JIS", "\x83\x68\x83\x89\x83\x53\x83\x93"), "\u30c9\u30e9\u30b4\u30f3", ""},
+      {"ISO-8859-1 that is UTF-8", dat("ISO-8859-1", "Caf\u00e9"), "Caf\u00e9", ""},
+      {"UTF-16 that is UTF-8", dat("UTF-16", "Caf\u00e9"), "Caf\u00e9", ""},
+      {"a byte-order mark before ISO-8859-1", dat("ISO-8859-1", "Caf\xe9", "\xEF\xBB\xBF"), "Caf" + FFFD, ""},
+      {"UTF-16 that is not", dat("UTF-16", "Caf\xe9"), "", refused + "UTF-16\", which Pellix can't read the file in"},
+      {"an encoding nobody knows", dat("nonsense-42", "Caf\u00e9"), "",
+       refused + "nonsense-42\", which Pellix can't read the file in"},
+      {"a name that is no encoding name", dat("\xe9//x", "Caf"), "",
+       refused + FFFD + "//x\", which Pellix can't read the file in"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    try {
+      const Dat dat = read_header(dir / "in.dat");
+      EXPECT_TRUE(c.reason.empty()) << "read";
+      EXPECT_EQ(dat.name, c.name + " System");
+      EXPECT_EQ(dat.original_header, (std::vector<std::string>{"\t\t<name>" + c.name + " System</name>"}));
+      EXPECT_EQ(dat.datafile_tag, "<datafile build=\"" + c.name + "\">");
+      if (c.name.find(FFFD) == std::string::npos) {
+        EXPECT_EQ(header_system_name(dir / "in.dat", header_config()), dat.search_name);
+      } else {
+        // The window's list reads no header that isn't UTF-8, as before.
+        EXPECT_THROW(header_system_name(dir / "in.dat", header_config()), DatFileError);
+      }
+    } catch (const DatReadError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(error.line, 1);
+      try {
+        header_system_name(dir / "in.dat", header_config());
+        ADD_FAILURE() << "the window's list reads it";
+      } catch (const DatFileError& file_error) {
+        EXPECT_EQ(std::string(file_error.what()), c.reason + ": '" + (dir / "in.dat").string() + "'");
+      }
+    }
+  }
+}
+
+TEST(LogiqxHeader, AFirstLineOfNulBytesIsRefusedWithoutHoldingIt) {
+  if (dat_reader_test::SANITIZED) GTEST_SKIP() << "a sanitizer's own memory counts against the limit";
+  TempDir dir;
+  dat_reader_test::write_sparse(dir / "in.dat", "<?xml version=\"1.0\"?>", dat_reader_test::GIBIBYTE / 2,
+                                "\n<datafile>\n\t<header>\n\t\t<name>N</name>\n\t</header>\n</datafile>\n");
+  const int status = dat_reader_test::run_within_memory(64 << 20, [&] {
+    try {
+      read_header(dir / "in.dat");
+    } catch (const DatReadError& error) {
+      return error.line == 1 && error.reason == "a line is longer than 10,000,000 bytes" ? 0 : 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(LogiqxHeader, TheLimitsHoldForAHeaderThatIsThere) {
+  // A line or a header longer than the longest text refuses the DAT; a file without a header
+  // stays one that isn't compatible, whatever its lines, and the body after the header is the
+  // title reader's.
+  const std::string start = "<?xml version=\"1.0\"?>\n<datafile>\n";
+  const std::string header = "\t<header>\n\t\t<name>N</name>\n\t</header>\n";
+  const std::string long_line = std::string(MAX_TEXT_BYTES + 1, 'x') + "\n";
+  std::string many_lines;
+  while (many_lines.size() <= MAX_TEXT_BYTES) many_lines += "\t\t<note>" + std::string(1000, 'n') + "</note>\n";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string reason;  // empty: read
+    long line;
+    bool end;
+  };
+  const Case cases[] = {
+      {"a long line before the header", start + long_line + header, "a line is longer than 10,000,000 bytes", 3, false},
+      {"a long line in the header", start + "\t<header>\n" + long_line + "\t</header>\n",
+       "a line is longer than 10,000,000 bytes", 4, false},
+      {"a header longer than the longest text", start + "\t<header>\n" + many_lines + "\t</header>\n",
+       "the header is longer than 10,000,000 bytes", 9846, false},
+      {"lines of NUL bytes before the header", start + std::string(20, '\0') + "\n" + header, "", 0, false},
+      {"a long line after the header", start + header + long_line, "", 0, false},
+      {"a long line and no header", start + long_line + "</datafile>\n", "", 0, true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    try {
+      const Dat dat = read_header(dir / "in.dat");
+      EXPECT_TRUE(c.reason.empty()) << "read";
+      EXPECT_EQ(dat.end, c.end);
+      if (!c.end) {
+        EXPECT_EQ(dat.name, "N");
+      }
+    } catch (const DatReadError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(error.line, c.line);
+    }
+  }
+}
+
 // --- CLRMamePro header --------------------------------------------------------------------
 
 TEST(ClrMameProHeader, FieldsLoseTheirQuotesAndLogiqxFieldsStayUnknown) {
@@ -343,6 +459,18 @@ TEST(ClrMameProHeader, FieldsLoseTheirQuotesAndLogiqxFieldsStayUnknown) {
   EXPECT_TRUE(dat.original_header.empty());
   EXPECT_EQ(dat.datafile_tag, "<datafile>");
   EXPECT_EQ(dat.search_name, "Nintendo - Virtual Boy");
+}
+
+TEST(ClrMameProHeader, ALongLineRefusesTheDat) {
+  TempDir dir;
+  write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n\tcomment \"" + std::string(MAX_TEXT_BYTES, 'c') + "\"\n)\n");
+  try {
+    read_header(dir / "in.dat");
+    ADD_FAILURE() << "read";
+  } catch (const DatReadError& error) {
+    EXPECT_EQ(error.reason, "a line is longer than 10,000,000 bytes");
+    EXPECT_EQ(error.line, 3);
+  }
 }
 
 TEST(ClrMameProHeader, UnclosedHeaderKeepsTheInitialValues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ struct Cut {
   bool too_long = false;
 };
 
-Cut cut(const fs::path& path, std::uintmax_t offset, std::size_t size, std::size_t max_piece = PieceCutter::MAX_PIECE) {
-  PieceCutter cutter(path, offset, size, before_bar, max_piece);
+Cut cut(const fs::path& path, std::uintmax_t offset, std::size_t size, std::size_t max_piece = PieceCutter::MAX_PIECE,
+        std::size_t max_line = SIZE_MAX) {
+  PieceCutter cutter(path, offset, size, before_bar, max_piece, max_line);
   Cut result;
   std::string piece;
   bool last = false;
@@ -71,6 +73,24 @@ TEST(PieceCutter, APieceThatGrowsTooLongStopsTheCutting) {
   const Cut pieces = cut(dir / "in", 0, 1, 100'000);
   EXPECT_EQ(pieces.pieces, std::vector<std::string>{"ab"});
   EXPECT_TRUE(pieces.too_long);
+}
+
+TEST(PieceCutter, ALineLongerThanAPieceMayHoldStopsTheCutting) {
+  // Where the reader refuses a long line, the cutter holds no more of it than that: the whole
+  // file's reading refuses it without holding it either.
+  TempDir dir;
+  write_file(dir / "in", "ab|" + std::string(300'000, 'x') + "|c");
+  const Cut pieces = cut(dir / "in", 0, 1, PieceCutter::MAX_PIECE, 100'000);
+  EXPECT_TRUE(pieces.too_long);
+  // Lines of that length or less, whichever line ends end them, are cut as ever.
+  std::string lines;
+  for (const char* end : {"\n", "\r\n", "\r", "\n"}) lines += std::string(99'999, 'x') + end + "|";
+  write_file(dir / "in", lines);
+  const Cut cut_lines = cut(dir / "in", 0, 1, PieceCutter::MAX_PIECE, 100'000);
+  EXPECT_FALSE(cut_lines.too_long);
+  std::string joined;
+  for (const std::string& piece : cut_lines.pieces) joined += piece;
+  EXPECT_EQ(joined, lines);
 }
 
 }  // namespace

@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +27,75 @@
 #include "modules/dat/title_data.hpp"
 #include "test_support.hpp"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLIX_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PELLIX_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace dat_reader_test {
+
+// True where a sanitizer manages memory, so that a limit on the process's memory says nothing of
+// what the code under test holds.
+inline constexpr bool SANITIZED =
+#ifdef PELLIX_TEST_SANITIZED
+    true;
+#else
+    false;
+#endif
+
+// What a child of run_within_memory ended with when `body` ran out of memory.
+inline constexpr int OUT_OF_MEMORY = 90;
+
+// Runs `body` in a child process whose data may grow by at most `allowance` bytes beyond what
+// this process holds, and returns the child's exit status: what `body` returns, OUT_OF_MEMORY
+// when it runs out of memory, 91 for any other exception, 128 plus the signal that ended it.
+inline int run_within_memory(std::size_t allowance, const std::function<int()>& body) {
+  std::size_t held_kib = 0;
+  {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("VmData:")) held_kib = std::stoul(line.substr(7));
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const rlimit limit{held_kib * 1024 + allowance, held_kib * 1024 + allowance};
+    int code = 91;
+    if (::setrlimit(RLIMIT_DATA, &limit) == 0) {
+      try {
+        code = body();
+      } catch (const std::bad_alloc&) {
+        code = OUT_OF_MEMORY;
+      } catch (...) {
+        code = 91;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Writes `head`, then `hole` zero bytes that the file system keeps as a hole (no disk is used),
+// then `tail`, to `path`.
+inline void write_sparse(const std::filesystem::path& path, const std::string& head, std::uintmax_t hole,
+                         const std::string& tail) {
+  test_support::write_file(path, head);
+  std::filesystem::resize_file(path, head.size() + hole);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << tail;
+}
+
+// The size of the runs of NUL bytes that the memory tests put in a DAT: a gibibyte, the shape of
+// a file made at its full size and only partly downloaded.
+inline constexpr std::uintmax_t GIBIBYTE = 1ull << 30;
 
 // Reads the body of `path` from `offset` on piece by piece, cut wherever `find_end` lets a piece
 // end after `piece_size` bytes, handing each piece and whether it is the last to `read`, in order;
@@ -51,12 +127,18 @@ inline Config header_config() {
 
 inline std::filesystem::path fixture(const std::string& name) { return test_support::fixtures_dir() / "dat" / name; }
 
-// The header of `path`, read with header_config(), whatever it prints.
+// The header of `path`, read with header_config(), whatever it prints; what get_dat_header throws
+// passes on.
 inline Dat read_header(const std::filesystem::path& path) {
   testing::internal::CaptureStderr();
-  Dat dat = get_dat_header(path, Dat{}, header_config());
-  testing::internal::GetCapturedStderr();
-  return dat;
+  try {
+    Dat dat = get_dat_header(path, Dat{}, header_config());
+    testing::internal::GetCapturedStderr();
+    return dat;
+  } catch (...) {
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
 }
 
 // A small Logiqx file around the given header lines.

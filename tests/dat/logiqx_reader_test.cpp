@@ -16,6 +16,7 @@
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
+using dat_reader_test::FFFD;
 using dat_reader_test::fixture;
 using dat_reader_test::names_of;
 using dat_reader_test::title_named;
@@ -85,11 +86,49 @@ TEST(LogiqxTitles, NestedAndNamespacedElements) {
              "<o:game name=\"Other (USA)\"><rom name=\"o\" crc=\"2\"/></o:game>\n"
              "<game name=\"Ns (USA)\" o:flag=\"x\"><o:note>hi</o:note><rom name=\"n\" crc=\"3\"/></game>\n"
              "</datafile>\n");
-  std::vector<TitleData> titles = get_logiqx_titles(dir / "nested.dat", TITLE_TAGS);
+  std::vector<TitleData> titles;
+  {
+    test_support::PlainConsoleCapture capture;
+    titles = get_logiqx_titles(dir / "nested.dat", TITLE_TAGS);
+  }
   EXPECT_EQ(names_of(titles), (std::vector<std::string>{"Inside (USA)", "Ns (USA)"}));
   EXPECT_EQ(titles.at(1).tag_attribs, (TagAttribs{{"o:flag", "x"}}));
   ASSERT_EQ(titles.at(1).unrecognized_children.size(), 1u);
   EXPECT_NE(titles.at(1).unrecognized_children[0].find(">hi</o:note>"), std::string::npos);
+}
+
+TEST(LogiqxTitles, ElementsNamedLikeTitlesInANamespaceAreNotReadAndAWarningNamesThem) {
+  // A Logiqx title lies in no namespace. An element of that name in one (or with a prefix bound
+  // to nothing) is no title, and the reading says which it passed over; inside a title it is
+  // one of the title's unrecognised children.
+  TempDir dir;
+  write_file(dir / "in.dat",
+             "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:other\">\n<header><name>N</name></header>\n"
+             "<o:game name=\"Other (USA)\"><rom name=\"o\" crc=\"2\"/></o:game>\n"
+             "<machine xmlns=\"urn:d\" name=\"Default (USA)\"><rom name=\"d\" crc=\"3\"/></machine>\n"
+             "<u:game name=\"Unbound (USA)\"><rom name=\"u\" crc=\"4\"/></u:game>\n"
+             "<game name=\"Kept (USA)\"><o:game name=\"Inside\"/><rom name=\"k\" crc=\"5\"/></game>\n"
+             "<o:other name=\"No title\"/>\n</datafile>\n");
+  const std::string expected =
+      "• These elements of the input DAT are named like titles, but lie in an XML namespace\n"
+      "  or carry a prefix, so they aren't Logiqx titles and weren't read:\n\n"
+      "  • o:game \"Other (USA)\" in \"urn:other\"\n"
+      "  • machine \"Default (USA)\" in \"urn:d\"\n"
+      "  • u:game \"Unbound (USA)\"\n";
+  for (const bool through_tree : {false, true}) {
+    SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+    std::vector<TitleData> titles;
+    const TitleSink sink = [&](TitleData&& title) { titles.push_back(std::move(title)); };
+    test_support::PlainConsoleCapture capture;
+    if (through_tree) {
+      read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+    } else {
+      read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+    }
+    EXPECT_EQ(names_of(titles), std::vector<std::string>{"Kept (USA)"});
+    ASSERT_EQ(titles.at(0).unrecognized_children.size(), 1u);
+    EXPECT_EQ(capture.text().substr(0, expected.size()), expected);
+  }
 }
 
 TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
@@ -142,6 +181,40 @@ TEST(LogiqxTitles, KeptAttributesAndChildrenKeepTheDeclarationsTheyUse) {
             "<game name=\"A (USA)\"><x xmlns=\"urn:d\"><y/></x><s:k xmlns:s=\"urn:s\"><s:l/></s:k>" + rom + "</game>"),
        {},
        {"<x xmlns=\"urn:d\"><y/></x>", "<s:k xmlns:s=\"urn:s\"><s:l/></s:k>"}},
+      // A title lies in no namespace: under a datafile tag that binds the default namespace, the
+      // written title unbinds it as the input did.
+      {"the datafile tag binds the default namespace",
+       file("<datafile xmlns=\"urn:d\">",
+            "<game xmlns=\"\" name=\"A (USA)\" xmlns:p=\"urn:p\" p:id=\"1\"><x/>" + rom + "</game>"),
+       {{"xmlns", ""}, {"xmlns:p", "urn:p"}, {"p:id", "1"}},
+       {"<x/>"}},
+      {"an element around the title binds the default namespace",
+       file("<datafile>", "<set xmlns=\"urn:d\"><game xmlns=\"\" name=\"A (USA)\">" + rom + "</game></set>"),
+       {},
+       {}},
+      // Two prefixes bound to one namespace give two attributes of one name, which a
+      // namespace-aware reader refuses: the first is kept.
+      {"two prefixes bound to one namespace",
+       file("<datafile>",
+            "<game name=\"A (USA)\" xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:id=\"1\" b:id=\"2\" b:v=\"3\">" + rom +
+                "</game>"),
+       {{"xmlns:a", "urn:x"}, {"xmlns:b", "urn:x"}, {"a:id", "1"}, {"b:v", "3"}},
+       {}},
+      {"two prefixes bound to one namespace in a child",
+       file("<datafile>", "<game name=\"A (USA)\"><x xmlns:a=\"urn:x\" xmlns:b=\"urn:x\"><y a:k=\"1\" b:k=\"2\"/></x>" +
+                              rom + "</game>"),
+       {},
+       {"<x xmlns:a=\"urn:x\"><y a:k=\"1\"/></x>"}},
+      {"two prefixes the datafile tag binds to one namespace",
+       file("<datafile xmlns:a=\"urn:x\" xmlns:b=\"urn:x\">",
+            "<game name=\"A (USA)\" a:id=\"1\" b:id=\"2\"><x a:k=\"1\" b:k=\"2\"/>" + rom + "</game>"),
+       {{"a:id", "1"}},
+       {"<x a:k=\"1\"/>"}},
+      {"two prefixes bound to one namespace under a default one",
+       file("<datafile xmlns=\"urn:d\" xmlns:a=\"urn:x\" xmlns:b=\"urn:x\">",
+            "<game xmlns=\"\" name=\"A (USA)\" a:id=\"1\" b:id=\"2\"><x a:k=\"1\" b:k=\"2\"/>" + rom + "</game>"),
+       {{"xmlns", ""}, {"a:id", "1"}},
+       {"<x a:k=\"1\"/>"}},
       {"the xml prefix needs no declaration",
        file("<datafile>", "<game name=\"A (USA)\" xml:lang=\"en\">" + rom + "</game>"),
        {{"xml:lang", "en"}},
@@ -208,10 +281,93 @@ TEST(LogiqxTitles, MalformedXmlKeepsItsTitlesAndATruncatedFileIsRefused) {
   EXPECT_EQ(title_named(titles, "Orbit Chefs (Europe)").description, "Orbit Chefs & Co");
 }
 
-TEST(LogiqxTitles, DeclaredEncodingIsIgnored) {
+TEST(LogiqxTitles, ADeclarationOfAnotherEncodingThatIsUtf8IsReadAsUtf8) {
   // The fixture declares ISO-8859-1 but is UTF-8, as DAT files are.
   std::vector<TitleData> titles = get_logiqx_titles(fixture("titles_logiqx.dat"), TITLE_TAGS);
   EXPECT_NE(titles.at(0).unrecognized_children.at(1).find("Caff&#232;"), std::string::npos);
+}
+
+TEST(LogiqxTitles, TitlesAreReadInTheEncodingTheDeclarationNames) {
+  // Bytes that are not all UTF-8 are converted from the declared encoding; a byte that is not of
+  // that encoding either becomes U+FFFD with the usual warning; an encoding Pellix can't read the
+  // file in is refused, naming it.
+  const auto dat = [](const std::string& encoding, const std::vector<std::string>& names) {
+    std::string games;
+    for (const std::string& name : names)
+      games += "<game name=\"" + name + "\"><description>" + name + "</description><extra>" + name +
+               "</extra><rom name=\"" + name + ".bin\" size=\"1\" crc=\"00000001\"/></game>\n";
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<datafile>\n<header><name>N</name></header>\n" +
+           games + "</datafile>\n";
+  };
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::vector<std::string> names;  // as read, in UTF-8
+    std::string console;             // a part of what the reading prints
+    std::string refused;             // the reason, when the reading is refused
+  };
+  const std::string cleaned = "These titles in the input DAT held characters that XML files can't hold";
+  const Case cases[] = {
+      {"ISO-8859-1",
+       dat("ISO-8859-1", {"Caf\xe9 (USA)",
+                          "Gr\xfc\xdf"
+                          "e (Germany)"}),
+       {"Caf\u00e9 (USA)", "Gr\u00fc\u00dfe (Germany)"},
+       "",
+       ""},
+      {"latin1, as named in lower case", dat("latin1", {"Caf\xe9 (USA)"}), {"Caf\u00e9 (USA)"}, "", ""},
+      {"Shift_JIS",
+       dat("Shift_JIS", {"\x83\x68\x83\x89\x83\x53\x83\x93 (Japan)"}),
+       {"\u30c9\u30e9\u30b4\u30f3 (Japan)"},
+       "",
+       ""},
+      {"a byte that is not Shift_JIS",
+       dat("Shift_JIS", {"\x83\x68\xff (Japan)", "\x83\x68 (Japan)"}),
+       {"\u30c9" + FFFD + " (Japan)", "\u30c9 (Japan)"},
+       cleaned,
+       ""},
+      {"UTF-8", dat("UTF-8", {"Caf\u00e9 (USA)"}), {"Caf\u00e9 (USA)"}, "", ""},
+      {"UTF-8 that is not", dat("UTF-8", {"Caf\xe9 (USA)"}), {"Caf" + FFFD + " (USA)"}, cleaned, ""},
+      {"an encoding nobody knows",
+       dat("nonsense-42", {"Caf\xe9 (USA)"}),
+       {},
+       "",
+       "the XML declaration names the encoding \"nonsense-42\", which Pellix can't read the file in"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    for (const bool through_tree : {false, true}) {
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      std::vector<TitleData> titles;
+      const TitleSink sink = [&](TitleData&& title) { titles.push_back(std::move(title)); };
+      test_support::PlainConsoleCapture capture;
+      try {
+        if (through_tree) {
+          read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+        } else {
+          read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+        }
+        EXPECT_TRUE(c.refused.empty()) << "read";
+      } catch (const DatReadError& error) {
+        EXPECT_EQ(error.reason, c.refused);
+        EXPECT_EQ(error.line, 1);
+      }
+      EXPECT_EQ(names_of(titles), c.names);
+      for (const TitleData& title : titles) {
+        EXPECT_EQ(title.description, title.name);
+        EXPECT_EQ(title.files.at(0).name(), title.name + ".bin");
+        ASSERT_EQ(title.unrecognized_children.size(), 1u);
+        EXPECT_EQ(title.unrecognized_children[0].find('\xe9'), std::string::npos) << "written as references";
+      }
+      if (c.console.empty()) {
+        EXPECT_EQ(capture.text(), "");
+      } else {
+        EXPECT_NE(capture.text().find(c.console), std::string::npos) << capture.text();
+      }
+    }
+  }
 }
 
 // --- limits and entities ------------------------------------------------------------------
@@ -271,11 +427,28 @@ TEST(LogiqxTitles, ReadingThatStopsBeforeTheEndIsAnError) {
       {"a file cut short after its header", start, "the file ends before its root element is closed", 3, {}},
       // The parser closes an element at any end tag; here none is left to lose.
       {"a file cut short inside the root's end tag", start + game("A (USA)") + "</datafi", "", 0, {"A (USA)"}},
-      {"text after the root element is no title",
-       start + game("A (USA)") + "</datafile>\nrubbish<game/>\n",
+      // After the root element the parser stops at anything but white space, comments and
+      // instructions: what stands there could be titles, and is not read.
+      {"white space, a comment and an instruction after the root element",
+       start + game("A (USA)") + "</datafile>\n\n<!-- end -->\n<?done?>\n  \n",
        "",
        0,
        {"A (USA)"}},
+      {"text after the root element",
+       start + game("A (USA)") + "</datafile>\nrubbish<game/>\n",
+       "the file goes on after its root element is closed, so it is not one XML document",
+       6,
+       {}},
+      {"a title after the root element",
+       start + game("A (USA)") + "</datafile>\n" + game("Stray (USA)"),
+       "the file goes on after its root element is closed, so it is not one XML document",
+       6,
+       {}},
+      {"two DATs joined",
+       start + game("A (USA)") + "</datafile>\n" + start + game("B (USA)") + "</datafile>\n",
+       "the file goes on after its root element is closed, so it is not one XML document",
+       7,
+       {}},
       {"mismatched tags are read past", start + game("A (USA)", "<x></y>") + later, "", 0, {"A (USA)", "Later (USA)"}},
   };
   TempDir dir;

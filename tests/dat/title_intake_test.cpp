@@ -71,7 +71,6 @@ Taken take_in(const fs::path& path, int threads) {
       read_logiqx_titles(path, logiqx_title_tags(), sink);
     }
   }
-  intake.warn_left_out();
   Dat finished = dat;
   finished.numbered = may_be_numbered(dat) && intake.all_numbered();
   std::int64_t duplicates = 0;

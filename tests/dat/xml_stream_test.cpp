@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "dat_reader_test_support.hpp"
+#include "modules/dat/clrmamepro_reader.hpp"
+#include "modules/dat/logiqx_reader.hpp"
+#include "modules/dat/xml_stream_internal.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
 using dat_reader_test::fixture;
+using dat_reader_test::TITLE_TAGS;
 using test_support::TempDir;
 using test_support::write_file;
 
@@ -109,6 +113,127 @@ TEST(FastXmlIter, ErrorOfTheCallbackStopsTheParse) {
                              }),
                std::runtime_error);
   EXPECT_EQ(reported, 2);
+}
+
+// --- lines ---------------------------------------------------------------------------------
+
+TEST(TextLines, ALineLongerThanTheLongestTextIsRefusedWithItsNumber) {
+  const std::string longest(MAX_TEXT_BYTES, 'x');
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::vector<std::size_t> sizes;  // of the lines read before the end or the refusal
+    long refused_at;                 // 0: read to the end
+  };
+  const Case cases[] = {
+      {"lines as long as the longest text",
+       "a\n" + longest + "\r\n" + longest + "\rb",
+       {1, MAX_TEXT_BYTES, MAX_TEXT_BYTES, 1},
+       0},
+      {"a line one byte longer", "a\n" + longest + "x\nb\n", {1}, 2},
+      {"a longer line that ends the file", "a\r\nb\r" + longest + "x", {1, 1}, 3},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "lines.txt", c.contents);
+    for (const bool in_memory : {false, true}) {
+      SCOPED_TRACE(in_memory ? "from memory" : "from the file");
+      TextLines lines = in_memory ? TextLines(c.contents) : TextLines(dir / "lines.txt");
+      std::vector<std::size_t> sizes;
+      std::string line;
+      try {
+        while (lines.next(line)) sizes.push_back(line.size());
+        EXPECT_EQ(c.refused_at, 0);
+      } catch (const DatReadError& error) {
+        EXPECT_EQ(error.reason, LONG_LINE_REASON);
+        EXPECT_EQ(error.line, c.refused_at);
+      }
+      EXPECT_EQ(sizes, c.sizes);
+    }
+  }
+}
+
+TEST(TextLines, HoldNoMoreThanALineWhateverTheFileHolds) {
+  // A gibibyte of NUL bytes and then a line feed, as a file made at its full size and only partly
+  // written holds: the reading refuses it within a few times the longest line.
+  if (dat_reader_test::SANITIZED) GTEST_SKIP() << "a sanitizer's own memory counts against the limit";
+  TempDir dir;
+  dat_reader_test::write_sparse(dir / "lines.txt", "a\n", dat_reader_test::GIBIBYTE, "\nb\n");
+  const int status = dat_reader_test::run_within_memory(64 << 20, [&] {
+    TextLines lines(dir / "lines.txt");
+    std::string line;
+    if (!lines.next(line) || line != "a") return 1;
+    try {
+      lines.next(line);
+    } catch (const DatReadError& error) {
+      return error.line == 2 && error.reason == LONG_LINE_REASON ? 0 : 2;
+    }
+    return 3;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// --- title names ---------------------------------------------------------------------------
+
+TEST(TitleNames, ANameLongerThanTheLongestTextRefusesTheDatInEitherFormat) {
+  // One rule in both formats: a title whose name is longer than MAX_TEXT_BYTES refuses the DAT
+  // at the title's end. In a CLRMamePro DAT the line that holds the name is longer still; a
+  // Logiqx name can grow through entities beyond what the parser takes as one value.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const std::string entity(1'000'000, 'n');
+  const auto logiqx = [&](int references) {
+    std::string name;
+    for (int i = 0; i < references; ++i) name += "&e;";
+    // The padding lets entity references expand as far as the name needs.
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + entity +
+           "\">\n]>\n<datafile>\n<header><name>N</name></header>\n<!-- " + std::string(2'500'000, 'p') +
+           " -->\n<game name=\"" + name + "\">" + rom + "</game>\n<game name=\"B (USA)\">" + rom +
+           "</game>\n</datafile>\n";
+  };
+  const auto clrmamepro = [](std::size_t name_size) {
+    return "clrmamepro (\n\tname \"N\"\n)\n\ngame (\n\tname \"" + std::string(name_size, 'n') +
+           "\"\n\trom ( name r size 1 crc 00000001 )\n)\n";
+  };
+  struct Case {
+    std::string label;
+    std::string contents;
+    bool is_clrmamepro;
+    std::string reason;  // empty: read to the end
+    long line;
+  };
+  const Case cases[] = {
+      {"a Logiqx name as long as the longest text", logiqx(10), false, "", 0},
+      {"a Logiqx name longer than the longest text", logiqx(11), false, LONG_NAME_REASON, 8},
+      {"a CLRMamePro name as long as a line may hold", clrmamepro(MAX_TEXT_BYTES - 8), true, "", 0},
+      {"a CLRMamePro name longer than the longest text", clrmamepro(MAX_TEXT_BYTES + 1), true, LONG_LINE_REASON, 6},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    for (const bool through_tree : {false, true}) {
+      if (c.is_clrmamepro && through_tree) continue;
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      std::vector<std::size_t> sizes;
+      const TitleSink sink = [&](TitleData&& title) { sizes.push_back(title.name.size()); };
+      try {
+        if (c.is_clrmamepro) {
+          read_clrmamepro_titles(dir / "in.dat", Dat{}, sink);
+        } else if (through_tree) {
+          read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+        } else {
+          read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+        }
+        EXPECT_TRUE(c.reason.empty()) << "read to the end";
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_LE(sizes[0], MAX_TEXT_BYTES);
+      } catch (const DatReadError& error) {
+        EXPECT_EQ(error.reason, c.reason);
+        EXPECT_EQ(error.line, c.line);
+      }
+    }
+  }
 }
 
 }  // namespace
