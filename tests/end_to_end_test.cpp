@@ -316,6 +316,54 @@ TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
   }
 }
 
+TEST(EndToEnd, TitlesOutOfTheDefaultNamespaceAndAttributesOfOneExpandedNameReadBack) {
+  // Titles lie in no namespace: under a datafile tag that binds the default namespace they say
+  // so themselves, in the input and in the output. Two prefixes bound to one namespace name one
+  // attribute twice, and only the first is kept. An element named like a title in a namespace is
+  // no title, and the run says it passed it over.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile xmlns=\"urn:d\" xmlns:a=\"urn:x\" xmlns:b=\"urn:x\">\n\t<header>\n"
+      "\t\t<name>Test - Default Namespace</name>\n\t\t<version>1</version>\n\t</header>\n"
+      "\t<game xmlns=\"\" name=\"A (USA)\" a:id=\"1\" b:id=\"2\"><x a:k=\"1\" b:k=\"2\"/>"
+      "<rom name=\"a\" size=\"1\" crc=\"00000001\"/></game>\n"
+      "\t<game xmlns=\"\" name=\"B (USA)\"><rom name=\"b\" size=\"1\" crc=\"00000002\"/></game>\n"
+      "\t<o:game xmlns:o=\"urn:o\" name=\"Foreign (USA)\"><rom name=\"f\" size=\"1\" crc=\"00000003\"/></o:game>\n"
+      "</datafile>\n";
+  TempDir dir;
+  Program program(dir.path());
+  test_support::write_file(dir / "default.dat", dat);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--originalheader"}}) {
+    SCOPED_TRACE(extra.empty() ? "own header" : "original header");
+    const fs::path out = dir / (extra.empty() ? "own" : "original");
+    std::vector<std::string> args = {(dir / "default.dat").string(), "-d", "--output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult run = program.run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find("o:game \"Foreign (USA)\" in \"urn:o\""), std::string::npos)
+        << run.out << run.err;
+    const std::vector<fs::path> written = dat_files(out);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    const std::string text = read_file(written[0]);
+    EXPECT_NE(text.find("<datafile xmlns=\"urn:d\" xmlns:a=\"urn:x\" xmlns:b=\"urn:x\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"A (USA)\" xmlns=\"\" a:id=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<x a:k=\"1\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<game name=\"B (USA)\" xmlns=\"\">"), std::string::npos) << text;
+    EXPECT_EQ(text.find("b:id"), std::string::npos) << text;
+    EXPECT_EQ(written_titles(text), (std::vector<std::string>{"A (USA)", "B (USA)"}));
+    test_support::expect_strict_xml(written[0]);
+
+    // Pellix reads its own output back, every title in it.
+    const fs::path second = dir / (extra.empty() ? "own-again" : "original-again");
+    const CommandResult again =
+        program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<fs::path> rewritten = dat_files(second);
+    ASSERT_EQ(rewritten.size(), 1u) << again.err;
+    EXPECT_EQ(written_titles(read_file(rewritten[0])), (std::vector<std::string>{"A (USA)", "B (USA)"}));
+    EXPECT_EQ(read_file(rewritten[0]).find("xmlns=\"\" xmlns=\"\""), std::string::npos);
+  }
+}
+
 TEST(EndToEnd, ATitleWhoseNameHoldsALineBreakTakesOneLineInTheNamesListAndReport) {
   // A Logiqx name can hold a line break as a character reference; the DAT keeps it as one, and
   // the line-a-title files write it as a space.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -236,15 +237,44 @@ TEST_F(HostileInputTest, EveryHostileDatEndsCleanlyInsideItsOutputFolder) {
        true, false, SECRET},
       {"external DTD and entity naming a system file",
        with_doctype(system_file, logiqx("Outside", "1", leaking_game + two_games)), finished, true, false, "root:"},
+      // A line holds no more than the XML reader takes as one text, in either format.
       {"CLRMamePro text longer than the XML reader's limit before more titles",
        clrmamepro("Long", "1",
                   long_clrmamepro_text + clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)")),
-       "Finished adding 3 titles", true},
+       cut_short("line 9, where a line is longer than 10,000,000 bytes"), false},
       {"CLRMamePro name longer than a title name may be",
        clrmamepro("Long", "1",
                   long_clrmamepro_name + clrmamepro_game("Game A (USA)") + clrmamepro_game("Game B (Japan)")),
-       "has a name of 10,000,001 bytes, longer than the 10,000,000 bytes a title name may have. It isn't processed.",
-       true},
+       cut_short("line 8, where a line is longer than 10,000,000 bytes"), false},
+      // The CLRMamePro format is made of tokens, not lines.
+      {"CLRMamePro blocks on one line",
+       clrmamepro("One Line", "1",
+                  "game ( name \"R (USA)\" rom ( name r.rom size 3 crc 00000003 ) )\n" +
+                      clrmamepro_game("Game A (USA)") +
+                      "game (\n\tname \"Q (USA)\" rom ( name q.rom size 3 crc 00000004 )\n)\n"
+                      "game ( name \"L (USA)\" rom ( name l.rom size 3 crc 00000005 ) )\n"),
+       "Finished adding 4 titles", true},
+      // Two documents joined are no one DAT: the second part's titles would be lost.
+      {"two Logiqx DATs joined", logiqx("First", "1", two_games) + logiqx("Second", "1", logiqx_game("Game B (USA)")),
+       cut_short("line 18, where the file goes on after its root element is closed, so it is not one XML document"),
+       false},
+      {"a Logiqx title after the root element", logiqx("After", "1", two_games) + logiqx_game("Game B (USA)"),
+       cut_short("line 17, where the file goes on after its root element is closed, so it is not one XML document"),
+       false},
+      // Read in the encoding its declaration names, with nothing to clean.
+      {"a Logiqx DAT in ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+           logiqx("Caf\xe9", "1", logiqx_game("Caf\xe9 (France)") + two_games).substr(21),
+       finished, true, false, "\xEF\xBF\xBD"},
+      {"a Logiqx DAT in an encoding nobody knows",
+       "<?xml version=\"1.0\" encoding=\"nonsense-42\"?>" + logiqx("Unknown", "1", two_games).substr(21),
+       cut_short("line 1, where the XML declaration names the encoding \"nonsense-42\", which Pellix can't read the "
+                 "file in"),
+       false},
+      {"a Logiqx title in a namespace",
+       logiqx("Namespaced", "1",
+              two_games + "\t<o:game xmlns:o=\"urn:o\" name=\"Other (USA)\"><rom name=\"o\" crc=\"1\"/></o:game>\n"),
+       "weren't read: \u2022 o:game \"Other (USA)\" in \"urn:o\"", true},
       // A DAT cut short would read as a smaller DAT: only the element or block left open tells.
       {"truncated Logiqx DAT", truncated_logiqx.substr(0, truncated_logiqx.size() - 60),
        cut_short("line 18, where the file ends before its root element is closed"), false},
@@ -442,6 +472,61 @@ TEST_F(HostileInputTest, GeneratedHostileInputsFinishInBoundedTime) {
     EXPECT_LT(took, std::chrono::seconds(c.seconds * test_support::SLOWDOWN));
     EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << said.substr(0, 2000);
     EXPECT_NE(said.find(c.message), std::string::npos) << said.substr(0, 2000);
+    fs::remove_all(case_dir);
+  }
+}
+
+TEST_F(HostileInputTest, ARunOfNulBytesIsRefusedWithoutBeingHeld) {
+  // A file made at its full size and only partly written holds runs of NUL bytes: a line of a
+  // gibibyte is refused where it starts, and the run holds no more memory than a small DAT's.
+  std::string games;
+  for (int i = 0; i < 50; ++i) games += clrmamepro_game("Game " + std::to_string(i) + " (USA)");
+  const std::string small_logiqx = logiqx("Small", "1", logiqx_game("Game A (USA)"));
+  struct Case {
+    std::string label;
+    std::string head;
+    std::uintmax_t nul_bytes;
+    std::string tail;
+    std::string message;
+  };
+  const std::uintmax_t gibibyte = 1ull << 30;
+  const std::vector<Case> cases = {
+      {"after the titles of a CLRMamePro DAT", clrmamepro("Nul", "1", games), gibibyte, "\n",
+       cut_short("line 307, where a line is longer than 10,000,000 bytes")},
+      {"in a CLRMamePro header", "clrmamepro (\n\tname \"Nul\"\n", gibibyte, "\n)\n\n" + games,
+       cut_short("line 3, where a line is longer than 10,000,000 bytes")},
+      {"on the first line of a Logiqx DAT", "<?xml version=\"1.0\"?>", gibibyte / 2,
+       small_logiqx.substr(small_logiqx.find('\n')), cut_short("line 1, where a line is longer than 10,000,000 bytes")},
+      {"in a Logiqx header", small_logiqx.substr(0, small_logiqx.find("\t\t<description>")), gibibyte / 2,
+       "\n" + small_logiqx.substr(small_logiqx.find("\t\t<description>")),
+       cut_short("line 5, where a line is longer than 10,000,000 bytes")},
+  };
+  const fs::path small_dir = root_->path() / "nul-small";
+  fs::create_directories(small_dir / "out");
+  test_support::write_file(small_dir / "input.dat", clrmamepro("Small", "1", games));
+  const test_support::CommandResult small = test_support::run_command(
+      {program_.string(), (small_dir / "input.dat").string(), "--output", (small_dir / "out").string()},
+      program_.parent_path());
+  ASSERT_EQ(small.status, 0) << small.out << small.err;
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path case_dir = root_->path() / ("nul-" + std::to_string(index++));
+    const fs::path input = case_dir / "input.dat";
+    fs::create_directories(case_dir / "out");
+    test_support::write_file(input, c.head);
+    fs::resize_file(input, c.head.size() + c.nul_bytes);
+    {
+      std::ofstream out(input, std::ios::binary | std::ios::app);
+      out << c.tail;
+    }
+    const test_support::CommandResult run = test_support::run_command(
+        {program_.string(), input.string(), "--output", (case_dir / "out").string()}, program_.parent_path());
+    const std::string said = plain(run.out + run.err);
+    EXPECT_EQ(run.status, 1) << said.substr(0, 2000);
+    EXPECT_NE(said.find(c.message), std::string::npos) << said.substr(0, 2000);
+    EXPECT_LT(run.peak_kib, small.peak_kib + 64 * 1024) << "the line is not held";
+    EXPECT_TRUE(fs::is_empty(case_dir / "out"));
     fs::remove_all(case_dir);
   }
 }
