@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "modules/base/console.hpp"
+#include "modules/base/interruptible_pool.hpp"
 
 namespace {
 
@@ -12,6 +13,12 @@ struct Front {
   std::uint64_t owner = 0;
   std::unordered_map<std::string, std::shared_ptr<const Pattern>> patterns;
 };
+
+thread_local Front front;
+
+// Made in every thread before its first task.
+[[maybe_unused]] const bool FRONT_MADE_EARLY =
+    (SharedThreads::prepare_each_thread([] { front.patterns.size(); }), true);
 
 }  // namespace
 
@@ -29,7 +36,6 @@ const Pattern* RegexCache::get(const std::string& expression) { return entry(exp
 std::shared_ptr<const Pattern> RegexCache::get_shared(const std::string& expression) { return entry(expression); }
 
 const std::shared_ptr<const Pattern>& RegexCache::entry(const std::string& expression) {
-  thread_local Front front;
   if (front.owner != id_) {
     front.patterns.clear();
     front.owner = id_;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/regex_cache.hpp"
@@ -497,6 +498,14 @@ struct TagFindMemo {
 
 thread_local TagFindMemo language_memo;
 thread_local TagFindMemo region_memo;
+
+// The memos are made in every thread before its first task.
+[[maybe_unused]] const bool MEMOS_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
+                                                  tag_memo.words.size();
+                                                  language_memo.found.size();
+                                                  region_memo.found.size();
+                                                }),
+                                                true);
 
 // The text of the first match of `pattern` in `name`. A pattern of which every match is one
 // whole tag finds the first of the name's tags that it matches, so only the tags are searched.

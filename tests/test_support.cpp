@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -110,9 +115,47 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-CommandResult run_command(const std::vector<std::string>& args, const fs::path& working_dir, const std::string& input) {
+namespace {
+
+// The status and the start of the message with which a child that can't be held to its limits
+// ends before it runs its program.
+constexpr int NOT_STARTED_STATUS = 125;
+constexpr const char* NOT_STARTED_MARK = "not started: ";
+
+// Ends a forked child that could not be held to its limits, saying why on standard error.
+[[noreturn]] void refuse_start(const char* what) {
+  const std::string text = std::string(NOT_STARTED_MARK) + what + ": " + std::strerror(errno) + "\n";
+  [[maybe_unused]] const ssize_t written = write(2, text.data(), text.size());
+  _exit(NOT_STARTED_STATUS);
+}
+
+// In a forked child: holds it to `limits` (only calls that are safe after a fork).
+void apply_limits(const ChildLimits& limits) {
+  constexpr uid_t UNPRIVILEGED = 65534;
+  if (limits.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0) refuse_start("setgroups");
+    if (setgid(UNPRIVILEGED) != 0) refuse_start("setgid");
+    if (setuid(UNPRIVILEGED) != 0) refuse_start("setuid");
+  }
+  if (limits.processes > 0) {
+    const rlimit limit{limits.processes, limits.processes};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) refuse_start("setrlimit(RLIMIT_NPROC)");
+  }
+  if (limits.address_space_kib > 0) {
+    const rlimit limit{limits.address_space_kib * 1024, limits.address_space_kib * 1024};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) refuse_start("setrlimit(RLIMIT_AS)");
+  }
+}
+
+}  // namespace
+
+CommandResult run_command(const std::vector<std::string>& args, const fs::path& working_dir, const std::string& input,
+                          const ChildLimits& limits) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_pipe[0], 0);
@@ -120,12 +163,11 @@ CommandResult run_command(const std::vector<std::string>& args, const fs::path& 
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(working_dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    apply_limits(limits);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.hang_seconds);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -147,7 +189,20 @@ CommandResult run_command(const std::vector<std::string>& args, const fs::path& 
     if (out_open) fds[count++] = {out_pipe[0], POLLIN, 0};
     if (err_open) fds[count++] = {err_pipe[0], POLLIN, 0};
     if (in_fd >= 0) fds[count++] = {in_fd, POLLOUT, 0};
-    if (poll(fds, count, -1) < 0) break;
+    int wait_ms = -1;
+    if (limits.hang_seconds > 0 && !result.hung) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    const int ready = poll(fds, count, wait_ms);
+    if (ready < 0) break;
+    if (ready == 0) {
+      // Killed, its pipes close and the loop ends.
+      kill(pid, SIGKILL);
+      result.hung = true;
+      continue;
+    }
     for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == in_fd) {
@@ -174,10 +229,35 @@ CommandResult run_command(const std::vector<std::string>& args, const fs::path& 
   wait4(pid, &status, 0, &usage);
   result.peak_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (result.status == NOT_STARTED_STATUS && result.err.starts_with(NOT_STARTED_MARK)) result.not_started = result.err;
   return result;
 }
 
+CommandResult run_test_alone(const std::string& name, const ChildLimits& limits) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  return run_command({self.string(), "--gtest_filter=" + name, "--gtest_also_run_disabled_tests"},
+                     fs::temp_directory_path(), "", limits);
+}
+
+void expect_passed_alone(const CommandResult& result) {
+  if (!result.not_started.empty()) GTEST_SKIP() << result.not_started;
+  ASSERT_FALSE(result.hung) << "the test hung and was killed:\n" << result.out << result.err;
+  if (result.status == 0 && result.out.find("[  SKIPPED ] 1 test") != std::string::npos) {
+    GTEST_SKIP() << result.out;
+  }
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("[  PASSED  ] 1 test."), std::string::npos) << result.out << result.err;
+}
+
+unsigned long address_space_kib() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
 fs::path pellix_binary() { return PELLIX_BINARY; }
+fs::path gen_dat_binary() { return PELLIX_GEN_DAT_BINARY; }
 fs::path fixtures_dir() { return PELLIX_FIXTURES_DIR; }
 fs::path source_dir() { return PELLIX_SOURCE_DIR; }
 

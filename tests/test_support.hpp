@@ -11,10 +11,18 @@ namespace test_support {
 
 // How many times a wall limit of the bounded-work checks stretches in this build: the sanitized
 // debug build runs some thirty times slower than the optimised one.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr int SLOWDOWN = 40;
 #else
 inline constexpr int SLOWDOWN = 1;
+#endif
+
+// True in a build whose sanitizer keeps shadow memory, which takes terabytes of address space:
+// no limit of the address space leaves it room.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool SHADOW_MEMORY = true;
+#else
+inline constexpr bool SHADOW_MEMORY = false;
 #endif
 
 // A fresh folder under the system's temporary folder, removed with its contents on destruction.
@@ -33,18 +41,47 @@ class TempDir {
 
 // What a finished command left behind.
 struct CommandResult {
-  int status = -1;
+  int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
   long peak_kib = 0;  // the most memory the command held at once (its peak resident size), in KiB
+  bool hung = false;  // it outlasted its ChildLimits::hang_seconds and was killed
+  // Why the command could not be started as ChildLimits asked (it never ran then), or empty.
+  std::string not_started;
+};
+
+// What a command is held to: limits set before its program starts, and how long it may run
+// before it counts as hung (a guard against a hang, which would hold up the whole suite, not a
+// check of speed).
+struct ChildLimits {
+  unsigned long address_space_kib = 0;  // RLIMIT_AS; 0 leaves it as it is
+  unsigned long processes = 0;          // RLIMIT_NPROC, which threads count against; 0 leaves it
+  // Runs it as the unprivileged user 65534 when this process runs as root, for whom the limit
+  // of processes does not bind; it can then write only where that user may.
+  bool unprivileged = false;
+  int hang_seconds = 0;  // 0: waited for however long it takes
 };
 
 // Runs `args` (args[0] is the program) in `working_dir`, feeding `input` on standard input.
 CommandResult run_command(const std::vector<std::string>& args, const std::filesystem::path& working_dir,
-                          const std::string& input = "");
+                          const std::string& input = "", const ChildLimits& limits = {});
+
+// Runs the test `name` of this test program alone in a process of its own, held to `limits`:
+// for a test that sets limits of its own, which would stay with any test after it, or that
+// needs a process with no threads made yet. A DISABLED_ test runs too.
+CommandResult run_test_alone(const std::string& name, const ChildLimits& limits = {});
+// Expects the run of run_test_alone to have passed its one test, and fails the calling test
+// with its output otherwise; marks the calling test skipped when the run could not be started
+// as asked or its test skipped itself.
+void expect_passed_alone(const CommandResult& result);
+
+// The address space this process holds now, in KiB.
+unsigned long address_space_kib();
 
 // The built pellix binary.
 std::filesystem::path pellix_binary();
+// The built generator of synthetic DATs (bench/gen_dat.cpp).
+std::filesystem::path gen_dat_binary();
 // The source tree's fixtures folder (tests/fixtures).
 std::filesystem::path fixtures_dir();
 // The source tree's root.

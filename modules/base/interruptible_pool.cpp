@@ -1,5 +1,9 @@
 #include "modules/base/interruptible_pool.hpp"
 
+#include <cstdlib>
+#include <new>
+#include <system_error>
+
 InterruptiblePool::InterruptiblePool(std::size_t workers, bool single_cpu)
     : workers_(single_cpu ? 1 : (workers == 0 ? processor_count() : workers)) {}
 
@@ -40,15 +44,30 @@ SharedThreads::~SharedThreads() {
 void SharedThreads::post(std::function<void()> task, std::function<void()> done) {
   SharedThreads& threads = instance();
   std::unique_lock<std::mutex> lock(threads.mutex_);
-  threads.tasks_.push_back({std::move(task), std::move(done)});
+  // Room first, so that once a thread is made nothing can fail.
+  threads.tasks_.reserve(threads.tasks_.size() + 1);
   // With no thread free, a new one: a task started from a task that waits for it may not wait
-  // for a thread that such tasks hold.
-  if (threads.idle_ >= threads.tasks_.size()) {
-    lock.unlock();
-    threads.ready_.notify_one();
-    return;
+  // for a thread that such tasks hold. It is made before the task is queued, so that a thread
+  // that can't be made leaves no task behind that nothing would run or wait for.
+  if (threads.idle_ <= threads.tasks_.size()) {
+    threads.threads_.reserve(threads.threads_.size() + 1);
+    Start start;
+    std::thread made;
+    try {
+      made = std::thread([&threads, &start] { threads.run(start); });
+    } catch (const std::system_error& error) {
+      throw std::system_error(error.code(), "can't start a worker thread");
+    }
+    threads.started_.wait(lock, [&start] { return start.told; });
+    if (!start.prepared) {
+      made.join();
+      throw std::bad_alloc();
+    }
+    threads.threads_.push_back(std::move(made));
   }
-  threads.threads_.emplace_back([&threads] { threads.run(); });
+  threads.tasks_.push_back({std::move(task), std::move(done)});
+  lock.unlock();
+  threads.ready_.notify_one();
 }
 
 std::size_t SharedThreads::count() {
@@ -57,8 +76,44 @@ std::size_t SharedThreads::count() {
   return threads.threads_.size();
 }
 
-void SharedThreads::run() {
+void SharedThreads::prepare_each_thread(void (*prepare)()) {
+  SharedThreads& threads = instance();
+  {
+    std::lock_guard<std::mutex> guard(threads.mutex_);
+    threads.preparations_.push_back(prepare);
+  }
+  prepare();
+}
+
+bool SharedThreads::prepare_thread() {
+  // What the preparations make is small; room for a good deal more, taken and given back at
+  // once, leaves it to them in this thread's heap.
+  constexpr std::size_t ROOM = 256 * 1024;
+  std::vector<void (*)()> preparations;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (preparations_.empty()) return true;
+    void* room = std::malloc(ROOM);
+    if (room == nullptr) return false;
+    std::free(room);
+    preparations = preparations_;
+  }
+  for (void (*prepare)() : preparations) prepare();
+  return true;
+}
+
+void SharedThreads::run(Start& start) {
+  bool prepared = false;
+  try {
+    prepared = prepare_thread();
+  } catch (const std::bad_alloc&) {
+  }
   std::unique_lock<std::mutex> lock(mutex_);
+  start.prepared = prepared;
+  start.told = true;
+  // `start` lives with the caller of post(), which may go on once told.
+  started_.notify_all();
+  if (!prepared) return;
   ++idle_;
   while (true) {
     ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
@@ -82,25 +137,51 @@ void SharedThreads::run() {
 }
 
 void TaskGroup::run(std::function<void()> task) {
+  // A task's exception is kept for wait(): one leaving the thread would end the process.
+  std::function<void()> guarded = [this, task = std::move(task)] {
+    try {
+      task();
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!error_) error_ = std::current_exception();
+    }
+  };
+  std::function<void()> done = [this] {
+    // Told under the lock: the group may go as soon as wait() sees the count reach 0.
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (--running_ == 0) done_.notify_all();
+  };
   {
     std::lock_guard<std::mutex> guard(mutex_);
     ++running_;
-    ++started_;
   }
   try {
-    SharedThreads::post(std::move(task), [this] {
-      // Told under the lock: the group may go as soon as wait() sees the count reach 0.
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (--running_ == 0) done_.notify_all();
-    });
+    SharedThreads::post(std::move(guarded), std::move(done));
   } catch (...) {
     std::lock_guard<std::mutex> guard(mutex_);
-    --running_;
+    if (--running_ == 0) done_.notify_all();
     throw;
   }
+  std::lock_guard<std::mutex> guard(mutex_);
+  ++started_;
+}
+
+std::size_t TaskGroup::started() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return started_;
+}
+
+void TaskGroup::join() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return running_ == 0; });
 }
 
 void TaskGroup::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return running_ == 0; });
+  join();
+  std::exception_ptr error;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::swap(error, error_);
+  }
+  if (error) std::rethrow_exception(error);
 }

@@ -10,6 +10,18 @@
 // order of the items, whatever the number of threads, so output never depends on scheduling.
 // A Ctrl+C ends the process as the default signal action does; nothing here intercepts it. The
 // pool keeps the name the design gives it (its workers are never interrupted one by one).
+//
+// Every way the work can fail ends as an exception in the caller, after every worker has
+// stopped: a work function or a take that raises, memory that runs out, a thread that can't be
+// started (the system's limit of processes, or no room for its stack). The threads are made
+// here, not by oneTBB (2021.8, Debian 12), whose task_group and parallel_pipeline would do the
+// rest of this unit's work, because oneTBB ends the process when it can't start a worker thread:
+// its worker that starts the next one raises std::runtime_error ("pthread_create has failed")
+// from a function that may not raise, and std::terminate follows. Measured with a
+// parallel_pipeline of 16 tokens on 8 processors: run as an unprivileged user under `ulimit -u`
+// of 4, 6 and 8, 15 of 15 runs ended with SIGABRT; under `ulimit -v 100000`, with work that
+// keeps what it makes, 6 of 23 runs ended with SIGABRT instead of std::bad_alloc. A thread made
+// here that can't be started is an exception in the caller, and no task waits for it.
 
 #include <algorithm>
 #include <atomic>
@@ -34,18 +46,38 @@ class SharedThreads {
  public:
   // Runs `task` on a free shared thread, made when none is free, and then `done`, once the
   // thread counts as free again (so that a task posted after `done` finds it). Neither may raise.
+  // Raises std::system_error when no thread is free and none can be made (std::bad_alloc when
+  // memory runs out); the task is then not queued, and neither function is ever called.
   static void post(std::function<void()> task, std::function<void()> done = {});
   // The number of shared threads made so far.
   static std::size_t count();
+  // Runs `prepare` now in the calling thread and, from now on, in every shared thread as it
+  // starts, before the thread counts as made; `prepare` may not raise. It is for what a thread
+  // makes on first use in a way that can't fail cleanly when memory runs out: a thread_local
+  // object with a destructor (the C library ends the process when it finds no memory to note the
+  // destructor) or libxml2's state of a thread (it recurses without end when it finds none). Made
+  // before the first task, while the thread has just got its stack, the failure shows as
+  // std::bad_alloc from post() instead: a thread that finds no room to start in is not made.
+  static void prepare_each_thread(void (*prepare)());
 
  private:
+  // What a thread tells the one that made it once it has started.
+  struct Start {
+    bool told = false;
+    bool prepared = false;
+  };
+
   SharedThreads() = default;
   ~SharedThreads();
   static SharedThreads& instance();
-  void run();
+  void run(Start& start);
+  // Runs every preparation in this thread; false, with none run, when memory is short.
+  bool prepare_thread();
 
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable started_;  // a thread made has told how it started
+  std::vector<void (*)()> preparations_;
   struct Task {
     std::function<void()> work;
     std::function<void()> done;
@@ -62,21 +94,27 @@ class TaskGroup {
   TaskGroup() = default;
   TaskGroup(const TaskGroup&) = delete;
   TaskGroup& operator=(const TaskGroup&) = delete;
-  // Waits for the tasks still running.
-  ~TaskGroup() { wait(); }
+  // Waits for the tasks still running (an exception of one of them is dropped).
+  ~TaskGroup() { join(); }
 
-  // Runs `task` on a shared thread; `task` must not raise.
+  // Runs `task` on a shared thread. Raises what SharedThreads::post raises, and the task then
+  // never runs; the tasks run before go on.
   void run(std::function<void()> task);
-  // Returns once every task run so far has returned.
+  // Returns once every task run so far has returned; then raises the first exception that a
+  // task raised, if any did (once).
   void wait();
-  // The number of tasks run so far.
-  std::size_t started() const { return started_; }
+  // The number of tasks started so far.
+  std::size_t started() const;
 
  private:
-  std::mutex mutex_;
+  // Returns once every task run so far has returned.
+  void join();
+
+  mutable std::mutex mutex_;
   std::condition_variable done_;
   std::size_t running_ = 0;
   std::size_t started_ = 0;
+  std::exception_ptr error_;
 };
 
 class InterruptiblePool {
@@ -107,8 +145,9 @@ class InterruptiblePool {
   // out in chunks of `chunksize` (0: chunk_size(items, workers)); each chunk runs on a fresh copy
   // of `func`, and each item is passed to it as an rvalue of the pool's own copy. `progress`,
   // when given, is called once per finished item, never by two threads at once. When a work
-  // function or `progress` raises, no further chunk starts, the running ones finish, and the
-  // first exception is raised again here once every worker has stopped.
+  // function or `progress` raises, or a worker thread can't be started, no further chunk starts,
+  // the running ones finish, and the first exception is raised again here once every worker has
+  // stopped.
   template <class Func, class Item>
   auto map(const Func& func, std::vector<Item> items, std::size_t chunksize = 0,
            const std::function<void()>& progress = {}) const -> std::vector<std::invoke_result_t<Func&, Item&&>>;
@@ -134,9 +173,11 @@ class InterruptiblePool {
 // item is passed to it as an rvalue. Given `most_held` as well, add() holds the caller back while
 // more than that many batches are handed out whose results have not gone to `take` (running
 // the batches that wait for a thread meanwhile), so that a batch that takes long holds no more
-// than that many results back. When a work function or `take` raises, no further batch starts
-// and the first exception is raised again by the next add() or by finish(). Destroying an
-// unfinished map drops the batches not started and waits for the running ones.
+// than that many results back. When a work function or `take` raises (part way through a batch
+// too), no further batch starts, no result goes to `take` after it, and the first exception is
+// raised again by the next add() or by finish(); when add() or finish() fails itself (no memory,
+// a worker thread that can't be started), the map stops the same way. Destroying an unfinished
+// map drops the batches not started and waits for the running ones.
 template <class Func, class Item>
 class StreamingMap {
  public:
@@ -154,7 +195,8 @@ class StreamingMap {
   StreamingMap& operator=(const StreamingMap&) = delete;
   ~StreamingMap() { stop(); }
 
-  // Adds the next item. Raises the first exception of a work function, if any has raised.
+  // Adds the next item. Raises the first exception of a work function or of `take`, if any has
+  // raised, or its own failure.
   void add(Item item);
   // The number of items added so far.
   std::size_t size() const { return added_; }
@@ -184,10 +226,13 @@ class StreamingMap {
   // the batches that wait for a thread meanwhile.
   void hold_back();
   void run(Batch& batch);
-  // The batch whose results go to take_ next, when it is finished; else null.
+  // The batch whose results go to take_ next, when it is finished and nothing has failed; else
+  // null.
   Batch* next_to_take();
   // Passes the results of the finished batches that come next in order to take_.
   void pass_on();
+  // Keeps `error` unless an earlier one is kept, and stops every batch from starting.
+  void fail(std::exception_ptr error);
   void stop();
 
   Func func_;
@@ -292,13 +337,18 @@ void StreamingMap<Func, Item>::add(Item item) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (error_) std::rethrow_exception(error_);
   }
-  pending_.push_back(std::move(item));
-  ++added_;
-  if (pending_.size() >= batch_size_) {
-    hand_out(std::move(pending_));
-    pending_.clear();
+  try {
+    pending_.push_back(std::move(item));
+    ++added_;
+    if (pending_.size() >= batch_size_) {
+      hand_out(std::move(pending_));
+      pending_.clear();
+    }
+    start_workers();
+  } catch (...) {
+    fail(std::current_exception());
+    throw;
   }
-  start_workers();
   if (started_ > 0 && behind()) work_one(false);
   if (most_held_ > 0) hold_back();
 }
@@ -366,16 +416,21 @@ bool StreamingMap<Func, Item>::work_one(bool wait) {
     run(*batch);
     if (take_) pass_on();
   } catch (...) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (!error_) error_ = std::current_exception();
-      failed_ = true;
-    }
-    ready_.notify_all();
-    taken_.notify_all();
+    fail(std::current_exception());
     return false;
   }
   return true;
+}
+
+template <class Func, class Item>
+void StreamingMap<Func, Item>::fail(std::exception_ptr error) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!error_) error_ = std::move(error);
+    failed_ = true;
+  }
+  ready_.notify_all();
+  taken_.notify_all();
 }
 
 template <class Func, class Item>
@@ -397,6 +452,8 @@ void StreamingMap<Func, Item>::run(Batch& batch) {
 template <class Func, class Item>
 auto StreamingMap<Func, Item>::next_to_take() -> Batch* {
   std::lock_guard<std::mutex> guard(mutex_);
+  // After a failure the next batch may be one whose results went to take_ in part.
+  if (failed_) return nullptr;
   const std::size_t next = next_taken_.load();
   return next < batches_.size() && batches_[next]->finished ? batches_[next].get() : nullptr;
 }
@@ -410,7 +467,13 @@ void StreamingMap<Func, Item>::pass_on() {
       std::unique_lock<std::mutex> taking(take_mutex_, std::try_to_lock);
       if (!taking.owns_lock()) return;
       while (Batch* batch = next_to_take()) {
-        for (Result& result : batch->results) take_(std::move(result));
+        try {
+          for (Result& result : batch->results) take_(std::move(result));
+        } catch (...) {
+          // Told before the lock goes, so that no thread passes the rest of this batch on.
+          fail(std::current_exception());
+          throw;
+        }
         batch->results = std::vector<Result>();
         next_taken_.fetch_add(1);
         if (most_held_ > 0) {
@@ -428,12 +491,14 @@ void StreamingMap<Func, Item>::pass_on() {
 
 template <class Func, class Item>
 auto StreamingMap<Func, Item>::finish(const std::function<void(std::size_t)>& progress) -> std::vector<Result> {
-  if (!pending_.empty()) hand_out(std::move(pending_));
-  pending_.clear();
-  {
+  try {
+    if (!pending_.empty()) hand_out(std::move(pending_));
+    pending_.clear();
     std::lock_guard<std::mutex> guard(progress_mutex_);
     progress_ = progress;
     if (progress_) progress_(done_);
+  } catch (...) {
+    fail(std::current_exception());
   }
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -464,5 +529,5 @@ void StreamingMap<Func, Item>::stop() {
     failed_ = true;
   }
   ready_.notify_all();
-  workers_.wait();
+  // The workers are waited for as workers_ goes, before anything they use.
 }

@@ -9,6 +9,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/base/interruptible_pool.hpp"
 
 namespace {
 
@@ -49,6 +50,9 @@ class ScratchMatchData {
 };
 
 thread_local ScratchMatchData scratch;
+
+// Made in every thread before its first task.
+[[maybe_unused]] const bool SCRATCH_MADE_EARLY = (SharedThreads::prepare_each_thread([] { scratch.get(0); }), true);
 
 // ---- Texts that every match must hold ----
 //

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "modules/base/console.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
@@ -61,6 +62,13 @@ std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>& values_se
   thread_local std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>> seen;
   return seen;
 }
+
+// The tables of shared values are made in every thread before its first task.
+[[maybe_unused]] const bool VALUES_SEEN_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
+                                                        values_seen<TextList, ListHash>();
+                                                        values_seen<std::string, std::hash<std::string_view>>();
+                                                      }),
+                                                      true);
 
 // `value` as a T shared with every other record of this thread that holds the same; made from
 // `value` only when none does.

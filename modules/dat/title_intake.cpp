@@ -137,6 +137,10 @@ constexpr std::size_t FRAME_SEARCH_BYTES = 64 * 1024;
 // Raised by a worker for a piece that does not read as a part of the whole file would.
 struct PieceRefused {};
 
+// Makes libxml2's state of this thread and the parser that the reading of titles keeps in it,
+// which the readers make on first use (see SharedThreads::prepare_each_thread).
+void prepare_libxml_thread() { define_xml_parser().parse("<p/>"); }
+
 // The first `count` bytes of `path` (fewer when the file is shorter).
 std::string file_start(const fs::path& path, std::size_t count) {
   File file = open_file(path);
@@ -253,6 +257,9 @@ class PieceReader {
 
 TitleIntake::TitleIntake(const Config& config, const Dat& dat)
     : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {
+  // Once libxml2 is set up in this thread, which read the DAT's header.
+  [[maybe_unused]] static const bool libxml_prepared =
+      (SharedThreads::prepare_each_thread(prepare_libxml_thread), true);
   if (config.user_input.single_cpu) {
     builder_.emplace(config, dat, MetadataMap(), false);
     grouper_.emplace(0, duplicates_, renames_);

@@ -1,18 +1,25 @@
 #include "modules/base/interruptible_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "test_support.hpp"
 
 namespace {
 
@@ -408,4 +415,224 @@ TEST(SharedThreads, TasksThatWaitForTasksOfTheirOwnFinish) {
   }
   group.wait();
   EXPECT_EQ(sums, (std::vector<int>{0, 200, 400, 600}));
+}
+
+TEST(TaskGroup, ATaskThatRaisesIsRaisedByWaitOnceTheOthersHaveReturned) {
+  std::atomic<int> returned{0};
+  TaskGroup group;
+  for (int n = 0; n < 8; ++n) {
+    group.run([&returned, n] {
+      if (n == 3) throw std::runtime_error("task 3 failed");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++returned;
+    });
+  }
+  try {
+    group.wait();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "task 3 failed");
+  }
+  EXPECT_EQ(returned.load(), 7);
+  EXPECT_NO_THROW(group.wait());  // raised once
+  // A group that goes without wait() drops its tasks' exceptions; the threads serve on.
+  {
+    TaskGroup left;
+    left.run([] { throw std::logic_error("dropped"); });
+  }
+  EXPECT_EQ(InterruptiblePool(4).map([](int value) { return value + 1; }, std::vector<int>(40, 1), 1),
+            std::vector<int>(40, 2));
+}
+
+TEST(StreamingMap, ATakeThatRaisesPartWayThroughABatchIsTheLastTake) {
+  // Results that a move leaves empty, as title records are. Slow items keep other threads in
+  // the middle of a batch when the take raises; none of them may pass the rest of that batch,
+  // or any later one, on.
+  const auto slow = [](int value) {
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    return std::make_unique<int>(value);
+  };
+  for (std::size_t workers : {1, 4, 8}) {
+    SCOPED_TRACE(workers);
+    std::vector<int> taken;
+    int empty = 0;
+    int after_raising = 0;
+    bool raised = false;
+    const auto take = [&](std::unique_ptr<int>&& result) {
+      const std::unique_ptr<int> held = std::move(result);
+      if (raised) ++after_raising;
+      if (!held) {
+        ++empty;
+        return;
+      }
+      if (*held == 205) {
+        raised = true;
+        throw std::runtime_error("can't take 205");
+      }
+      taken.push_back(*held);
+    };
+    StreamingMap<decltype(slow), int> stream(slow, workers, 1, 10, take);
+    try {
+      for (int n = 0; n < 2000; ++n) stream.add(n);
+      stream.finish();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "can't take 205");
+    }
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(after_raising, 0);
+    ASSERT_EQ(taken.size(), 205u);
+    for (std::size_t n = 0; n < taken.size(); ++n) ASSERT_EQ(taken[n], static_cast<int>(n));
+  }
+}
+
+namespace {
+
+// Runs `task` on `count` shared threads at once, so that at least that many exist.
+void hold_threads(int count) {
+  std::atomic<int> arrived{0};
+  TaskGroup group;
+  for (int n = 0; n < count; ++n) {
+    group.run([&arrived, count] {
+      ++arrived;
+      while (arrived.load() < count) std::this_thread::yield();
+    });
+  }
+  group.wait();
+}
+
+bool names_the_thread(const std::system_error& error) {
+  return std::string(error.what()).find("can't start a worker thread") != std::string::npos;
+}
+
+}  // namespace
+
+// Run alone by the test below, as a user whom the limit of processes binds.
+TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
+  hold_threads(2);
+  const std::size_t made = SharedThreads::count();
+  const rlimit none{1, 1};
+  ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0) << std::strerror(errno);
+  try {
+    std::thread probe([] {});
+    probe.join();
+    GTEST_SKIP() << "the limit of processes does not bind this user";
+  } catch (const std::system_error&) {
+  }
+
+  // Two tasks find the two threads; the third finds none and none can be made: it never runs,
+  // and the group waits only for the two.
+  std::atomic<int> ran{0};
+  std::atomic<bool> release{false};
+  const auto blocked = [&] {
+    ++ran;
+    while (!release.load()) std::this_thread::yield();
+  };
+  {
+    TaskGroup group;
+    group.run(blocked);
+    group.run(blocked);
+    while (ran.load() < 2) std::this_thread::yield();
+    try {
+      group.run(blocked);
+      ADD_FAILURE() << "a third thread was started";
+    } catch (const std::system_error& error) {
+      EXPECT_TRUE(names_the_thread(error)) << error.what();
+    }
+    release = true;
+    group.wait();
+    EXPECT_EQ(group.started(), 2u);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ran.load(), 2);
+
+  // A map and a streaming map that want more threads than there are raise the same, once the
+  // threads they started have stopped.
+  std::vector<int> items(400);
+  for (int n = 0; n < 400; ++n) items[n] = n;
+  const auto slow = [](int value) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return value;
+  };
+  try {
+    InterruptiblePool(8).map(slow, items, 1);
+    ADD_FAILURE() << "the map ran on more threads than there are";
+  } catch (const std::system_error& error) {
+    EXPECT_TRUE(names_the_thread(error)) << error.what();
+  }
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take);
+    std::function<void(int&&)> taker;
+    if (take) taker = [](int&&) {};
+    StreamingMap<decltype(slow), int> stream(slow, 8, 1, 4, taker);
+    try {
+      for (int n = 0; n < 400; ++n) stream.add(n);
+      stream.finish();
+      ADD_FAILURE() << "the streaming map ran on more threads than there are";
+    } catch (const std::system_error& error) {
+      EXPECT_TRUE(names_the_thread(error)) << error.what();
+    }
+  }
+  // What the threads there are can do, they still do.
+  EXPECT_EQ(InterruptiblePool(2).map(slow, items, 10), items);
+  EXPECT_EQ(SharedThreads::count(), made);
+}
+
+TEST(SharedThreads, AThreadThatCantBeStartedIsRaisedAndNoTaskWaitsForIt) {
+  test_support::expect_passed_alone(test_support::run_test_alone("SharedThreads.DISABLED_WithNoThreadLeftToMake",
+                                                                 {.unprivileged = true, .hang_seconds = 120}));
+}
+
+// Run alone by the test below, as the limit of address space it sets would stay.
+TEST(StreamingMap, DISABLED_InLittleMemory) {
+  const unsigned long held = test_support::address_space_kib();
+  const rlimit little{(held + 256 * 1024) * 1024, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &little), 0) << std::strerror(errno);
+  // The work makes blocks of 64 KiB; what takes them grows one text that runs out of room first,
+  // part way through a batch.
+  const auto heavy = [](int value) {
+    return std::make_unique<std::string>(64 * 1024, static_cast<char>('a' + value % 26));
+  };
+  for (const std::size_t workers : {0, 1, 8}) {
+    SCOPED_TRACE(workers);
+    std::string all;
+    const auto take = [&all](std::unique_ptr<std::string>&& result) {
+      const std::unique_ptr<std::string> block = std::move(result);
+      if (!block) std::abort();  // a result passed on twice
+      all += *block;
+    };
+    bool ran_out = false;
+    {
+      StreamingMap<decltype(heavy), int> stream(heavy, workers, 1, 16, take);
+      try {
+        for (int n = 0; n < 1'000'000; ++n) stream.add(n);
+        stream.finish();
+      } catch (const std::bad_alloc&) {
+        ran_out = true;
+      } catch (const std::system_error& error) {
+        // No room left for a new thread's stack.
+        ran_out = names_the_thread(error);
+      }
+    }
+    EXPECT_TRUE(ran_out);
+  }
+  // The map's results are the memory that runs out.
+  std::vector<int> items(1'000'000);
+  bool ran_out = false;
+  try {
+    InterruptiblePool(8).map(heavy, items, 64);
+  } catch (const std::bad_alloc&) {
+    ran_out = true;
+  } catch (const std::system_error& error) {
+    ran_out = names_the_thread(error);
+  }
+  EXPECT_TRUE(ran_out);
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &unlimited);
+}
+
+TEST(StreamingMap, MemoryThatRunsOutIsRaisedAndNoResultIsPassedOnTwice) {
+  if (test_support::SHADOW_MEMORY) GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for a limit";
+  test_support::expect_passed_alone(
+      test_support::run_test_alone("StreamingMap.DISABLED_InLittleMemory", {.hang_seconds = 120}));
 }
