@@ -183,7 +183,8 @@ class PieceReader {
     if (frame) frame_ = std::make_shared<const LogiqxFrame>(std::move(*frame));
   }
 
-  // Raises PieceRefused for a piece that does not read as a part of the whole file would.
+  // Raises PieceRefused for a piece that does not read as a part of the whole file would, and
+  // whatever else stops it (no memory, say) as it is.
   PieceTitles operator()(Piece&& piece) const {
     PieceTitles read;
     // Titles kept while whether the DAT is numbered is open; the others are built as they come
@@ -202,13 +203,21 @@ class PieceReader {
         read.records.push_back(build_(std::move(title)));
       }
     };
+    // What stopped the taking of a title: the reader stops at it and may tell only that the
+    // piece did not read, but it is no refusal of the piece.
+    std::exception_ptr failure;
     const TitleSink sink = [&](TitleData&& title) {
-      // Told at once, so that the pieces that finish later build their records straight away.
-      if (numbered_check_ && read.all_numbered && !title_numbered(title)) {
-        read.all_numbered = false;
-        unnumbered_seen_->store(true);
+      try {
+        // Told at once, so that the pieces that finish later build their records straight away.
+        if (numbered_check_ && read.all_numbered && !title_numbered(title)) {
+          read.all_numbered = false;
+          unnumbered_seen_->store(true);
+        }
+        window.take(std::move(title), pass);
+      } catch (...) {
+        failure = std::current_exception();
+        throw;
       }
-      window.take(std::move(title), pass);
     };
     bool whole = false;
     try {
@@ -216,8 +225,9 @@ class PieceReader {
                      : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
     } catch (const DatReadError&) {
       // A piece knows neither its place nor its lines: the whole file's reading tells where.
-      whole = false;
+      if (!failure) throw PieceRefused{};
     }
+    if (failure) std::rethrow_exception(failure);
     if (!whole) throw PieceRefused{};
     window.flush(pass);
     read.built = kept.empty();
@@ -331,8 +341,10 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
         read = true;
       }
     }
-  } catch (...) {
-    // Whatever stopped the pieces, the whole file's reading meets it again and tells it as usual.
+  } catch (const PieceRefused&) {
+    // Only a piece that does not read alone sends the file to the whole reading; anything else
+    // that stopped the pieces (no memory, a thread that can't be started, a file that can't be
+    // read) ends the loading as it would end the whole reading.
     read = false;
   }
   if (!read) {

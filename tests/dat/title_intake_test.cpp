@@ -7,7 +7,13 @@
 
 #include <fmt/format.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -244,4 +250,45 @@ TEST(TitleIntake, AFileWhosePiecesDoNotReadAloneIsReadWhole) {
   EXPECT_NE(whole.text.find("count 50 "), std::string::npos);
 }
 
+// Run alone by the test below, as the limit of address space it sets would stay.
+TEST(TitleIntake, DISABLED_PiecesInLittleMemory) {
+  TempDir dir;
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Memory</name>\n\t</header>\n";
+  for (int n = 0; n < 40000; ++n) {
+    const std::string name = fmt::format("Title {} ({})", n, n % 2 ? "USA" : "Europe");
+    text += fmt::format(
+        "\t<game name=\"{0}\">\n\t\t<description>{0}</description>\n\t\t<rom name=\"{0}.bin\" "
+        "size=\"{1}\" crc=\"{1:08x}\"/>\n\t</game>\n",
+        name, n);
+  }
+  write_file(dir / "in.dat", text + "</datafile>\n");
+  text = std::string();
+  Config config = intake_config(8);
+  const Dat dat = dat_reader_test::read_header(dir / "in.dat");
+  test_support::PlainConsoleCapture capture;
+  std::string raised;
+  {
+    TitleIntake intake(config, dat);
+    // Far less room than the records of 40,000 titles take, or than the threads' stacks.
+    const rlimit little{(test_support::address_space_kib() + 24 * 1024) * 1024, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &little), 0) << std::strerror(errno);
+    try {
+      intake.read_in_pieces(dir / "in.dat");
+    } catch (const std::bad_alloc&) {
+      raised = "out of memory";
+    } catch (const std::system_error& error) {
+      raised = error.what();
+    }
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &unlimited);
+  }
+  EXPECT_NE(raised, "") << "the pieces gave way to the whole reading";
+}
+
 }  // namespace
+
+TEST(TitleIntake, MemoryThatRunsOutInThePiecesIsRaisedNotReadWhole) {
+  if (test_support::SHADOW_MEMORY) GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for a limit";
+  test_support::expect_passed_alone(
+      test_support::run_test_alone("TitleIntake.DISABLED_PiecesInLittleMemory", {.hang_seconds = 120}));
+}
