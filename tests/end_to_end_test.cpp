@@ -57,6 +57,12 @@ class Program {
     return run_command(args, dir_ / "work");
   }
 
+  // The same held to `limits`.
+  CommandResult run_limited(std::vector<std::string> args, const test_support::ChildLimits& limits) const {
+    args.insert(args.begin(), program_.string());
+    return run_command(args, dir_ / "work", "", limits);
+  }
+
   fs::path work() const { return dir_ / "work"; }
 
  private:
@@ -737,4 +743,88 @@ TEST(EndToEnd, ATitleNamedByTwoCloneListGroupsStaysTheParentOfTheGameItWins) {
       EXPECT_EQ(text.find("  - Shared (Europe)"), std::string::npos) << text;
     }
   }
+}
+
+namespace {
+
+// The files under `folder` (all of them, below it too).
+std::vector<fs::path> files_under(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+}  // namespace
+
+TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart) {
+  // Large generated DATs under a limit of address space that they outgrow, and runs as a user
+  // whose limit of processes leaves fewer threads than the processors. Each run ends with status
+  // 1 and says why, or with status 0 and the whole DAT: never with a signal or a hang.
+  TempDir dir;
+  // The unprivileged runs write their output here.
+  fs::permissions(dir.path(), fs::perms::all);
+  Program program(dir.path());
+  const auto generate = [&dir](int titles, const std::string& format, const std::string& name) {
+    const CommandResult made =
+        run_command({test_support::gen_dat_binary().string(), "--titles", std::to_string(titles), "--seed", "20261215",
+                     "--format", format, "--output", (dir / name).string()},
+                    dir.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+  };
+  generate(20000, "both", "gen20k.dat");
+  struct Case {
+    std::string label;
+    std::string dat;
+    std::vector<std::string> options;
+    test_support::ChildLimits limits;
+  };
+  std::vector<Case> cases;
+  if (!test_support::SHADOW_MEMORY) {
+    generate(300000, "logiqx", "gen300k.dat");
+    cases.push_back({"20k Logiqx in 100 MB", "gen20k (Logiqx).dat", {}, {.address_space_kib = 100000}});
+    cases.push_back({"20k CLRMamePro in 100 MB", "gen20k.dat", {}, {.address_space_kib = 100000}});
+    cases.push_back({"300k Logiqx in 600 MB", "gen300k.dat", {"-d"}, {.address_space_kib = 600000}});
+  }
+  for (const unsigned long processes : {1, 2, 4, 8}) {
+    for (const char* dat : {"gen20k (Logiqx).dat", "gen20k.dat"}) {
+      cases.push_back({std::string(dat) + " with " + std::to_string(processes) + " processes",
+                       dat,
+                       {},
+                       {.processes = processes, .unprivileged = true}});
+    }
+  }
+  std::string not_started;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.limits.hang_seconds = 120 * test_support::SLOWDOWN;
+    // A failure that depends on which thread gets there first shows in some runs only.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const fs::path out = dir / "out";
+      fs::remove_all(out);
+      fs::create_directory(out);
+      fs::permissions(out, fs::perms::all);
+      std::vector<std::string> args = {(dir / c.dat).string(), "--output", out.string()};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const CommandResult result = program.run_limited(args, c.limits);
+      if (!result.not_started.empty()) {
+        not_started = result.not_started;
+        break;
+      }
+      const std::string tail = result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 2000));
+      ASSERT_FALSE(result.hung) << tail;
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << "status " << result.status << ":\n" << tail;
+      const std::vector<fs::path> written = files_under(out);
+      if (result.status == 1) {
+        EXPECT_TRUE(contains(result.err, "Out of memory") || contains(result.err, "can't start a worker thread"))
+            << tail;
+        EXPECT_TRUE(written.empty()) << written.front();
+      } else {
+        ASSERT_EQ(written.size(), 1u) << tail;
+        EXPECT_TRUE(read_file(written.front()).ends_with("</datafile>\n"));
+      }
+    }
+  }
+  if (!not_started.empty()) GTEST_SKIP() << "the runs as an unprivileged user could not start: " << not_started;
 }
