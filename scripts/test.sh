@@ -8,7 +8,8 @@ bash scripts/format.sh --check
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short bounded
-# run of every fuzz target.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones under
+# ThreadSanitizer, then a short bounded run of every fuzz target.
 bash scripts/test-sanitize.sh
+bash scripts/test-tsan.sh
 bash fuzz/run.sh "${PELLIX_FUZZ_SECONDS:-25}"
