@@ -12,11 +12,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/lazy_libraries.hpp"
@@ -77,10 +76,20 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
       }
     }
   };
-  std::vector<std::thread> threads;
-  std::size_t count = std::min(DOWNLOAD_THREADS, update_files.size());
-  for (std::size_t i = 0; i < count; ++i) threads.emplace_back(worker);
-  for (std::thread& thread : threads) thread.join();
+  {
+    // On the shared threads, which are made ready for what a download does on first use.
+    TaskGroup threads;
+    const std::size_t count = std::min(DOWNLOAD_THREADS, update_files.size());
+    try {
+      for (std::size_t i = 0; i < count; ++i) threads.run(worker);
+    } catch (...) {
+      // A thread that can't be started: the others stop after the download they are on, and the
+      // group waits for them as it goes.
+      next = update_files.size();
+      throw;
+    }
+    threads.wait();
+  }
   if (first_error) std::rethrow_exception(first_error);
   return static_cast<int>(std::count(failed.begin(), failed.end(), 0));
 }
