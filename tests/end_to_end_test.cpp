@@ -787,6 +787,7 @@ TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart
     cases.push_back({"300k Logiqx in 600 MB", "gen300k.dat", {"-d"}, {.address_space_kib = 600000}});
   }
   for (const unsigned long processes : {1, 2, 4, 8}) {
+    if (test_support::THREAD_AT_EXIT) break;
     for (const char* dat : {"gen20k (Logiqx).dat", "gen20k.dat"}) {
       cases.push_back({std::string(dat) + " with " + std::to_string(processes) + " processes",
                        dat,
@@ -794,6 +795,7 @@ TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart
                        {.processes = processes, .unprivileged = true}});
     }
   }
+  if (cases.empty()) GTEST_SKIP() << "the sanitizer's shadow memory and its thread at exit leave no room for a limit";
   std::string not_started;
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -25,6 +25,14 @@ inline constexpr bool SHADOW_MEMORY = true;
 inline constexpr bool SHADOW_MEMORY = false;
 #endif
 
+// True in a build whose sanitizer starts a thread of its own as the process ends (LeakSanitizer
+// does), which a limit of processes refuses: the sanitizer then ends the process with a signal.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool THREAD_AT_EXIT = true;
+#else
+inline constexpr bool THREAD_AT_EXIT = false;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with its contents on destruction.
 class TempDir {
  public:

@@ -511,7 +511,9 @@ bool names_the_thread(const std::system_error& error) {
 TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
   hold_threads(2);
   const std::size_t made = SharedThreads::count();
-  const rlimit none{1, 1};
+  rlimit before{};
+  getrlimit(RLIMIT_NPROC, &before);
+  const rlimit none{1, before.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0) << std::strerror(errno);
   try {
     std::thread probe([] {});
@@ -576,6 +578,8 @@ TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
   // What the threads there are can do, they still do.
   EXPECT_EQ(InterruptiblePool(2).map(slow, items, 10), items);
   EXPECT_EQ(SharedThreads::count(), made);
+  // A sanitizer may start a thread of its own as the process ends.
+  setrlimit(RLIMIT_NPROC, &before);
 }
 
 TEST(SharedThreads, AThreadThatCantBeStartedIsRaisedAndNoTaskWaitsForIt) {
