@@ -40,9 +40,12 @@ struct ParsedArguments {
   std::optional<std::string> input;
 
   bool has(std::string_view dest) const { return flags.contains(dest); }
-  std::string value(std::string_view dest) const {
+  std::string value(std::string_view dest) const { return given(dest).value_or(""); }
+  // The value of a one-word option, or nothing when the option was not given.
+  std::optional<std::string> given(std::string_view dest) const {
     const auto found = values.find(dest);
-    return found == values.end() ? std::string() : found->second;
+    if (found == values.end()) return std::nullopt;
+    return found->second;
   }
   const std::vector<std::vector<std::string>>* words(std::string_view dest) const {
     const auto found = word_lists.find(dest);
@@ -604,7 +607,12 @@ std::string runtime_version() {
 // fixed set of values: exclusion letters that name no title kind (they would exclude nothing and
 // still enter the output file names) and a compilations mode the selection stages don't know
 // (which would run the default mode). Only the first character names the mode: "keep" is k.
+// Refuses an empty output folder too.
 void check_fixed_values(std::string_view program, const ParsedArguments& parsed) {
+  // An empty folder would be no --output at all, and the DATs would go where none was asked for.
+  if (const std::optional<std::string> output = parsed.given("output"); output && output->empty()) {
+    parser_error(program, "argument --output: expected a folder, not an empty text");
+  }
   if (const auto* uses = parsed.words("exclude")) {
     std::vector<std::string> unknown;
     for (const char32_t character : unknown_title_letters(uses->front().front()))
@@ -646,14 +654,14 @@ void UserInput::apply_rules() {
   }
 }
 
-std::string validate_user_file(const std::string& path, std::string_view kind) {
-  if (path.empty()) return "";
+std::string validate_user_file(const std::optional<std::string>& path, std::string_view kind) {
+  if (!path) return "";
   std::error_code error;
-  if (fs::is_regular_file(path, error)) {
-    eprint("• Custom " + std::string(kind) + " found: " + quoted_bold(path) + ".");
-    return path;
+  if (!path->empty() && fs::is_regular_file(*path, error)) {
+    eprint("• Custom " + std::string(kind) + " found: " + quoted_bold(*path) + ".");
+    return *path;
   }
-  eprint("• Can't find the specified " + std::string(kind) + ": " + quoted_bold(path) + ". Ignoring...", "warning");
+  eprint("• Can't find the specified " + std::string(kind) + ": " + quoted_bold(*path) + ". Ignoring...", "warning");
   return "";
 }
 
@@ -809,10 +817,10 @@ UserInput check_input(const std::vector<std::string>& args) {
     }
   }
 
-  const std::string clone_list = validate_user_file(parsed.value("clonelist"), "clone list");
-  const std::string metadata = validate_user_file(parsed.value("metadata"), "metadata file");
-  const std::string mia = validate_user_file(parsed.value("mia"), "MIA file");
-  const std::string ra = validate_user_file(parsed.value("ra"), "RetroAchievements file");
+  const std::string clone_list = validate_user_file(parsed.given("clonelist"), "clone list");
+  const std::string metadata = validate_user_file(parsed.given("metadata"), "metadata file");
+  const std::string mia = validate_user_file(parsed.given("mia"), "MIA file");
+  const std::string ra = validate_user_file(parsed.given("ra"), "RetroAchievements file");
 
   // The legacy letter counts for a forced legacy output too.
   std::vector<std::string> option_letters;

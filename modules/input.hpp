@@ -21,8 +21,9 @@ UserInput check_input(const std::vector<std::string>& args);
 
 // The path to use for a custom data file option: `path` when it names an existing file (after
 // printing "• Custom <kind> found: ..."), else the empty text, with a warning when `path` was
-// given. `kind` is the words used in the messages, such as "clone list".
-std::string validate_user_file(const std::string& path, std::string_view kind);
+// given (the empty text given names no file either). `kind` is the words used in the messages,
+// such as "clone list".
+std::string validate_user_file(const std::optional<std::string>& path, std::string_view kind);
 
 // The program name shown in usage texts: the last component of the path it was started by.
 std::string program_name(const char* argv0);

@@ -199,6 +199,10 @@ std::vector<DatNode*> unique_sorted_titles(const TitleGroups& processed_titles, 
 
 std::string error_message(const std::string& message) { return error_line(message) + "\n"; }
 
+// True when the output files take the place of files of their names: only in test mode, whose
+// names are the same in every run so that each run's files stand where the last run's stood.
+bool replaces_earlier_runs(const UserInput& options) { return options.test; }
+
 void check_name_length(const fs::path& path) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (path.filename().string().size() <= OutputNames::name_limit(folder)) return;
@@ -869,12 +873,20 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
                               const std::string& timestamp) {
   const ProgressLine creating("• Creating report file... ");
   const std::string text = platform_line_ends(report_text(report, removed_titles));
-  const fs::path path = OutputNames::report_path(config, input_dat, timestamp);
+  const OutputNames::PathFor paths = OutputNames::report_paths(config, input_dat, timestamp);
   try {
     // The report goes beside the output DATs, but no DAT may have been written there (every
     // DAT went to standard output, or none was written), so the folder is made when missing.
-    if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
-    write_file_atomically(path, text);
+    const fs::path folder = paths("").parent_path();
+    if (!folder.empty()) fs::create_directories(folder);
+    if (replaces_earlier_runs(config.user_input)) {
+      write_file_atomically(OutputNames::unused_path(config, paths), text);
+    } else {
+      OutputNames::take_unused_path(config, paths, [&text](const fs::path& path) -> std::optional<fs::path> {
+        if (write_new_file_atomically(path, {text})) return std::nullopt;
+        return path;
+      });
+    }
   } catch (const std::system_error& error) {
     eprint(error_message(error.what()), "error");
     throw;
@@ -883,6 +895,23 @@ void WriteFiles::write_report(const ReportData& report, Removes& removed_titles,
 }
 
 namespace {
+
+// The names list of the titles of `placed`, one line each, every name as the DAT holds it once
+// the text that XML cannot hold is gone.
+std::string names_list_text(const std::vector<Placed>& placed, const Config& config) {
+  const auto [prefix, suffix] = list_affixes(config);
+  std::string list;
+  for (const Placed& title : placed) {
+    const std::string_view name = title.entry->written_name;
+    if (Text::find_unclean_xml(name) == std::string_view::npos) {
+      append_list_name_line(list, prefix, suffix, name);
+    } else {
+      append_list_name_line(list, prefix, suffix, Text::clean_xml(name));
+    }
+    list += '\n';
+  }
+  return platform_line_ends(std::move(list));
+}
 
 // Writes one output DAT as WriteFiles::write_dat does, with `original_lines` between the header
 // tags (see prologue_and_header).
@@ -909,31 +938,66 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   Text::clean_xml_in_place(prologue);
 
   if (options.replace) config.user_input.output_folder_name = dat_file.parent_path().string();
-  fs::path path = dat_file;
-  if (options.replace && main_dat_file) {
+  // Only the input, under --replace, is written over, and in test mode the files of the last
+  // run; every other file takes a name that no file had.
+  const bool replaces_input = options.replace && main_dat_file;
+  const bool fixed_path = replaces_input || replaces_earlier_runs(options);
+  const OutputNames::PathFor dat_paths = OutputNames::dat_paths(config, input_dat, timestamp, parts.marks, parts.count);
+  fs::path path = replaces_input ? dat_file : dat_paths("");
+  if (replaces_input) {
     config.output_paths.insert(path.string());
-  } else {
-    path = OutputNames::dat_path(config, input_dat, timestamp, parts.marks, parts.count);
+  } else if (fixed_path) {
+    path = OutputNames::unused_path(config, dat_paths);
   }
   fs::create_directories(path.parent_path());
 
+  const std::string list = options.list_names ? names_list_text(placed, config) : std::string();
+  // Writes the names list at `list_path`: the path of what was in the way when a file had that
+  // name, else nothing.
+  const auto write_list = [&](const fs::path& list_path) -> std::optional<fs::path> {
+    try {
+      check_name_length(list_path);
+      if (replaces_earlier_runs(options)) {
+        write_file_atomically(list_path, list);
+      } else if (!write_new_file_atomically(list_path, {list})) {
+        return list_path;
+      }
+    } catch (const std::system_error& error) {
+      eprint(error_message(error.what()), "error");
+      throw;
+    }
+    return std::nullopt;
+  };
+
   // A file's text goes into its temporary as it is formatted, so that no more than a few pieces
-  // of it are held; the file takes the place of an old one only once everything else is
-  // written. Text for standard output, which cannot be taken back, waits until then.
+  // of it are held; the file takes its name only once its names list is written. Text for
+  // standard output goes there as it is formatted, after the names list.
   const bool to_standard_output = OutputNames::to_standard_output(config);
-  std::vector<std::string> pieces;
+  if (to_standard_output && options.list_names && fixed_path) {
+    write_list(OutputNames::names_list_path(path));
+  } else if (to_standard_output && options.list_names) {
+    path = OutputNames::take_unused_path(config, dat_paths, [&](const fs::path& candidate) {
+      return write_list(OutputNames::names_list_path(candidate));
+    });
+  } else if (to_standard_output && !fixed_path) {
+    path = OutputNames::unused_path(config, dat_paths);
+  }
   std::optional<AtomicFileWriter> file;
   TitlesText titles;
   try {
     if (!to_standard_output) {
       check_name_length(path);
-      file.emplace(path);
+      if (fixed_path) {
+        file.emplace(path);
+      } else {
+        file.emplace(path, LinkRule::keep);
+      }
     }
     const auto write = [&](std::string&& text) {
       if (file) {
         file->write(platform_line_ends(std::move(text)));
       } else {
-        pieces.push_back(std::move(text));
+        write_standard_output(platform_line_ends(std::move(text)));
       }
     };
     write(std::move(prologue));
@@ -953,35 +1017,39 @@ OutputCounts write_one_dat(const TitleGroups& processed_titles, Config& config, 
   counts.original_size = saturating_add(counts.original_size, titles.size);
   count_into(config.stats, counts);
 
-  if (options.list_names) {
-    const fs::path list_path = OutputNames::names_list_path(path);
+  if (file && fixed_path) {
+    if (options.list_names && replaces_input) {
+      // The input's names list is no file this run may replace.
+      OutputNames::take_unused_path(
+          config, [&](const std::string& counter) { return OutputNames::names_list_path(path, counter); }, write_list);
+    } else if (options.list_names) {
+      write_list(OutputNames::names_list_path(path));
+    }
     try {
-      check_name_length(list_path);
-      const auto [prefix, suffix] = list_affixes(config);
-      std::string list;
-      auto next_cleaned = cleaned.begin();
-      for (std::size_t n = 0; n < placed.size(); ++n) {
-        std::string_view name = placed[n].entry->written_name;
-        if (next_cleaned != cleaned.end() && next_cleaned->first == n) name = (next_cleaned++)->second;
-        append_list_name_line(list, prefix, suffix, name);
-        list += '\n';
-      }
-      write_file_atomically(list_path, platform_line_ends(std::move(list)));
+      file->commit();
     } catch (const std::system_error& error) {
-      eprint(error_message(error.what()), "error");
+      eprint(error_message(error.what()));
       throw;
     }
-  }
-
-  try {
-    if (file) {
-      file->commit();
-    } else {
-      for (std::string& piece : pieces) write_standard_output(platform_line_ends(std::move(piece)));
-    }
-  } catch (const std::system_error& error) {
-    eprint(error_message(error.what()));
-    throw;
+  } else if (file) {
+    // The DAT takes the first name free for it and its names list, the list written first.
+    path = OutputNames::take_unused_path(config, dat_paths, [&](const fs::path& candidate) -> std::optional<fs::path> {
+      const fs::path list_path = OutputNames::names_list_path(candidate);
+      if (options.list_names) {
+        if (std::optional<fs::path> in_the_way = write_list(list_path)) return in_the_way;
+      }
+      try {
+        check_name_length(candidate);
+        if (file->commit_new(candidate)) return std::nullopt;
+      } catch (const std::system_error& error) {
+        eprint(error_message(error.what()));
+        throw;
+      }
+      // A names list goes with the DAT of its own name only.
+      std::error_code ignored;
+      if (options.list_names) fs::remove(list_path, ignored);
+      return candidate;
+    });
   }
   input_dat.output_filename = path.string();
   creating.done("• Creating" + what + " DAT file... done.");

@@ -114,8 +114,33 @@ fs::path OutputNames::unused_path(Config& config, const PathFor& path_for) {
   }
 }
 
-fs::path OutputNames::names_list_path(const fs::path& dat_path) {
-  return dat_path.parent_path() / (dat_path.stem().string() + std::string(NAMES_LIST_ENDING));
+fs::path OutputNames::take_unused_path(Config& config, const PathFor& path_for, const Take& take) {
+  const fs::path first = path_for("");
+  const auto quoted = [](const fs::path& path) { return Font::b + "\"" + path.filename().string() + "\"" + Font::be; };
+  std::string why;  // what kept the file from its first name, as the warning says it
+  for (int n = 1;; ++n) {
+    const fs::path candidate = n == 1 ? first : path_for(" (" + std::to_string(n) + ")");
+    if (config.output_paths.contains(candidate.string())) {
+      if (n == 1) why = "An output file named " + quoted(first) + " was already written in this run.";
+      continue;
+    }
+    if (const std::optional<fs::path> in_the_way = take(candidate)) {
+      if (n == 1) {
+        why = "A file named " + quoted(*in_the_way) + " is already there, and Pellix doesn't replace a file it " +
+              "didn't write.";
+      }
+      continue;
+    }
+    config.output_paths.insert(candidate.string());
+    if (n > 1) eprint("• " + why + " Writing to " + quoted(candidate) + " instead.", "warning");
+    return candidate;
+  }
+}
+
+fs::path OutputNames::names_list_path(const fs::path& dat_path) { return names_list_path(dat_path, ""); }
+
+fs::path OutputNames::names_list_path(const fs::path& dat_path, const std::string& counter) {
+  return dat_path.parent_path() / (dat_path.stem().string() + counter + std::string(NAMES_LIST_ENDING));
 }
 
 bool OutputNames::to_standard_output(const Config& config) {
@@ -140,14 +165,24 @@ std::string OutputNames::options_text(const UserInput& options) {
 
 fs::path OutputNames::dat_path(Config& config, const Dat& dat, const std::string& timestamp, std::string_view marks,
                                std::string_view count) {
+  return unused_path(config, dat_paths(config, dat, timestamp, marks, count));
+}
+
+OutputNames::PathFor OutputNames::dat_paths(const Config& config, const Dat& dat, const std::string& timestamp,
+                                            std::string_view marks, std::string_view count) {
   const std::size_t room = config.user_input.list_names ? NAMES_LIST_ENDING.size() - DAT_ENDING.size() : 0;
-  return unused_path(config, [&](const std::string& counter) {
+  return [&config, &dat, timestamp, marks = std::string(marks), count = std::string(count),
+          room](const std::string& counter) {
     return output_path(config, dat, timestamp, marks, count, DAT_ENDING, room, counter);
-  });
+  };
 }
 
 fs::path OutputNames::report_path(Config& config, const Dat& dat, const std::string& timestamp) {
-  return unused_path(config, [&](const std::string& counter) {
+  return unused_path(config, report_paths(config, dat, timestamp));
+}
+
+OutputNames::PathFor OutputNames::report_paths(const Config& config, const Dat& dat, const std::string& timestamp) {
+  return [&config, &dat, timestamp](const std::string& counter) {
     return output_path(config, dat, timestamp, "", std::nullopt, REPORT_ENDING, 0, counter);
-  });
+  };
 }

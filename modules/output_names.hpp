@@ -34,8 +34,19 @@ class OutputNames {
   // in Config::output_paths.
   using PathFor = std::function<std::filesystem::path(const std::string& counter)>;
   static std::filesystem::path unused_path(Config& config, const PathFor& path_for);
+  // Puts a finished file in place under a name no file had: `take` tries one name and returns
+  // nothing once the file has it, or the path of what was in the way (the name, or a file that
+  // goes with it) when something had it, which stays as it is. Tries path_for(""),
+  // path_for(" (2)") ... in turn, passing over those this run has written, and returns the name
+  // taken, noted in Config::output_paths; a name other than the first comes with a warning that
+  // says why. Whatever `take` raises passes on.
+  using Take = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& path)>;
+  static std::filesystem::path take_unused_path(Config& config, const PathFor& path_for, const Take& take);
   // The names list's path for an output DAT: the DAT's stem + " names.txt" in the same folder.
   static std::filesystem::path names_list_path(const std::filesystem::path& dat_path);
+  // The names list's path for the output DAT `dat_path` with `counter` ("" or " (2)", ...) after
+  // the DAT's stem, for a DAT whose own path is fixed (the input, under --replace).
+  static std::filesystem::path names_list_path(const std::filesystem::path& dat_path, const std::string& counter);
 
   // True when the output DATs go to standard output in place of a file: it is not a terminal,
   // and neither an output folder nor --replace names where they belong.
@@ -57,8 +68,13 @@ class OutputNames {
   // With --listnames the name leaves room for its names list's longer ending.
   static std::filesystem::path dat_path(Config& config, const Dat& dat, const std::string& timestamp,
                                         std::string_view marks, std::string_view count);
+  // The paths dat_path chooses from, by counter.
+  static PathFor dat_paths(const Config& config, const Dat& dat, const std::string& timestamp, std::string_view marks,
+                           std::string_view count);
   // The path of the report of `dat`, as dat_path gives a DAT's without marks and count, and with
   // " report.txt" for ".dat": a second report of the same name in one run gets " (2)" before
   // " report.txt", as a second DAT gets it before ".dat".
   static std::filesystem::path report_path(Config& config, const Dat& dat, const std::string& timestamp);
+  // The paths report_path chooses from, by counter.
+  static PathFor report_paths(const Config& config, const Dat& dat, const std::string& timestamp);
 };

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -755,6 +757,19 @@ std::vector<fs::path> files_under(const fs::path& folder) {
   return files;
 }
 
+// `name` with its time stamp "(Pellix <date> <time>)" given the local time `time`.
+std::string with_time(const std::string& name, std::chrono::system_clock::time_point time) {
+  static const Pattern STAMP(R"(\(Pellix \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\))");
+  const std::optional<RegexMatch> found = STAMP.search(name);
+  if (!found) return name;
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+  return name.substr(0, found->start(0)) + "(Pellix " + stamp + ")" + name.substr(found->end(0));
+}
+
 }  // namespace
 
 TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart) {
@@ -829,4 +844,97 @@ TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart
     }
   }
   if (!not_started.empty()) GTEST_SKIP() << "the runs as an unprivileged user could not start: " << not_started;
+}
+
+TEST(EndToEnd, ALaterRunNeverReplacesTheFilesOfAnEarlierOne) {
+  // Runs in one second with the same header (a loop over settings files, two runs at once) take
+  // the same names. Every name the next run could take within a minute holds another run's file.
+  TempDir dir;
+  Program program(dir.path());
+  const std::string input = fixture("pocket_logiqx.dat").string();
+  const auto args = [&](const fs::path& out) {
+    return std::vector<std::string>{input,           "-q",           "--output",    out.string(),
+                                    "--regionsplit", "--removesdat", "--listnames", "--report"};
+  };
+  const CommandResult first = program.run(args(dir / "first"));
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::vector<std::string> kinds;
+  for (const auto& entry : fs::directory_iterator(dir / "first")) kinds.push_back(entry.path().filename().string());
+  ASSERT_GE(kinds.size(), 5u) << "region DATs, removed titles DATs, their names lists and the report";
+
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  std::set<std::string> theirs;
+  const auto now = std::chrono::system_clock::now();
+  for (int second = -2; second <= 60; ++second) {
+    for (const std::string& kind : kinds) {
+      const std::string name = with_time(kind, now + std::chrono::seconds(second));
+      if (theirs.insert(name).second) test_support::write_file(out / name, "another run's file\n");
+    }
+  }
+
+  const CommandResult run = program.run(args(out));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (theirs.contains(name)) {
+      EXPECT_EQ(read_file(entry.path()), "another run's file\n") << name;
+    } else {
+      written.push_back(name);
+    }
+  }
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), kinds.size()) << run.err;
+  for (const std::string& name : written) {
+    EXPECT_FALSE(name.starts_with(".pellix-")) << "a temporary stayed: " << name;
+    EXPECT_NE(name.find(" (2)"), std::string::npos) << name;
+  }
+  EXPECT_NE(
+      test_support::unwrapped(run.err).find("is already there, and Pellix doesn't replace a file it didn't write."),
+      std::string::npos)
+      << run.err;
+}
+
+TEST(EndToEnd, ADatOnStandardOutputGoesThereAsItIsWrittenNotHeldWhole) {
+  // Twenty thousand titles of ten ROMs with long names: some 40 MB of DAT.
+  TempDir dir;
+  Program program(dir.path());
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Stream</name>\n"
+      "\t\t<version>1</version>\n\t</header>\n";
+  const std::string padding(120, 'p');
+  for (int n = 0; n < 20000; ++n) {
+    const std::string name = fmt::format("Title {} (USA)", n);
+    text += fmt::format("\t<game name=\"{}\">\n\t\t<description>{}</description>\n", name, name);
+    for (int rom = 0; rom < 10; ++rom) {
+      text += fmt::format("\t\t<rom name=\"{} {} {}.bin\" size=\"{}\" crc=\"{:08x}\" sha1=\"{:040x}\"/>\n", name,
+                          padding, rom, 1000 + rom, n * 10 + rom, n * 10 + rom);
+    }
+    text += "\t</game>\n";
+  }
+  text += "</datafile>\n";
+  const fs::path input = dir / "stream.dat";
+  test_support::write_file(input, text);
+
+  const CommandResult to_file = program.run({input.string(), "-q", "-d", "--output", (dir / "out").string()});
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  const std::vector<fs::path> files = dat_files(dir / "out");
+  ASSERT_EQ(files.size(), 1u);
+  const long dat_kib = static_cast<long>(fs::file_size(files[0]) / 1024);
+  ASSERT_GT(dat_kib, 30 * 1024);
+
+  const CommandResult piped = program.run_redirected(">/dev/null", {input.string(), "-q", "-d"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  // Held whole, the text would add the DAT's size to what writing it to a file takes.
+  EXPECT_LT(piped.peak_kib, to_file.peak_kib + dat_kib / 2)
+      << "to a file " << to_file.peak_kib << " KiB, to standard output " << piped.peak_kib << " KiB, the DAT "
+      << dat_kib << " KiB";
+
+  // An empty output folder is no output folder: refused, so the DAT lands nowhere unasked.
+  const CommandResult empty = program.run({input.string(), "-q", "-d", "--output", ""});
+  EXPECT_EQ(empty.status, 2) << empty.err;
+  EXPECT_EQ(empty.out, "");
+  EXPECT_NE(empty.err.find("argument --output: expected a folder, not an empty text"), std::string::npos) << empty.err;
 }

@@ -152,6 +152,11 @@ TEST_F(CheckInputTest, ParserRefusalsEndWithStatusTwo) {
       {{"x.dat", "--report=yes"}, "argument --report: ignored explicit argument 'yes'"},
       {{"x.dat", "-dx"}, "argument -d: ignored explicit argument 'x'"},
       {{"x.dat", "--Report"}, "unrecognized arguments: --Report"},
+      // An empty folder is no folder: taken as none, the DAT would go to standard output.
+      {{"x.dat", "--output", ""}, "argument --output: expected a folder, not an empty text"},
+      {{"x.dat", "--output="}, "argument --output: expected a folder, not an empty text"},
+      {{"x.dat", "--output", "out", "--output", ""}, "argument --output: expected a folder, not an empty text"},
+      {{"--update", "--output", ""}, "argument --output: expected a folder, not an empty text"},
   };
   const std::string usage = usage_text("pellix");
   for (const Case& c : cases) {
@@ -410,10 +415,20 @@ TEST_F(CheckInputTest, CustomDataFiles) {
                              RESET + "\n");
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(validate_user_file("", "RetroAchievements file"), "");
+  EXPECT_EQ(validate_user_file(std::nullopt, "RetroAchievements file"), "");
   EXPECT_EQ(validate_user_file("meta.json", "RetroAchievements file"), "meta.json");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             RESET + "• Custom RetroAchievements file found: \"" + BOLD + "meta.json" + BOLD_END + "\"." + RESET + "\n");
+
+  // An empty name given names no file: the option is ignored with the warning, not in silence.
+  const Outcome empty = run({"x.dat", "--clonelist", "", "--ra="});
+  ASSERT_TRUE(empty.input);
+  EXPECT_EQ(empty.input->clone_list, cwd_);
+  EXPECT_EQ(empty.input->ra, cwd_);
+  EXPECT_EQ(empty.input->user_options, "");
+  EXPECT_EQ(empty.err, WARNING + "• Can't find the specified clone list: \"" + BOLD + BOLD_END + "\". Ignoring..." +
+                           RESET + "\n" + WARNING + "• Can't find the specified RetroAchievements file: \"" + BOLD +
+                           BOLD_END + "\". Ignoring..." + RESET + "\n");
 }
 
 TEST_F(CheckInputTest, UserConfigFile) {

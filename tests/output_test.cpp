@@ -20,6 +20,7 @@
 #include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/output_names.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -509,6 +510,93 @@ TEST(WriteFiles, FileNamesOutsideTestMode) {
   EXPECT_NE(text.find("<pellix>Created by Pellix " + PROGRAM_VERSION + "</pellix>"), std::string::npos);
 }
 
+TEST(WriteFiles, AFileThisRunDidNotWriteIsNeverReplaced) {
+  // Another run in the same second with the same header takes the same names: what it wrote
+  // stays, and this run's files take the next counter, each DAT with its own names list.
+  struct Case {
+    std::string label;
+    std::string removes;
+    std::string region;
+    bool list_names;
+    bool names_list_in_the_way;  // only the names list's name is taken, not the DAT's
+  };
+  const Case cases[] = {
+      {"main DAT", "", "", false, false},
+      {"region DAT", "", " (USA)", false, false},
+      {"removed titles DAT", " (Removed titles)", "", false, false},
+      {"DAT and its names list", "", "", true, false},
+      {"a names list alone in the way", "", " (USA)", true, true},
+  };
+  const std::string timestamp = "2024-03-09 17-05-42";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir out;
+    Config config = writer_config(out.path());
+    config.user_input.test = false;
+    config.user_input.list_names = c.list_names;
+    Dat dat = writer_dat();
+    const OutputNames::PathFor paths = OutputNames::dat_paths(config, dat, timestamp, c.removes + c.region, "1");
+    const fs::path first = paths("");
+    const fs::path second = paths(" (2)");
+    const fs::path theirs = c.names_list_in_the_way ? OutputNames::names_list_path(first) : first;
+    test_support::write_file(theirs, "another run's file\n");
+
+    const Written written = write_one(groups_of({make_title("A (USA)", "a")}), config, dat, c.removes, c.region);
+
+    EXPECT_EQ(read_file(theirs), "another run's file\n");
+    EXPECT_EQ(dat.output_filename, second.string());
+    EXPECT_NE(read_file(second).find("<game name=\"A (USA)\">"), std::string::npos);
+    // Each DAT goes with a names list of its own name only.
+    std::vector<std::string> expected = {theirs.filename().string(), second.filename().string()};
+    if (c.list_names) {
+      EXPECT_EQ(read_file(OutputNames::names_list_path(second)), "A (USA)\n");
+      expected.push_back(OutputNames::names_list_path(second).filename().string());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(out.path()), expected) << "nothing else, and no temporary, is left";
+    EXPECT_NE(flat(written.console)
+                  .find("• A file named \"" + theirs.filename().string() +
+                        "\" is already there, and Pellix doesn't replace a file it didn't write. Writing to \"" +
+                        second.filename().string() + "\" instead."),
+              std::string::npos)
+        << written.console;
+  }
+}
+
+TEST(WriteFiles, AReportThisRunDidNotWriteIsNeverReplaced) {
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.test = false;
+  const Dat dat = writer_dat();
+  const OutputNames::PathFor paths = OutputNames::report_paths(config, dat, "2024-03-09 17-05-42");
+  test_support::write_file(paths(""), "another run's report\n");
+  Removes removes;
+  ConsoleCapture capture;
+  WriteFiles::write_report(ReportData{}, removes, config, dat, "2024-03-09 17-05-42");
+  const std::string console = flat(without_escapes(capture.text()));
+  EXPECT_EQ(read_file(paths("")), "another run's report\n");
+  EXPECT_TRUE(fs::exists(paths(" (2)")));
+  EXPECT_NE(console.find("is already there, and Pellix doesn't replace a file it didn't write."), std::string::npos)
+      << console;
+  EXPECT_EQ(files_in(out.path()).size(), 2u);
+}
+
+TEST(WriteFiles, TestModeWritesWhereTheLastRunWrote) {
+  // Test mode's names are the same in every run, so that each run's files stand where the last
+  // run's stood and can be compared.
+  TempDir out;
+  Config config = writer_config(out.path());
+  config.user_input.list_names = true;
+  Dat dat = writer_dat();
+  const fs::path path = comparison(out.path(), "Test - Writer.dat");
+  test_support::write_file(path, "the last run's DAT\n");
+  test_support::write_file(OutputNames::names_list_path(path), "the last run's names\n");
+  write_one(groups_of({make_title("A (USA)", "a")}), config, dat);
+  EXPECT_EQ(dat.output_filename, path.string());
+  EXPECT_NE(read_file(path).find("<game name=\"A (USA)\">"), std::string::npos);
+  EXPECT_EQ(read_file(OutputNames::names_list_path(path)), "A (USA)\n");
+}
+
 TEST(WriteFiles, OutsideNamesStayOneComponentInsideTheFolder) {
   TempDir out;
   Config config = writer_config(out.path());
@@ -589,6 +677,19 @@ TEST(WriteFiles, ReplaceWritesOverTheInput) {
   EXPECT_EQ(config.user_input.output_folder_name, (dir / "in").string());
   // Nothing but the input and its names list: no temporary file is left behind.
   EXPECT_EQ(files_in(dir / "in"), (std::vector<std::string>{"My List names.txt", "My List.xml"}));
+
+  // The input is the one file written over: the names list of an earlier run stays.
+  Config again = writer_config(dir / "elsewhere");
+  again.user_input = config.user_input;
+  {
+    ConsoleCapture quiet;
+    WriteFiles::output(groups, QuickLookup{}, ReportData{}, again, dat, removes, input);
+  }
+  EXPECT_EQ(dat.output_filename, input.string());
+  EXPECT_EQ(read_file(dir / "in" / "My List names.txt"), "A (USA)\n");
+  EXPECT_EQ(read_file(dir / "in" / "My List (2) names.txt"), "A (USA)\n");
+  EXPECT_EQ(files_in(dir / "in"),
+            (std::vector<std::string>{"My List (2) names.txt", "My List names.txt", "My List.xml"}));
 }
 
 TEST(WriteFiles, RegionSplitAndRemovedTitles) {

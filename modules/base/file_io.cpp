@@ -83,6 +83,27 @@ std::optional<pid_t> temporary_owner(std::string_view name) {
 // True when the process `pid` may still run: it exists, whoever owns it.
 bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// Gives the file `from` the name `to` unless something has that name: 0, EEXIST when something
+// has, or the errno of another failure.
+int rename_new(const char* from, const char* to) {
+#ifdef __linux__
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  // Only a file system that cannot rename so falls back on links.
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // A file system without hard links either: the name is looked at, then taken, and a writer
+  // that comes between the two may still lose its file.
+  struct stat info {};
+  if (::lstat(to, &info) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from, to) == 0 ? 0 : errno;
+}
+
 // Removes `path`, a plain file named `name`, when it is a stale temporary file.
 void remove_if_stale(const fs::path& path, std::string_view name) {
   const std::optional<pid_t> owner = temporary_owner(name);
@@ -203,9 +224,15 @@ void write_file_atomically(const fs::path& path, const std::vector<std::string_v
   writer.commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& requested_path)
+bool write_new_file_atomically(const fs::path& path, const std::vector<std::string_view>& pieces) {
+  AtomicFileWriter writer(path, LinkRule::keep);
+  for (const std::string_view piece : pieces) writer.write(piece);
+  return writer.commit_new(path);
+}
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& requested_path, LinkRule links)
     // Renaming over a link would replace the link itself and leave the file it names stale.
-    : path_(write_target(requested_path)) {
+    : path_(links == LinkRule::follow ? write_target(requested_path) : requested_path) {
   static std::atomic<unsigned> counter{0};
   const fs::path folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
 #ifndef _WIN32
@@ -237,13 +264,15 @@ AtomicFileWriter::~AtomicFileWriter() {
   fs::remove(temp_, ignored);
 }
 
-void AtomicFileWriter::fail(int error) {
+void AtomicFileWriter::fail(int error) { fail(error, path_); }
+
+void AtomicFileWriter::fail(int error, const fs::path& path) {
   if (fd_ >= 0) close_file(fd_);
   fd_ = -1;
   finished_ = true;
   std::error_code ignored;
   fs::remove(temp_, ignored);
-  raise(std::error_code(error, std::generic_category()), path_);
+  raise(std::error_code(error, std::generic_category()), path);
 }
 
 void AtomicFileWriter::write(std::string_view piece) {
@@ -251,26 +280,53 @@ void AtomicFileWriter::write(std::string_view piece) {
   if (const int error = write_all(fd_, piece)) fail(error);
 }
 
-void AtomicFileWriter::commit() {
-  if (finished_) return;
+void AtomicFileWriter::flush(bool keep_mode) {
+  if (fd_ < 0) return;
 #ifdef _WIN32
+  (void)keep_mode;
   if (::_commit(fd_) != 0) fail(errno);
   const int closed = ::_close(fd_);
+#else
+  struct stat old_file {};
+  if (keep_mode && ::stat(path_.c_str(), &old_file) == 0) ::fchmod(fd_, old_file.st_mode & 07777);
+  if (::fsync(fd_) != 0) fail(errno);
+  const int closed = ::close(fd_);
+#endif
   fd_ = -1;
   if (closed != 0) fail(errno);
+}
+
+void AtomicFileWriter::commit() {
+  if (finished_) return;
+  flush(true);
+#ifdef _WIN32
   std::error_code error;
   fs::rename(temp_, path_, error);
   if (error) fail(error.value());
 #else
-  struct stat old_file {};
-  if (::stat(path_.c_str(), &old_file) == 0) ::fchmod(fd_, old_file.st_mode & 07777);
-  if (::fsync(fd_) != 0) fail(errno);
-  const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0) fail(errno);
   if (::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
 #endif
   finished_ = true;
+}
+
+bool AtomicFileWriter::commit_new(const fs::path& path) {
+  if (finished_) return true;
+  flush(false);
+#ifdef _WIN32
+  // _wrename never replaces a file that is there.
+  if (::_wrename(temp_.c_str(), path.c_str()) != 0) {
+    std::error_code ignored;
+    if (errno == EEXIST || (errno == EACCES && fs::exists(fs::symlink_status(path, ignored)))) return false;
+    fail(errno, path);
+  }
+#else
+  if (const int error = rename_new(temp_.c_str(), path.c_str())) {
+    if (error == EEXIST) return false;
+    fail(error, path);
+  }
+#endif
+  finished_ = true;
+  return true;
 }
 
 std::string absolute_path(std::string_view path) {

@@ -21,6 +21,9 @@ class FileError : public std::system_error {
   std::string text_;
 };
 
+// Whether a writer follows a symbolic link at its path to the file the link names.
+enum class LinkRule { follow, keep };
+
 // A file written piece by piece to a fresh temporary beside `path` and renamed over `path` by
 // commit(), so that a text of unknown length (a download) need not be held whole: until then an
 // old file stays as it was, and a writer destroyed without commit() removes its temporary.
@@ -29,8 +32,9 @@ class FileError : public std::system_error {
 // the temporary before it raises.
 class AtomicFileWriter {
  public:
-  // Creates the temporary; the folder must exist.
-  explicit AtomicFileWriter(const std::filesystem::path& path);
+  // Creates the temporary; the folder must exist. With LinkRule::keep a link at `path` is not
+  // followed: the temporary goes into the folder `path` names, as commit_new wants it.
+  explicit AtomicFileWriter(const std::filesystem::path& path, LinkRule links = LinkRule::follow);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -39,11 +43,21 @@ class AtomicFileWriter {
   void write(std::string_view piece);
   // Flushes the temporary to the disk and renames it over the target; later calls do nothing.
   void commit();
+  // Flushes the temporary to the disk and gives it the name `path`, a path in the temporary's
+  // folder, only when nothing has that name (no file, folder or link, not even a dangling one),
+  // so that it never replaces anything: true once it has the name (later calls do nothing and
+  // return true), false when something has it, the temporary then kept for another name. Raises
+  // FileError naming `path` as commit() does for any other failure.
+  bool commit_new(const std::filesystem::path& path);
   // The temporary, for reading back what was written before commit().
   const std::filesystem::path& temporary_path() const { return temp_; }
 
  private:
   [[noreturn]] void fail(int error);
+  [[noreturn]] void fail(int error, const std::filesystem::path& path);
+  // Sets the mode of the file at `path_` when one is there (`keep_mode`), flushes the
+  // temporary to the disk and closes it, once.
+  void flush(bool keep_mode);
 
   std::filesystem::path path_;  // the file that commit() replaces, links resolved
   std::filesystem::path temp_;
@@ -62,6 +76,12 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
 // As above, with the contents given as pieces that go into the file one after another, so that
 // a text built in parts need not be joined first.
 void write_file_atomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
+
+// Writes `pieces` to a fresh file beside `path` and gives it the name `path` only when nothing
+// has that name (AtomicFileWriter::commit_new), so that a file of another run, or anything else
+// there, stays as it is: false, and nothing left behind, when something has it. A link at `path`
+// counts as something. Raises FileError.
+bool write_new_file_atomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
 
 // Removes from `folder` (not below it) the temporary files that a write of this program left
 // when its process was killed: regular files named exactly ".pellix-<process id>-<n>.tmp"

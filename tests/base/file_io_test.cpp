@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/test_support.hpp"
@@ -130,6 +132,94 @@ TEST(AtomicFileWriter, AWriterGivenUpLeavesTheOldFileAndNoTemporary) {
   }
   TempDir dir;
   EXPECT_THROW(AtomicFileWriter(dir / "missing" / "list.json"), FileError);
+}
+
+TEST(FileIo, ANewFileNeverTakesTheNameOfWhatIsThere) {
+  struct Case {
+    std::string name;
+    std::string in_the_way;  // "file", "folder", "link", "dangling link", or "" for nothing
+  };
+  const Case cases[] = {
+      {"nothing there", ""},        {"a file of another run", "file"},    {"a folder", "folder"},
+      {"a link to a file", "link"}, {"a dangling link", "dangling link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = dir / "out.dat";
+    if (c.in_the_way == "file" || c.in_the_way == "link") write_file(dir / "other.dat", "another run's");
+    if (c.in_the_way == "file") fs::rename(dir / "other.dat", target);
+    if (c.in_the_way == "folder") fs::create_directory(target);
+    if (c.in_the_way == "link") fs::create_symlink("other.dat", target);
+    if (c.in_the_way == "dangling link") fs::create_symlink("missing.dat", target);
+    const std::vector<std::string> before = names_in(dir.path());
+
+    const bool written = write_new_file_atomically(target, {"new ", "contents"});
+
+    EXPECT_EQ(written, c.in_the_way.empty());
+    if (c.in_the_way.empty()) {
+      EXPECT_EQ(read_file(target), "new contents");
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dat"});
+      continue;
+    }
+    // What was there stays as it was, and no temporary is left.
+    EXPECT_EQ(names_in(dir.path()), before);
+    if (c.in_the_way == "file") EXPECT_EQ(read_file(target), "another run's");
+    if (c.in_the_way == "link") EXPECT_EQ(read_file(dir / "other.dat"), "another run's");
+    if (c.in_the_way == "link" || c.in_the_way == "dangling link") EXPECT_TRUE(fs::is_symlink(target));
+    if (c.in_the_way == "dangling link") EXPECT_FALSE(fs::exists(dir / "missing.dat"));
+    if (c.in_the_way == "folder") EXPECT_TRUE(fs::is_empty(target));
+  }
+}
+
+TEST(AtomicFileWriter, ANameTakenMeanwhileLeavesTheTemporaryForAnotherName) {
+  TempDir dir;
+  {
+    AtomicFileWriter writer(dir / "out.dat", LinkRule::keep);
+    writer.write("mine");
+    // Another run takes the name while this one writes.
+    write_file(dir / "out.dat", "theirs");
+    EXPECT_FALSE(writer.commit_new(dir / "out.dat"));
+    EXPECT_EQ(read_file(writer.temporary_path()), "mine");
+    EXPECT_TRUE(writer.commit_new(dir / "out (2).dat"));
+    EXPECT_TRUE(writer.commit_new(dir / "out (3).dat")) << "a later call does nothing";
+  }
+  EXPECT_EQ(read_file(dir / "out.dat"), "theirs");
+  EXPECT_EQ(read_file(dir / "out (2).dat"), "mine");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"out (2).dat", "out.dat"}));
+  {
+    // A writer given up after a refused name removes its temporary.
+    AtomicFileWriter writer(dir / "out.dat", LinkRule::keep);
+    writer.write("lost");
+    EXPECT_FALSE(writer.commit_new(dir / "out.dat"));
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"out (2).dat", "out.dat"}));
+  // A failure other than a name in use is an error that names the path.
+  AtomicFileWriter writer(dir / "out.dat", LinkRule::keep);
+  try {
+    writer.commit_new(dir / "missing" / "out.dat");
+    FAIL() << "a name in a missing folder was taken";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("'" + (dir / "missing" / "out.dat").string() + "'"), std::string::npos);
+  }
+}
+
+TEST(AtomicFileWriter, OfWritersRacingForOneNameExactlyOneGetsIt) {
+  TempDir dir;
+  constexpr int WRITERS = 8;
+  std::vector<std::thread> threads;
+  std::atomic<int> winners{0};
+  for (int n = 0; n < WRITERS; ++n) {
+    threads.emplace_back([&, n] {
+      AtomicFileWriter writer(dir / "out.dat", LinkRule::keep);
+      writer.write(std::to_string(n));
+      if (writer.commit_new(dir / "out.dat")) ++winners;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(winners.load(), 1);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dat"});
+  EXPECT_EQ(read_file(dir / "out.dat").size(), 1u);
 }
 
 TEST(FileIo, WritesThroughSymbolicLinksAndKeepsThem) {
