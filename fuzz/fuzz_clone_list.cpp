@@ -1,11 +1,13 @@
 // Fuzzes the clone-list loader: the JSON read, the minimum version check and the variant,
-// MIA and RetroAchievements records built from it.
+// MIA and RetroAchievements records built from it; and the same bytes read as a hash.json.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz/fuzz_support.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/data_files.hpp"
@@ -30,5 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ExitStatus&) {
   } catch (const ExitPellix&) {
   }
+  DigestList list;
+  const std::string refusal =
+      read_digest_list(std::string(reinterpret_cast<const char*>(data), size), "hash.json", list);
+  // A list that may be used has a usable entry, or lists none at all.
+  if (refusal.empty() && list.entries.empty() && list.listed > 0) std::abort();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/text.hpp"
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/download.hpp"
@@ -78,6 +79,17 @@ std::string member_error(const ordered_json& data, const char* key, bool (ordere
   return std::string("its \"") + key + "\" member isn't " + kind;
 }
 
+// True when `a` and `b` name one file: the same file on the disk, or the same path when either
+// does not exist.
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::exists(a, error) && fs::exists(b, error)) {
+    const bool same = fs::equivalent(a, b, error);
+    if (!error) return same;
+  }
+  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
+}
+
 // True when `path` is not empty and names a regular file (a file that cannot be looked at is none).
 bool names_regular_file(const std::string& path) {
   std::error_code error;
@@ -141,6 +153,8 @@ std::string completed_version(const std::string& version) {
 }  // namespace
 
 std::string_view data_file_words(DataFileKind kind) { return kind_fields(kind).words; }
+
+std::string_view data_file_download_folder(DataFileKind kind) { return kind_fields(kind).download_folder; }
 
 std::string data_file_shape_error(DataFileKind kind, const ordered_json& data) {
   if (!data.is_object()) return "it isn't a JSON object";
@@ -219,18 +233,18 @@ void minimum_version(const std::string& min_version, const std::string& file_nam
   eprint();
 }
 
-ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config) {
+ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
+                       const std::string& published_file) {
   const DataFileKind kind = kind_for_words(file_type);
-  const std::string_view download_folder = kind_fields(kind).download_folder;
+  std::string path = data_file;
   while (true) {
-    if (!names_regular_file(data_file)) return ordered_json::object();
-    const std::string bytes = read_bytes(data_file);
-    ordered_json data = ordered_json::parse(bytes, nullptr, false);
-    if (!data.is_discarded()) return data.is_object() ? data : ordered_json::object();
+    if (!names_regular_file(path)) return ordered_json::object();
+    const std::string bytes = read_bytes(path);
+    ordered_json data;
+    if (parse_json_bytes(bytes, data).empty()) return data.is_object() ? data : ordered_json::object();
 
     const bool redownload = ask_yes_no([&] {
-      eprint("• " + Font::warning_bold + "Warning" + Font::be + ": The " + Font::b + data_file + Font::be + " " +
-                 file_type +
+      eprint("• " + Font::warning_bold + "Warning" + Font::be + ": The " + Font::b + path + Font::be + " " + file_type +
                  " contains invalid JSON. Pellix won't be able to detect clones as accurately. Would you like "
                  "to redownload the " +
                  file_type + " to fix this? (y/n)",
@@ -239,20 +253,45 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
     });
     if (!redownload) return ordered_json::object();
 
-    std::string base = config.clone_list_metadata_download_location;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string url = base + "/" + std::string(download_folder) + "/" + fs::path(data_file).filename().string();
+    // The published copy goes where the program keeps the system's own file: a file that the user
+    // named (or that stands in a folder the user chose) is never written over.
+    const fs::path published = published_file.empty() ? config.*kind_fields(kind).folder / fs::path(path).filename()
+                                                      : fs::path(published_file);
+    const bool own_file = same_file(published, path);
     eprint();
-    eprint("• Downloading " + Font::b + data_file + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
-    const DownloadCheck check = [kind](const std::string& body) { return data_file_error(kind, body); };
-    if (!download(DownloadDetails{url, data_file}, false, limited_to({}, DATA_FILE_DOWNLOAD_LIMIT), check))
+    if (!own_file) {
+      eprint("• " + Font::b + path + Font::be + " isn't a file of Pellix's own, so it's left as it is: the published " +
+             file_type + " goes to " + Font::b + published.string() + Font::be + " instead.");
+    }
+    eprint("• Downloading " + Font::b + published.string() + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
+    if (!download_published_file(kind, published.filename().string(), published.parent_path(),
+                                 config.clone_list_metadata_download_location)) {
       eprint("done.", PrintOptions{.wrap = false});
+      if (!own_file) eprint("• This run reads the published " + file_type + " in its place.");
+      path = published.string();
+    }
   }
 }
 
+namespace {
+
+// Where the program keeps a system's file of `kind` (`chd`: its RetroAchievements CHD
+// companion): the kind's folder of the program, whatever folder or file the run reads instead;
+// empty when the search name names no file.
+std::string program_data_file(DataFileKind kind, const std::string& search_name, const Config& config,
+                              bool chd = false) {
+  const std::string name = data_file_name(kind, search_name);
+  if (!is_single_path_component(name)) return "";
+  return (config.*kind_fields(kind).folder / (name + (chd ? " (CHD)" : "") + ".json")).string();
+}
+
+}  // namespace
+
 CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_input, Config& config) {
-  const DataFileLocation clone_list_file = find_data_file(DataFileKind::clone_list, input_dat.search_name, config);
-  const ordered_json clone_list = load_data(clone_list_file.path, "clone list", config);
+  const std::string& system = input_dat.search_name;
+  const DataFileLocation clone_list_file = find_data_file(DataFileKind::clone_list, system, config);
+  const ordered_json clone_list = load_data(clone_list_file.path, "clone list", config,
+                                            program_data_file(DataFileKind::clone_list, system, config));
   std::string min_version;
   if (const ordered_json* description = CloneListData::member(clone_list, "description")) {
     if (std::optional<std::string> version = CloneListData::text(*description, "minimumVersion")) {
@@ -265,16 +304,21 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
   std::vector<ordered_json> mias;
   if (config.user_input.label_mia) {
     const DataFileLocation mia_file = find_data_file(DataFileKind::mia, input_dat.search_name, config);
-    mias = array_elements(load_data(mia_file.path, "MIA file", config), "mias");
+    mias = array_elements(
+        load_data(mia_file.path, "MIA file", config, program_data_file(DataFileKind::mia, system, config)), "mias");
   }
 
   std::vector<ordered_json> retroachievements;
   if (config.user_input.label_retro) {
     const DataFileLocation ra_file = find_data_file(DataFileKind::retroachievements, input_dat.search_name, config);
-    retroachievements = array_elements(load_data(ra_file.path, "RetroAchievements file", config), "retroachievements");
+    const DataFileKind ra = DataFileKind::retroachievements;
+    retroachievements =
+        array_elements(load_data(ra_file.path, "RetroAchievements file", config, program_data_file(ra, system, config)),
+                       "retroachievements");
     if (names_regular_file(ra_file.chd_path)) {
-      std::vector<ordered_json> chd =
-          array_elements(load_data(ra_file.chd_path, "RetroAchievements CHD file", config), "retroachievements");
+      std::vector<ordered_json> chd = array_elements(load_data(ra_file.chd_path, "RetroAchievements CHD file", config,
+                                                               program_data_file(ra, system, config, true)),
+                                                     "retroachievements");
       retroachievements.insert(retroachievements.end(), std::make_move_iterator(chd.begin()),
                                std::make_move_iterator(chd.end()));
     }
@@ -284,5 +328,6 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
 
 MetadataMap import_metadata(const Dat& input_dat, Config& config) {
   const DataFileLocation metadata_file = find_data_file(DataFileKind::metadata, input_dat.search_name, config);
-  return metadata_from_json(load_data(metadata_file.path, "metadata file", config));
+  return metadata_from_json(load_data(metadata_file.path, "metadata file", config,
+                                      program_data_file(DataFileKind::metadata, input_dat.search_name, config)));
 }

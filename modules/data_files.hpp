@@ -28,6 +28,9 @@ struct DataFileLocation {
 // The words that messages use for a kind: "clone list", "metadata file", "MIA file",
 // "RetroAchievements file".
 std::string_view data_file_words(DataFileKind kind);
+// The folder of a kind under the download location: "clonelists", "metadata", "mias",
+// "retroachievements".
+std::string_view data_file_download_folder(DataFileKind kind);
 
 // The file name (without ".json") of a kind for a system search name: clone lists and metadata
 // files with every " (MAME Redump)" replaced by " (Redump)"; MIA files the name unchanged;
@@ -76,10 +79,14 @@ MetadataMap import_metadata(const Dat& input_dat, Config& config);
 
 // Reads one JSON data file and returns its top-level object, or an empty object when the path
 // is no regular file, the top level is no object, or the file holds invalid JSON and the user
-// declines to download it again ("y" downloads it from the download location's folder for the
-// kind over the local file when data_file_error accepts the download, then reads again).
-// `file_type` is the kind's words in messages
-// ("clone list", "metadata file", "MIA file", "RetroAchievements file",
+// declines to download it again. "y" fetches the published copy (download_published_file: from
+// the download location's folder for the kind, checked against its hash.json) to
+// `published_file`, where the program keeps the system's own file (when empty, the file of
+// `data_file`'s name in the program's folder for the kind), and reads again: the local file
+// itself when it is that file, else the published copy, saying so, while the file the user
+// named stays as it is. Reading takes time linear in the file's length. `file_type` is the kind's
+// words in messages ("clone list", "metadata file", "MIA file", "RetroAchievements file",
 // "RetroAchievements CHD file"); other words raise std::invalid_argument. A file that cannot be
 // read is reported ("• Error: ...") and std::system_error thrown.
-nlohmann::ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config);
+nlohmann::ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
+                                 const std::string& published_file = "");

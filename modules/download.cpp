@@ -17,6 +17,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/date_time.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/text.hpp"
 #include "modules/lazy_libraries.hpp"
 
 namespace fs = std::filesystem;
@@ -39,17 +40,6 @@ void init_curl_once() {
 
 // "  • [2026/01/05, 09:03:07]: ", the local time taken once per message pair.
 std::string stamp_prefix() { return "  • [" + format_datetime(get_datetime(), "%Y/%m/%d, %H:%M:%S") + "]: "; }
-
-// "1 second", "3 seconds", "2 minutes": a time of the policy as messages show it.
-std::string duration_text(std::chrono::milliseconds time) {
-  const long long ms = time.count();
-  if (ms >= 60000 && ms % 60000 == 0) {
-    const long long minutes = ms / 60000;
-    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
-  }
-  const long long seconds = (ms + 999) / 1000;
-  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
 
 // The folders above a local file that a download made, so that a failed download can take them
 // away again and leave the file system as it found it.
@@ -284,9 +274,13 @@ std::string read_back(const fs::path& path) {
   return contents.str();
 }
 
+// True for a transfer failure that trying again cannot mend: the server's own answers.
+bool final_failure(const Attempt& attempt) { return attempt.code == CURLE_TOO_MANY_REDIRECTS; }
+
 // The warning text for a transfer failure, by its kind.
 std::string failure_text(const Attempt& attempt) {
   switch (attempt.code) {
+    case CURLE_TOO_MANY_REDIRECTS: return "Too many redirects: " + attempt.error_text;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -330,6 +324,16 @@ std::string encode_download_url(const std::string& url) {
   return head + encoded;
 }
 
+std::string duration_text(std::chrono::milliseconds time) {
+  const long long ms = time.count();
+  if (ms >= 60000 && ms % 60000 == 0) {
+    const long long minutes = ms / 60000;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  const long long seconds = (ms + 999) / 1000;
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 DownloadPolicy limited_to(DownloadPolicy policy, std::uint64_t max_bytes) {
   policy.max_bytes = std::min(policy.max_bytes, max_bytes);
   return policy;
@@ -348,13 +352,27 @@ std::string size_text(std::uint64_t bytes) {
 bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy,
               const DownloadCheck& check) {
   init_curl_once();
-  const Clock::time_point deadline = Clock::now() + policy.file_time_limit;
+  const Clock::time_point start = Clock::now();
+  const bool update_ends_first = policy.end_by && *policy.end_by < start + policy.file_time_limit;
+  const Clock::time_point deadline = update_ends_first ? *policy.end_by : start + policy.file_time_limit;
   const fs::path local_path(details.local_path);
   const fs::path target = fs::absolute(local_path);
-  ProgressReport progress(local_path.filename().string(), report_download, policy);
+  // Names and addresses come from outside: they may hold what would steer the console.
+  const std::string shown_name = Text::printable(local_path.filename().string());
+  const std::string shown_path = Text::printable(details.local_path);
+  const std::string shown_url = Text::printable(details.url);
+  const std::string time_limit_text = update_ends_first
+                                          ? "the update's time of " + duration_text(policy.update_time_limit)
+                                          : duration_text(policy.file_time_limit);
+  if (update_ends_first && deadline <= start + MIN_ATTEMPT_TIME) {
+    eprint("\n" + stamp_prefix() + shown_path + " wasn't downloaded, as the update has had its time of " +
+               duration_text(policy.update_time_limit) + ".\n",
+           "warning");
+    return true;
+  }
+  ProgressReport progress(shown_name, report_download, policy);
   if (report_download) {
-    eprint("• Downloading " + Font::b + local_path.filename().string() + "...",
-           PrintOptions{.wrap = false, .overwrite = true});
+    eprint("• Downloading " + Font::b + shown_name + "...", PrintOptions{.wrap = false, .overwrite = true});
     progress.reported();
   }
 
@@ -380,33 +398,36 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
       const std::string stamp = stamp_prefix();
       if (!refusal.empty()) {
         // The server answered; asking again would bring the same answer.
-        eprint("\n" + stamp + Font::b + details.url + Font::be + " isn't usable: " + refusal, "warning");
+        eprint("\n" + stamp + Font::b + shown_url + Font::be + " isn't usable: " + Text::printable(refusal), "warning");
         eprint(stamp + "Skipping...\n", "warning");
         break;
       }
       if (attempt.http_status != 0) {
         if (attempt.http_status == 404) {
-          eprint("\n" + stamp + "404, file not found: " + Font::b + details.url, "warning");
+          eprint("\n" + stamp + "404, file not found: " + Font::b + shown_url, "warning");
         } else {
-          eprint("\n" + stamp + "Data not retrieved: " + attempt.status_text, "warning");
+          eprint("\n" + stamp + "Data not retrieved: " + Text::printable(attempt.status_text), "warning");
         }
         eprint(stamp + "Skipping...\n", "warning");
         break;
       }
+      if (final_failure(attempt)) {
+        eprint("\n" + stamp + Text::printable(failure_text(attempt)), "warning");
+        eprint(stamp + "Skipping...\n", "warning");
+        break;
+      }
       if (retries >= policy.max_retries) {
-        eprint("\n" + stamp + details.local_path + " failed to download.\n\n", "warning");
+        eprint("\n" + stamp + shown_path + " failed to download.\n\n", "warning");
         break;
       }
       if (Clock::now() + policy.retry_wait + MIN_ATTEMPT_TIME >= deadline) {
         // No time is left for a wait and another attempt: the file has had its share.
-        eprint("\n" + stamp + failure_text(attempt), "warning");
-        eprint(stamp + details.local_path + " failed to download within " + duration_text(policy.file_time_limit) +
-                   ".\n\n",
-               "warning");
+        eprint("\n" + stamp + Text::printable(failure_text(attempt)), "warning");
+        eprint(stamp + shown_path + " failed to download within " + time_limit_text + ".\n\n", "warning");
         break;
       }
       ++retries;
-      eprint("\n" + stamp + failure_text(attempt), "warning");
+      eprint("\n" + stamp + Text::printable(failure_text(attempt)), "warning");
       eprint(stamp + "Trying again in " + duration_text(policy.retry_wait) + " (" + std::to_string(retries) + "/" +
              std::to_string(policy.max_retries) + ")...");
       if (policy.retry_wait.count() > 0) std::this_thread::sleep_for(policy.retry_wait);

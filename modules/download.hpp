@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Where one file comes from and where it goes.
@@ -27,6 +28,8 @@ inline constexpr std::chrono::seconds DOWNLOAD_LOW_SPEED_TIME{10};
 inline constexpr std::chrono::seconds DOWNLOAD_CONNECT_TIMEOUT{15};
 // The most time one file may take, every attempt and wait included.
 inline constexpr std::chrono::seconds DOWNLOAD_FILE_TIME_LIMIT{120};
+// The most time a whole update may take: the program data, every hash.json and every file.
+inline constexpr std::chrono::seconds DOWNLOAD_UPDATE_TIME_LIMIT{300};
 // The largest file a download accepts unless its caller sets less; the data files are kilobytes.
 inline constexpr std::uint64_t DOWNLOAD_SIZE_LIMIT = 32ull << 20;
 // A download still running this long after its start shows how far it has got, then again at
@@ -50,6 +53,12 @@ struct DownloadPolicy {
   int max_retries = DOWNLOAD_MAX_RETRIES;
   // The most time for the whole download, every attempt and wait included.
   std::chrono::milliseconds file_time_limit{DOWNLOAD_FILE_TIME_LIMIT};
+  // The most time for a whole update, every download of it included.
+  std::chrono::milliseconds update_time_limit{DOWNLOAD_UPDATE_TIME_LIMIT};
+  // When set, the moment by which the download is over whatever its own time allows: the end of
+  // the update it belongs to (update_time_limit after the update's start). A download that
+  // starts later makes no request and fails.
+  std::optional<std::chrono::steady_clock::time_point> end_by;
   // The largest body accepted, in bytes; a larger one is refused as soon as it shows.
   std::uint64_t max_bytes = DOWNLOAD_SIZE_LIMIT;
   // When a running download first shows its progress, and how often at most after that.
@@ -63,6 +72,10 @@ DownloadPolicy limited_to(DownloadPolicy policy, std::uint64_t max_bytes);
 
 // The text of a size as messages show it: "512 bytes", "12 KB", "1.5 MB" (units of 1024).
 std::string size_text(std::uint64_t bytes);
+
+// A time of the policy as messages show it: "1 second", "3 seconds", "2 minutes" (whole minutes
+// only, else seconds rounded up).
+std::string duration_text(std::chrono::milliseconds time);
 
 // The browser User-Agent that every request carries.
 inline const std::string DOWNLOAD_USER_AGENT =
@@ -79,9 +92,11 @@ using DownloadCheck = std::function<std::string(const std::string& body)>;
 // the target once complete, so a failure leaves an existing file as it was and no temporary
 // behind. Only a final 2xx answer with a non-empty body of at most `policy.max_bytes` is a
 // file, and only when `check` (if given) accepts it; any other answer of the server (a 3xx
-// without a place to go, a 304, a 204, a 4xx or 5xx), a body over the size limit and a refused
-// body fail at once, with a warning. Other transfer failures (a stall below the speed floor
-// included) are retried up to `policy.max_retries` times while `policy.file_time_limit` allows.
+// without a place to go, a 304, a 204, a 4xx or 5xx), more redirects than the policy follows, a
+// body over the size limit and a refused body fail at once, with a warning. Other transfer
+// failures (a stall below the speed floor included) are retried up to `policy.max_retries` times
+// while `policy.file_time_limit` (and `policy.end_by`) allow. Addresses and names from outside
+// are shown with Text::printable.
 // Prints a progress line naming the file when `report_download` is set, and the amount received
 // once the download has run for `policy.progress_delay`. Returns true when the download FAILED;
 // an empty file left at the local path is then removed. Errors of the local file system are

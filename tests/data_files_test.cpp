@@ -4,6 +4,7 @@
 
 #include "modules/data_files.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/clone_lists/update_clone_list_metadata.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -304,6 +305,23 @@ class LoadDataTest : public testing::Test {
     return data;
   }
 
+  // Answers load_data's questions with `answers` for the file `path`, whose published copy goes
+  // to `published`.
+  Json load_data_answering(const std::string& answers, const std::string& path, const std::string& published) {
+    StdinFeed feed(answers);
+    testing::internal::CaptureStderr();
+    const Json data = load_data(path, "clone list", config, published);
+    err = flat(testing::internal::GetCapturedStderr());
+    return data;
+  }
+
+  // Serves `body` as `name` in the remote folder `folder`, with a hash.json giving its digest.
+  static void publish(HttpTestServer& server, const std::string& folder, const std::string& name,
+                      const std::string& body) {
+    server.add_file(folder + "/" + name, body);
+    server.add_file(folder + "/hash.json", Json{{name, sha256_text(body)}}.dump());
+  }
+
   TempDir dir;
   Config config;
   std::string file;
@@ -355,22 +373,28 @@ TEST_F(LoadDataTest, InvalidJsonAnsweredNoGivesEmptyData) {
 
 TEST_F(LoadDataTest, YesDownloadsTheFileFromItsKindsFolderAndReadsItAgain) {
   HttpTestServer server;
-  server.add_file("/data/clonelists/Sky System (Redump).json", R"({"variants": [{"group": "Fixed"}]})");
+  const std::string published = R"({"variants": [{"group": "Fixed"}]})";
+  publish(server, "/data/clonelists", "Sky System (Redump).json", published);
   config.clone_list_metadata_download_location = server.url("/data/");
   write_file(file, "{broken");
   const Json data = load("y\n", file);
   EXPECT_EQ(data["variants"][0]["group"], "Fixed");
-  EXPECT_EQ(read_file(file), R"({"variants": [{"group": "Fixed"}]})");
+  // The program's own file is the one written over.
+  EXPECT_EQ(read_file(file), published);
   const std::size_t downloading = err.find("• Downloading " + Font::b + file + Font::be + "... ");
   ASSERT_NE(downloading, std::string::npos);
   EXPECT_NE(err.find("done.", downloading), std::string::npos);
+  EXPECT_EQ(err.find("left as it is"), std::string::npos) << err;
   EXPECT_EQ(server.request_count("/data/clonelists/Sky System (Redump).json"), 1);
+  // The digest list it was checked against stays beside it, as an update leaves it.
+  EXPECT_EQ(server.request_count("/data/clonelists/hash.json"), 1);
+  EXPECT_TRUE(fs::exists(dir / "clonelists" / "hash.json"));
 }
 
 TEST_F(LoadDataTest, FailedOrInvalidDownloadAsksAgain) {
   HttpTestServer server;
-  const std::string ra_file = (dir / "Sky System.json").string();
-  server.add_file("/retroachievements/Sky System.json", "still {broken");
+  const std::string ra_file = (dir / "retroachievements" / "Sky System.json").string();
+  publish(server, "/retroachievements", "Sky System.json", "still {broken");
   config.clone_list_metadata_download_location = server.base_url();
   write_file(ra_file, "{broken");
   EXPECT_EQ(load("y\n", ra_file, "RetroAchievements CHD file"), Json::object());
@@ -402,18 +426,103 @@ TEST_F(LoadDataTest, ADownloadOfTheWrongShapeIsNotPutInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     HttpTestServer server;
-    server.add_file("/data/" + c.folder + "/Sky System (Redump).json", c.body);
+    publish(server, "/data/" + c.folder, "Sky System (Redump).json", c.body);
     config.clone_list_metadata_download_location = server.url("/data");
-    write_file(file, "{broken");
+    const std::string own = (dir / c.folder / "Sky System (Redump).json").string();
+    write_file(own, "{broken");
 
-    EXPECT_EQ(load("y\nn\n", file, c.kind), Json::object());
+    EXPECT_EQ(load("y\nn\n", own, c.kind), Json::object());
 
-    EXPECT_EQ(read_file(file), "{broken");
+    EXPECT_EQ(read_file(own), "{broken");
     EXPECT_EQ(server.request_count("/data/" + c.folder + "/Sky System (Redump).json"), 1);
     EXPECT_EQ(count_of(err, "(y/n)"), 2u);
     EXPECT_NE(err.find("isn't usable: " + c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find("done."), std::string::npos) << err;
   }
+}
+
+TEST_F(LoadDataTest, AFileTheUserNamedIsNeverWrittenOver) {
+  HttpTestServer server;
+  const std::string published = R"({"variants": [{"group": "Published"}]})";
+  publish(server, "/clonelists", "Sky System (Redump).json", published);
+  config.clone_list_metadata_download_location = server.base_url();
+  const std::string mine = (dir / "mine" / "My List.json").string();
+  write_file(mine, "{my own, broken");
+
+  StdinFeed feed("y\n");
+  testing::internal::CaptureStderr();
+  const Json data = load_data(mine, "clone list", config, file);
+  err = flat(testing::internal::GetCapturedStderr());
+
+  EXPECT_EQ(read_file(mine), "{my own, broken");
+  EXPECT_EQ(read_file(file), published) << "the published copy goes to the program's folder";
+  EXPECT_EQ(data["variants"][0]["group"], "Published") << "and the run reads it";
+  EXPECT_NE(err.find(mine + Font::be +
+                     " isn't a file of Pellix's own, so it's left as it is: the published clone "
+                     "list goes to " +
+                     Font::b + file + Font::be + " instead."),
+            std::string::npos)
+      << err;
+  const std::size_t downloading = err.find("• Downloading " + Font::b + file + Font::be + "... ");
+  ASSERT_NE(downloading, std::string::npos) << err;
+  EXPECT_NE(err.find("done.", downloading), std::string::npos) << err;
+  EXPECT_NE(err.find("• This run reads the published clone list in its place."), std::string::npos) << err;
+  EXPECT_EQ(count_of(err, "(y/n)"), 1u);
+}
+
+TEST_F(LoadDataTest, ARedownloadIsCheckedAgainstThePublishedDigests) {
+  struct Case {
+    std::string label;
+    std::string hashes;  // the published hash.json; empty: none
+    std::string reason;
+  };
+  const std::string body = R"({"variants": []})";
+  const std::string name = "Sky System (Redump).json";
+  const Case cases[] = {
+      {"no hash.json", "", "has no digest in"},
+      {"another digest", Json{{name, std::string(64, 'a')}}.dump(),
+       "its SHA-256 digest isn't the one that hash.json gives"},
+      {"an empty digest", Json{{name, ""}}.dump(), "has no digest in"},
+      {"not listed", Json{{"Other.json", sha256_text(body)}}.dump(), "has no digest in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpTestServer server;
+    server.add_file("/clonelists/" + name, body);
+    if (!c.hashes.empty()) server.add_file("/clonelists/hash.json", c.hashes);
+    config.clone_list_metadata_download_location = server.base_url();
+    const std::string mine = (dir / "mine.json").string();
+    write_file(mine, "{broken");
+    fs::remove_all(dir / "clonelists");
+
+    EXPECT_EQ(load_data_answering("y\nn\n", mine, file), Json::object());
+
+    EXPECT_EQ(read_file(mine), "{broken");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(dir / "clonelists")) << "a folder made for nothing is taken away";
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find("done."), std::string::npos) << err;
+  }
+}
+
+TEST_F(LoadDataTest, ACustomCloneListOfTheRunIsLeftAndThePublishedOneIsRead) {
+  HttpTestServer server;
+  const std::string published = R"({"variants": [{"group": "Published"}]})";
+  publish(server, "/clonelists", "Sky System (Redump).json", published);
+  config.clone_list_metadata_download_location = server.base_url();
+  const std::string mine = (dir / "custom.json").string();
+  write_file(mine, "{broken");
+  config.user_input.clone_list = mine;
+
+  StdinFeed feed("y\n");
+  testing::internal::CaptureStderr();
+  const CloneList list = import_clone_list_mia_ra(dat_of("Sky System (MAME Redump)"), nullptr, config);
+  err = flat(testing::internal::GetCapturedStderr());
+
+  EXPECT_EQ(read_file(mine), "{broken");
+  EXPECT_EQ(read_file(file), published);
+  ASSERT_EQ(list.variants.size(), 1u);
+  EXPECT_EQ(list.variants[0]["group"], "Published");
 }
 
 TEST(DataFiles, ShapeOfEachKind) {

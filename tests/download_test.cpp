@@ -297,9 +297,31 @@ TEST(Download, BoundsARedirectLoop) {
   Outcome outcome = run_download(server.url("/loop.json"), dir / "loop.json");
 
   EXPECT_TRUE(outcome.failed);
-  // Three attempts, each following at most five redirects; a failure of no particular kind.
-  EXPECT_LE(server.request_count("/loop.json"), 3 * 6);
-  EXPECT_EQ(count_of(outcome.flat, "]: Something unexpected happened." + Font::end), 2u) << outcome.err;
+  // The server's own answer: one attempt following at most five redirects, named, not retried.
+  EXPECT_LE(server.request_count("/loop.json"), 6);
+  EXPECT_EQ(count_of(outcome.flat, "]: Too many redirects: Maximum (5) redirects followed"), 1u) << outcome.err;
+  EXPECT_EQ(count_of(outcome.flat, "]: Skipping..."), 1u) << outcome.err;
+  EXPECT_EQ(count_of(outcome.flat, "Trying again"), 0u) << outcome.err;
+  EXPECT_EQ(count_of(outcome.flat, "Something unexpected happened"), 0u) << outcome.err;
+}
+
+TEST(Download, AddressesAndNamesFromOutsideAreShownWithTheirControlsEscaped) {
+  HttpTestServer server;
+  TempDir dir;
+  const std::string name =
+      "Sky\xC2\x9B"
+      "31m\xE2\x80\xAEnosj.exe";
+
+  Outcome outcome = run_download(server.url("/" + name), dir / name, true);
+
+  EXPECT_TRUE(outcome.failed);
+  for (const std::string raw : {"\xC2\x9B", "\xE2\x80\xAE"})
+    EXPECT_EQ(outcome.err.find(raw), std::string::npos) << outcome.flat;
+  EXPECT_NE(outcome.flat.find("404, file not found: " + Font::b + server.url("/Sky\\u009b31m\\u202enosj.exe")),
+            std::string::npos)
+      << outcome.flat;
+  EXPECT_NE(outcome.flat.find("• Downloading " + Font::b + "Sky\\u009b31m\\u202enosj.exe..."), std::string::npos)
+      << outcome.flat;
 }
 
 TEST(Download, AbortsAStalledTransferAndRetries) {

@@ -392,10 +392,11 @@ std::string Text::printable(std::string_view text) {
     const char32_t c = next_code_point(text, i);
     if (c == U'\uFFFD' && text.substr(start, i - start) != REPLACEMENT_CHARACTER) {
       out += REPLACEMENT_CHARACTER;
-    } else if (c >= 0x80 && c <= 0x9F) {
-      out += "\\u00";
-      out += HEX[c >> 4];
-      out += HEX[c & 0x0F];
+    } else if ((c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+      // The embeddings, overrides and isolates reorder the text after them on the screen, so that
+      // a name would show as another.
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(c >> shift) & 0x0F];
     } else {
       out.append(text, start, i - start);
     }

@@ -73,9 +73,10 @@ class Text {
   // Cleans `text` from byte `from` (a character boundary) on as clean_xml does, in place and
   // with one scan; the bytes before `from` stay. True when that changed it.
   static bool clean_xml_in_place(std::string& text, std::size_t from = 0);
-  // `text` as it may be shown on a console: the C0 controls but tab, DEL and the C1 controls
-  // become visible escapes ("\x1b", "\u009b"), and bytes that are not UTF-8 become U+FFFD, so
-  // no outside text can move the cursor or change colours.
+  // `text` as it may be shown on a console: the C0 controls but tab, DEL, the C1 controls and
+  // the bidirectional embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069)
+  // become visible escapes ("\x1b", "\u009b", "\u202e"), and bytes that are not UTF-8 become
+  // U+FFFD, so no outside text can move the cursor, change colours or show as another text.
   static std::string printable(std::string_view text);
   // `text` on one line, for the files that hold one entry a line (the names list, the report):
   // each line break, CR LF, a lone CR or a lone LF, becomes one space.

@@ -11,11 +11,16 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/interruptible_pool.hpp"
+#include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/lazy_libraries.hpp"
@@ -56,16 +61,22 @@ std::string read_text(const fs::path& path) {
 // Prints a local file error the way the updater reports it, before the error travels on.
 void report_file_error(const std::exception& error) { eprint(std::string("* Error: ") + error.what() + "\n", "error"); }
 
-// Downloads every pair on up to 10 threads; returns how many succeeded. The first local file
+// Downloads every pair on up to 10 threads; returns how many succeeded. A file not started by
+// the policy's end_by is not fetched, and one line says how many were left. The first local file
 // error of any thread is thrown once all threads have finished.
 int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
   const DownloadPolicy data_policy = limited_to(policy, DATA_FILE_DOWNLOAD_LIMIT);
   std::vector<char> failed(update_files.size(), 1);
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> not_started{0};
   std::mutex error_mutex;
   std::exception_ptr first_error;
   auto worker = [&] {
     for (std::size_t index = next++; index < update_files.size(); index = next++) {
+      if (policy.end_by && std::chrono::steady_clock::now() >= *policy.end_by) {
+        ++not_started;
+        continue;
+      }
       try {
         const UpdateFile& file = update_files[index];
         const DownloadCheck check = [&file](const std::string& body) { return update_file_error(file, body); };
@@ -90,6 +101,12 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
     }
     threads.wait();
   }
+  if (not_started > 0) {
+    const std::size_t left = not_started;
+    eprint("• The update has had its time of " + duration_text(policy.update_time_limit) + ": " + std::to_string(left) +
+               (left == 1 ? " file wasn't" : " files weren't") + " downloaded.",
+           "warning");
+  }
   if (first_error) std::rethrow_exception(first_error);
   return static_cast<int>(std::count(failed.begin(), failed.end(), 0));
 }
@@ -101,9 +118,11 @@ void add_unique(UpdateSet& update_files, UpdateFile file) {
   if (std::none_of(update_files.begin(), update_files.end(), same)) update_files.push_back(std::move(file));
 }
 
-// A text from a downloaded list as messages show it: quoted, with control characters escaped.
+// A text from a downloaded list as messages show it: quoted, with control characters (C0, DEL,
+// C1) and the characters that reorder text on the screen escaped, as the console shows them.
 std::string shown(const std::string& text) {
-  return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return Text::printable(
+      nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 std::string lower_case(std::string text) {
@@ -160,51 +179,127 @@ void remove_folders_left_without_data(const std::vector<fs::path>& folders, cons
   }
 }
 
-// Parses a hash.json into `hashes`: the empty text, or why it is no list of digests (not valid
-// JSON, or no object).
-std::string parse_digest_list(const std::string& bytes, nlohmann::ordered_json& hashes) {
-  const std::string parse_error = parse_json_bytes(bytes, hashes);
-  if (!parse_error.empty()) return parse_error;
-  return hashes.is_object() ? "" : "it isn't a JSON object";
+// One entry of a hash.json as it stands: a name and, when its value is a text, that text.
+struct ListedEntry {
+  std::string name;
+  std::optional<std::string> digest;
+};
+
+// Reads the entries of a hash.json's object in one pass, in the file's order, repeated names
+// included; a value that is no text (a number, an object, a list) is passed over whole. Building
+// an ordered_json object instead costs a search of the names so far for every name.
+class DigestListReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::vector<ListedEntry> entries;
+  bool not_an_object = false;
+  std::string error;  // the parser's message, when the text is no JSON
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool string(string_t& text) override {
+    if (depth_ == 1 && !entries.empty()) entries.back().digest = std::move(text);
+    return value();
+  }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) entries.push_back({std::move(name), std::nullopt});
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) return refuse();
+    return open();
+  }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) override {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without its code.
+    error = problem.what();
+    if (error.starts_with("[json.exception.")) error.erase(0, error.find("] ") + 2);
+    return false;
+  }
+
+ private:
+  bool value() { return depth_ > 0 || refuse(); }
+  bool open() {
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  bool refuse() {
+    not_an_object = true;
+    return false;
+  }
+
+  int depth_ = 0;
+};
+
+// True when `digest` is a SHA-256 digest in hexadecimal: 64 digits, in either case.
+bool is_sha256_digest(const std::string& digest) {
+  return digest.size() == 64 &&
+         std::all_of(digest.begin(), digest.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// Adds to `update_files` every file that `hashes` (the object of `hash_path`) lists and that is
-// missing beside it or has another digest; warns about each entry it skips.
-void add_listed_files(const nlohmann::ordered_json& hashes, const fs::path& hash_path, const std::string& download_url,
+// Adds to `update_files` every file that `list` (the list of `hash_path`) names and that is
+// missing beside it or has another digest; warns about each entry it skips, and passes over a
+// name that something other than a file holds beside it.
+void add_listed_files(const DigestList& list, const fs::path& hash_path, const std::string& download_url,
                       DataFileKind kind, UpdateSet& update_files) {
   const fs::path local_path = hash_path.parent_path();
-  const auto warn = [](const std::string& text) { eprint(text, "warning"); };
-  for (const auto& [name, digest] : hashes.items()) {
-    if (!is_safe_file_name(name)) {
-      warn("• Ignoring the unsafe file name " + shown(name) + " in " + hash_path.string() + ".");
-      continue;
-    }
-    if (!digest.is_string()) {
-      warn("• Ignoring " + shown(name) + " in " + hash_path.string() + ", as its digest isn't a text.");
-      continue;
-    }
-    const fs::path local_file = local_path / name;
-    // Digests are compared in lower case, as the download check compares them.
-    const std::string published = lower_case(digest.get<std::string>());
+  for (const auto& [name, warning] : list.warnings) eprint(warning, "warning");
+  for (const DigestEntry& entry : list.entries) {
+    const fs::path local_file = local_path / entry.name;
     bool wanted = true;
-    if (fs::exists(local_file)) {
+    std::error_code error;
+    const fs::file_type type = fs::status(local_file, error).type();
+    if (type != fs::file_type::not_found && type != fs::file_type::regular && type != fs::file_type::none) {
+      // Only a file is read or replaced: a folder of that name is left alone, the rest go on.
+      const std::string what = type == fs::file_type::directory ? "a folder" : "something other than a file";
+      eprint("• Ignoring " + shown(entry.name) + " in " + Text::printable(hash_path.string()) + ", as " + what +
+                 " of that name is in the way.",
+             "warning");
+      continue;
+    }
+    if (type != fs::file_type::not_found) {
       try {
-        wanted = sha256_file(local_file) != published;
+        wanted = sha256_file(local_file) != entry.sha256;
       } catch (const std::exception& error) {
         report_file_error(error);
         throw;
       }
     }
-    if (wanted) add_unique(update_files, {download_url + "/" + name, local_file.string(), published, kind});
+    if (wanted) add_unique(update_files, {download_url + "/" + entry.name, local_file.string(), entry.sha256, kind});
   }
+}
+
+// Reads the hash.json at `hash_path` that an earlier update left, into `list`: the empty text, or
+// why it can't be used. A file that cannot be read is reported and its error thrown.
+std::string read_local_digest_list(const fs::path& hash_path, DigestList& list) {
+  std::string text;
+  try {
+    text = read_text(hash_path);
+  } catch (const std::exception& error) {
+    report_file_error(error);
+    throw;
+  }
+  return read_digest_list(text, hash_path.string(), list);
 }
 
 }  // namespace
 
 bool is_safe_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > MAX_FILE_NAME_BYTES) return false;
-  for (unsigned char c : name) {
+  for (std::size_t n = 0; n < name.size(); ++n) {
+    const auto c = static_cast<unsigned char>(name[n]);
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    // U+0080 to U+009F, the C1 controls.
+    if (c == 0xC2 && n + 1 < name.size() && static_cast<unsigned char>(name[n + 1]) <= 0x9F) return false;
   }
   const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
   return !drive;
@@ -243,15 +338,75 @@ std::string sha256_text(std::string_view bytes) {
   return hex_digest(context.get());
 }
 
+std::string read_digest_list(const std::string& bytes, const std::string& hash_path, DigestList& list) {
+  list = DigestList();
+  if (bytes.empty()) return "the file is empty";
+  DigestListReader reader;
+  nlohmann::json::sax_parse(bytes, &reader);
+  if (reader.not_an_object) return "it isn't a JSON object";
+  if (!reader.error.empty()) return "it isn't valid JSON (" + reader.error + ")";
+
+  // Each name once, in the order it first stands, with every place it stands.
+  std::unordered_map<std::string_view, std::size_t> first_of;
+  std::vector<std::vector<const ListedEntry*>> by_name;
+  first_of.reserve(reader.entries.size());
+  for (const ListedEntry& entry : reader.entries) {
+    const auto [found, added] = first_of.try_emplace(entry.name, by_name.size());
+    if (added) by_name.emplace_back();
+    by_name[found->second].push_back(&entry);
+  }
+  list.listed = by_name.size();
+  const std::string in_list = " in " + Text::printable(hash_path);
+  for (const std::vector<const ListedEntry*>& places : by_name) {
+    const std::string& name = places.front()->name;
+    const auto refuse = [&](const std::string& why) {
+      list.warnings.emplace_back(name, "• Ignoring " + shown(name) + in_list + ", as " + why + ".");
+    };
+    if (!is_safe_file_name(name)) {
+      list.warnings.emplace_back(name, "• Ignoring the unsafe file name " + shown(name) + in_list + ".");
+      continue;
+    }
+    const auto same_digest = [&places](const ListedEntry* entry) {
+      const std::optional<std::string>& first = places.front()->digest;
+      return entry->digest.has_value() == first.has_value() &&
+             (!first || lower_case(*entry->digest) == lower_case(*first));
+    };
+    if (!std::all_of(places.begin(), places.end(), same_digest)) {
+      // Which of two digests is the published file's can't be told: neither is trusted.
+      refuse("it's listed " + std::to_string(places.size()) + " times with different digests");
+      continue;
+    }
+    if (places.size() > 1) {
+      list.warnings.emplace_back(name, "• " + shown(name) + " is listed " + std::to_string(places.size()) + " times" +
+                                           in_list + ", each time with the same digest.");
+    }
+    const std::optional<std::string>& digest = places.front()->digest;
+    if (!digest) {
+      refuse("its digest isn't a text");
+    } else if (!is_sha256_digest(*digest)) {
+      refuse("its digest isn't a SHA-256 digest of 64 hexadecimal digits");
+    } else {
+      // Digests are compared in lower case, as the download check compares them.
+      list.entries.push_back({name, lower_case(*digest)});
+    }
+  }
+  if (list.listed > 0 && list.entries.empty()) {
+    return "none of the " + std::to_string(list.listed) + (list.listed == 1 ? " file" : " files") +
+           " it lists can be used";
+  }
+  return "";
+}
+
 std::string digest_list_error(const std::string& bytes) {
-  nlohmann::ordered_json hashes;
-  return parse_digest_list(bytes, hashes);
+  DigestList list;
+  return read_digest_list(bytes, HASH_FILE, list);
 }
 
 std::string update_file_error(const UpdateFile& file, const std::string& bytes) {
   const std::string shape_error = data_file_error(file.kind, bytes);
   if (!shape_error.empty()) return shape_error;
-  if (file.sha256.empty() || sha256_text(bytes) == lower_case(file.sha256)) return "";
+  // Without a digest there would be nothing to check the file against.
+  if (is_sha256_digest(file.sha256) && sha256_text(bytes) == lower_case(file.sha256)) return "";
   return "its SHA-256 digest isn't the one that " + HASH_FILE + " gives";
 }
 
@@ -264,46 +419,102 @@ FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const s
   // The progress line is rewritten in place only when nothing stands below it.
   const ProgressLine progress(checking);
   const fs::path hash_path = local_path / HASH_FILE;
-  const auto add_listed = [&](const nlohmann::ordered_json& hashes, UpdateSet& files) {
-    add_listed_files(hashes, hash_path, download_url, kind, files);
+  const std::string shown_hash_path = Text::printable(hash_path.string());
+  const auto add_listed = [&](const DigestList& list, UpdateSet& files) {
+    add_listed_files(list, hash_path, download_url, kind, files);
   };
 
   FolderUpdate result;
+  std::error_code error;
+  const fs::file_type hash_type = fs::status(hash_path, error).type();
+  if (hash_type != fs::file_type::not_found && hash_type != fs::file_type::regular &&
+      hash_type != fs::file_type::none) {
+    // The list could never take its place, and nothing stands in for it.
+    result.update_files = std::move(update_files);
+    result.digest_list_failed = true;
+    eprint(shown_hash_path + " isn't a file, can't update " + update_name + ".", "warning");
+    progress.done(checking + " done.");
+    return result;
+  }
   // The entries are checked before the new list is kept, so a list that breaks the check never
   // replaces the one of an earlier update.
   UpdateSet checked = update_files;
   const DownloadCheck check_entries = [&](const std::string& bytes) {
-    nlohmann::ordered_json hashes;
-    const std::string error = parse_digest_list(bytes, hashes);
-    if (error.empty()) add_listed(hashes, checked);
-    return error;
+    DigestList list;
+    const std::string refusal = read_digest_list(bytes, hash_path.string(), list);
+    if (refusal.empty()) {
+      add_listed(list, checked);
+    } else {
+      // A list of no usable entry says why of each.
+      for (const auto& [name, warning] : list.warnings) eprint(warning, "warning");
+    }
+    return refusal;
   };
   result.digest_list_failed = download({download_url + "/" + HASH_FILE, hash_path.string()}, false,
                                        limited_to(policy, DIGEST_LIST_DOWNLOAD_LIMIT), check_entries);
   if (!result.digest_list_failed) {
     result.update_files = std::move(checked);
-  } else if (fs::exists(hash_path)) {
-    std::string text;
-    try {
-      text = read_text(hash_path);
-    } catch (const std::exception& error) {
-      report_file_error(error);
-      throw;
-    }
-    nlohmann::ordered_json hashes = nlohmann::ordered_json::parse(text, nullptr, false);
+  } else if (fs::is_regular_file(hash_path, error)) {
     result.update_files = std::move(update_files);
-    if (hashes.is_discarded() || !hashes.is_object()) {
-      eprint(hash_path.string() + " isn't a valid list of digests, can't update " + update_name + ".", "warning");
+    DigestList list;
+    const std::string refusal = read_local_digest_list(hash_path, list);
+    if (!refusal.empty()) {
+      eprint(shown_hash_path + " isn't a valid list of digests, can't update " + update_name + ".", "warning");
     } else {
-      add_listed(hashes, result.update_files);
+      add_listed(list, result.update_files);
     }
   } else {
     result.update_files = std::move(update_files);
-    eprint(hash_path.string() + " doesn't exist, can't update " + update_name + ".", "warning");
+    eprint(shown_hash_path + " doesn't exist, can't update " + update_name + ".", "warning");
   }
 
   progress.done(checking + " done.");
   return result;
+}
+
+bool download_published_file(DataFileKind kind, const std::string& name, const fs::path& folder,
+                             const std::string& base_address, const DownloadPolicy& policy) {
+  const std::string download_url =
+      strip_trailing_slashes(base_address) + "/" + std::string(data_file_download_folder(kind));
+  const fs::path hash_path = folder / HASH_FILE;
+  std::error_code error;
+  const bool existed = fs::is_directory(folder, error);
+  const auto fail = [&](const std::string& warning) {
+    if (!warning.empty()) eprint(warning, "warning");
+    remove_folders_left_without_data({folder}, {static_cast<char>(existed ? 1 : 0)});
+    return true;
+  };
+
+  DigestList list;
+  std::string refusal = "it can't be fetched";
+  const fs::file_type hash_type = fs::status(hash_path, error).type();
+  if (hash_type == fs::file_type::not_found || hash_type == fs::file_type::regular) {
+    const DownloadCheck check = [&](const std::string& bytes) {
+      refusal = read_digest_list(bytes, hash_path.string(), list);
+      return refusal;
+    };
+    if (download({download_url + "/" + HASH_FILE, hash_path.string()}, false,
+                 limited_to(policy, DIGEST_LIST_DOWNLOAD_LIMIT), check) &&
+        fs::is_regular_file(hash_path, error)) {
+      refusal = read_local_digest_list(hash_path, list);
+    }
+  }
+  for (const auto& [listed_name, warning] : list.warnings) {
+    if (listed_name == name) eprint(warning, "warning");
+  }
+  const auto entry = std::find_if(list.entries.begin(), list.entries.end(),
+                                  [&name](const DigestEntry& listed) { return listed.name == name; });
+  if (!refusal.empty() || entry == list.entries.end()) {
+    return fail("• " + shown(name) + " has no digest in " + Text::printable(download_url + "/" + HASH_FILE) +
+                " to check a download against, so it isn't downloaded.");
+  }
+
+  const UpdateFile file{download_url + "/" + name, (folder / name).string(), entry->sha256, kind};
+  if (fs::is_regular_file(file.local_path, error) && sha256_file(file.local_path) == file.sha256) return false;
+  const DownloadCheck check = [&file](const std::string& body) { return update_file_error(file, body); };
+  if (download({file.url, file.local_path}, false, limited_to(policy, DATA_FILE_DOWNLOAD_LIMIT), check))
+    return fail("");
+  return false;
 }
 
 UpdateSet get_updates(const fs::path& local_path, DataFileKind kind, const std::string& download_url,
@@ -329,9 +540,13 @@ UpdateTargets update_targets(const Config& config, const std::string& base_addre
                        .path_ra = config.path_ra};
 }
 
-UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy) {
+UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& update_policy) {
   UpdateResult result;
   const std::string base = strip_trailing_slashes(targets.base_address);
+  // One deadline for every download of the update, however many come one after another.
+  DownloadPolicy policy = update_policy;
+  const auto end_by = std::chrono::steady_clock::now() + policy.update_time_limit;
+  if (!policy.end_by || end_by < *policy.end_by) policy.end_by = end_by;
 
   const std::string program_data = "• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ";
   // Rewritten with "done." only when no warning or progress line stands below it.

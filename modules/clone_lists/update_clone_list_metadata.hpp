@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/data_files.hpp"
@@ -84,9 +85,10 @@ UpdateTargets update_targets(const Config& config, const std::string& base_addre
 // The update itself, without ending the run: the program-data file, the four folders, the
 // downloads on 10 threads and the summary, which says that files failed when any step failed
 // (a hash.json included). Each kind of file is limited to its size (PROGRAM_DATA_DOWNLOAD_LIMIT,
-// DIGEST_LIST_DOWNLOAD_LIMIT, DATA_FILE_DOWNLOAD_LIMIT) and to `policy`'s. A data folder that was
-// missing exists afterwards only when a data file was installed in it. Throws what a local file
-// error throws.
+// DIGEST_LIST_DOWNLOAD_LIMIT, DATA_FILE_DOWNLOAD_LIMIT) and to `policy`'s, and the whole update
+// to `policy.update_time_limit`: a download running then is cut off, and those not started by
+// then are not made and count as failed. A data folder that was missing exists afterwards only
+// when a data file was installed in it. Throws what a local file error throws.
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
 
 // What the check of one folder came to: the update set with the folder's files added, and
@@ -99,10 +101,10 @@ struct FolderUpdate {
 // Checks one folder: fetches `download_url`/hash.json into `local_path` (made only when the
 // download succeeds) and returns `update_files` with a file added for every listed file that is
 // missing locally or whose digest differs. The new hash.json replaces the old one only once its
-// entries have been checked; when it fails to download or is no JSON object, the old one is used.
-// The files are of `kind`, whose words name them in messages ("clone lists"). A name that is
-// not safe (is_safe_file_name) and a digest that is not text are warned about once each and
-// skipped.
+// entries have been checked; when it fails to download or read_digest_list refuses it, the old
+// one is used. The files are of `kind`, whose words name them in messages ("clone lists"). Each
+// entry that read_digest_list passes over is warned about once and skipped, and so is a name
+// that a folder (or anything but a file) holds locally; a hash.json that is no file fails.
 FolderUpdate check_folder(const std::filesystem::path& local_path, DataFileKind kind, const std::string& download_url,
                           UpdateSet update_files, const DownloadPolicy& policy = {});
 
@@ -112,17 +114,54 @@ UpdateSet get_updates(const std::filesystem::path& local_path, DataFileKind kind
 
 // True when `name` names a file inside the folder it is joined to: not empty, not "." or "..",
 // without "/" or "\", not absolute, without a drive prefix ("C:"), without control characters
-// (which would name another file than the list shows, or garble the console), and no longer
+// (C0, DEL and C1, which would name another file than the list shows, or garble the console), and no longer
 // than MAX_FILE_NAME_BYTES (the system would refuse it). Dots inside a name ("a..b.json") are
 // fine.
 bool is_safe_file_name(const std::string& name);
 
-// Why `bytes` may not replace a hash.json (not valid JSON, or no object), or the empty text.
+// One usable entry of a hash.json: a file name and its SHA-256 digest in lower case.
+struct DigestEntry {
+  std::string name;
+  std::string sha256;
+
+  auto operator<=>(const DigestEntry&) const = default;
+};
+
+// A hash.json as an update may use it: its usable entries in the file's order, each name once,
+// and the warnings about the entries it passes over, each with the name it is about.
+struct DigestList {
+  std::vector<DigestEntry> entries;
+  std::vector<std::pair<std::string, std::string>> warnings;  // name, warning text
+  std::size_t listed = 0;                                     // the names the file lists, each counted once
+};
+
+// Reads a hash.json into `list` in one pass over `bytes`, in time linear in their length (an
+// ordered_json object would search every name so far for each name). An entry is used when its
+// name is safe (is_safe_file_name) and its digest is a text of 64 hexadecimal digits; a name
+// listed more than once is used only when every listing gives it the same digest (which of
+// two digests is the published file's can't be told). `hash_path` names the file in warnings.
+// Returns the empty text, or why the list may not be used: it isn't valid JSON, isn't an object,
+// or lists names of which none can be used (an empty object lists none and may be used).
+std::string read_digest_list(const std::string& bytes, const std::string& hash_path, DigestList& list);
+
+// Why `bytes` may not replace a hash.json (read_digest_list), or the empty text.
 std::string digest_list_error(const std::string& bytes);
 
 // Why `bytes` may not replace the local file of `file`: not of its kind's shape, or without the
-// digest that hash.json gives (compared without regard to case); the empty text when they may.
+// digest that hash.json gives (compared without regard to case; a file without a digest of 64
+// hexadecimal digits is never accepted); the empty text when they may.
 std::string update_file_error(const UpdateFile& file, const std::string& bytes);
+
+// Puts the published copy of one data file of `kind`, the file `name` of the kind's folder under
+// `base_address`, into `folder`, checked as an update checks its files: the folder's hash.json
+// is fetched first and kept beside the file as an update keeps it (the one an earlier update left
+// stands in when it can't be fetched), and only a copy of the kind's shape with the digest it
+// gives for `name` takes the place of the local file, which is left alone when it already has
+// that digest. Returns true when it FAILED (no usable digest, or the download failed), with
+// warnings that say why; a folder that it made and that got no file is taken away again. Throws
+// what a local file error throws.
+bool download_published_file(DataFileKind kind, const std::string& name, const std::filesystem::path& folder,
+                             const std::string& base_address, const DownloadPolicy& policy = {});
 
 // The SHA-256 digest of a file's bytes in lower-case hexadecimal, read 4096 bytes at a time.
 // Throws std::filesystem::filesystem_error when the file cannot be read.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
@@ -236,17 +237,109 @@ OrderedPairs text_pairs(const ordered_json& object) {
 
 }  // namespace
 
+namespace {
+
+// Builds an ordered_json as the library's own parser does (a name given twice in one object
+// keeps its first place and takes its last value), but finds the names of a large object through
+// a table: ordered_json's own insertion searches every name before it, so an object of n names
+// costs n * n / 2 comparisons (80,000 names: seconds).
+class OrderedJsonBuilder : public nlohmann::json_sax<ordered_json> {
+ public:
+  explicit OrderedJsonBuilder(ordered_json& root) : root_(root) {}
+
+  std::string error;  // the parser's message without its code, when the text is no JSON
+
+  bool null() override { return put(nullptr) != nullptr; }
+  bool boolean(bool value) override { return put(value) != nullptr; }
+  bool number_integer(number_integer_t value) override { return put(value) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) override { return put(value) != nullptr; }
+  bool number_float(number_float_t value, const string_t&) override { return put(value) != nullptr; }
+  bool string(string_t& value) override { return put(std::move(value)) != nullptr; }
+  // JSON text holds no binary values; only the binary formats give them.
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override {
+    levels_.push_back({put(ordered_json::object()), {}});
+    return true;
+  }
+  bool key(string_t& name) override {
+    Level& level = levels_.back();
+    auto& entries = static_cast<ordered_json::object_t::Container&>(*level.value->get_ptr<ordered_json::object_t*>());
+    std::size_t place = entries.size();
+    if (!level.index.empty() || entries.size() >= INDEXED_FROM) {
+      if (level.index.empty()) {
+        for (std::size_t n = 0; n < entries.size(); ++n) level.index.emplace(entries[n].first, n);
+      }
+      place = level.index.try_emplace(name, entries.size()).first->second;
+    } else {
+      // A small object is searched as the library searches it.
+      for (std::size_t n = 0; n < entries.size() && place == entries.size(); ++n)
+        if (entries[n].first == name) place = n;
+    }
+    if (place == entries.size()) entries.emplace_back(std::move(name), nullptr);
+    next_ = &entries[place].second;
+    return true;
+  }
+  bool end_object() override {
+    levels_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    levels_.push_back({put(ordered_json::array()), {}});
+    return true;
+  }
+  bool end_array() override {
+    levels_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) override {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without its code.
+    error = problem.what();
+    if (error.starts_with("[json.exception.")) error.erase(0, error.find("] ") + 2);
+    return false;
+  }
+
+ private:
+  // Objects up to this many names are searched, larger ones get a table.
+  static constexpr std::size_t INDEXED_FROM = 16;
+
+  // An object or a list being built, and for a large object the places of its names.
+  struct Level {
+    ordered_json* value;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+
+  // Puts `value` where the next value goes (the root, the end of the list being built, or the
+  // value of the name just read) and returns where it went.
+  template <class Value>
+  ordered_json* put(Value&& value) {
+    if (levels_.empty()) {
+      root_ = std::forward<Value>(value);
+      return &root_;
+    }
+    ordered_json& container = *levels_.back().value;
+    if (container.is_array()) {
+      auto& items = *container.get_ptr<ordered_json::array_t*>();
+      items.emplace_back(std::forward<Value>(value));
+      return &items.back();
+    }
+    *next_ = std::forward<Value>(value);
+    return next_;
+  }
+
+  ordered_json& root_;
+  std::vector<Level> levels_;
+  ordered_json* next_ = nullptr;  // the value of the name read last
+};
+
+}  // namespace
+
 std::string parse_json_bytes(const std::string& bytes, ordered_json& data) {
   if (bytes.empty()) return "the file is empty";
-  try {
-    data = ordered_json::parse(bytes);
-    return "";
-  } catch (const nlohmann::json::exception& error) {
-    // "[json.exception.parse_error.101] parse error at line 1, ..." without its code.
-    std::string message = error.what();
-    if (message.starts_with("[json.exception.")) message.erase(0, message.find("] ") + 2);
-    return "it isn't valid JSON (" + message + ")";
-  }
+  ordered_json parsed;
+  OrderedJsonBuilder builder(parsed);
+  if (!ordered_json::sax_parse(bytes, &builder)) return "it isn't valid JSON (" + builder.error + ")";
+  data = std::move(parsed);
+  return "";
 }
 
 ProgramDataCheck check_program_data(const ordered_json& data) {

@@ -309,6 +309,12 @@ TEST(TextTest, PrintableEscapesControlsForTheConsole) {
       {"nel\xc2\x85", "nel\\u0085"},
       {"bad \x9b byte", "bad " + FFFD + " byte"},
       {"Pok\xc3\xa9mon " + FFFD, "Pok\xc3\xa9mon " + FFFD},
+      // A right-to-left override would show "Sky\u202enosj.exe" as "Skyexe.json".
+      {"Sky\xe2\x80\xaenosj.exe", "Sky\\u202enosj.exe"},
+      {"embed \xe2\x80\xaa pop \xe2\x80\xac", "embed \\u202a pop \\u202c"},
+      {"isolate \xe2\x81\xa6 \xe2\x81\xa9", "isolate \\u2066 \\u2069"},
+      // Marks and joiners, which change no order of whole runs, stay.
+      {"mark \xe2\x80\x8f joiner \xe2\x80\x8d", "mark \xe2\x80\x8f joiner \xe2\x80\x8d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -1,5 +1,6 @@
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -343,7 +344,7 @@ TEST(GetUpdates, SurvivesAHashListThatIsNotAnObjectOfDigests) {
       {"not JSON", "{\"A.json\": ", 0},
       {"invalid UTF-8", "{\"A\xFF.json\": \"00\"}", 0},
       {"an array", "[\"A.json\"]", 0},
-      {"a digest that is not text", "{\"A.json\": 12, \"B.json\": \"00\"}", 1},
+      {"a digest that is not text", "{\"A.json\": 12, \"B.json\": \"" + std::string(64, '0') + "\"}", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +365,9 @@ TEST(GetUpdates, ReportsAndThrowsWhenALocalFileCannotBeRead) {
   RemoteLocation remote;
   remote.publish("clonelists", {{"Blocked.json", "x"}});
   TempDir local;
-  fs::create_directories(local / "clonelists/Blocked.json");
+  fs::create_directories(local / "clonelists");
+  // A file whose reading fails whoever reads it: the first page of the process's memory.
+  fs::create_symlink("/proc/self/mem", local / "clonelists/Blocked.json");
 
   testing::internal::CaptureStderr();
   EXPECT_THROW(get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}),
@@ -805,13 +808,18 @@ TEST(UpdateFileError, NeedsTheShapeOfItsKindAndThePublishedDigest) {
   const Case cases[] = {
       {"matching digest", {"u", "p", digest_of(meta), DataFileKind::metadata}, meta, true},
       {"digest in capitals", {"u", "p", capitals, DataFileKind::metadata}, meta, true},
-      {"no digest published", {"u", "p", "", DataFileKind::metadata}, meta, true},
+      // Without a digest there is nothing to check the file against.
+      {"no digest published", {"u", "p", "", DataFileKind::metadata}, meta, false},
+      {"a digest cut short", {"u", "p", digest_of(meta).substr(0, 63), DataFileKind::metadata}, meta, false},
       {"other digest", {"u", "p", digest_of("{}"), DataFileKind::metadata}, meta, false},
       {"its own digest but the wrong shape",
        {"u", "p", digest_of(R"({"mias": {}})"), DataFileKind::mia},
        R"({"mias": {}})",
        false},
-      {"a MIA file is no metadata file", {"u", "p", "", DataFileKind::metadata}, R"({"mias": []})", false},
+      {"a MIA file is no metadata file",
+       {"u", "p", digest_of(R"({"mias": []})"), DataFileKind::metadata},
+       R"({"mias": []})",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1006,8 +1014,9 @@ TEST(GetUpdates, KeepsANewHashListOnlyOnceItsEntriesAreChecked) {
   TempDir local;
   const std::string earlier = nlohmann::ordered_json{{"A.json", digest_of(json_of("a"))}}.dump();
   write_file(local / "clonelists/hash.json", earlier);
-  // A listed file that cannot be read ends the check with an error.
-  fs::create_directories(local / "clonelists/Blocked.json");
+  // A listed file that cannot be read ends the check with an error: the first page of the
+  // process's memory fails whoever reads it.
+  fs::create_symlink("/proc/self/mem", local / "clonelists/Blocked.json");
 
   testing::internal::CaptureStderr();
   EXPECT_THROW(get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {}, FAST),
@@ -1098,4 +1107,270 @@ TEST(UpdateClonelistsMetadata, PellixUpdateStreamsAHugeAnswerWithoutHoldingIt) {
     for (const auto& entry : fs::directory_iterator(dir / "clonelists"))
       EXPECT_FALSE(entry.path().filename().string().starts_with(".pellix-")) << entry.path();
   }
+}
+
+TEST(GetUpdates, ADigestIsSixtyFourHexadecimalDigitsOrTheEntryIsRefused) {
+  const std::string good = digest_of(json_of("new"));
+  struct Case {
+    std::string name;
+    std::string digest;
+  };
+  const Case refused[] = {
+      {"Empty.json", ""},
+      {"Short.json", good.substr(1)},
+      {"Long.json", good + "0"},
+      {"Letters.json", "g" + good.substr(1)},
+      {"Spaced.json", " " + good.substr(1)},
+  };
+  RemoteLocation remote;
+  nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
+  std::map<std::string, std::string> files = {{"Good.json", json_of("new")}};
+  for (const Case& c : refused) {
+    hashes[c.name] = c.digest;
+    files[c.name] = json_of("any body at all");
+  }
+  hashes["Good.json"] = good;
+  remote.publish("clonelists", files);
+  remote.publish_hashes("clonelists", hashes.dump());
+  for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+  LocalFolders local;
+  for (const Case& c : refused) write_file(local.dir / "clonelists" / c.name, "mine");
+
+  Captured run = capture_update(local.targets(remote.base()), FAST);
+
+  EXPECT_EQ(read_file(local.dir / "clonelists/Good.json"), json_of("new"));
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    // An entry whose digest checks nothing fetches nothing and replaces nothing.
+    EXPECT_EQ(read_file(local.dir / "clonelists" / c.name), "mine");
+    EXPECT_EQ(remote.requests_of("/clonelists/" + c.name), 0);
+    EXPECT_TRUE(contains(run.err, "Ignoring \"" + c.name + "\" in " + (local.dir / "clonelists/hash.json").string() +
+                                      ", as its digest isn't a SHA-256 digest of 64 hexadecimal digits."))
+        << run.err;
+  }
+  EXPECT_EQ(run.result.downloads, 2);
+  EXPECT_EQ(run.result.successes, 2);
+}
+
+TEST(RunUpdate, AHashListWithNoUsableEntryFailsAndTheLocalOneStays) {
+  const std::string good = digest_of(json_of("a"));
+  struct Case {
+    std::string name;
+    std::string published;
+  };
+  const Case cases[] = {
+      {"every digest empty", R"({"A.json": "", "B.json": ""})"},
+      {"unsafe names and a digest that is no text", R"({"../A.json": ")" + good + R"(", "B.json": 12})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    remote.publish("clonelists", {{"A.json", json_of("a")}});
+    remote.publish_hashes("clonelists", c.published);
+    for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+    LocalFolders local;
+    const std::string earlier = nlohmann::ordered_json{{"A.json", good}}.dump();
+    write_file(local.dir / "clonelists/hash.json", earlier);
+    write_file(local.dir / "clonelists/A.json", json_of("a"));
+
+    Captured run = capture_update(local.targets(remote.base()), FAST);
+
+    EXPECT_EQ(read_file(local.dir / "clonelists/hash.json"), earlier) << "the local list stays";
+    EXPECT_EQ(run.result.failed_digest_lists, 1);
+    EXPECT_TRUE(run.result.failed());
+    EXPECT_TRUE(contains(run.err, "hash.json" + Font::be + " isn't usable: none of the 2 files it lists can be used"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+  }
+  // A list of no file at all says the folder is empty: it is used.
+  DigestList empty;
+  EXPECT_EQ(read_digest_list("{}", "hash.json", empty), "");
+  EXPECT_EQ(empty.listed, 0u);
+}
+
+TEST(ReadDigestList, ReadsALargeListInOnePassInTheFilesOrder) {
+  // An ordered_json object searches every name before each new one: 280,000 names take some
+  // 4e10 comparisons that way. The list is read into a vector and a table of names instead.
+  constexpr int COUNT = 280000;
+  const auto digest = [](int n) { return fmt::format("{:064x}", n); };
+  std::string text = "{";
+  for (int n = 0; n < COUNT; ++n) text += fmt::format("\"Sys {}.json\": \"{}\",\n", n, digest(n));
+  // The first name again at the very end, with another digest.
+  text += "\"Sys 0.json\": \"" + digest(COUNT) + "\"}";
+
+  DigestList list;
+  ASSERT_EQ(read_digest_list(text, "hash.json", list), "");
+
+  EXPECT_EQ(list.listed, static_cast<std::size_t>(COUNT));
+  ASSERT_EQ(list.entries.size(), static_cast<std::size_t>(COUNT - 1));
+  EXPECT_EQ(list.entries.front(), (DigestEntry{"Sys 1.json", digest(1)}));
+  EXPECT_EQ(list.entries.back(), (DigestEntry{"Sys 279999.json", digest(COUNT - 1)}));
+  for (std::size_t n = 0; n < list.entries.size(); n += 9973) {
+    EXPECT_EQ(list.entries[n].name, fmt::format("Sys {}.json", n + 1));
+  }
+  ASSERT_EQ(list.warnings.size(), 1u);
+  EXPECT_EQ(list.warnings.front().first, "Sys 0.json");
+}
+
+TEST(ReadDigestList, ARepeatedNameIsUsedOnlyWhenItsDigestIsTheSameEachTime) {
+  const std::string a = digest_of("a");
+  std::string capitals = a;
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string b = digest_of("b");
+  const std::string text = "{\"Same.json\": \"" + a + "\", \"Other.json\": \"" + b + "\", \"Same.json\": \"" +
+                           capitals + "\", \"Twice.json\": \"" + a + "\", \"Twice.json\": \"" + b +
+                           "\", \"Thrice.json\": \"" + a + "\", \"Thrice.json\": 7, \"Thrice.json\": \"" + a + "\"}";
+  DigestList list;
+  ASSERT_EQ(read_digest_list(text, "/data/hash.json", list), "");
+
+  EXPECT_EQ(list.entries, (std::vector<DigestEntry>{{"Same.json", a}, {"Other.json", b}}));
+  EXPECT_EQ(list.listed, 4u);
+  const std::vector<std::pair<std::string, std::string>> warnings = {
+      {"Same.json", "• \"Same.json\" is listed 2 times in /data/hash.json, each time with the same digest."},
+      {"Twice.json", "• Ignoring \"Twice.json\" in /data/hash.json, as it's listed 2 times with different digests."},
+      {"Thrice.json", "• Ignoring \"Thrice.json\" in /data/hash.json, as it's listed 3 times with different digests."},
+  };
+  EXPECT_EQ(list.warnings, warnings);
+
+  // The update warns and fetches the name that two digests claim from neither.
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"Twice.json", "a"}});
+  remote.publish_hashes("clonelists", text);
+  TempDir local;
+  testing::internal::CaptureStderr();
+  const UpdateSet found =
+      get_updates(local / "clonelists", DataFileKind::clone_list, remote.base() + "/clonelists", {});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].url, remote.base() + "/clonelists/Same.json");
+  EXPECT_EQ(found[1].url, remote.base() + "/clonelists/Other.json");
+  EXPECT_TRUE(contains(err, "as it's listed 2 times with different digests.")) << err;
+}
+
+TEST(RunUpdate, TheWholeUpdateKeepsToItsTime) {
+  // A server that accepts and never answers: each file could take its own minute.
+  DownloadPolicy slow = FAST;
+  slow.low_speed_time = 60s;
+  slow.file_time_limit = 60s;
+  {
+    SCOPED_TRACE("the program data takes the whole time");
+    RemoteLocation remote;
+    remote.server().add_handler("/config/internal-config.json",
+                                [](const test_support::HttpRequest&) { return HttpReply::silence(); });
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+    LocalFolders local;
+    DownloadPolicy policy = slow;
+    policy.update_time_limit = 1s;
+
+    Captured run = capture_update(local.targets(remote.base()), policy);
+
+    EXPECT_EQ(remote.requests_of("/config/internal-config.json"), 1);
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) {
+      EXPECT_EQ(remote.requests_of(std::string("/") + folder + "/hash.json"), 0) << "no time was left for " << folder;
+    }
+    EXPECT_EQ(run.result.failed_digest_lists, 4);
+    EXPECT_TRUE(run.result.failed());
+    EXPECT_TRUE(contains(run.err, "failed to download within the update's time of 1 second.")) << run.err;
+    EXPECT_TRUE(contains(run.err, "hash.json wasn't downloaded, as the update has had its time of 1 second."))
+        << run.err;
+  }
+  {
+    SCOPED_TRACE("the files on the ten threads take the whole time");
+    RemoteLocation remote;
+    std::map<std::string, std::string> files;
+    for (int n = 0; n < 12; ++n) files["Slow " + std::to_string(n) + ".json"] = json_of("slow");
+    remote.publish("clonelists", files);
+    for (const auto& [name, contents] : files) {
+      remote.server().add_handler("/clonelists/" + name,
+                                  [](const test_support::HttpRequest&) { return HttpReply::silence(); });
+    }
+    for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+    LocalFolders local;
+    DownloadPolicy policy = slow;
+    policy.update_time_limit = 3s;
+
+    Captured run = capture_update(local.targets(remote.base()), policy);
+
+    int requested = 0;
+    for (const auto& [name, contents] : files) requested += remote.requests_of("/clonelists/" + name);
+    EXPECT_EQ(requested, 10) << "one file a thread, and none started once the time was up";
+    EXPECT_EQ(run.result.downloads, 13);
+    EXPECT_EQ(run.result.successes, 1);
+    EXPECT_TRUE(contains(run.err, "• The update has had its time of 3 seconds: 2 files weren't downloaded."))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
+  }
+  EXPECT_EQ(DownloadPolicy{}.update_time_limit, DOWNLOAD_UPDATE_TIME_LIMIT);
+  EXPECT_EQ(DOWNLOAD_UPDATE_TIME_LIMIT, 5min);
+  // Every file of the update may still use its own time.
+  EXPECT_GE(DOWNLOAD_UPDATE_TIME_LIMIT, 2 * DOWNLOAD_FILE_TIME_LIMIT);
+}
+
+TEST(GetUpdates, WhatAFolderHoldsLocallyIsSkippedAndTheRestGoesOn) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"Blocked.json", json_of("b")}, {"Fine.json", json_of("f")}});
+  TempDir local;
+  fs::create_directories(local / "clonelists/Blocked.json");
+  write_file(local / "clonelists/Blocked.json/inside.txt", "kept");
+  const std::string url = remote.base() + "/clonelists";
+
+  testing::internal::CaptureStderr();
+  UpdateSet found;
+  EXPECT_NO_THROW(found = get_updates(local / "clonelists", DataFileKind::clone_list, url, {}));
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].url, url + "/Fine.json");
+  EXPECT_TRUE(contains(err, "• Ignoring \"Blocked.json\" in " + (local / "clonelists/hash.json").string() +
+                                ", as a folder of that name is in the way."))
+      << err;
+  EXPECT_EQ(read_file(local / "clonelists/Blocked.json/inside.txt"), "kept");
+}
+
+TEST(RunUpdate, AHashListThatIsAFolderLocallyFailsThatFolderOnly) {
+  RemoteLocation remote;
+  remote.publish("clonelists", {{"A.json", json_of("a")}});
+  remote.publish("metadata", {{"M.json", json_of("m")}});
+  for (const char* folder : {"mias", "retroachievements"}) remote.publish(folder, {});
+  LocalFolders local;
+  fs::create_directories(local.dir / "clonelists/hash.json");
+
+  Captured run;
+  EXPECT_NO_THROW(run = capture_update(local.targets(remote.base()), FAST));
+
+  EXPECT_EQ(run.result.failed_digest_lists, 1);
+  EXPECT_TRUE(fs::is_directory(local.dir / "clonelists/hash.json"));
+  EXPECT_EQ(read_file(local.dir / "metadata/M.json"), json_of("m"));
+  EXPECT_TRUE(
+      contains(run.err, (local.dir / "clonelists/hash.json").string() + " isn't a file, can't update clone lists."))
+      << run.err;
+}
+
+TEST(RunUpdate, ListedNamesAreShownWithTheirControlsEscaped) {
+  const std::string reversed = "Rlo\xE2\x80\xAEnosj.exe";  // shows as "Rloexe.json"
+  RemoteLocation remote;
+  remote.publish("clonelists", {{reversed, json_of("r")}});
+  const std::string digest = digest_of(json_of("r"));
+  remote.publish_hashes("clonelists", "{\"Del\x7F.json\": \"" + digest +
+                                          "\", \"Csi\xC2\x9B"
+                                          "31m.json\": \"" +
+                                          digest + "\", \"Nel\xC2\x85.json\": \"" + digest + "\", \"" + reversed +
+                                          "\": \"" + digest + "\"}");
+  for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+  LocalFolders local;
+
+  Captured run = capture_update(local.targets(remote.base()), FAST);
+
+  // No raw DEL, C1 control or override reaches the console.
+  for (const std::string raw : {"\x7F", "\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE"}) {
+    EXPECT_EQ(run.err.find(raw), std::string::npos) << test_support::squash(run.err);
+  }
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Del\\x7f.json\"")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Csi\\u009b31m.json\"")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Nel\\u0085.json\"")) << run.err;
+  // A name that only reorders what it shows is a file name, shown as it is.
+  EXPECT_TRUE(contains(run.err, "Rlo\\u202enosj.exe")) << run.err;
+  EXPECT_EQ(read_file(local.dir / "clonelists" / reversed), json_of("r"));
+  EXPECT_FALSE(is_safe_file_name("Nel\xC2\x85.json"));
+  EXPECT_TRUE(is_safe_file_name("Caf\xC3\xA9.json"));
 }

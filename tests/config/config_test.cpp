@@ -582,3 +582,63 @@ TEST(Config, DebugViewListsFieldsAndExpandsThem) {
   std::getline(commands, rest);
   EXPECT_EQ(rest, "never read");
 }
+
+TEST(ParseJsonBytes, ReadsAsTheLibraryReadsItsOwnOrderedObjects) {
+  // Every shape, and names given twice in small and in large objects, where the last value
+  // counts at the first place.
+  std::string large = "{";
+  for (int n = 0; n < 40; ++n) large += "\"k" + std::to_string(n) + "\": " + std::to_string(n) + ", ";
+  large += "\"k3\": \"again\", \"k39\": [1, {\"k3\": null}]}";
+  const std::vector<std::string> texts = {
+      "{}",
+      "[]",
+      "\"text\"",
+      "12.5",
+      "null",
+      R"({"b": 1, "a": [true, false, null, -3, 4.25e3, "\u00e9"], "c": {"z": {}, "y": []}})",
+      R"({"a": 1, "b": 2, "a": {"x": 1}, "c": 3})",
+      R"([{"a": 1, "a": 2}, [[], [{}]], "x"])",
+      large,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ordered_json parsed;
+    ASSERT_EQ(parse_json_bytes(text, parsed), "");
+    const ordered_json expected = ordered_json::parse(text);
+    EXPECT_EQ(parsed.dump(), expected.dump());
+  }
+  // A text that is no JSON is refused with the library's own message, without its code.
+  for (const std::string text : {"{\"a\": ", "{} {}", "{\"\xFF\": 1}", "[1, 2"}) {
+    SCOPED_TRACE(text);
+    std::string message;
+    try {
+      (void)ordered_json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+      message = error.what();
+      message.erase(0, message.find("] ") + 2);
+    }
+    ASSERT_FALSE(message.empty());
+    ordered_json kept = {{"kept", true}};
+    EXPECT_EQ(parse_json_bytes(text, kept), "it isn't valid JSON (" + message + ")");
+    EXPECT_EQ(kept, (ordered_json{{"kept", true}})) << "a refused text leaves the value as it was";
+  }
+  ordered_json kept;
+  EXPECT_EQ(parse_json_bytes("", kept), "the file is empty");
+}
+
+TEST(ParseJsonBytes, ALargeObjectIsReadInOnePass) {
+  // A metadata file of 300,000 titles: ordered_json's own parser compares each name with every
+  // name before it, some 4.5e10 comparisons; the reader finds names through a table.
+  constexpr int COUNT = 300000;
+  std::string text = "{";
+  for (int n = 0; n < COUNT; ++n) {
+    text += "\"Title " + std::to_string(n) + " (USA)\": {\"languages\": [\"En\"]},";
+  }
+  text += "\"Title 0 (USA)\": {\"languages\": [\"Ja\"]}}";
+  ordered_json parsed;
+  ASSERT_EQ(parse_json_bytes(text, parsed), "");
+  ASSERT_EQ(parsed.size(), static_cast<std::size_t>(COUNT));
+  EXPECT_EQ(parsed.begin().key(), "Title 0 (USA)");
+  EXPECT_EQ(parsed["Title 0 (USA)"]["languages"][0], "Ja");
+  EXPECT_EQ((--parsed.end()).key(), "Title 299999 (USA)");
+}
