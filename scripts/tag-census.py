@@ -32,12 +32,12 @@ import os
 import re
 import sys
 
+from census_files import names_files, read_class_lines, write_evidence
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TAG = re.compile(r"\(([^()]*)\)")
 BRACKET = re.compile(r"\[[^\[\]]*\]")
-BEGIN = "<!-- census:begin -->"
-END = "<!-- census:end -->"
 
 # What each class means, and the program-data list that must match its tags.
 CLASSES = {
@@ -125,20 +125,9 @@ def string_rule_matches(text, tag):
 
 
 def read_classes(path):
-    classes = []
-    for number, line in enumerate(open(path, encoding="utf-8"), 1):
-        line = line.rstrip("\n")
-        if not line.strip() or line.startswith("#"):
-            continue
-        fields = line.split("\t")
-        if len(fields) < 2 or fields[1] not in CLASSES:
-            sys.exit(f"{path}:{number}: expected a tag pattern, a tab and one of {', '.join(CLASSES)}")
-        try:
-            pattern = re.compile(fields[0])
-        except re.error as error:
-            sys.exit(f"{path}:{number}: {error}")
-        classes.append((pattern, fields[1], fields[2] if len(fields) > 2 else ""))
-    return classes
+    expected = f"a tag pattern, a tab and one of {', '.join(CLASSES)}"
+    return [(pattern, fields[1], fields[2] if len(fields) > 2 else "")
+            for pattern, fields in read_class_lines(path, CLASSES, 2, expected)]
 
 
 def class_of(tag, classes):
@@ -158,11 +147,7 @@ def census(names_dir, program):
     systems = collections.defaultdict(set)
     twins = collections.defaultdict(list)
     examples = {}
-    for file in sorted(os.listdir(names_dir)):
-        if not file.endswith(".txt"):
-            continue
-        system = file[:-4]
-        names = list(dict.fromkeys(line.rstrip("\n") for line in open(os.path.join(names_dir, file), encoding="utf-8")))
+    for system, names in names_files(names_dir):
         keys = collections.defaultdict(list)
         for name in names:
             if not name.strip():
@@ -282,13 +267,7 @@ def main():
                 system, named, mate = twins[tag][0]
                 print(f"{len(twins[tag]):5}  {tag}\t[{system}] {named}  ||  {mate}")
     if options.markdown:
-        text = open(options.markdown, encoding="utf-8").read()
-        if BEGIN not in text or END not in text:
-            sys.exit(f"{options.markdown} lacks the markers {BEGIN} and {END}")
-        head, rest = text.split(BEGIN, 1)
-        _, tail = rest.split(END, 1)
-        tables = markdown_tables(counts, systems, twins, examples, classes, program)
-        open(options.markdown, "w", encoding="utf-8").write(f"{head}{BEGIN}\n{tables}\n{END}{tail}")
+        write_evidence(options.markdown, markdown_tables(counts, systems, twins, examples, classes, program))
     found = problems(counts, twins, classes, program)
     for line in found:
         print(line)

@@ -35,10 +35,10 @@ import os
 import re
 import sys
 
+from census_files import names_files, read_class_lines, write_evidence
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-BEGIN = "<!-- census:begin -->"
-END = "<!-- census:end -->"
 
 # The program's patterns (modules/regex_table.cpp), in the order the group name removes them.
 DREAMCAST_VERSION = re.compile(r"V[0-9]{2,2} L[0-9]{2,2}")
@@ -82,20 +82,9 @@ def base_of(words):
 
 
 def read_classes(path):
-    classes = []
-    for number, line in enumerate(open(path, encoding="utf-8"), 1):
-        line = line.rstrip("\n")
-        if not line.strip() or line.startswith("#"):
-            continue
-        fields = line.split("\t")
-        if len(fields) < 3 or fields[1] not in CLASSES:
-            sys.exit(f"{path}:{number}: expected an expression, a tab, one of {', '.join(CLASSES)}, a tab and a note")
-        try:
-            pattern = re.compile(fields[0])
-        except re.error as error:
-            sys.exit(f"{path}:{number}: {error}")
-        classes.append((pattern, fields[1], fields[2], fields[0]))
-    return classes
+    expected = f"an expression, a tab, one of {', '.join(CLASSES)}, a tab and a note"
+    return [(pattern, fields[1], fields[2], fields[0])
+            for pattern, fields in read_class_lines(path, CLASSES, 3, expected)]
 
 
 def class_of(words, classes):
@@ -110,12 +99,8 @@ def census(names_dir):
     without one that share their base."""
     sets = collections.defaultdict(list)
     systems = 0
-    for file in sorted(os.listdir(names_dir)):
-        if not file.endswith(".txt"):
-            continue
+    for system, names in names_files(names_dir):
         systems += 1
-        system = file[:-4]
-        names = dict.fromkeys(line.rstrip("\n") for line in open(os.path.join(names_dir, file), encoding="utf-8"))
         by_base = collections.defaultdict(list)
         for name in names:
             if name.strip():
@@ -158,13 +143,10 @@ def hidden_tags(names_dir, ignores):
     """The names, with a version-like word or not, whose version tag (in the parentheses) a
     versionIgnore expression hides from long_version."""
     found = []
-    for file in sorted(os.listdir(names_dir)):
-        if not file.endswith(".txt"):
-            continue
-        for line in open(os.path.join(names_dir, file), encoding="utf-8"):
-            name = line.rstrip("\n")
+    for system, names in names_files(names_dir):
+        for name in names:
             if name.strip() and ignored(name, ignores) and LONG_VERSION.search(name[len(words_of(name)):]):
-                found.append(f"versionIgnore hides the version tag of: [{file[:-4]}] {name}")
+                found.append(f"versionIgnore hides the version tag of: [{system}] {name}")
     return found
 
 
@@ -220,12 +202,7 @@ def main():
                "more than one form of the words")
     print(summary)
     if options.markdown:
-        text = open(options.markdown, encoding="utf-8").read()
-        if BEGIN not in text or END not in text:
-            sys.exit(f"{options.markdown} lacks the markers {BEGIN} and {END}")
-        head, rest = text.split(BEGIN, 1)
-        _, tail = rest.split(END, 1)
-        open(options.markdown, "w", encoding="utf-8").write(f"{head}{BEGIN}\n{summary}.\n\n{markdown_tables(sets, classes)}\n{END}{tail}")
+        write_evidence(options.markdown, f"{summary}.\n\n{markdown_tables(sets, classes)}")
     found = problems(sets, classes, ignores) + hidden_tags(options.names, ignores)
     for line in found:
         print(line)
