@@ -2,6 +2,7 @@
 // A settings record for title-name tests: a pattern table with a realistic set of language codes
 // and regions, the file-name characters, and small tag, disc and version-ignore lists.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -110,6 +111,25 @@ inline std::vector<std::string> names_of(const TitleSet& set) {
   std::vector<std::string> names;
   for (const DatNodePtr& member : set) names.push_back(member->full_name);
   return names;
+}
+
+// One settings record of make_config, made once and shared by the tests that only read it.
+inline const Config& shared_config() {
+  static const Config shared = make_config();
+  return shared;
+}
+
+// The tags of a name as the title record forms them: the pieces after each " (", "(" put back.
+inline std::vector<std::string> tags_of(const std::string& name) {
+  std::vector<std::string> tags;
+  std::size_t start = name.find(" (");
+  while (start != std::string::npos) {
+    std::size_t next = name.find(" (", start + 2);
+    std::string tag = name.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    start = next;
+  }
+  return tags;
 }
 
 }  // namespace title_test

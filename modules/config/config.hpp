@@ -21,7 +21,7 @@ class Regex;
 struct TitlePatternCache;
 
 // A fresh, empty cache of the compiled program-data expressions that title-name analysis uses
-// (defined with TitleTools).
+// (defined with the compiled title lists, modules/title_lists.hpp).
 std::shared_ptr<TitlePatternCache> make_title_pattern_cache();
 
 // One entry of a settings section: a plain text (`is_map` false, the text in `value`), or a

@@ -226,12 +226,12 @@ DatNode::DatNode(const Config& config, const Dat& input_dat, const MetadataMap& 
   // Short, region-free and group names.
   // Worked out once, for the short name's tag removal and the categories below.
   const TagMatches matches = TitleTools::tag_matches(full_name, lists);
-  short_name = TitleTools::get_short_name(full_name, tags, config, lists, matches);
+  short_name = TitleTools::get_short_name(full_name, tags, lists, &matches);
   short_name_original = short_name;
   region_free_name = full_name;
   Text::erase_all(region_free_name, " (" + languages_title_orig_str.get() + ")");
   Text::erase_all(region_free_name, " (" + regions_str.get() + ")");
-  group_name = TitleTools::get_group_name(full_name, config, lists);
+  group_name = TitleTools::get_group_name(full_name, lists);
 
   // Description and files.
   description = std::move(node.description);

@@ -1,18 +1,12 @@
+#include "modules/title_versions.hpp"
+
 #include <gtest/gtest.h>
 
-#include "modules/titletools.hpp"
 #include "title_test_config.hpp"
 
-namespace {
+using title_test::shared_config;
 
-const Config& config() {
-  static const Config shared = title_test::make_config();
-  return shared;
-}
-
-}  // namespace
-
-TEST(TitleToolsVersionTest, NormalizedVersions) {
+TEST(TitleVersionsTest, NormalizedVersions) {
   struct Case {
     std::string name;
     NormalizedVersion expected;
@@ -67,11 +61,11 @@ TEST(TitleToolsVersionTest, NormalizedVersions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TitleTools::get_normalized_version(c.name, config()), c.expected);
+    EXPECT_EQ(TitleVersions::get_normalized_version(c.name, shared_config()), c.expected);
   }
 }
 
-TEST(TitleToolsVersionTest, Dates) {
+TEST(TitleVersionsTest, Dates) {
   struct Case {
     std::string name;
     std::int64_t expected;
@@ -102,6 +96,6 @@ TEST(TitleToolsVersionTest, Dates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TitleTools::get_date(c.name, config()), c.expected);
+    EXPECT_EQ(TitleVersions::get_date(c.name, shared_config()), c.expected);
   }
 }
