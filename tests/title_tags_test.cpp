@@ -88,6 +88,10 @@ TEST(TitleTagsTest, IgnoredTagsAreRemovedInRuleOrder) {
     Config rules = shared_config();
     rules.tags_ignore = c.rules;
     EXPECT_EQ(TitleTags::remove_tags(c.name, rules), c.expected);
+    // The same with the name's tag matches at hand, which spare the removal a look at its tags.
+    const auto lists = TitleLists::compiled_lists(rules);
+    const TagMatches matches = TitleTags::tag_matches(c.name, *lists);
+    EXPECT_EQ(TitleTags::remove_tags(c.name, *lists, &matches), c.expected);
   }
 }
 
