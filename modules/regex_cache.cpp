@@ -3,22 +3,24 @@
 #include <mutex>
 #include <utility>
 
+#include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
 #include "modules/base/interruptible_pool.hpp"
 
 namespace {
 
-// One thread's copy of the entries it has looked up, and the cache they came from.
-struct Front {
-  std::uint64_t owner = 0;
-  std::unordered_map<std::string, std::shared_ptr<const Pattern>> patterns;
-};
+// One thread's copy of the entries it has looked up, for the cache it used last (its owner).
+// Bounded, so that a cache of countless texts does not grow a second copy in every thread; and
+// dropped on every thread when a DAT's run ends, letting go of the patterns of caches that went
+// with the DAT (its clone list's).
+constexpr std::size_t MOST_FRONT_ENTRIES = 4096;
+using Front = BoundedCache<std::unordered_map<std::string, std::shared_ptr<const Pattern>>>;
 
-thread_local Front front;
+thread_local Front front(MOST_FRONT_ENTRIES);
 
 // Made in every thread before its first task.
-[[maybe_unused]] const bool FRONT_MADE_EARLY =
-    (SharedThreads::prepare_each_thread([] { front.patterns.size(); }), true);
+[[maybe_unused]] const bool FRONT_MADE_EARLY = (SharedThreads::prepare_each_thread([] { front.size(); }),
+                                                SharedThreads::tidy_each_thread([] { front.clear(); }), true);
 
 }  // namespace
 
@@ -36,13 +38,9 @@ const Pattern* RegexCache::get(const std::string& expression) { return entry(exp
 std::shared_ptr<const Pattern> RegexCache::get_shared(const std::string& expression) { return entry(expression); }
 
 const std::shared_ptr<const Pattern>& RegexCache::entry(const std::string& expression) {
-  if (front.owner != id_) {
-    front.patterns.clear();
-    front.owner = id_;
-  }
-  auto found = front.patterns.find(expression);
-  if (found == front.patterns.end()) found = front.patterns.emplace(expression, lookup(expression)).first;
-  return found->second;
+  front.serve(id_);
+  if (const auto* found = front.find(expression)) return found->second;
+  return front.add(expression, lookup(expression)).second;
 }
 
 std::shared_ptr<const Pattern> RegexCache::lookup(const std::string& expression) {

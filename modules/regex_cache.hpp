@@ -9,7 +9,8 @@
 //
 // A cache may be used from any number of threads at the same time. Each thread keeps a front of
 // the texts it has looked up in the cache it used last, so that a repeated lookup takes no lock
-// and touches nothing that another thread writes.
+// and touches nothing that another thread writes: at most 4,096 texts (a BoundedCache), dropped
+// on every thread when a DAT's run ends.
 
 #include <atomic>
 #include <cstdint>

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
@@ -158,31 +163,31 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0140", "Group after comparing World titles to USA, Europe, or Japan:"},
 };
 
-// The compiled trace pattern of this thread, rebuilt only when the pattern text changes.
-struct TracePatternCache {
-  std::string expression;
-  std::unique_ptr<Pattern> pattern;
-  bool built = false;
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// The compiled trace patterns of this thread by their texts (null for a text that compiles in
+// neither form): one, as a run has one trace, rebuilt when the text changes.
+using TracePatterns =
+    BoundedCache<std::unordered_map<std::string, std::unique_ptr<Pattern>, TextHash, std::equal_to<>>>;
+
 const Pattern* trace_pattern(std::string_view trace_str) {
-  thread_local TracePatternCache cache;
-  if (!cache.built || cache.expression != trace_str) {
-    cache.expression = std::string(trace_str);
-    cache.pattern.reset();
-    cache.built = true;
-    // The pattern is lower-cased like the names; when lower-casing breaks it (an escape such
-    // as \P whose lower-case form means something else or nothing), the pattern as given is
-    // used, which the case-insensitive search makes equivalent for ordinary text.
-    for (const std::string& candidate : {Text::lower(trace_str), std::string(trace_str)}) {
-      try {
-        cache.pattern = std::make_unique<Pattern>(candidate, true);
-        break;
-      } catch (const RegexError&) {
-      }
+  thread_local TracePatterns cache(1);
+  if (const auto* found = cache.find(trace_str)) return found->second.get();
+  std::unique_ptr<Pattern> pattern;
+  // The pattern is lower-cased like the names; when lower-casing breaks it (an escape such
+  // as \P whose lower-case form means something else or nothing), the pattern as given is
+  // used, which the case-insensitive search makes equivalent for ordinary text.
+  for (const std::string& candidate : {Text::lower(trace_str), std::string(trace_str)}) {
+    try {
+      pattern = std::make_unique<Pattern>(candidate, true);
+      break;
+    } catch (const RegexError&) {
     }
   }
-  return cache.pattern.get();
+  return cache.add(std::string(trace_str), std::move(pattern)).second.get();
 }
 
 template <class Titles>

@@ -85,6 +85,34 @@ void SharedThreads::prepare_each_thread(void (*prepare)()) {
   prepare();
 }
 
+void SharedThreads::tidy_each_thread(void (*tidy)()) {
+  SharedThreads& threads = instance();
+  std::lock_guard<std::mutex> guard(threads.mutex_);
+  threads.tidyings_.push_back(tidy);
+}
+
+void SharedThreads::tidy_threads() {
+  SharedThreads& threads = instance();
+  std::unique_lock<std::mutex> lock(threads.mutex_);
+  ++threads.tidy_round_;
+  threads.tidied_ = 0;
+  // An idle thread looks at the round before it takes a task, so each of these tidies.
+  const std::size_t idle = threads.idle_;
+  threads.ready_.notify_all();
+  threads.run_tidyings(lock);
+  threads.tidied_changed_.wait(lock, [&] { return threads.tidied_ >= idle || threads.stopping_; });
+}
+
+void SharedThreads::run_tidyings(std::unique_lock<std::mutex>& lock) {
+  // Registered once at start-up and never removed: read by index, the lock let go meanwhile.
+  for (std::size_t n = 0; n < tidyings_.size(); ++n) {
+    void (*tidy)() = tidyings_[n];
+    lock.unlock();
+    tidy();
+    lock.lock();
+  }
+}
+
 bool SharedThreads::prepare_thread() {
   // What the preparations make is small; room for a good deal more, taken and given back at
   // once, leaves it to them in this thread's heap.
@@ -115,8 +143,17 @@ void SharedThreads::run(Start& start) {
   started_.notify_all();
   if (!prepared) return;
   ++idle_;
+  // A thread made after a tidying round has nothing of the earlier work to drop.
+  std::uint64_t tidied = tidy_round_;
   while (true) {
-    ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    ready_.wait(lock, [&] { return stopping_ || !tasks_.empty() || tidied != tidy_round_; });
+    if (tidied != tidy_round_) {
+      tidied = tidy_round_;
+      run_tidyings(lock);
+      if (tidied == tidy_round_) ++tidied_;
+      tidied_changed_.notify_all();
+      continue;
+    }
     if (tasks_.empty()) {
       --idle_;
       return;

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -59,6 +60,15 @@ class SharedThreads {
   // before the first task, while the thread has just got its stack, the failure shows as
   // std::bad_alloc from post() instead: a thread that finds no room to start in is not made.
   static void prepare_each_thread(void (*prepare)());
+  // Registers `tidy` to run in every shared thread, and in the caller, on each tidy_threads();
+  // it drops what a thread keeps of the work done (a thread_local memo of a DAT's values), may
+  // not raise, and touches only what its thread owns.
+  static void tidy_each_thread(void (*tidy)());
+  // Runs every registered tidying now in the calling thread and has every shared thread run
+  // them once: an idle thread at once, a busy one when its task has returned. Returns once as
+  // many threads have tidied as were idle at the call (a busy one may count for an idle one that
+  // is still at it). Nothing a later task finds depends on it but the memory.
+  static void tidy_threads();
 
  private:
   // What a thread tells the one that made it once it has started.
@@ -73,11 +83,17 @@ class SharedThreads {
   void run(Start& start);
   // Runs every preparation in this thread; false, with none run, when memory is short.
   bool prepare_thread();
+  // Runs every tidying in this thread; `lock` holds mutex_ before and after.
+  void run_tidyings(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable started_;  // a thread made has told how it started
   std::vector<void (*)()> preparations_;
+  std::vector<void (*)()> tidyings_;
+  std::uint64_t tidy_round_ = 0;  // tidy_threads() calls so far
+  std::size_t tidied_ = 0;        // threads that have tidied in this round
+  std::condition_variable tidied_changed_;
   struct Task {
     std::function<void()> work;
     std::function<void()> done;

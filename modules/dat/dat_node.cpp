@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
 #include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
@@ -52,21 +53,30 @@ struct SameValue {
   }
 };
 
-// Beyond this many values seen on a thread, values are no longer added, so that a DAT of
-// countless distinct ones costs no more than one copy each.
+// The values of T this thread has shared, at most MOST_SHARED_VALUES of them (past that the
+// table starts over, so that a DAT of countless distinct values costs no more than one copy
+// each), held for the DAT being read: every thread drops its table when a DAT's run ends, so
+// that the next DAT's records share among themselves and the last DAT's values are let go.
 constexpr std::size_t MOST_SHARED_VALUES = 4096;
 
-// The values of T this thread has shared.
 template <class T, class Hash>
-std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>& values_seen() {
-  thread_local std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>> seen;
+using SharedValues = BoundedCache<std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>>;
+
+template <class T, class Hash>
+SharedValues<T, Hash>& values_seen() {
+  thread_local SharedValues<T, Hash> seen(MOST_SHARED_VALUES);
   return seen;
 }
 
-// The tables of shared values are made in every thread before its first task.
+// The tables of shared values are made in every thread before its first task, and dropped on
+// every thread when a DAT's run ends.
 [[maybe_unused]] const bool VALUES_SEEN_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
                                                         values_seen<TextList, ListHash>();
                                                         values_seen<std::string, std::hash<std::string_view>>();
+                                                      }),
+                                                      SharedThreads::tidy_each_thread([] {
+                                                        values_seen<TextList, ListHash>().clear();
+                                                        values_seen<std::string, std::hash<std::string_view>>().clear();
                                                       }),
                                                       true);
 
@@ -75,10 +85,8 @@ std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>& values_se
 template <class T, class Hash, class Key>
 Shared<T> shared_value(Key&& value) {
   auto& seen = values_seen<T, Hash>();
-  if (const auto found = seen.find(value); found != seen.end()) return *found;
-  Shared<T> made{T(std::forward<Key>(value))};
-  if (seen.size() < MOST_SHARED_VALUES) seen.insert(made);
-  return made;
+  if (const auto* found = seen.find(value)) return *found;
+  return seen.add(T(std::forward<Key>(value)));
 }
 
 // `list` as a list shared with every other record of this thread that holds the same texts. A

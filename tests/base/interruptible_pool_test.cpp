@@ -388,6 +388,99 @@ TEST(SharedThreads, ThreadsThatFinishedTheirTasksTakeTheNextOnes) {
   EXPECT_EQ(SharedThreads::count(), made);
 }
 
+// What a thread keeps of its work, as the record builder's table of shared values: tidying
+// empties it and notes the thread.
+thread_local std::vector<int> kept_of_the_work;
+std::mutex tidied_mutex;
+std::set<std::thread::id> tidied_threads;
+[[maybe_unused]] const bool KEPT_TIDIED = (SharedThreads::tidy_each_thread([] {
+                                             kept_of_the_work = std::vector<int>();
+                                             std::lock_guard<std::mutex> guard(tidied_mutex);
+                                             tidied_threads.insert(std::this_thread::get_id());
+                                           }),
+                                           true);
+
+std::set<std::thread::id> tidied() {
+  std::lock_guard<std::mutex> guard(tidied_mutex);
+  return tidied_threads;
+}
+
+TEST(SharedThreads, TidyingRunsOnEveryThreadABusyOneWhenItsTaskHasReturned) {
+  // Four threads keep something of their work; then one of them is held busy.
+  std::mutex ids_mutex;
+  std::set<std::thread::id> workers;
+  {
+    std::atomic<int> arrived{0};
+    TaskGroup group;
+    for (int n = 0; n < 4; ++n) {
+      group.run([&, n] {
+        kept_of_the_work.assign(1000, n);
+        {
+          std::lock_guard<std::mutex> guard(ids_mutex);
+          workers.insert(std::this_thread::get_id());
+        }
+        ++arrived;
+        while (arrived.load() < 4) std::this_thread::yield();
+      });
+    }
+    group.wait();
+  }
+  ASSERT_EQ(workers.size(), 4u);
+  std::atomic<bool> release{false};
+  std::atomic<bool> busy{false};
+  std::thread::id busy_id;
+  std::size_t kept_when_released = 0;
+  TaskGroup held;
+  held.run([&] {
+    kept_of_the_work.assign(10, 1);
+    busy_id = std::this_thread::get_id();
+    busy.store(true);
+    while (!release.load()) std::this_thread::yield();
+    kept_when_released = kept_of_the_work.size();
+  });
+  while (!busy.load()) std::this_thread::yield();
+  {
+    std::lock_guard<std::mutex> guard(tidied_mutex);
+    tidied_threads.clear();
+  }
+  kept_of_the_work.assign(5, 2);
+  SharedThreads::tidy_threads();
+  EXPECT_TRUE(kept_of_the_work.empty());
+  EXPECT_EQ(tidied().count(std::this_thread::get_id()), 1u);
+  // Every idle thread tidies (one that was just returning from its task when asked, a moment
+  // later); the busy one does not, and its task keeps what it kept.
+  const auto idle_ones_tidied = [&] {
+    const std::set<std::thread::id> now = tidied();
+    for (const std::thread::id& id : workers)
+      if (id != busy_id && now.count(id) == 0) return false;
+    return now.size() >= SharedThreads::count();
+  };
+  for (int wait = 0; wait < 10000 && !idle_ones_tidied(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(idle_ones_tidied());
+  EXPECT_EQ(tidied().count(busy_id), 0u);
+  release.store(true);
+  held.wait();
+  EXPECT_EQ(kept_when_released, 10u);
+  // The busy thread tidies once its task has returned.
+  for (int wait = 0; wait < 10000 && tidied().count(busy_id) == 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(tidied().count(busy_id), 1u);
+  // Every thread's next task finds nothing kept.
+  std::atomic<std::size_t> found_kept{0};
+  std::atomic<int> arrived{0};
+  TaskGroup group;
+  for (int n = 0; n < 4; ++n) {
+    group.run([&] {
+      found_kept += kept_of_the_work.size();
+      ++arrived;
+      while (arrived.load() < 4) std::this_thread::yield();
+    });
+  }
+  group.wait();
+  EXPECT_EQ(found_kept.load(), 0u);
+}
+
 TEST(SharedThreads, TasksThatWaitForTasksOfTheirOwnFinish) {
   // Every outer task waits for inner ones; they get threads of their own instead of waiting for
   // the threads the outer tasks hold.

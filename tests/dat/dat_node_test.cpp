@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/base/console.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
@@ -551,6 +552,28 @@ TEST(DatNodeBuild, RecordsWithTheSameListsShareThem) {
   EXPECT_EQ(other.categories, Strings{"Games"});
   EXPECT_EQ(other.languages_original, Strings{"Ja"});
   EXPECT_EQ(first.languages_original, (Strings{"En", "Fr"}));
+}
+
+// A DAT with more distinct category lists than a thread's table of shared values holds, and
+// then a second DAT: its records share their lists as the first DAT's did, and none holds a list
+// of the first DAT once that DAT's run has ended (SharedThreads::tidy_threads).
+TEST(DatNodeBuild, EachDatSharesItsOwnValues) {
+  const Config config = make_config();
+  const auto with_category = [&](const std::string& name, const std::string& category) {
+    return build(config, raw(name + " (USA)", {rom("a.bin", "ABCD1234")}, {category}));
+  };
+  // Twice the table's 4,096 values, each a list of its own.
+  for (int n = 0; n < 8192; ++n) with_category("Filler", "Set " + std::to_string(n));
+  const DatNode first = with_category("Alpha", "Cards");
+  const DatNode second = with_category("Beta", "Cards");
+  EXPECT_EQ(&first.categories.get(), &second.categories.get());
+  SharedThreads::tidy_threads();
+  // The next DAT's records share among themselves, not with the last DAT's.
+  const DatNode next_first = with_category("Gamma", "Cards");
+  const DatNode next_second = with_category("Delta", "Cards");
+  EXPECT_EQ(&next_first.categories.get(), &next_second.categories.get());
+  EXPECT_NE(&next_first.categories.get(), &first.categories.get());
+  EXPECT_EQ(next_first.categories, first.categories);
 }
 
 TEST(DatNodeBuild, PrioritiesFromRegionAndLanguageOrders) {
