@@ -1,6 +1,9 @@
 #include "modules/run_driver.hpp"
 
 #include <fnmatch.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <fmt/format.h>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/clone_lists/mias.hpp"
 #include "modules/clone_lists/retroachievements.hpp"
@@ -98,6 +102,37 @@ void keep_until_exit(FinishedDat finished) {
   static FinishedDat* kept = nullptr;
   delete kept;
   kept = new FinishedDat(std::move(finished));
+}
+
+// Ends one DAT's part of the run, however it ends (declared before the DAT's records, so that
+// it goes after them). Every thread drops what it keeps of the DAT's values, so that the next DAT
+// shares its own. A window-started run also gives the memory that the C library keeps free back
+// to the system: the window lives on after its runs, and the library would hold the free space
+// of the records (most of what a large DAT took) until the process ends. A command line ends
+// soon after, and the system takes it all back then.
+class DatEnd {
+ public:
+  explicit DatEnd(bool gui_run) : gui_run_(gui_run) {}
+  DatEnd(const DatEnd&) = delete;
+  DatEnd& operator=(const DatEnd&) = delete;
+  ~DatEnd() {
+    SharedThreads::tidy_threads();
+#if defined(__GLIBC__)
+    if (gui_run_) malloc_trim(0);
+#endif
+  }
+
+ private:
+  [[maybe_unused]] bool gui_run_;
+};
+
+// In a window-started run, has the C library give free memory at the top of each thread's heap
+// back at once, as a threshold it does not raise: the library raises it after large blocks go
+// (up to 32 MB per heap), and free memory below it stays with the window until the process ends.
+void keep_little_free_memory() {
+#if defined(__GLIBC__)
+  [[maybe_unused]] static const bool set = mallopt(M_TRIM_THRESHOLD, 128 * 1024) != 0;
+#endif
 }
 
 // The stages of one DAT, each under its condition; returns the title groups.
@@ -232,6 +267,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) 
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, const fs::path& program_folder) {
   const auto start = std::chrono::steady_clock::now();
   const bool gui_run = gui_input != nullptr;
+  if (gui_run) keep_little_free_memory();
   print_banner();
 
   if (!gui_run && argc <= 1) {
@@ -269,6 +305,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   // failure ends the run where it happens.
   const bool single = expanded.type == InputType::file;
   for (std::size_t i = 0; i < count; ++i) {
+    const DatEnd dat_end(gui_run);
     const fs::path& dat_file = expanded.dat_files[i];
     if (i > 0) config.stats = Stats{};
     if (count > 1) {
