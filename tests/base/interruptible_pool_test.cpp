@@ -479,6 +479,14 @@ TEST(SharedThreads, TidyingRunsOnEveryThreadABusyOneWhenItsTaskHasReturned) {
   }
   group.wait();
   EXPECT_EQ(found_kept.load(), 0u);
+  // Asked from a task, it waits for none but the idle threads, not for the thread it runs on.
+  TaskGroup asking;
+  asking.run([] {
+    kept_of_the_work.assign(3, 3);
+    SharedThreads::tidy_threads();
+    if (!kept_of_the_work.empty()) throw std::runtime_error("the asking thread kept its work");
+  });
+  EXPECT_NO_THROW(asking.wait());
 }
 
 TEST(SharedThreads, TasksThatWaitForTasksOfTheirOwnFinish) {
