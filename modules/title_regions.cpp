@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "modules/base/bounded_cache.hpp"
 #include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
@@ -18,35 +19,43 @@ struct TagFindMemo {
   static constexpr std::size_t LIMIT = 4096;
   PatternPtr pattern;       // held, so that no other pattern can take its address while the memo lasts
   bool tag_shaped = false;  // is_tag_shaped of the pattern, without a lazy run
-  std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>> found;
+  BoundedCache<std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>> found{LIMIT};
 
-  // Starts over for `wanted` when it is not the pattern remembered, or when the memo is full.
+  // Starts over for `wanted` when it is not the pattern remembered.
   void use(const PatternPtr& wanted) {
-    if (pattern == wanted && found.size() < LIMIT) return;
-    if (pattern != wanted) {
-      bool runs_on = false;
-      tag_shaped = wanted != nullptr && TagPieces::is_tag_shaped(wanted->expression(), &runs_on) && !runs_on;
-    }
+    if (pattern == wanted) return;
+    bool runs_on = false;
+    tag_shaped = wanted != nullptr && TagPieces::is_tag_shaped(wanted->expression(), &runs_on) && !runs_on;
     pattern = wanted;
     found.clear();
   }
 
   // What the pattern finds in `tag`, if anything.
   const std::optional<std::string>& in_tag(std::string_view tag) {
-    if (auto known = found.find(tag); known != found.end()) return known->second;
+    if (const auto* known = found.find(tag)) return known->second;
     std::optional<std::string> text;
     if (std::optional<RegexMatch> match = pattern->search(tag)) text = match->group(tag);
-    return found.emplace(std::string(tag), std::move(text)).first->second;
+    return found.add(std::string(tag), std::move(text)).second;
+  }
+
+  // Forgets the pattern and what it found.
+  void forget() {
+    pattern.reset();
+    found.clear();
   }
 };
 
 thread_local TagFindMemo language_memo;
 thread_local TagFindMemo region_memo;
 
-// The memos are made in every thread before its first task.
+// The memos are made in every thread before its first task, and last one DAT.
 [[maybe_unused]] const bool MEMOS_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
-                                                  language_memo.found.size();
-                                                  region_memo.found.size();
+                                                  (void)language_memo.found.size();
+                                                  (void)region_memo.found.size();
+                                                }),
+                                                SharedThreads::tidy_each_thread([] {
+                                                  language_memo.forget();
+                                                  region_memo.forget();
                                                 }),
                                                 true);
 

@@ -4,30 +4,37 @@
 #include <bit>
 #include <unordered_map>
 
+#include "modules/base/bounded_cache.hpp"
 #include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/name_edits.hpp"
 
 namespace {
 
-// The slot masks of the pieces this thread has met, for one compiled lists object at a time.
+// The slot masks of the pieces this thread has met, for one compiled lists object at a time (the
+// offsets' owner). The words start over whenever the offsets do.
 struct TagMemo {
   // Bounds the memory of a DAT whose names carry many distinct tags (serial numbers and the like).
   static constexpr std::size_t LIMIT = 4096;
-  std::uint64_t lists_id = 0;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> offsets;  // piece -> first word
+  BoundedCache<std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>> offsets{
+      LIMIT};  // piece -> first word
   std::vector<std::uint64_t> words;
 };
 
 thread_local TagMemo tag_memo;
 
-// The memo is made in every thread before its first task.
+// The memo is made in every thread before its first task, and lasts one DAT.
 [[maybe_unused]] const bool MEMO_MADE_EARLY =
-    (SharedThreads::prepare_each_thread([] { (void)tag_memo.words.size(); }), true);
+    (SharedThreads::prepare_each_thread([] { (void)tag_memo.words.size(); }), SharedThreads::tidy_each_thread([] {
+       tag_memo.offsets.clear();
+       tag_memo.words = {};
+     }),
+     true);
 
 // Where the slot mask of `tag` starts in the memo's words, worked out on the first meeting.
 std::size_t tag_offset(TagMemo& memo, std::string_view tag, const CompiledTitleLists& lists, std::size_t word_count) {
-  if (auto found = memo.offsets.find(tag); found != memo.offsets.end()) return found->second;
+  if (const auto* found = memo.offsets.find(tag)) return found->second;
+  if (memo.offsets.make_room()) memo.words.clear();
   const std::size_t offset = memo.words.size();
   memo.words.resize(offset + word_count, 0);
   const CharMask characters = CharMask::of(tag);
@@ -38,7 +45,7 @@ std::size_t tag_offset(TagMemo& memo, std::string_view tag, const CompiledTitleL
                                 : TitleTags::tag_holds(tag, test.literal))
       memo.words[offset + slot / 64] |= std::uint64_t{1} << (slot % 64);
   }
-  memo.offsets.emplace(std::string(tag), offset);
+  memo.offsets.add(std::string(tag), offset);
   return offset;
 }
 
@@ -103,11 +110,7 @@ void TagRuleFilter::refresh(std::string_view text) {
   seen_size_ = text.size();
   mask_.assign(word_count_, 0);
   TagMemo& memo = tag_memo;
-  if (memo.lists_id != lists_.id || memo.offsets.size() >= TagMemo::LIMIT) {
-    memo.lists_id = lists_.id;
-    memo.offsets.clear();
-    memo.words.clear();
-  }
+  if (memo.offsets.serve(lists_.id)) memo.words.clear();
   // The pieces: each "(" with the text up to the first ")" after it. A piece with no other "("
   // is a tag, looked up. One that holds another "(" can only be matched whole by a rule that
   // runs on over it, so those rules are let through; the others' matches in it are matches

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "modules/base/interruptible_pool.hpp"
 #include "title_test_config.hpp"
 
 using title_test::shared_config;
@@ -87,5 +88,15 @@ TEST(TitleRegionsTest, RegionFreeNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TitleRegions::get_region_free_name(c.name, tags_of(c.name), shared_config()), c.expected);
+  }
+}
+
+TEST(TitleRegionsTest, RegionsStayRightWhenTheThreadsMemoStartsOver) {
+  // More distinct tags than a thread remembers, and a tidying of the threads part way.
+  for (int i = 0; i < 10000; ++i) {
+    if (i == 6000) SharedThreads::tidy_threads();
+    const std::string name = "Title (Serial " + std::to_string(i) + ") (Japan) (En,Ja)";
+    ASSERT_EQ(TitleRegions::regions(name, shared_config(), "get"), "Japan") << i;
+    ASSERT_EQ(TitleRegions::languages(name, tags_of(name), shared_config(), "get"), "En,Ja") << i;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/title_names.hpp"
 #include "title_test_config.hpp"
 
@@ -166,5 +167,20 @@ TEST(TitleTagsTest, ATextRuleTakesACommaListOfListedTags) {
     EXPECT_EQ(TitleTags::remove_tags(c.name, rules), c.expected);
     EXPECT_EQ(TitleNames::get_short_name(c.name, tags_of(c.name), rules),
               TitleNames::get_short_name(c.expected, tags_of(c.expected), rules));
+  }
+}
+
+TEST(TitleTagsTest, RemovalStaysRightWhenTheThreadsMemoStartsOver) {
+  // More distinct tags than a thread remembers, and a tidying of the threads part way: the memo
+  // starts over both ways, and every name, one met before included, keeps its answer.
+  Config rules = shared_config();
+  rules.tags_ignore = {{"(Hits)", "string"}};
+  const auto lists = TitleLists::compiled_lists(rules);
+  const auto name_of = [](int i) { return "Game (Serial " + std::to_string(i) + ") (Hits) (USA)"; };
+  const auto kept_of = [](int i) { return "Game (Serial " + std::to_string(i) + ") (USA)"; };
+  for (int i = 0; i < 10000; ++i) {
+    if (i == 6000) SharedThreads::tidy_threads();
+    ASSERT_EQ(TitleTags::remove_tags(name_of(i), *lists), kept_of(i)) << i;
+    if (i % 997 == 0) ASSERT_EQ(TitleTags::remove_tags(name_of(0), *lists), kept_of(0)) << i;
   }
 }
