@@ -211,6 +211,17 @@ std::string failure_kind(const std::exception& failure) {
   return "Unexpected failure";
 }
 
+std::string failure_reason(const std::exception& failure) {
+  std::string message = failure.what();
+  // The library's own text ("filesystem error: cannot create directories: ...") names its type
+  // and operation; the system's message and the path say what the user can act on.
+  if (const auto* file_system = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    message = file_system->code().message();
+    if (!file_system->path1().empty()) message += ": '" + file_system->path1().string() + "'";
+  }
+  return failure_kind(failure) + ": " + message;
+}
+
 std::string summary_text(const SummaryFacts& facts) {
   const std::string time = fmt::format("{:.2f}", std::round(facts.seconds * 100) / 100);
   const bool written = facts.written_count > 0;
@@ -264,7 +275,28 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input) 
   pellix_main(argc, argv, gui_input, {});
 }
 
+namespace {
+
+void run_program(int argc, const char* const* argv, const UserInput* gui_input, const fs::path& program_folder);
+
+}  // namespace
+
 void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, const fs::path& program_folder) {
+  if (gui_input == nullptr) {
+    run_program(argc, argv, gui_input, program_folder);
+    return;
+  }
+  try {
+    run_program(argc, argv, gui_input, program_folder);
+  } catch (const SettingsFileError& failure) {
+    // The reader has told it on the console already; the window gets it once more, in its box.
+    exit_run(1, true, failure_reason(failure));
+  }
+}
+
+namespace {
+
+void run_program(int argc, const char* const* argv, const UserInput* gui_input, const fs::path& program_folder) {
   const auto start = std::chrono::steady_clock::now();
   const bool gui_run = gui_input != nullptr;
   if (gui_run) keep_little_free_memory();
@@ -289,7 +321,7 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
   if (expanded.type != InputType::wildcard && !fs::exists(input, error)) {
     eprint("Can't find the specified input DAT or folder " + Font::b + "\"" + input + "\"." + Font::be,
            PrintOptions{.level = "warning", .indent = 0});
-    exit_run(1, gui_run);
+    exit_run(1, gui_run, "the file can't be found");
   }
   if (expanded.dat_files.empty()) {
     eprint("No DAT files found. Exiting...", "warning");
@@ -349,6 +381,8 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
         all_written_to_files =
             WriteFiles::output(processed_titles, quick_lookup, report, config, loaded.dat, removed_titles, dat_file);
       } catch (const std::system_error& error) {
+        // The writer has printed its file errors: a single DAT's run ends quietly with the reason.
+        if (single && dynamic_cast<const FileError*>(&error)) exit_run(1, gui_run, failure_reason(error));
         if (single) throw;
         // The writer prints its file errors; a folder that can't be made reaches here unsaid.
         if (dynamic_cast<const FileError*>(&error) == nullptr) eprint(error_line(error.what()), "error");
@@ -396,3 +430,5 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input, 
     exit_run(1, gui_run);
   }
 }
+
+}  // namespace

@@ -46,6 +46,11 @@ void pellix_main(int argc, const char* const* argv, const UserInput* gui_input,
 // the window application alike, in place of the platform's name for its type.
 std::string failure_kind(const std::exception& failure);
 
+// The kind and message of `failure` in one line ("File system error: Not a directory: '/out'"),
+// as the window's plain report and its failure box give a failure of the user's files: a file
+// system error gives the system's message and the path in place of the library's own text.
+std::string failure_reason(const std::exception& failure);
+
 // The summary printed after the loop, for the values given (without the leading empty line
 // and colour that eprint adds); the empty text when no summary is due.
 struct SummaryFacts {

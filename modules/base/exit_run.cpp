@@ -1,6 +1,8 @@
 #include "modules/base/exit_run.hpp"
 
-void exit_run(int status, bool gui_run) {
-  if (gui_run) throw ExitPellix{status};
+#include <utility>
+
+void exit_run(int status, bool gui_run, std::string reason) {
+  if (gui_run) throw ExitPellix{status, std::move(reason)};
   throw ExitStatus{status};
 }

@@ -8,9 +8,11 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
@@ -38,9 +40,10 @@ void print_unreadable(const fs::path& dat_file, const DatReadError& error, const
   eprint(error_line(path + ". The DAT file can't be read to its end: " + error.what() + ".") + skipping, "error");
 }
 
-// Ends the run for a single input file; for a folder or wildcard, gives the skipped result.
-DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui_input) {
-  if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr);
+// Ends the run for a single input file, with `reason` for the window; for a folder or wildcard,
+// gives the skipped result.
+DatLoadResult stop_loading(Stop stop, InputType input_type, const UserInput* gui_input, std::string reason = {}) {
+  if (input_type == InputType::file) exit_run(static_cast<int>(stop), gui_input != nullptr, std::move(reason));
   DatLoadResult skipped;
   skipped.dat.end = true;
   skipped.failed = static_cast<int>(stop) != 0;
@@ -552,7 +555,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
                       " isn't a regular file, so it can't be read as a DAT file.") +
                skipping,
            "error");
-    return stop_loading(Stop::not_compatible, input_type, gui_input);
+    return stop_loading(Stop::not_compatible, input_type, gui_input, "it isn't a regular file");
   }
 
   DatLoadResult result;
@@ -560,22 +563,23 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
   } catch (const DatFileError& error) {
     eprint(error_line(error.what()) + "." + skipping, "error");
-    if (input_type == InputType::file) throw;
+    // Told once: a single file's run ends here with the reason, as quietly as any other stop.
+    if (input_type == InputType::file) exit_run(1, gui_input != nullptr, error.what());
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const std::system_error& error) {
     eprint(error_line(error.what()) + "." + skipping, "error");
-    if (input_type == InputType::file) throw;
+    if (input_type == InputType::file) exit_run(1, gui_input != nullptr, error.what());
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const DatReadError& error) {
     // A header line too long to read, or an encoding the file can't be read in.
     print_unreadable(dat_file, error, skipping);
-    return stop_loading(Stop::unreadable, input_type, gui_input);
+    return stop_loading(Stop::unreadable, input_type, gui_input, error.what());
   }
   Dat& dat = result.dat;
   if (dat.end) {
     eprint("• " + Font::b + "\"" + dat_file.string() + "\"" + Font::be + " isn't a compatible DAT file." + skipping,
            "error");
-    return stop_loading(Stop::not_compatible, input_type, gui_input);
+    return stop_loading(Stop::not_compatible, input_type, gui_input, "it isn't a compatible DAT file");
   }
 
   import_system_settings(config, dat.search_name);
@@ -604,7 +608,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   } catch (const DatReadError& error) {
     // A DAT read only in part would lose every title after the place where reading stopped.
     print_unreadable(dat_file, error, skipping);
-    return stop_loading(Stop::unreadable, input_type, gui_input);
+    return stop_loading(Stop::unreadable, input_type, gui_input, error.what());
   }
 #ifdef _WIN32
   config.cpu_count = windows_pool_size(intake.count(), config.cpu_count);
@@ -621,7 +625,7 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
         error_line(Font::b + "\"" + dat_file.string() + "\"" + Font::be +
                    ". No valid titles in input DAT file. Titles must have at least a size or one digest." + skipping),
         "error");
-    return stop_loading(Stop::no_titles, input_type, gui_input);
+    return stop_loading(Stop::no_titles, input_type, gui_input, "it has no valid titles");
   }
 
   check_user_expressions(config);

@@ -307,7 +307,9 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
   if (ui.checkBoxGlobalOptionsTrace->isChecked()) request.trace = text_of(ui.lineEditGlobalOptionsTrace->text());
   request.excludes = exclusion_letters(request);
   request.user_options = option_letters(request);
-  request.output_folder_name = main_window->output_folder;
+  // Only a run that writes over its input DATs goes without a chosen folder (output_folder_ready).
+  request.output_folder_name =
+      names_a_path(main_window->output_folder) ? main_window->output_folder : absolute_path("");
   // A window run always writes into its output folder, never to standard output.
   request.user_output_folder = true;
   request.user_clone_list_location = values.clone_lists_folder;
@@ -322,6 +324,10 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
     eprint("• The following regex in the requested trace is invalid:\n", "warning");
     eprint("  • " + request.trace, "warning");
     eprint("Nothing has been processed.", "warning");
+    show_notice(main_window, QStringLiteral("Invalid trace expression"),
+                QStringLiteral("The regular expression to trace isn't valid, so nothing has been processed:\n\n%1\n\n"
+                               "Correct it under Options, or switch the trace off.")
+                    .arg(QString::fromStdString(request.trace)));
     return {};
   }
   if (request.no_mia) request.label_mia = true;
@@ -341,9 +347,18 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
   return requests;
 }
 
+bool output_folder_ready(MainWindow* main_window, const DatDetails& dat_details) {
+  if (dat_details.empty() || main_window->ui.checkBoxGlobalReplaceInputDats->isChecked()) return true;
+  if (names_a_path(main_window->output_folder)) return true;
+  set_path(main_window, "", main_window->ui.labelGlobalOutputFolder, main_window->output_folder);
+  return names_a_path(main_window->output_folder);
+}
+
 bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& config, QWidget* settings_window,
                   bool run_pellix, bool update_clone_list) {
   Ui_MainWindow& ui = main_window->ui;
+  // Asked before the save, so that a folder chosen now is saved with the rest.
+  const bool output_ready = !run_pellix || output_folder_ready(main_window, dat_details);
   enable_go_button(main_window);
 
   ConfigFileContents user;
@@ -385,7 +400,8 @@ bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& conf
 
   std::set<std::string> gui_settings;
   for (std::string& entry : option_entries(main_window, false)) gui_settings.insert(std::move(entry));
-  gui_settings.insert("output: " + double_quoted(main_window->output_folder));
+  // The entry names a folder the user chose, or none ("." is a cancelled chooser's).
+  gui_settings.insert("output: " + double_quoted(path_field(main_window->output_folder)));
   gui_settings.insert("gui width: " + std::to_string(main_window->width()) +
                       "\n- gui height: " + std::to_string(main_window->height()));
   const QList<int> sizes = ui.splitter->sizes();
@@ -434,7 +450,7 @@ bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& conf
     return false;
   }
 
-  if (run_pellix) {
+  if (run_pellix && output_ready) {
     const std::vector<UserInput> requests = run_requests(main_window, dat_details, values, update_clone_list);
     if (!requests.empty() && !dat_details.empty()) {
       ui.buttonGo->hide();

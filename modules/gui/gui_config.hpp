@@ -66,6 +66,11 @@ struct SaveValues {
 bool write_config(MainWindow* main_window, DatDetails& dat_details, Config& config, QWidget* settings_window = nullptr,
                   bool run_pellix = false, bool update_clone_list = false);
 
+// Whether the listed DAT files have somewhere to go: an output folder chosen, Replace checked, or
+// no DAT listed. Otherwise asks for a folder with the output chooser, which sets the label and
+// the field; false when the user cancels it, and then nothing is to be processed.
+bool output_folder_ready(MainWindow* main_window, const DatDetails& dat_details);
+
 // The run requests of one save: one per listed DAT in the order they were added, or one
 // update-only request when none is listed. Refuses (empty result, warning printed) a Global
 // trace that is no valid regular expression.

@@ -1,8 +1,12 @@
 #include "modules/gui/gui_dark_mode.hpp"
 
+#include <QApplication>
 #include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPalette>
+#include <QTabWidget>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -41,13 +45,39 @@ double contrast_ratio(const QColor& first, const QColor& second) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor tab_page_colour(const QPalette& palette) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return palette.color(QPalette::Window);
+  // Drawn rather than worked out: how light a page is depends on the style.
+  QTabWidget tabs;
+  tabs.setPalette(palette);
+  tabs.addTab(new QWidget, QStringLiteral("Page"));
+  tabs.resize(120, 120);
+  const QImage image = tabs.grab().toImage();
+  return image.pixelColor(image.width() / 2, image.height() * 3 / 4);
+}
+
 QColor secondary_text_colour(const QPalette& palette) {
   int level = LIGHT_PALETTE_GREY;
   if (!is_dark_palette(palette)) return QColor(level, level, level);
-  // The grey the light palette uses, lightened only as far as a dark window needs.
+  // The grey the light palette uses, lightened only as far as the lighter surface needs.
   const QColor window = palette.color(QPalette::Window);
-  while (level < 0xff && contrast_ratio(QColor(level, level, level), window) < SECONDARY_TEXT_CONTRAST) ++level;
+  const QColor page = tab_page_colour(palette);
+  const auto readable = [&](int grey) {
+    const QColor text(grey, grey, grey);
+    return contrast_ratio(text, window) >= SECONDARY_TEXT_CONTRAST &&
+           contrast_ratio(text, page) >= SECONDARY_TEXT_CONTRAST;
+  };
+  while (level < 0xff && !readable(level)) ++level;
   return QColor(level, level, level);
+}
+
+PushButtonColours push_button_colours(bool dark) {
+  if (!dark) {
+    return {QColor(0xd3, 0xd3, 0xd3), QColor(0xc3, 0xf1, 0xd6), QColor(0, 0, 0),         QColor(0x99, 0x99, 0x99),
+            QColor(0xcc, 0xcc, 0xcc), QColor(0x77, 0x77, 0x77), QColor(0xbf, 0xbf, 0xbf)};
+  }
+  return {QColor(0x4a, 0x4a, 0x4a), QColor(0x2d, 0x6a, 0x48), QColor(0xf2, 0xf2, 0xf2), QColor(0x80, 0x80, 0x80),
+          QColor(0x38, 0x38, 0x38), QColor(0x8c, 0x8c, 0x8c), QColor(0x4a, 0x4a, 0x4a)};
 }
 
 QColor disabled_secondary_text_colour(const QPalette& palette) {

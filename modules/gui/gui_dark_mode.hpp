@@ -23,9 +23,15 @@ QString dark_mode_links(QString rich_text);
 // white); alpha is ignored.
 double contrast_ratio(const QColor& first, const QColor& second);
 
+// The colour that a page of a tab widget shows where nothing is drawn on it, with `palette` in
+// the application's style, as drawn (the style may draw it lighter than the window colour). The
+// window colour without a widget application.
+QColor tab_page_colour(const QPalette& palette);
+
 // The grey of the window's secondary texts (the chosen paths and folders, "Settings are saved
 // automatically") on `palette`: #777777 on a light palette; on a dark one the darkest grey that
-// keeps a contrast of at least 4.5:1 with the window colour.
+// keeps a contrast of at least 4.5:1 with the window colour and with a tab page's colour, the
+// two surfaces these texts stand on.
 QColor secondary_text_colour(const QPalette& palette);
 
 // The same texts while disabled: halfway between their grey and the window colour, so that they
@@ -36,3 +42,13 @@ QColor disabled_secondary_text_colour(const QPalette& palette);
 // palette, light for a dark one.
 QString dropdown_arrow_down_image(bool dark);
 QString dropdown_arrow_up_image(bool dark);
+
+// The colours of the window's own push buttons (Process DAT files, Stop): their face at rest
+// and at the start of the hover fade, their text and border, and the same while disabled.
+struct PushButtonColours {
+  QColor face, hover, text, border, disabled_face, disabled_text, disabled_border;
+};
+
+// The light scheme (light grey, pale green on hover, black text) or the dark one (dark grey, dark
+// green on hover, light text), each with its text at 4.5:1 or more against every face.
+PushButtonColours push_button_colours(bool dark);

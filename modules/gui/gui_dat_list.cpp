@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
-#include <set>
+#include <map>
 
 #include "modules/base/console.hpp"
 #include "modules/dat/parse_dat.hpp"
@@ -64,12 +64,24 @@ QStringList dat_files_in_folder(const QString& folder, bool recursive) {
 
 void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
                    const QStringList& candidates) {
-  std::set<QString> listed;
-  for (int row = 0; row < list_widget->count(); ++row) listed.insert(list_widget->item(row)->text());
+  std::map<QString, QString> listed;  // name: the path it was listed or chosen with
+  for (int row = 0; row < list_widget->count(); ++row) {
+    const QString name = list_widget->item(row)->text();
+    const auto detail = dat_details.find(name.toStdString());
+    listed[name] = detail == dat_details.end() ? QString() : QString::fromStdString(detail->second.filepath);
+  }
+  QStringList same_names;
+  QStringList unreadable;
   for (const QString& candidate : candidates) {
     const QString name = QFileInfo(candidate).fileName();
-    if (name.isEmpty() || listed.contains(name)) continue;
-    listed.insert(name);
+    if (name.isEmpty()) continue;
+    const QString path = QDir::toNativeSeparators(candidate);
+    if (const auto found = listed.find(name); found != listed.end()) {
+      // The same file again is already there; another file of the same name is left out.
+      if (QFileInfo(found->second) != QFileInfo(candidate) && !same_names.contains(path)) same_names.push_back(path);
+      continue;
+    }
+    listed[name] = candidate;
     std::string system_name;
     try {
       system_name = get_system_name(fs::path(candidate.toStdString()), config);
@@ -77,10 +89,24 @@ void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Conf
       eprint("• Error: Can't read the system name of " + candidate.toStdString() +
                  ", so it hasn't been added: " + error.what(),
              "error");
+      unreadable.push_back(path + QStringLiteral("\n    ") + QString::fromUtf8(error.what()));
       continue;
     }
-    dat_details.insert(name.toStdString(), DatDetail{system_name, QDir::toNativeSeparators(candidate).toStdString()});
+    dat_details.insert(name.toStdString(), DatDetail{system_name, path.toStdString()});
     list_widget->addItem(name);
+  }
+  if (main_window && (!same_names.isEmpty() || !unreadable.isEmpty())) {
+    QStringList parts;
+    if (!same_names.isEmpty()) {
+      parts.push_back(QStringLiteral("A DAT file of the same name is already in the list, so these haven't been "
+                                     "added. Rename one to list both:\n\n") +
+                      same_names.join(QLatin1Char('\n')));
+    }
+    if (!unreadable.isEmpty()) {
+      parts.push_back(QStringLiteral("These can't be read as DAT files, so they haven't been added:\n\n") +
+                      unreadable.join(QLatin1Char('\n')));
+    }
+    show_notice(main_window, QStringLiteral("DAT files not added"), parts.join(QStringLiteral("\n\n")));
   }
   if (!dat_details.empty()) {
     remove_placeholder(list_widget);

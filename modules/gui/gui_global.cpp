@@ -95,7 +95,8 @@ void restore_texts(Ui_MainWindow& ui, const Config& config) {
 void restore_folders(MainWindow* window, const Config& config) {
   const SettingsEntries& settings = config.user_gui_settings;
   const std::string working_folder = absolute_path("");
-  window->output_folder = working_folder;
+  // No folder until one is chosen or restored: a run then asks for one (output_folder_ready).
+  window->output_folder.clear();
   window->clone_lists_folder = get_config_value(settings, "clone lists folder", config.path_clone_list.string());
   window->metadata_folder = get_config_value(settings, "metadata folder", config.path_metadata.string());
   window->mia_folder = get_config_value(settings, "mia folder", config.path_mia.string());

@@ -165,11 +165,12 @@ void MainWindow::enable_app() {
   report_failures();
 }
 
-void MainWindow::note_failure(const QString& input_file_name) {
+void MainWindow::note_failure(const QString& input_file_name, const QString& reason) {
   if (running_update_) {
-    failed_update_ = true;
+    failed_update_ = FailedRun{"", reason.toStdString()};
   } else {
-    failed_dats_.push_back(fs::path(input_file_name.toStdString()).filename().string());
+    failed_dats_.push_back(
+        FailedRun{fs::path(input_file_name.toStdString()).filename().string(), reason.toStdString()});
   }
 }
 
@@ -177,7 +178,7 @@ void MainWindow::report_failures() {
   const QString text = failure_message(failed_dats_, dat_runs_, failed_update_);
   const QString title = failed_dats_.empty() ? QStringLiteral("Update failed") : QStringLiteral("Processing failed");
   failed_dats_.clear();
-  failed_update_ = false;
+  failed_update_.reset();
   dat_runs_ = 0;
   if (text.isEmpty()) return;
   if (failure_box) failure_box->close();
@@ -190,7 +191,21 @@ void MainWindow::report_failures() {
   box->open();
 }
 
-QString failure_message(const std::vector<std::string>& failed_dats, std::size_t dat_runs, bool update_failed) {
+namespace {
+
+// A reason as a sentence of its own, on the line below what it belongs to.
+QString reason_line(const std::string& reason) {
+  QString text = QString::fromStdString(reason).trimmed();
+  if (text.isEmpty()) return text;
+  text[0] = text[0].toUpper();
+  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  return QStringLiteral("\n    ") + text;
+}
+
+}  // namespace
+
+QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t dat_runs,
+                        const std::optional<FailedRun>& failed_update) {
   constexpr std::size_t NAMED = 10;
   QStringList parts;
   if (!failed_dats.empty()) {
@@ -205,14 +220,15 @@ QString failure_message(const std::vector<std::string>& failed_dats, std::size_t
     }
     text += QStringLiteral("\n");
     for (std::size_t i = 0; i < count && i < NAMED; ++i) {
-      text += QStringLiteral("\n") + QString::fromStdString(failed_dats[i]);
+      text +=
+          QStringLiteral("\n") + QString::fromStdString(failed_dats[i].file_name) + reason_line(failed_dats[i].reason);
     }
     if (count > NAMED) text += QStringLiteral("\n...and %1 more").arg(count - NAMED);
     parts.push_back(text);
   }
-  if (update_failed) parts.push_back(QStringLiteral("The clone list and metadata update failed."));
-  if (parts.isEmpty()) return QString();
-  parts.push_back(QStringLiteral("The console window shows why."));
+  if (failed_update) {
+    parts.push_back(QStringLiteral("The clone list and metadata update failed.") + reason_line(failed_update->reason));
+  }
   return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -239,6 +255,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (timer_resize) timer_resize->start(500);
+}
+
+void show_notice(MainWindow* main_window, const QString& title, const QString& text) {
+  if (main_window->notice_box) main_window->notice_box->close();
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, main_window);
+  box->setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
+  // Plain text: a path or an expression may hold characters that rich text would read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  main_window->notice_box = box;
+  // Without a loop of its own, so that the window's events go on meanwhile.
+  box->open();
 }
 
 void enable_go_button(MainWindow* main_window) {

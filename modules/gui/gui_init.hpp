@@ -43,10 +43,19 @@ inline const QString NO_DATS_ITEM = QStringLiteral("No DAT files added yet");
 // about a missing program-data file; file and settings errors pass up as exceptions.
 Config import_config(const std::filesystem::path& program_folder = {});
 
+// One failed run of a queue: the DAT file's name (empty for an update) and why it failed in a
+// few words (empty when the run gave no reason).
+struct FailedRun {
+  std::string file_name;
+  std::string reason;
+};
+
 // The text of the message box that tells of the failed runs of one queue: the file names of the
-// DAT files whose runs failed (the first ten named), out of `dat_runs` DAT runs that ended, and
-// whether an update failed. Empty when nothing failed.
-QString failure_message(const std::vector<std::string>& failed_dats, std::size_t dat_runs, bool update_failed);
+// DAT files whose runs failed (the first ten named), each with its reason on the line below it,
+// out of `dat_runs` DAT runs that ended, and the failed update when there is one (with its reason).
+// Empty when nothing failed.
+QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t dat_runs,
+                        const std::optional<FailedRun>& failed_update = std::nullopt);
 // The window application's settings object at its start, or why it can't be had.
 struct StartUpSettings {
   std::optional<Config> config;  // empty when a settings file can't be read or used
@@ -101,6 +110,8 @@ class MainWindow : public QMainWindow {
   QPointer<QWidget> new_window;
   // The message box that tells of the failed runs of the last queue, while it is open.
   QPointer<QMessageBox> failure_box;
+  // The message box of the last notice (show_notice), while it is open.
+  QPointer<QMessageBox> notice_box;
 
   std::string output_folder;
   std::string clone_lists_folder;
@@ -134,8 +145,8 @@ class MainWindow : public QMainWindow {
   void connect_auto_save();
   // Hands the first queued request to the pool.
   void run_next();
-  // Notes that the running task failed (its `failed` signal).
-  void note_failure(const QString& input_file_name);
+  // Notes that the running task failed, and why (its `failed` signal).
+  void note_failure(const QString& input_file_name, const QString& reason);
   // Opens the failure box when a run of the queue that has just run out failed; the next queue
   // starts with a clean count.
   void report_failures();
@@ -150,10 +161,14 @@ class MainWindow : public QMainWindow {
   bool running_update_ = false;
   // The runs of the current queue: the DAT files whose runs failed, whether an update failed,
   // and the number of DAT runs that have ended.
-  std::vector<std::string> failed_dats_;
-  bool failed_update_ = false;
+  std::vector<FailedRun> failed_dats_;
+  std::optional<FailedRun> failed_update_;
   std::size_t dat_runs_ = 0;
 };
+
+// Tells the user something in a window-modal message box over `main_window` (plain text, a
+// warning icon), without waiting for it to be closed; replaces the notice before it.
+void show_notice(MainWindow* main_window, const QString& title, const QString& text);
 
 // The Go button rule: enabled only while a DAT file is listed and a Global region is selected;
 // otherwise disabled with a tooltip that says what is missing.

@@ -167,6 +167,23 @@ std::vector<QWidget*> SystemTab::override_group(const QCheckBox* override_box) c
   return {};
 }
 
+QString settings_failure_place(const SettingsFileError& failure) {
+  QString text = QString::fromStdString(failure.what()).toHtmlEscaped();
+  if (failure.file.empty()) return text;
+  // The file in bold, so that it stands out from the reason around it.
+  const QString file = QString::fromStdString(failure.file.string()).toHtmlEscaped();
+  return text.replace(QStringLiteral("&quot;") + file + QStringLiteral("&quot;"),
+                      QStringLiteral("<b>") + file + QStringLiteral("</b>"));
+}
+
+QString unusable_settings_heading(const QString& shown_name, const QString& what_failed) {
+  return QStringLiteral(
+             "The system settings file of <b>%1</b> %2<br><br>Until it's corrected, or moved elsewhere so "
+             "that Pellix creates a new one, these settings can't be shown or changed, and its DAT files "
+             "can't be processed.")
+      .arg(shown_name, what_failed);
+}
+
 SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
   const QList<QListWidgetItem*> selection = open_files_list->selectedItems();
   if (selection.isEmpty() || selection.front()->text() == NO_DATS_ITEM) return SystemLoad::UNCHANGED;
@@ -201,11 +218,19 @@ SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
            "warning");
     return SystemLoad::REFUSED;
   }
-  if (!create_missing_file(system_name)) return SystemLoad::REFUSED;
+  if (!create_missing_file(system_name)) {
+    ui.labelSystemSettings->setText(unusable_settings_heading(
+        shown_name, QStringLiteral("can't be created in <b>%1</b>")
+                        .arg(QString::fromStdString(config_.system_settings_path).toHtmlEscaped())));
+    return SystemLoad::REFUSED;
+  }
   try {
     import_system_settings(config_, system_name);
-  } catch (const SettingsFileError&) {
-    return SystemLoad::REFUSED;  // the reader has reported it
+  } catch (const SettingsFileError& failure) {
+    // The reader has reported it on the console; the heading says it where the user looks.
+    ui.labelSystemSettings->setText(unusable_settings_heading(
+        shown_name, QStringLiteral("can't be read: %1").arg(settings_failure_place(failure))));
+    return SystemLoad::REFUSED;
   } catch (const ExitPellix&) {
     return SystemLoad::REFUSED;
   }

@@ -64,6 +64,16 @@ std::array<SystemPane, 3> system_panes(Ui_MainWindow& ui);
 // The four System output widgets that a checked Replace box disables.
 std::vector<QWidget*> system_output_widgets(Ui_MainWindow& ui);
 
+class SettingsFileError;
+
+// The rich text of a settings file failure for a heading: the reader's message, HTML-escaped,
+// with the file's path in bold in place of its quoted form.
+QString settings_failure_place(const SettingsFileError& failure);
+
+// The System tab's heading when the system settings file of `shown_name` (HTML-escaped) can't be
+// used: the file `what_failed` (rich text: "can't be read: ..."), and what that means.
+QString unusable_settings_heading(const QString& shown_name, const QString& what_failed);
+
 // What one call of the System tab loader did.
 enum class SystemLoad {
   UNCHANGED,  // nothing usable selected: the tab was left as it was

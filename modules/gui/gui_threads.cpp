@@ -49,14 +49,9 @@ bool is_file_failure(const std::exception& failure) {
 }
 
 void report_file_failure(const std::exception& failure, const std::string& input_file_name) {
-  std::string message = failure.what();
-  // The library's own text ("filesystem error: cannot create directories: ...") names its type
-  // and operation; the system's message and the path say what the user can act on.
-  if (const auto* file_system = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-    message = file_system->code().message();
-    if (!file_system->path1().empty()) message += ": '" + file_system->path1().string() + "'";
-  }
-  std::string text = "• " + Font::b + failure_kind(failure) + Font::be + ": " + message + ".";
+  const std::string reason = failure_reason(failure);
+  const std::string kind = failure_kind(failure);
+  std::string text = "• " + Font::b + kind + Font::be + reason.substr(kind.size()) + ".";
   if (!input_file_name.empty()) {
     text += " The DAT file " + Font::b + "\"" + input_file_name + "\"" + Font::be + " wasn't processed.";
   }
@@ -68,16 +63,20 @@ ThreadTask::ThreadTask(QString data_label, UserInput run_options, PipelineRunner
 
 void ThreadTask::run() {
   failed = false;
+  reason.clear();
   try {
     runner_(argument);
   } catch (const ExitPellix& stop) {
     // The pipeline has already said why it stopped.
     failed = stop.status != 0;
+    if (failed) reason = stop.reason;
   } catch (const ExitStatus& stop) {
     // A status end is a quiet end too; a window-started run should raise ExitPellix instead.
     failed = stop.status != 0;
   } catch (const std::exception& failure) {
     failed = true;
+    reason =
+        is_file_failure(failure) ? failure_reason(failure) : "an unexpected error (" + failure_reason(failure) + ")";
     if (is_file_failure(failure)) {
       // An update never gets to its DAT file, failed or not.
       report_file_failure(failure, argument.update ? std::string() : argument.input_file_name);
@@ -86,6 +85,7 @@ void ThreadTask::run() {
     }
   } catch (...) {
     failed = true;
+    reason = "an unexpected error";
     report_task_failure("unknown", "a failure that carries no message", argument.input_file_name);
   }
   ended();
@@ -101,6 +101,8 @@ Signals* RunThread::shared_signals() {
 }
 
 void RunThread::ended() {
-  if (failed) emit signals_->failed(QString::fromStdString(argument.input_file_name));
+  if (failed) {
+    emit signals_->failed(QString::fromStdString(argument.input_file_name), QString::fromStdString(reason));
+  }
   emit signals_->finished(data);
 }

@@ -33,8 +33,9 @@ class Signals : public QObject {
   // Emitted once per task after it has ended, with the task's label.
   void finished(const QString& data);
   // Emitted just before `finished` for a task that did not end well (a failure, or a stop with a
-  // status other than 0), with the task's input file (empty for an update-only task).
-  void failed(const QString& input_file_name);
+  // status other than 0), with the task's input file (empty for an update-only task) and why it
+  // failed in a few words (empty when the run gave no reason).
+  void failed(const QString& input_file_name, const QString& reason);
 };
 
 // One run of the pipeline: `data` is the task's label ("Pellix"), `argument` the run options.
@@ -52,6 +53,8 @@ class ThreadTask : public QRunnable {
   UserInput argument;
   // Set by run(): true when the run failed or stopped with a status other than 0.
   bool failed = false;
+  // Set by run() for a failed run: why, in a few words (empty when the run gave no reason).
+  std::string reason;
 
  protected:
   // Called once at the end of run(), after the report of a failure.

@@ -221,24 +221,26 @@ void CustomListDropFiles::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // CustomPushButton
 
-CustomPushButton::CustomPushButton(QWidget* parent) : QPushButton(parent), _animation(new QVariantAnimation(this)) {
-  _animation->setStartValue(QColor(QStringLiteral("#c3f1d6")));
-  _animation->setEndValue(QColor(QStringLiteral("lightgrey")));
+CustomPushButton::CustomPushButton(QWidget* parent)
+    : QPushButton(parent), _colours(push_button_colours(dark_mode())), _animation(new QVariantAnimation(this)) {
+  _animation->setStartValue(_colours.hover);
+  _animation->setEndValue(_colours.face);
   _animation->setDuration(300);
   connect(_animation, &QVariantAnimation::valueChanged, this, &CustomPushButton::_on_value_changed);
-  _update_stylesheet(QColor(QStringLiteral("lightgrey")), QColor(QStringLiteral("black")));
+  _update_stylesheet(_colours.face, _colours.text);
 }
 
 void CustomPushButton::_on_value_changed(const QVariant& color) {
-  _update_stylesheet(color.value<QColor>(), QColor(QStringLiteral("black")));
+  _update_stylesheet(color.value<QColor>(), _colours.text);
 }
 
 void CustomPushButton::_update_stylesheet(const QColor& background, const QColor& foreground) {
   setStyleSheet(QStringLiteral("QPushButton {background-color: %1; color: %2; text-align: center; "
-                               "font-size: 13px; margin: 4px 2px; border: 1px solid #999;}\n"
-                               "QPushButton:disabled {background-color: #ccc; color: #777; "
-                               "border: 1px solid #bfbfbf;}")
-                    .arg(background.name(), foreground.name()));
+                               "font-size: 13px; margin: 4px 2px; border: 1px solid %3;}\n"
+                               "QPushButton:disabled {background-color: %4; color: %5; "
+                               "border: 1px solid %6;}")
+                    .arg(background.name(), foreground.name(), _colours.border.name(), _colours.disabled_face.name(),
+                         _colours.disabled_text.name(), _colours.disabled_border.name()));
 }
 
 void CustomPushButton::enterEvent(QEnterEvent* event) {
@@ -304,6 +306,10 @@ void ElisionLabel::paintEvent(QPaintEvent* event) {
   } else if (line.isValid()) {
     line.draw(&painter, QPointF(0, 0));
   }
+
+  // A text cut short shows whole in its tooltip; a text shown whole needs none.
+  const QString tooltip = elided ? _contents : QString();
+  if (toolTip() != tooltip) setToolTip(tooltip);
 
   if (elided != is_elided) {
     is_elided = elided;

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "modules/gui/gui_dark_mode.hpp"
 #include "modules/gui/gui_utils.hpp"
 
 class QMainWindow;
@@ -146,7 +147,8 @@ class CustomPushButton : public QPushButton {
   Q_OBJECT
 
  public:
-  // Starts light grey with black text.
+  // Starts with the face of push_button_colours for the desktop's colour scheme (light grey with
+  // black text on a light one).
   explicit CustomPushButton(QWidget* parent = nullptr);
 
  protected:
@@ -162,6 +164,7 @@ class CustomPushButton : public QPushButton {
   void _update_stylesheet(const QColor& background, const QColor& foreground);
 
   // From "#c3f1d6" (start) to light grey (end) in 300 ms; run backward towards the green.
+  PushButtonColours _colours;
   QVariantAnimation* _animation;
 };
 
@@ -184,7 +187,8 @@ class ElisionLabel : public QLabel {
   // The text that the last painting drew (the whole text until a painting elides it).
   const QString& elided_line() const { return _elided_line; }
 
-  // Whether the last painting elided the text.
+  // Whether the last painting elided the text. While it is, the tooltip holds the whole text;
+  // otherwise the label has none.
   bool is_elided = false;
 
  signals:

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -690,31 +691,39 @@ class GuiAppTest : public QObject {
          {"a.dat", "throws-z.dat", "c.dat"},
          false,
          QStringLiteral("Processing failed"),
-         QStringLiteral(
-             "Pellix couldn't process 1 of the 3 DAT files:\n\nthrows-z.dat\n\nThe console window shows why.")},
-        {"a stop with status 1",
+         QStringLiteral("Pellix couldn't process 1 of the 3 DAT files:\n\nthrows-z.dat\n    An unexpected error "
+                        "(Error: made to fail).")},
+        {"a stop with status 1 and its reason",
          {"stop1-a.dat"},
          false,
          QStringLiteral("Processing failed"),
-         QStringLiteral("Pellix couldn't process this DAT file:\n\nstop1-a.dat\n\nThe console window shows why.")},
-        {"every run fails",
-         {"throws-a.dat", "stop1-b.dat"},
+         QStringLiteral("Pellix couldn't process this DAT file:\n\nstop1-a.dat\n    Reading stopped at line 7, where "
+                        "the file ends before its root element is closed.")},
+        {"every run fails, one without a reason",
+         {"throws-a.dat", "bare1-b.dat", "locked-c.dat"},
          false,
          QStringLiteral("Processing failed"),
-         QStringLiteral("Pellix couldn't process any of these 2 DAT files:\n\nthrows-a.dat\nstop1-b.dat\n\nThe "
-                        "console window shows why.")},
+         QStringLiteral("Pellix couldn't process any of these 3 DAT files:\n\nthrows-a.dat\n    An unexpected error "
+                        "(Error: made to fail).\nbare1-b.dat\nlocked-c.dat\n    File error: Read-only file system: "
+                        "'/out/locked-c.dat'.")},
         {"a failed update",
          {},
          true,
          QStringLiteral("Update failed"),
-         QStringLiteral("The clone list and metadata update failed.\n\nThe console window shows why.")},
+         QStringLiteral("The clone list and metadata update failed.\n    Couldn't reach the server.")},
     };
     const PipelineRunner runner = [](const UserInput& request) {
       const std::string& name = request.input_file_name;
-      if (request.update) throw ExitPellix{1};
+      if (request.update) throw ExitPellix{1, "couldn't reach the server"};
       if (name.find("throws") != std::string::npos) throw std::runtime_error("made to fail");
-      if (name.find("stop1") != std::string::npos) throw ExitPellix{1};
-      if (name.find("quiet0") != std::string::npos) throw ExitPellix{0};
+      if (name.find("stop1") != std::string::npos) {
+        throw ExitPellix{1, "reading stopped at line 7, where the file ends before its root element is closed"};
+      }
+      if (name.find("bare1") != std::string::npos) throw ExitPellix{1, ""};
+      if (name.find("locked") != std::string::npos) {
+        throw FileError(std::make_error_code(std::errc::read_only_file_system), "/out/locked-c.dat");
+      }
+      if (name.find("quiet0") != std::string::npos) throw ExitPellix{0, ""};
     };
     for (const Case& c : cases) {
       Window w(runner);
@@ -759,36 +768,226 @@ class GuiAppTest : public QObject {
   void failure_message_texts() {
     struct Case {
       const char* label;
-      std::vector<std::string> failed;
+      std::vector<FailedRun> failed;
       std::size_t runs;
-      bool update;
+      std::optional<FailedRun> update;
       QString expected;
     };
-    std::vector<std::string> twelve;
-    for (int n = 1; n <= 12; ++n) twelve.push_back("D" + std::to_string(n) + ".dat");
-    const QString why = QStringLiteral("\n\nThe console window shows why.");
+    std::vector<FailedRun> twelve;
+    for (int n = 1; n <= 12; ++n) twelve.push_back({"D" + std::to_string(n) + ".dat", ""});
     const Case cases[] = {
-        {"nothing failed", {}, 3, false, QString()},
-        {"one of one", {"A.dat"}, 1, false, QStringLiteral("Pellix couldn't process this DAT file:\n\nA.dat") + why},
-        {"two of five",
-         {"A.dat", "B.dat"},
+        {"nothing failed", {}, 3, std::nullopt, QString()},
+        {"one of one",
+         {{"A.dat", ""}},
+         1,
+         std::nullopt,
+         QStringLiteral("Pellix couldn't process this DAT file:\n\nA.dat")},
+        {"two of five, with reasons",
+         {{"A.dat", "it isn't a compatible DAT file"}, {"B.dat", "Settings file error: line 3, column 5."}},
          5,
-         false,
-         QStringLiteral("Pellix couldn't process 2 of the 5 DAT files:\n\nA.dat\nB.dat") + why},
-        {"twelve of twelve", twelve, 12, false,
+         std::nullopt,
+         QStringLiteral("Pellix couldn't process 2 of the 5 DAT files:\n\nA.dat\n    It isn't a compatible DAT "
+                        "file.\nB.dat\n    Settings file error: line 3, column 5.")},
+        {"twelve of twelve", twelve, 12, std::nullopt,
          QStringLiteral("Pellix couldn't process any of these 12 DAT files:\n\nD1.dat\nD2.dat\nD3.dat\nD4.dat\n"
-                        "D5.dat\nD6.dat\nD7.dat\nD8.dat\nD9.dat\nD10.dat\n...and 2 more") +
-             why},
-        {"an update", {}, 0, true, QStringLiteral("The clone list and metadata update failed.") + why},
+                        "D5.dat\nD6.dat\nD7.dat\nD8.dat\nD9.dat\nD10.dat\n...and 2 more")},
+        {"an update", {}, 0, FailedRun{"", ""}, QStringLiteral("The clone list and metadata update failed.")},
         {"a DAT and an update",
-         {"A.dat"},
+         {{"A.dat", "  it has no valid titles  "}},
          2,
-         true,
-         QStringLiteral("Pellix couldn't process 1 of the 2 DAT files:\n\nA.dat\n\nThe clone list and metadata "
-                        "update failed.") +
-             why},
+         FailedRun{"", "a download failed"},
+         QStringLiteral("Pellix couldn't process 1 of the 2 DAT files:\n\nA.dat\n    It has no valid titles.\n\nThe "
+                        "clone list and metadata update failed.\n    A download failed.")},
     };
-    for (const Case& c : cases) QVERIFY2(failure_message(c.failed, c.runs, c.update) == c.expected, c.label);
+    for (const Case& c : cases) {
+      const QString text = failure_message(c.failed, c.runs, c.update);
+      QVERIFY2(text == c.expected, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.label), text)));
+      QVERIFY2(!text.contains(QStringLiteral("console")), c.label);
+    }
+  }
+
+  // Failed DATs of the real pipeline carry their reasons into the failure box: a DAT cut short
+  // (with its line), a file that isn't a DAT, and a DAT whose system settings file is broken
+  // (with its place). The console tells each failure once.
+  void failed_dats_show_their_reasons() {
+    auto w = std::make_unique<Window>();
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    w->window->output_folder = w->folder.output.string();
+    const fs::path in = w->folder.root / "in";
+    fs::create_directories(in);
+    const std::string header = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>";
+    const std::string game =
+        "</name>\n\t</header>\n\t<game name=\"Title (USA)\">\n\t\t<description>Title "
+        "(USA)</description>\n";
+    write_text_file(in / "Cut.dat", header + "Cut - Box" + game);
+    write_text_file(in / "Plain.dat", "just some text\n");
+    write_text_file(in / "Settings.dat",
+                    header + "Broken - Box" + game +
+                        "\t\t<rom name=\"t.bin\" size=\"1\" crc=\"00000000\"/>\n\t</game>\n</datafile>\n");
+    const fs::path settings = fs::path(w->config.system_settings_path) / "Broken - Box.yaml";
+    write_text_file(settings, "paths: [unclosed\n");
+    add_dat_files(
+        w->ui().listWidgetOpenFiles, w->dat_details, w->config, w->window.get(),
+        {QString::fromStdString((in / "Cut.dat").string()), QString::fromStdString((in / "Plain.dat").string()),
+         QString::fromStdString((in / "Settings.dat").string())});
+    if (w->ui().listWidgetGlobalSelectedRegions->count() == 0) w->ui().listWidgetGlobalSelectedRegions->addItem("USA");
+    enable_go_button(w->window.get());
+    StderrCapture console;
+    w->ui().buttonGo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->idle() && !w->window->failure_box.isNull(), 60000);
+    const QString text = w->window->failure_box->text();
+    QVERIFY2(
+        text.startsWith(QStringLiteral("Pellix couldn't process any of these 3 DAT files:\n\nCut.dat\n    Reading "
+                                       "stopped at line 7, where the file ends before its root element is "
+                                       "closed.\nPlain.dat\n    It isn't a compatible DAT file.\nSettings.dat\n"
+                                       "    Settings file error: The settings file \"") +
+                        QString::fromStdString(settings.string()) + QStringLiteral("\" isn't valid YAML at line ")),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("console")), qPrintable(text));
+    const std::string said = flat(without_console_codes(console.text()));
+    const auto count = [&said](const std::string& part) {
+      std::size_t found = 0;
+      for (std::size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++found;
+      return found;
+    };
+    QVERIFY2(count("isn't valid YAML") == 1, said.c_str());
+    QVERIFY2(count("where the file ends before its root element is closed") == 1, said.c_str());
+    QVERIFY2(count("isn't a compatible DAT file") == 1, said.c_str());
+  }
+
+  // A DAT whose output can't be written into its folder is told once on the console (by the
+  // writer), and the box gives the same reason.
+  void write_failure_is_told_once() {
+    if (!fs::exists(sample_dat())) QSKIP("the sample DAT is missing");
+    if (!fs::is_directory("/proc/1")) QSKIP("no /proc/1 to fail writing into");
+    auto w = std::make_unique<Window>();
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    // A folder of the process file system: it exists, and nobody can create a file in it.
+    w->window->output_folder = "/proc/1";
+    const fs::path dat = w->folder.root / "in" / "Sample - Handheld Console.dat";
+    fs::create_directories(dat.parent_path());
+    fs::copy_file(sample_dat(), dat);
+    add_dat_files(w->ui().listWidgetOpenFiles, w->dat_details, w->config, w->window.get(),
+                  {QString::fromStdString(dat.string())});
+    if (w->ui().listWidgetGlobalSelectedRegions->count() == 0) w->ui().listWidgetGlobalSelectedRegions->addItem("USA");
+    enable_go_button(w->window.get());
+    StderrCapture console;
+    w->ui().buttonGo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->idle() && !w->window->failure_box.isNull(), 60000);
+    const std::string said = flat(without_console_codes(console.text()));
+    std::size_t told = 0;
+    for (std::size_t at = said.find("'/proc/1/"); at != std::string::npos; at = said.find("'/proc/1/", at + 1)) ++told;
+    QVERIFY2(told == 1, said.c_str());
+    QVERIFY2(w->window->failure_box->text().contains(QStringLiteral("    File error: ")),
+             qPrintable(w->window->failure_box->text()));
+    QVERIFY2(w->window->failure_box->text().contains(QStringLiteral("'/proc/1/")),
+             qPrintable(w->window->failure_box->text()));
+  }
+
+  // With no output folder chosen, Process asks for one before anything runs: a cancelled choice
+  // processes nothing and saves no folder; a chosen one shows in the label, is saved as the
+  // output folder and is where the runs write. Replace needs no folder.
+  void process_asks_for_an_output_folder() {
+    std::vector<std::string> written_to;
+    Window w([&written_to](const UserInput& request) { written_to.push_back(request.output_folder_name); });
+    w.window->output_folder.clear();
+    w.list("a.dat", "/x/a.dat");
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    enable_go_button(w.window.get());
+    int asked = 0;
+    QString answer;
+    const PathChooser previous = set_path_chooser([&](QWidget*, PathInput kind, const QString&) {
+      ++asked;
+      return kind == PathInput::FOLDER ? answer : QString();
+    });
+    w.ui().buttonGo->click();
+    QCOMPARE(asked, 1);
+    QTRY_VERIFY(w.idle());
+    QVERIFY(written_to.empty());
+    QCOMPARE(w.ui().labelGlobalOutputFolder->text(), QStringLiteral("No output folder selected"));
+    QVERIFY2(w.user_file().find("- output: \"\"") != std::string::npos, w.user_file().c_str());
+
+    answer = QString::fromStdString(w.folder.output.string());
+    w.ui().buttonGo->click();
+    QCOMPARE(asked, 2);
+    QTRY_VERIFY(w.idle() && written_to.size() == 1);
+    QCOMPARE(written_to.front(), w.folder.output.string());
+    QCOMPARE(w.ui().labelGlobalOutputFolder->text(), answer);
+    QVERIFY2(w.user_file().find("- output: \"" + w.folder.output.string() + "\"") != std::string::npos,
+             w.user_file().c_str());
+    // Chosen once, it is not asked for again.
+    w.ui().buttonGo->click();
+    QTRY_VERIFY(w.idle() && written_to.size() == 2);
+    QCOMPARE(asked, 2);
+
+    // Replace writes over the input DATs, so no folder is asked for.
+    w.window->output_folder.clear();
+    w.ui().checkBoxGlobalReplaceInputDats->click();
+    w.ui().buttonGo->click();
+    QTRY_VERIFY(w.idle() && written_to.size() == 3);
+    QCOMPARE(asked, 2);
+    set_path_chooser(previous);
+  }
+
+  // An invalid trace expression refuses the run in the window, not only on the console.
+  void invalid_trace_is_told_in_the_window() {
+    int runs = 0;
+    Window w([&runs](const UserInput&) { ++runs; });
+    w.list("a.dat", "/x/a.dat");
+    w.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    w.ui().checkBoxGlobalOptionsTrace->setChecked(true);
+    w.ui().lineEditGlobalOptionsTrace->setText(QStringLiteral("Title (USA"));
+    enable_go_button(w.window.get());
+    StderrCapture console;
+    w.ui().buttonGo->click();
+    QTest::qWait(50);
+    console.text();
+    QCOMPARE(runs, 0);
+    QVERIFY(!w.window->notice_box.isNull());
+    QVERIFY(w.window->notice_box->isVisible());
+    QCOMPARE(w.window->notice_box->windowTitle(), QStringLiteral("Invalid trace expression"));
+    QVERIFY2(w.window->notice_box->text().contains(QStringLiteral("nothing has been processed:\n\nTitle (USA\n")),
+             qPrintable(w.window->notice_box->text()));
+    // A valid one runs, and tells nothing.
+    w.window->notice_box->close();
+    QTRY_VERIFY(w.window->notice_box.isNull());
+    w.ui().lineEditGlobalOptionsTrace->setText(QStringLiteral("Title \\(USA"));
+    w.ui().buttonGo->click();
+    QTRY_VERIFY(w.idle() && runs == 1);
+    QVERIFY(w.window->notice_box.isNull());
+  }
+
+  // A DAT file whose name is already listed, from another folder, is not added, and the window
+  // says which; the same file added again, and new names, say nothing.
+  void same_name_from_another_folder_is_told() {
+    Window w;
+    const fs::path one = w.folder.root / "one";
+    const fs::path two = w.folder.root / "two";
+    fs::create_directories(one);
+    fs::create_directories(two);
+    const std::string dat =
+        "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Acme - Box</name>\n\t</header>\n"
+        "</datafile>\n";
+    for (const fs::path& file : {one / "Acme.dat", two / "Acme.dat", two / "Other.dat"}) write_text_file(file, dat);
+    const auto add = [&](const std::vector<fs::path>& files) {
+      QStringList paths;
+      for (const fs::path& file : files) paths.push_back(QString::fromStdString(file.string()));
+      add_dat_files(w.ui().listWidgetOpenFiles, w.dat_details, w.config, w.window.get(), paths);
+    };
+    add({one / "Acme.dat"});
+    add({one / "Acme.dat"});
+    QVERIFY(w.window->notice_box.isNull());
+    add({two / "Acme.dat", two / "Other.dat"});
+    QCOMPARE(w.dat_details.size(), std::size_t{2});
+    QCOMPARE(w.dat_details.find("Acme.dat")->second.filepath, (one / "Acme.dat").string());
+    QVERIFY(!w.window->notice_box.isNull());
+    QCOMPARE(w.window->notice_box->windowTitle(), QStringLiteral("DAT files not added"));
+    QCOMPARE(w.window->notice_box->text(),
+             QStringLiteral("A DAT file of the same name is already in the list, so these haven't been added. Rename "
+                            "one to list both:\n\n") +
+                 QString::fromStdString((two / "Acme.dat").string()));
   }
 
   // A listed DAT whose output folder can't be made: the real pipeline stops at the write; the
@@ -822,8 +1021,9 @@ class GuiAppTest : public QObject {
     QVERIFY2(said.find("raise an issue") == std::string::npos, said.c_str());
     QVERIFY(!w->window->failure_box.isNull());
     QCOMPARE(w->window->failure_box->text(),
-             QStringLiteral("Pellix couldn't process this DAT file:\n\nSample - Handheld Console.dat\n\nThe console "
-                            "window shows why."));
+             QStringLiteral("Pellix couldn't process this DAT file:\n\nSample - Handheld Console.dat\n    File system "
+                            "error: Not a directory: '") +
+                 QString::fromStdString(output.string()) + QStringLiteral("'."));
   }
 
   // The question about missing clone lists and metadata comes from the first run of a queue

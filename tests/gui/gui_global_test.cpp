@@ -387,11 +387,11 @@ class GuiGlobalTest : public QObject {
            return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder);
          },
          "/x/out /x/out"},
-        {"no output: working folder, form label", words({}),
+        {"no output: no folder until one is chosen, form label", words({}),
          [](MainWindow& w) {
-           return w.ui.labelGlobalOutputFolder->text() + " " + QString::fromStdString(w.output_folder);
+           return w.ui.labelGlobalOutputFolder->text() + " [" + QString::fromStdString(w.output_folder) + "]";
          },
-         "No output folder selected " + QString::fromStdString(working)},
+         "No output folder selected []"},
         {"width without height keeps the form size",
          words({map_entry("gui width", "1500"), map_entry("gui height", "0")}),
          [](MainWindow& w) { return QStringLiteral("%1x%2").arg(w.width()).arg(w.height()); }, start_size},

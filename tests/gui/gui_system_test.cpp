@@ -536,6 +536,37 @@ class GuiSystemTest : public QObject {
     QCOMPARE(w.ui().labelSystemSettings->text(), QStringLiteral("These settings are only for <b>Acme - Skybox</b>."));
   }
 
+  // A system settings file that can't be read, or can't be created, says so in the heading
+  // above the tab it leaves off, naming the file and the place in it, instead of heading
+  // settings "only for" that system.
+  void heading_of_an_unusable_settings_file_says_where() {
+    ProgramFolder folder;
+    Window w(folder);
+    w.list("good.dat", "Acme - Skybox");
+    w.list("broken.dat", "Broken - Box");
+    w.write_system_file("Broken - Box", "paths: [unclosed\n");
+    const QString file = QString::fromStdString(w.system_file("Broken - Box").string()).toHtmlEscaped();
+    QCOMPARE(w.select("good.dat"), SystemLoad::LOADED);
+    QCOMPARE(w.select("broken.dat"), SystemLoad::REFUSED);
+    const QString heading = w.ui().labelSystemSettings->text();
+    QVERIFY2(!heading.contains(QStringLiteral("only for")), qPrintable(heading));
+    QVERIFY2(heading.startsWith(QStringLiteral("The system settings file of <b>Broken - Box</b> can't be read: The "
+                                               "settings file <b>") +
+                                file + QStringLiteral("</b> isn't valid YAML at line ")),
+             qPrintable(heading));
+    QVERIFY2(heading.contains(QStringLiteral(", column ")), qPrintable(heading));
+
+    // The systems folder is a plain file: a missing settings file can't be created there.
+    w.list("new.dat", "New - Box");
+    fs::remove_all(w.config.system_settings_path);
+    write_text_file(w.config.system_settings_path, "not a folder\n");
+    QCOMPARE(w.select("new.dat"), SystemLoad::REFUSED);
+    QCOMPARE(w.ui().labelSystemSettings->text().left(62),
+             QStringLiteral("The system settings file of <b>New - Box</b> can't be created "));
+    QVERIFY(w.ui().labelSystemSettings->text().contains(
+        QString::fromStdString(w.config.system_settings_path).toHtmlEscaped()));
+  }
+
   // Hand-written files: what each section's markers and entries show on the tab.
   void sections_load_as_shown() {
     ProgramFolder folder;

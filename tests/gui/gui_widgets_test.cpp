@@ -74,6 +74,8 @@ class GuiWidgetsTest : public QObject {
   void elision_label_elides_at_the_left();
   void elision_label_reports_changes_of_state();
   void push_button_fades_and_shows_disabled_colours();
+  void elision_label_shows_a_cut_text_in_its_tooltip();
+  void push_button_is_dark_on_a_dark_desktop();
 };
 
 void GuiWidgetsTest::combo_box_leaves_the_wheel_to_the_page() {
@@ -314,6 +316,50 @@ void GuiWidgetsTest::push_button_fades_and_shows_disabled_colours() {
   QTest::qWait(400);
   QCOMPARE(pixel_at(button, inside), QColor(QStringLiteral("#cccccc")));
   QCOMPARE(pixel_at(button, QPoint(2, 20)), QColor(QStringLiteral("#bfbfbf")));
+}
+
+// A text cut at the left shows whole in the tooltip; once it fits, the tooltip goes.
+void GuiWidgetsTest::elision_label_shows_a_cut_text_in_its_tooltip() {
+  const QString path = QStringLiteral("/home/someone/roms/dat files/output for the handheld sets");
+  ElisionLabel label(path);
+  label.resize(120, 20);
+  label.grab();
+  QVERIFY(label.is_elided);
+  QCOMPARE(label.toolTip(), path);
+  label.resize(QFontMetrics(label.font()).horizontalAdvance(path) + 40, 20);
+  label.grab();
+  QVERIFY(!label.is_elided);
+  QCOMPARE(label.toolTip(), QString());
+  label.setText(path + path);
+  label.grab();
+  QCOMPARE(label.toolTip(), path + path);
+}
+
+// On a dark desktop the window's own push buttons get a dark face with light text, readable at
+// rest, at the start of the hover fade and while disabled; the light scheme stays as it was.
+void GuiWidgetsTest::push_button_is_dark_on_a_dark_desktop() {
+  const QPalette saved = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  QWidget window;
+  auto* button = new CustomPushButton(&window);
+  button->setText(QStringLiteral("Process DAT files"));
+  button->setGeometry(10, 10, 130, 41);
+  window.resize(200, 100);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QColor face = pixel_at(button, QPoint(8, 20));
+  QVERIFY2(face.lightness() < 0x80, qPrintable(face.name()));
+  const PushButtonColours colours = push_button_colours(true);
+  QCOMPARE(face, colours.face);
+  for (const QColor& surface : {colours.face, colours.hover})
+    QVERIFY2(contrast_ratio(colours.text, surface) >= 4.5, qPrintable(surface.name()));
+  QVERIFY(contrast_ratio(colours.disabled_text, colours.disabled_face) >= 3.0);
+  QApplication::setPalette(saved);
+  const PushButtonColours light = push_button_colours(false);
+  QCOMPARE(light.face, QColor(QStringLiteral("#d3d3d3")));
+  QCOMPARE(light.text, QColor(Qt::black));
 }
 
 PELLIX_GUI_TEST(GuiWidgetsTest)

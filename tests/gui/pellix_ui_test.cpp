@@ -132,6 +132,7 @@ class MainFormTest : public QObject {
   void scroll_bar_handles_stand_out();
   void dropdown_arrow_stands_out();
   void secondary_texts_are_readable_and_fainter_when_disabled();
+  void path_labels_are_readable_on_the_page_they_sit_on();
   void fonts_by_platform();
   void fonts_of_the_main_window_on_linux();
 };
@@ -755,6 +756,30 @@ void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
     const double off_contrast = highest_contrast(off, off.rect(), window);
     QVERIFY2(off_contrast * 1.5 <= on_contrast,
              qPrintable(QStringLiteral("%1: drawn %2 on, %3 off").arg(mode).arg(on_contrast).arg(off_contrast)));
+  }
+  QApplication::setPalette(saved);
+}
+
+// Measured as drawn on a dark desktop: the path labels of the Paths pages against the colour
+// right behind their text (the tab page, which the style draws lighter than the window).
+void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
+  const QPalette saved = QApplication::palette();
+  for (const bool dark : {true}) {
+    QApplication::setPalette(desktop_palette(dark));
+    const auto form = build_form(true, GuiPlatform::LINUX);
+    Ui_MainWindow& ui = form->ui;
+    ui.tabWidgetGlobalSettings->setCurrentWidget(ui.tabGlobalPaths);
+    ui.labelGlobalOutputFolder->setText(QStringLiteral("/home/someone/Output DATs"));
+    form->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
+    const QImage image = ui.labelGlobalOutputFolder->grab().toImage();
+    // The background is the colour of the label's top left pixel, where no glyph reaches.
+    const QColor background = image.pixelColor(0, 0);
+    const QColor text = ui.labelGlobalOutputFolder->palette().color(QPalette::Active, QPalette::WindowText);
+    const double ratio = contrast(text, background);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                          .arg(dark ? "dark" : "light", text.name(), background.name())
+                                          .arg(ratio)));
   }
   QApplication::setPalette(saved);
 }
