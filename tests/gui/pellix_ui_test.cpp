@@ -764,8 +764,13 @@ void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
 // right behind their text (the tab page, which the style draws lighter than the window).
 void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
   const QPalette saved = QApplication::palette();
-  for (const bool dark : {true}) {
-    QApplication::setPalette(desktop_palette(dark));
+  {
+    // A dark desktop scheme whose buttons are lighter than its windows, as the common ones are;
+    // the style draws a tab page from the button colour.
+    QPalette dark_palette = desktop_palette(true);
+    dark_palette.setColor(QPalette::Button, QColor(0x4a, 0x4a, 0x4a));
+    QApplication::setPalette(dark_palette);
+    const bool dark = true;
     const auto form = build_form(true, GuiPlatform::LINUX);
     Ui_MainWindow& ui = form->ui;
     ui.tabWidgetGlobalSettings->setCurrentWidget(ui.tabGlobalPaths);
@@ -780,6 +785,10 @@ void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
                                           .arg(dark ? "dark" : "light", text.name(), background.name())
                                           .arg(ratio)));
+    // And against a bare tab page as the style draws it with this scheme.
+    const QColor page = tab_page_colour(dark_palette);
+    QVERIFY2(contrast(secondary_text_colour(dark_palette), page) >= 4.5,
+             qPrintable(QStringLiteral("%1 on a page of %2").arg(secondary_text_colour(dark_palette).name(), page.name())));
   }
   QApplication::setPalette(saved);
 }
