@@ -381,8 +381,8 @@ void run_program(int argc, const char* const* argv, const UserInput* gui_input, 
         all_written_to_files =
             WriteFiles::output(processed_titles, quick_lookup, report, config, loaded.dat, removed_titles, dat_file);
       } catch (const std::system_error& error) {
-        // The writer has printed its file errors: a single DAT's run ends quietly with the reason.
-        if (single && dynamic_cast<const FileError*>(&error)) exit_run(1, gui_run, failure_reason(error));
+        // The writer has printed its file errors: the window's run ends quietly with the reason.
+        if (single && gui_run && dynamic_cast<const FileError*>(&error)) exit_run(1, true, failure_reason(error));
         if (single) throw;
         // The writer prints its file errors; a folder that can't be made reaches here unsaid.
         if (dynamic_cast<const FileError*>(&error) == nullptr) eprint(error_line(error.what()), "error");

@@ -563,12 +563,14 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
   } catch (const DatFileError& error) {
     eprint(error_line(error.what()) + "." + skipping, "error");
-    // Told once: a single file's run ends here with the reason, as quietly as any other stop.
-    if (input_type == InputType::file) exit_run(1, gui_input != nullptr, error.what());
+    // Told once: the window's run ends quietly with the reason; the command line's passes it on.
+    if (input_type == InputType::file && gui_input) exit_run(1, true, error.what());
+    if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const std::system_error& error) {
     eprint(error_line(error.what()) + "." + skipping, "error");
-    if (input_type == InputType::file) exit_run(1, gui_input != nullptr, error.what());
+    if (input_type == InputType::file && gui_input) exit_run(1, true, error.what());
+    if (input_type == InputType::file) throw;
     return stop_loading(Stop::not_compatible, input_type, gui_input);
   } catch (const DatReadError& error) {
     // A header line too long to read, or an encoding the file can't be read in.

@@ -787,8 +787,9 @@ void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
                                           .arg(ratio)));
     // And against a bare tab page as the style draws it with this scheme.
     const QColor page = tab_page_colour(dark_palette);
-    QVERIFY2(contrast(secondary_text_colour(dark_palette), page) >= 4.5,
-             qPrintable(QStringLiteral("%1 on a page of %2").arg(secondary_text_colour(dark_palette).name(), page.name())));
+    QVERIFY2(
+        contrast(secondary_text_colour(dark_palette), page) >= 4.5,
+        qPrintable(QStringLiteral("%1 on a page of %2").arg(secondary_text_colour(dark_palette).name(), page.name())));
   }
   QApplication::setPalette(saved);
 }
