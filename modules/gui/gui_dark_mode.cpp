@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -47,13 +48,20 @@ double contrast_ratio(const QColor& first, const QColor& second) {
 
 QColor tab_page_colour(const QPalette& palette) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return palette.color(QPalette::Window);
-  // Drawn rather than worked out: how light a page is depends on the style.
-  QTabWidget tabs;
-  tabs.setPalette(palette);
-  tabs.addTab(new QWidget, QStringLiteral("Page"));
-  tabs.resize(120, 120);
-  const QImage image = tabs.grab().toImage();
-  return image.pixelColor(image.width() / 2, image.height() * 3 / 4);
+  // Drawn rather than worked out: how light a page is depends on the style, and a page inside
+  // another tab widget's page (as the settings pages are) is drawn on that page.
+  QTabWidget outer;
+  outer.setPalette(palette);
+  auto* outer_page = new QWidget;
+  auto* layout = new QVBoxLayout(outer_page);
+  auto* inner = new QTabWidget;
+  inner->addTab(new QWidget, QStringLiteral("Page"));
+  layout->addWidget(inner);
+  outer.addTab(outer_page, QStringLiteral("Page"));
+  outer.resize(200, 200);
+  const QImage image = outer.grab().toImage();
+  const QPoint middle = inner->mapTo(&outer, inner->rect().center() + QPoint(0, inner->height() / 4));
+  return image.pixelColor(middle);
 }
 
 QColor secondary_text_colour(const QPalette& palette) {
@@ -62,10 +70,13 @@ QColor secondary_text_colour(const QPalette& palette) {
   // The grey the light palette uses, lightened only as far as the lighter surface needs.
   const QColor window = palette.color(QPalette::Window);
   const QColor page = tab_page_colour(palette);
+  // A page drawn nearer the text colour than the window's (a scheme with light buttons on dark
+  // windows) is no surface a lighter grey could stand out on; only the window counts then.
+  const bool dark_page = contrast_ratio(page, palette.color(QPalette::WindowText)) > contrast_ratio(page, window);
   const auto readable = [&](int grey) {
     const QColor text(grey, grey, grey);
     return contrast_ratio(text, window) >= SECONDARY_TEXT_CONTRAST &&
-           contrast_ratio(text, page) >= SECONDARY_TEXT_CONTRAST;
+           (!dark_page || contrast_ratio(text, page) >= SECONDARY_TEXT_CONTRAST);
   };
   while (level < 0xff && !readable(level)) ++level;
   return QColor(level, level, level);

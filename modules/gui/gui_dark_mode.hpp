@@ -23,15 +23,16 @@ QString dark_mode_links(QString rich_text);
 // white); alpha is ignored.
 double contrast_ratio(const QColor& first, const QColor& second);
 
-// The colour that a page of a tab widget shows where nothing is drawn on it, with `palette` in
-// the application's style, as drawn (the style may draw it lighter than the window colour). The
-// window colour without a widget application.
+// The colour that a page of a tab widget inside another tab widget's page (as the settings
+// pages are) shows where nothing is drawn on it, with `palette` in the application's style, as
+// drawn: the style may draw each page lighter than the one it sits on. The window colour without
+// a widget application.
 QColor tab_page_colour(const QPalette& palette);
 
 // The grey of the window's secondary texts (the chosen paths and folders, "Settings are saved
 // automatically") on `palette`: #777777 on a light palette; on a dark one the darkest grey that
 // keeps a contrast of at least 4.5:1 with the window colour and with a tab page's colour, the
-// two surfaces these texts stand on.
+// two surfaces these texts stand on (the page only when it is drawn nearer the window colour than the text colour).
 QColor secondary_text_colour(const QPalette& palette);
 
 // The same texts while disabled: halfway between their grey and the window colour, so that they

@@ -777,9 +777,11 @@ void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
     ui.labelGlobalOutputFolder->setText(QStringLiteral("/home/someone/Output DATs"));
     form->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(form->window.get()));
-    const QImage image = ui.labelGlobalOutputFolder->grab().toImage();
-    // The background is the colour of the label's top left pixel, where no glyph reaches.
-    const QColor background = image.pixelColor(0, 0);
+    // The window as drawn (a grab of the label alone fills in its own palette's window colour):
+    // the background is the pixel at the label's top left corner, where no glyph reaches.
+    const QImage image = form->window->grab().toImage();
+    const QPoint corner = ui.labelGlobalOutputFolder->mapTo(form->window.get(), QPoint(0, 0));
+    const QColor background = image.pixelColor(corner);
     const QColor text = ui.labelGlobalOutputFolder->palette().color(QPalette::Active, QPalette::WindowText);
     const double ratio = contrast(text, background);
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
