@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/dat_header.hpp"
@@ -116,12 +118,23 @@ inline const std::vector<std::string> TITLE_TAGS = {"game", "machine"};
 // The replacement character U+FFFD in UTF-8.
 inline const std::string FFFD = "\xEF\xBF\xBD";
 
+// The DAT-file tags of the program data that ships with the program (config/internal-config.json),
+// so that the tests take out of a search name just what the program does.
+inline const std::vector<std::string>& shipped_dat_file_tags() {
+  static const std::vector<std::string> tags =
+      nlohmann::ordered_json::parse(
+          test_support::read_file(test_support::source_dir() / "config" / "internal-config.json"))
+          .at("datFileTags")
+          .get<std::vector<std::string>>();
+  return tags;
+}
+
+// Settings for reading headers: the program's own characters, reserved names and DAT-file tags.
 inline Config header_config() {
   Config config;
   config.sanitized_characters = SANITIZED_CHARACTERS;
   config.reserved_filenames = RESERVED_FILENAMES;
-  config.dat_file_tags = {"Parent-Clone", "Retool",  "Headered", "Headerless",  "Decrypted",
-                          "Encrypted",    "Private", "Digital",  "Aftermarket", R"(\d{8}-\d{6})"};
+  config.dat_file_tags = shipped_dat_file_tags();
   return config;
 }
 
