@@ -52,6 +52,24 @@ std::string Text::lower(std::string_view text) {
   return to_utf8(value);
 }
 
+bool Text::may_change_in_lowering(std::string_view text) {
+  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+  constexpr std::uint64_t FROM_A = 0x3F3F3F3F3F3F3F3FULL;  // a byte from 'A' up reaches 0x80
+  constexpr std::uint64_t PAST_Z = 0x2525252525252525ULL;  // a byte from '[' up reaches 0x80
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // With no high byte, no byte sum below carries into the next byte.
+    if ((word & HIGH) != 0 || ((word + FROM_A) & ~(word + PAST_Z) & HIGH) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
 std::string Text::upper(std::string_view text) {
   if (is_ascii(text)) {
     std::string out(text);

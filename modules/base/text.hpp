@@ -15,6 +15,10 @@ class Text {
  public:
   // Full Unicode lower-casing in the root locale ("İ" becomes "i̇", "ẞ" becomes "ß").
   static std::string lower(std::string_view text);
+  // False only when lower(text) is `text` itself, seen without lowering it: `text` holds neither
+  // an ASCII capital nor a byte from 0x80 up (any other character may lower-case to something
+  // else). Reads eight bytes at a time: digests are long and nearly always lower case.
+  static bool may_change_in_lowering(std::string_view text);
   // Full Unicode upper-casing in the root locale.
   static std::string upper(std::string_view text);
   // Full Unicode case folding, for case-insensitive comparison.

@@ -111,31 +111,11 @@ void sort_unique(std::vector<std::string>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-// False when `text` holds neither an ASCII capital nor a byte from 0x80 up, so that lowering it
-// changes nothing. Read eight bytes at a time: digests are long and nearly always lower case.
-bool may_change_in_lowering(std::string_view text) {
-  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-  constexpr std::uint64_t FROM_A = 0x3F3F3F3F3F3F3F3FULL;  // a byte from 'A' up reaches 0x80
-  constexpr std::uint64_t PAST_Z = 0x2525252525252525ULL;  // a byte from '[' up reaches 0x80
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    // With no high byte, no byte sum below carries into the next byte.
-    if ((word & HIGH) != 0 || ((word + FROM_A) & ~(word + PAST_Z) & HIGH) != 0) return true;
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
-
 // Lower-cases the digest or header value of `key`: plain ASCII (the usual case) in place, without
 // a trip through the Unicode library.
 void lower_in_place(FileDetails& rom, FileDetails::Key key) {
   const std::string_view text = rom.value(key);
-  if (!may_change_in_lowering(text)) return;
+  if (!Text::may_change_in_lowering(text)) return;
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     rom.set(key, Text::lower(text));
     return;

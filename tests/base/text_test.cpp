@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.hpp"
@@ -21,6 +23,62 @@ TEST(TextTest, LowerIsFullUnicodeLowerCasing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(Text::lower(c.input), c.expected);
+  }
+}
+
+namespace {
+
+// The byte-by-byte reading of may_change_in_lowering's rule, the slow twin of its word-wise one.
+bool has_capital_or_high_byte(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(TextTest, MayChangeInLoweringIsFalseOnlyWhereLoweringKeepsTheText) {
+  // Every character alone, against full lowering: an ASCII one is judged exactly, every other
+  // one may change (its bytes are from 0x80 up), so a false answer never hides a change.
+  for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) continue;
+    const std::string text = Text::encode(std::u32string(1, code_point));
+    const bool changes = Text::lower(text) != text;
+    const bool may_change = Text::may_change_in_lowering(text);
+    if (code_point < 0x80) {
+      ASSERT_EQ(may_change, changes) << "U+" << std::hex << static_cast<std::uint32_t>(code_point);
+    } else {
+      ASSERT_TRUE(may_change) << "U+" << std::hex << static_cast<std::uint32_t>(code_point);
+    }
+  }
+  // Bytes that are no character (a lone continuation byte, a cut-off start) may change too.
+  for (const std::string text : {"\x80", "\xBF", "\xC3", "\xFF", "abcdefg\xE2"})
+    EXPECT_TRUE(Text::may_change_in_lowering(text));
+  EXPECT_FALSE(Text::may_change_in_lowering(""));
+  EXPECT_FALSE(Text::may_change_in_lowering("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_TRUE(Text::may_change_in_lowering("d41d8cd98f00b204e9800998ecf8427E"));
+}
+
+TEST(TextTest, MayChangeInLoweringReadsEveryByteOfAWordAsTheByteWiseRuleDoes) {
+  // Each pair of neighbouring bytes at each place of the first word and the tail: a carry from
+  // one byte into the next, or a byte the word-wise test misses, shows as a difference.
+  std::string text(19, 'a');
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; second += (first < 0x80 ? 1 : 37)) {
+        text[at] = static_cast<char>(first);
+        text[at + 1] = static_cast<char>(second);
+        ASSERT_EQ(Text::may_change_in_lowering(text), has_capital_or_high_byte(text))
+            << "bytes " << first << ", " << second << " at " << at;
+      }
+    }
+    text[at] = text[at + 1] = 'a';
+  }
+  for (std::size_t length = 0; length <= 17; ++length) {
+    SCOPED_TRACE(length);
+    EXPECT_FALSE(Text::may_change_in_lowering(std::string(length, 'z')));
+    EXPECT_FALSE(Text::may_change_in_lowering(std::string(length, '@')));
+    EXPECT_FALSE(Text::may_change_in_lowering(std::string(length, '[')));
   }
 }
 
