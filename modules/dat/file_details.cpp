@@ -7,7 +7,9 @@
 namespace {
 
 std::array<std::string_view, FileDetails::KEY_COUNT> in_key_order(const FileTexts& texts) {
-  return {texts.name, texts.size, texts.crc, texts.md5, texts.sha1, texts.sha256, texts.type, texts.mia, texts.header};
+#define PELLIX_FILE_TEXT_OF(KEY, name) texts.name,
+  return {PELLIX_FILE_DETAILS_FIELDS(PELLIX_FILE_TEXT_OF)};
+#undef PELLIX_FILE_TEXT_OF
 }
 
 }  // namespace
@@ -68,8 +70,6 @@ std::span<char> FileDetails::edit(Key key) {
 }
 
 std::optional<FileDetails::Key> FileDetails::key_of(std::string_view key) {
-  static constexpr std::string_view NAMES[KEY_COUNT] = {"name",   "size", "crc", "md5",   "sha1",
-                                                        "sha256", "type", "mia", "header"};
   for (std::size_t at = 0; at < KEY_COUNT; ++at)
     if (NAMES[at] == key) return static_cast<Key>(at);
   return std::nullopt;

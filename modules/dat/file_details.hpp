@@ -9,24 +9,33 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
+// The nine values of a file, each as FIELD(KEY, name): its FileDetails::Key, and its name in the
+// DAT, in FileTexts and as the reader of FileDetails. The order is the order of the values in
+// FileDetails' block. "type" is "rom" or "disk".
+#define PELLIX_FILE_DETAILS_FIELDS(FIELD) \
+  FIELD(NAME, name)                       \
+  FIELD(SIZE, size)                       \
+  FIELD(CRC, crc)                         \
+  FIELD(MD5, md5)                         \
+  FIELD(SHA1, sha1)                       \
+  FIELD(SHA256, sha256)                   \
+  FIELD(TYPE, type)                       \
+  FIELD(MIA, mia)                         \
+  FIELD(HEADER, header)
+
 // The nine texts of a file, as views; what FileDetails is made from and gives back whole. A
 // value the DAT does not give is empty.
 struct FileTexts {
-  std::string_view name = {};
-  std::string_view size = {};
-  std::string_view crc = {};
-  std::string_view md5 = {};
-  std::string_view sha1 = {};
-  std::string_view sha256 = {};
-  std::string_view type = {};  // "rom" or "disk"
-  std::string_view mia = {};
-  std::string_view header = {};
+#define PELLIX_FILE_TEXT(KEY, name) std::string_view name = {};
+  PELLIX_FILE_DETAILS_FIELDS(PELLIX_FILE_TEXT)
+#undef PELLIX_FILE_TEXT
 };
 
 // One ROM or disk file of a title. Every value is text as written in the DAT; a value the DAT
@@ -35,11 +44,21 @@ struct FileTexts {
 class FileDetails {
  public:
   // The values, in the order FileTexts lists them.
-  enum Key : std::uint8_t { NAME, SIZE, CRC, MD5, SHA1, SHA256, TYPE, MIA, HEADER };
-  static constexpr std::size_t KEY_COUNT = 9;
+  enum Key : std::uint8_t {
+#define PELLIX_FILE_KEY(KEY, name) KEY,
+    PELLIX_FILE_DETAILS_FIELDS(PELLIX_FILE_KEY)
+#undef PELLIX_FILE_KEY
+  };
+  // The name of each key, by key.
+  static constexpr std::string_view NAMES[] = {
+#define PELLIX_FILE_NAME(KEY, name) #name,
+      PELLIX_FILE_DETAILS_FIELDS(PELLIX_FILE_NAME)
+#undef PELLIX_FILE_NAME
+  };
+  static constexpr std::size_t KEY_COUNT = std::size(NAMES);
 
-  // The nine keys in the order the title record completes them.
-  static constexpr std::string_view KEYS[] = {"name", "crc", "header", "mia", "md5", "sha1", "sha256", "size", "type"};
+  // The names of the nine keys in the order the title record completes them.
+  static const std::array<std::string_view, KEY_COUNT> KEYS;
 
   // A file whose values are all empty.
   FileDetails() = default;
@@ -50,19 +69,15 @@ class FileDetails {
   FileDetails& operator=(const FileDetails& other);
   FileDetails& operator=(FileDetails&&) noexcept = default;
 
-  std::string_view name() const { return value(NAME); }
-  std::string_view size() const { return value(SIZE); }
-  std::string_view crc() const { return value(CRC); }
-  std::string_view md5() const { return value(MD5); }
-  std::string_view sha1() const { return value(SHA1); }
-  std::string_view sha256() const { return value(SHA256); }
-  std::string_view type() const { return value(TYPE); }
-  std::string_view mia() const { return value(MIA); }
-  std::string_view header() const { return value(HEADER); }
+  // The value of each key, as name(), size(), crc() and so on.
+#define PELLIX_FILE_READER(KEY, name) \
+  std::string_view name() const { return value(KEY); }
+  PELLIX_FILE_DETAILS_FIELDS(PELLIX_FILE_READER)
+#undef PELLIX_FILE_READER
 
   // The value of `key`.
   std::string_view value(Key key) const;
-  // The value named `key` (one of KEYS); empty for an unknown key.
+  // The value named `key` (one of NAMES); empty for an unknown key.
   std::string_view field(std::string_view key) const;
 
   // Sets the value of `key` to `text`, which may view this file's own values.
@@ -70,7 +85,7 @@ class FileDetails {
   // The bytes of the value of `key`, to change in place; its length stays.
   std::span<char> edit(Key key);
 
-  // The key named `key` (one of KEYS), or none.
+  // The key named `key` (one of NAMES), or none.
   static std::optional<Key> key_of(std::string_view key);
 
   // Every value the same.
@@ -91,3 +106,12 @@ class FileDetails {
 
   std::unique_ptr<char[]> block_;
 };
+
+inline constexpr std::array<std::string_view, FileDetails::KEY_COUNT> FileDetails::KEYS = [] {
+  constexpr FileDetails::Key ORDER[] = {FileDetails::NAME,   FileDetails::CRC,  FileDetails::HEADER,
+                                        FileDetails::MIA,    FileDetails::MD5,  FileDetails::SHA1,
+                                        FileDetails::SHA256, FileDetails::SIZE, FileDetails::TYPE};
+  std::array<std::string_view, FileDetails::KEY_COUNT> names;
+  for (std::size_t at = 0; at < FileDetails::KEY_COUNT; ++at) names[at] = FileDetails::NAMES[ORDER[at]];
+  return names;
+}();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -35,6 +36,19 @@ TEST(FileDetails, EachValueReadsBackByGetterKeyAndName) {
       "name=Game (USA).bin;crc=ABCD1234;header=header.xml;mia=yes;md5=md5;sha1=sha1;sha256=sha256;size=1024;type=rom;");
   EXPECT_EQ(file.field("serial"), "") << "a key of no field";
   EXPECT_FALSE(FileDetails::key_of("serial"));
+}
+
+TEST(FileDetails, EveryKeyHasOneNameAndTheCompletionOrderHoldsEachOnce) {
+  const FileDetails file(FULL);
+  std::string listed;
+  for (std::size_t key = 0; key < FileDetails::KEY_COUNT; ++key) {
+    const std::string_view name = FileDetails::NAMES[key];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileDetails::key_of(name), static_cast<FileDetails::Key>(key));
+    EXPECT_EQ(file.field(name), file.value(static_cast<FileDetails::Key>(key)));
+    EXPECT_EQ(std::count(FileDetails::KEYS.begin(), FileDetails::KEYS.end(), name), 1);
+  }
+  EXPECT_EQ(FileDetails::KEYS.front(), "name") << "the title record completes the name first";
 }
 
 TEST(FileDetails, SettingOneValueLeavesTheOthers) {
