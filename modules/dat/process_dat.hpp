@@ -13,6 +13,7 @@
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
+#include "modules/dat/dupe_walks.hpp"
 #include "modules/dat/title_data.hpp"
 
 // What loading one DAT gives: its header, its system's clone list data and the title groups.
@@ -41,9 +42,6 @@ DatLoadResult process_dat(const std::filesystem::path& dat_file, InputType input
 // each; the system post filter's override markers move to its front.
 void check_user_expressions(Config& config);
 
-// The old and new full names of the titles given a Dupe number, in text order.
-using DupeRenames = std::set<std::pair<std::string, std::string>>;
-
 // Groups `records` (in their order, which is document order) by group name. A record whose full
 // name and files equal an earlier record's of its group is dropped and counted in
 // `duplicate_titles_count`; one whose name equals an earlier record's but whose files differ
@@ -51,8 +49,6 @@ using DupeRenames = std::set<std::pair<std::string, std::string>>;
 // rename is added to `renames`. Takes about n log² n steps for n records, however many share a
 // name.
 TitleGroups group_titles(std::vector<DatNodePtr> records, std::int64_t& duplicate_titles_count, DupeRenames& renames);
-
-class DupeWalks;
 
 // group_titles one record at a time: add() takes the records in document order, finish() gives
 // the groups. Adding a record just built, while it is still in the processor's caches, costs a
