@@ -98,25 +98,13 @@ bool names_regular_file(const std::string& path) {
 
 // The whole file as bytes; a system error (opening or reading) is reported and thrown.
 std::string read_bytes(const std::string& path) {
-  std::string bytes;
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  int error = file == nullptr ? errno : 0;
-  if (file != nullptr) {
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    if (std::ferror(file)) error = errno != 0 ? errno : EIO;
-    std::fclose(file);
-  } else if (error == 0) {
-    error = EIO;
-  }
-  if (error != 0) {
-    const std::string message = std::string(std::strerror(error)) + ": '" + path + "'";
+  try {
+    return read_whole_file(path);
+  } catch (const FileError& error) {
+    const std::string message = std::string(std::strerror(error.code().value())) + ": '" + path + "'";
     eprint("• " + Font::error_bold + "Error" + Font::be + ": " + message + "\n", "error");
-    throw FileError(std::error_code(error, std::generic_category()), path);
+    throw;
   }
-  return bytes;
 }
 
 // The JSON array `key` of a loaded file's object, as its elements; empty when it is no array.

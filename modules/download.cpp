@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -267,11 +265,11 @@ Attempt attempt_transfer(const std::string& url, const fs::path& target, const D
 
 // The whole of a file the download has just written, for its check.
 std::string read_back(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (!in || !contents) throw FileError(std::make_error_code(std::errc::io_error), path);
-  return contents.str();
+  try {
+    return read_whole_file(path);
+  } catch (const FileError&) {
+    throw FileError(std::make_error_code(std::errc::io_error), path);
+  }
 }
 
 // True for a transfer failure that trying again cannot mend: the server's own answers.

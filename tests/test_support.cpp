@@ -22,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "modules/base/file_io.hpp"
+
 namespace fs = std::filesystem;
 
 namespace test_support {
@@ -267,13 +269,7 @@ fs::path shared_dats_dir() {
   return fs::is_directory(dir, ignored) ? dir : fs::path();
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+std::string read_file(const fs::path& path) { return read_whole_file(path); }
 
 void write_file(const fs::path& path, const std::string& contents) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());

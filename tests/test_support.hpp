@@ -97,6 +97,7 @@ std::filesystem::path source_dir();
 // The folder of real DATs, or an empty path when it is absent.
 std::filesystem::path shared_dats_dir();
 
+// The bytes of the file at `path` (read_whole_file); raises FileReadError when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);
 

@@ -168,6 +168,44 @@ fs::path write_target(const fs::path& path) {
 FileError::FileError(std::error_code code, const fs::path& path)
     : std::system_error(code), text_(code.message() + ": '" + path.string() + "'") {}
 
+void read_file_in_pieces(const fs::path& path, const std::function<void(std::string_view)>& take) {
+#ifdef _WIN32
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+  if (fd < 0) throw FileReadError(FileReadError::Step::open, std::error_code(errno, std::generic_category()), path);
+  struct Closer {
+    int fd;
+    ~Closer() {
+#ifdef _WIN32
+      ::_close(fd);
+#else
+      ::close(fd);
+#endif
+    }
+  } closer{fd};
+  char buffer[65536];
+  while (true) {
+#ifdef _WIN32
+    const int count = ::_read(fd, buffer, sizeof buffer);
+#else
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+#endif
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0)
+      throw FileReadError(FileReadError::Step::read, std::error_code(errno, std::generic_category()), path);
+    if (count == 0) return;
+    take(std::string_view(buffer, static_cast<std::size_t>(count)));
+  }
+}
+
+std::string read_whole_file(const fs::path& path) {
+  std::string bytes;
+  read_file_in_pieces(path, [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
 #ifdef _WIN32

@@ -1,9 +1,11 @@
 #pragma once
 
-// Writing files so that no failure or crash leaves a half-written one behind, and writing to
-// standard output so that no failure goes unnoticed.
+// Reading a file whole, where a failure is an error and never an empty file; writing files so
+// that no failure or crash leaves a half-written one behind; writing to standard output so that
+// no failure goes unnoticed.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +22,28 @@ class FileError : public std::system_error {
  private:
   std::string text_;
 };
+
+// A file that could not be read: a FileError that says which step failed.
+class FileReadError : public FileError {
+ public:
+  enum class Step { open, read };
+  FileReadError(Step step, std::error_code code, const std::filesystem::path& path)
+      : FileError(code, path), step_(step) {}
+  Step step() const { return step_; }
+
+ private:
+  Step step_;
+};
+
+// Reads the file at `path` from start to end in pieces of at most 64 KiB, handing each to
+// `take` in order; a read the system interrupts is made again. Raises FileReadError naming
+// `path` when the file cannot be opened or a read fails (a folder fails at its first read),
+// once `take` has had the pieces read before; what `take` raises passes on.
+void read_file_in_pieces(const std::filesystem::path& path, const std::function<void(std::string_view)>& take);
+
+// The whole of the file at `path` as bytes: the empty text for an empty file, never for one
+// that failed. Raises FileReadError as read_file_in_pieces does.
+std::string read_whole_file(const std::filesystem::path& path);
 
 // Whether a writer follows a symbolic link at its path to the file the link names.
 enum class LinkRule { follow, keep };

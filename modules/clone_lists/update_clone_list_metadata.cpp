@@ -1,8 +1,5 @@
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,6 +16,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/base/interruptible_pool.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
@@ -33,29 +31,18 @@ namespace {
 constexpr std::size_t DOWNLOAD_THREADS = 10;
 const std::string HASH_FILE = "hash.json";
 
-[[noreturn]] void throw_errno(const std::string& what, const fs::path& path) {
-  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+// Raises a failed read as the updater reports its local file errors.
+[[noreturn]] void raise_read_error(const FileReadError& error, const fs::path& path) {
+  const char* what = error.step() == FileReadError::Step::open ? "cannot open file" : "cannot read file";
+  throw fs::filesystem_error(what, path, error.code());
 }
 
 std::string read_text(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw_errno("cannot open file", path);
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      throw_errno("cannot read file", path);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  try {
+    return read_whole_file(path);
+  } catch (const FileReadError& error) {
+    raise_read_error(error, path);
   }
-  close(fd);
-  return text;
 }
 
 // Prints a local file error the way the updater reports it, before the error travels on.
@@ -306,29 +293,17 @@ bool is_safe_file_name(const std::string& name) {
 }
 
 std::string sha256_file(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw_errno("cannot open file", path);
+  // Made at the first piece, so that a file that cannot be opened is reported as such first.
   DigestContext context;
   try {
-    context = sha256_context();
-  } catch (...) {
-    close(fd);
-    throw;
+    read_file_in_pieces(path, [&context](std::string_view piece) {
+      if (!context) context = sha256_context();
+      LazyLibraries::crypto().digest_update(context.get(), piece.data(), piece.size());
+    });
+  } catch (const FileReadError& error) {
+    raise_read_error(error, path);
   }
-  unsigned char buffer[4096];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      throw_errno("cannot read file", path);
-    }
-    if (n == 0) break;
-    LazyLibraries::crypto().digest_update(context.get(), buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  if (!context) context = sha256_context();
   return hex_digest(context.get());
 }
 

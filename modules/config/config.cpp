@@ -1,6 +1,5 @@
 #include "modules/config/config.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,24 +41,6 @@ fs::path resolved_folder(const fs::path& program_folder) {
   return error ? folder : canonical;
 }
 
-// The whole file as bytes, or the system's message when it cannot be opened or read.
-std::string read_bytes(const fs::path& file, std::string& error_message) {
-  std::string text;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  char buffer[65536];
-  while (error == 0) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (fd >= 0) ::close(fd);
-  error_message = error == 0 ? std::string() : std::string(std::strerror(error));
-  return text;
-}
-
 // The program data as read at the start, with what check_program_data found in it.
 struct ProgramDataFile {
   ordered_json data;
@@ -69,10 +50,13 @@ struct ProgramDataFile {
 // Why the program-data file at `local` cannot be used (it cannot be read, is not valid JSON or
 // has an error), or the empty text, with the file's contents in `file`.
 std::string program_data_problem(const fs::path& local, ProgramDataFile& file) {
-  std::string problem;
-  const std::string bytes = read_bytes(local, problem);
-  if (!problem.empty()) return problem;
-  problem = parse_json_bytes(bytes, file.data);
+  std::string bytes;
+  try {
+    bytes = read_whole_file(local);
+  } catch (const FileError& error) {
+    return std::strerror(error.code().value());
+  }
+  std::string problem = parse_json_bytes(bytes, file.data);
   if (!problem.empty()) return problem;
   file.check = check_program_data(file.data);
   return Text::join(file.check.errors, "; ");

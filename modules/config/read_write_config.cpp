@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -296,19 +294,6 @@ void first_run_notice() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::string read_text(const fs::path& path) {
-  const auto failed = [&path] {
-    return FileError(std::error_code(errno != 0 ? errno : EIO, std::generic_category()), path);
-  };
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw failed();
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw failed();
-  return buffer.str();
-}
-
 SettingsPlace place_of(const YAML::Mark& mark) {
   if (mark.line < 0) return {};
   return {mark.line + 1, mark.column + 1};
@@ -481,7 +466,7 @@ bool older_than_layout(const std::string& version) {
 YAML::Node parse_file(const fs::path& config_file) {
   std::string text;
   try {
-    text = read_text(config_file);
+    text = read_whole_file(config_file);
   } catch (const std::system_error& error) {
     const SettingsFileError failure(SettingsFileError::Kind::system, config_file, error.code().message());
     print_error("Error", failure.what());

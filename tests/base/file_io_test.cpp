@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,6 +32,94 @@ std::vector<std::string> names_in(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// --- reading ---------------------------------------------------------------------------
+
+TEST(FileRead, AFileIsReadWholeWhateverItsSizeAndBytes) {
+  TempDir dir;
+  std::string big;
+  for (std::size_t n = 0; big.size() < 5 * 65536 + 17; ++n) big += static_cast<char>((n * 131 + n / 256) % 256);
+  struct Case {
+    std::string label;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"NUL bytes and line ends", std::string("a\0b\r\n\0", 6)},
+      {"one piece exactly", std::string(65536, 'p')},
+      {"one byte past a piece", std::string(65537, 'q')},
+      {"many pieces, every byte value", big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path file = dir / "in.bin";
+    write_file(file, c.contents);
+    EXPECT_EQ(read_whole_file(file), c.contents);
+    std::string joined;
+    std::size_t pieces = 0;
+    read_file_in_pieces(file, [&](std::string_view piece) {
+      EXPECT_FALSE(piece.empty());
+      EXPECT_LE(piece.size(), 65536u);
+      joined.append(piece);
+      ++pieces;
+    });
+    EXPECT_EQ(joined, c.contents);
+    EXPECT_GE(pieces, (c.contents.size() + 65535) / 65536);
+  }
+}
+
+TEST(FileRead, AFileThatCannotBeReadIsAnErrorNamingTheStepAndNeverAnEmptyText) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  write_file(dir / "locked.txt", "secret");
+  ASSERT_EQ(::chmod((dir / "locked.txt").c_str(), 0), 0);
+  struct Case {
+    std::string label;
+    fs::path path;
+    FileReadError::Step step;
+    int error;
+  };
+  std::vector<Case> cases = {
+      {"missing", dir / "missing.txt", FileReadError::Step::open, ENOENT},
+      {"below a missing folder", dir / "none" / "in.txt", FileReadError::Step::open, ENOENT},
+      {"a folder", dir / "folder", FileReadError::Step::read, EISDIR},
+      // Opens, and its first read fails: nothing is mapped at address 0.
+      {"a read the system refuses", "/proc/self/mem", FileReadError::Step::read, EIO},
+  };
+  // A user other than root cannot open a file without read permission.
+  if (::geteuid() != 0) cases.push_back({"no read permission", dir / "locked.txt", FileReadError::Step::open, EACCES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool whole : {true, false}) {
+      try {
+        if (whole) {
+          const std::string text = read_whole_file(c.path);
+          ADD_FAILURE() << "read " << text.size() << " bytes";
+        } else {
+          read_file_in_pieces(c.path, [](std::string_view) {});
+          ADD_FAILURE() << "read";
+        }
+      } catch (const FileReadError& error) {
+        EXPECT_EQ(error.step(), c.step);
+        EXPECT_EQ(error.code().value(), c.error);
+        EXPECT_EQ(std::string(error.what()), std::generic_category().message(c.error) + ": '" + c.path.string() + "'");
+      }
+    }
+  }
+}
+
+TEST(FileRead, WhatTheTakerRaisesStopsTheReadingAndPassesOn) {
+  TempDir dir;
+  write_file(dir / "in.bin", std::string(3 * 65536, 'z'));
+  std::size_t pieces = 0;
+  EXPECT_THROW(read_file_in_pieces(dir / "in.bin",
+                                   [&](std::string_view) {
+                                     if (++pieces == 2) throw std::length_error("enough");
+                                   }),
+               std::length_error);
+  EXPECT_EQ(pieces, 2u);
 }
 
 TEST(FileIo, ReplacesAFileAndKeepsItsMode) {
