@@ -2,6 +2,12 @@
 // A value that many holders hold alike and none changes in place, such as the region or language
 // list of a title record: the holders share one copy of it instead of each keeping a copy of its
 // own.
+//
+// Why not Sparse (sparse.hpp), which also holds its value out of line and reads alike: a Sparse
+// copy copies the value, and these lists are set once and then copied with every copy of a
+// record, so each copy would make them again; a Shared copy takes a reference. In return a
+// Shared value can only be replaced, never changed in place (no edit()), and it takes two
+// pointers where a Sparse takes one.
 
 #include <memory>
 #include <utility>

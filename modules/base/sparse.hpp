@@ -1,6 +1,13 @@
 #pragma once
 // A value that most records leave empty, held out of line: an empty one takes one pointer, where
 // an empty text takes 32 bytes and an empty map 48.
+//
+// Why not Shared (shared.hpp), which also holds its value out of line and reads alike: a Sparse
+// value is its holder's alone, so the holder changes it in place (edit(), as a record's local name
+// and contained titles are built up) and a copy never touches a count that copies on other
+// threads share; it takes one pointer, where a Shared takes two. In return a copy copies the
+// value, which is cheap only because the value is usually empty: a value most records hold
+// alike belongs in a Shared.
 
 #include <memory>
 #include <type_traits>

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/base/shared.hpp"
+
 namespace {
 
 TEST(Sparse, ReadsAsTheValueOrAnEmptyOne) {
@@ -50,6 +52,14 @@ TEST(Sparse, ChangesInPlaceAndCopiesDeeply) {
   EXPECT_EQ(versions->at("version"), "1.1");
   Sparse<std::map<std::string, std::string>> moved = std::move(versions);
   EXPECT_EQ(moved->at("version"), "1.1");
+}
+
+TEST(Sparse, TakesOnePointerAndSharedTwo) {
+  // What each is for: a Sparse left empty costs a record one pointer; a Shared pays a second one
+  // for the count that lets copies share the value.
+  EXPECT_EQ(sizeof(Sparse<std::string>), sizeof(void*));
+  EXPECT_EQ(sizeof(Sparse<std::map<std::string, std::string>>), sizeof(void*));
+  EXPECT_EQ(sizeof(Shared<std::vector<std::string>>), 2 * sizeof(void*));
 }
 
 }  // namespace
