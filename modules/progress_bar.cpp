@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "modules/base/console.hpp"
 #include "modules/base/console_platform.hpp"
+#include "modules/base/file_io.hpp"
 #include "modules/base/text.hpp"
 
 #ifdef _WIN32
@@ -154,8 +154,12 @@ std::vector<std::string> ProgressBar::parent_process_names() {
   // /proc/<pid>/stat: "pid (comm) state ppid ..."; comm may itself hold spaces and parentheses.
   long pid = static_cast<long>(::getppid());
   for (std::size_t depth = 0; depth < 64 && pid > 0; ++depth) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      text = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const FileError&) {
+      break;  // the process has ended, or this system keeps no such file
+    }
     const std::size_t open = text.find('(');
     const std::size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) break;
