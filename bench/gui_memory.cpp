@@ -35,15 +35,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The resident set of this process in MB, from /proc/self/status; -1 when it can't be read.
-double resident_mb() {
+// A figure of /proc/self/status (the number after `key`, such as "VmRSS:"); -1 when it can't be
+// read.
+double status_figure(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr);
   }
   return -1;
 }
+
+// The resident set of this process in MB; -1 when it can't be read.
+double resident_mb() { return status_figure("VmRSS:") / 1024.0; }
 
 // What the program holds allocated in MB (the C library's count, free lists left out).
 double allocated_mb() {
@@ -53,7 +57,8 @@ double allocated_mb() {
 
 // The line for one reading: resident set, and what of it is allocated.
 void print_reading(const std::string& when) {
-  std::printf("%s: %.0f MB resident, %.0f MB allocated\n", when.c_str(), resident_mb(), allocated_mb());
+  std::printf("%s: %.0f MB resident (%.0f MB anonymous), %.0f MB allocated, %.0f threads\n", when.c_str(),
+              resident_mb(), status_figure("RssAnon:") / 1024.0, allocated_mb(), status_figure("Threads:"));
   std::fflush(stdout);
 }
 
