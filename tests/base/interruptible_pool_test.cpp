@@ -364,25 +364,34 @@ TEST(StreamingMap, AFailureOfTakeIsRaised) {
   }
 }
 
+namespace {
+
+// Runs `count` tasks on shared threads at once, so that at least that many exist: each calls
+// `each` with its number, then waits until every one has. Returns how many threads the group
+// started.
+std::size_t run_together(int count, const std::function<void(int)>& each = {}) {
+  std::atomic<int> arrived{0};
+  TaskGroup group;
+  for (int n = 0; n < count; ++n) {
+    group.run([&arrived, &each, count, n] {
+      if (each) each(n);
+      ++arrived;
+      while (arrived.load() < count) std::this_thread::yield();
+    });
+  }
+  group.wait();
+  return group.started();
+}
+
+}  // namespace
+
 TEST(SharedThreads, ThreadsThatFinishedTheirTasksTakeTheNextOnes) {
   // Four tasks that all run at once need four threads; the tasks of the next groups find free
   // threads and make none, and pools that come later use the same threads.
-  const auto run_together = [](int count) {
-    std::atomic<int> arrived{0};
-    TaskGroup group;
-    for (int n = 0; n < count; ++n) {
-      group.run([&arrived, count] {
-        ++arrived;
-        while (arrived.load() < count) std::this_thread::yield();
-      });
-    }
-    group.wait();
-    EXPECT_EQ(group.started(), static_cast<std::size_t>(count));
-  };
-  run_together(4);
+  EXPECT_EQ(run_together(4), 4u);
   const std::size_t made = SharedThreads::count();
   EXPECT_GE(made, 4u);
-  for (int round = 0; round < 5; ++round) run_together(4);
+  for (int round = 0; round < 5; ++round) EXPECT_EQ(run_together(4), 4u);
   for (int round = 0; round < 5; ++round)
     InterruptiblePool(4).map([](int value) { return value; }, std::vector<int>(64, 1), 1);
   EXPECT_EQ(SharedThreads::count(), made);
@@ -409,22 +418,11 @@ TEST(SharedThreads, TidyingRunsOnEveryThreadABusyOneWhenItsTaskHasReturned) {
   // Four threads keep something of their work; then one of them is held busy.
   std::mutex ids_mutex;
   std::set<std::thread::id> workers;
-  {
-    std::atomic<int> arrived{0};
-    TaskGroup group;
-    for (int n = 0; n < 4; ++n) {
-      group.run([&, n] {
-        kept_of_the_work.assign(1000, n);
-        {
-          std::lock_guard<std::mutex> guard(ids_mutex);
-          workers.insert(std::this_thread::get_id());
-        }
-        ++arrived;
-        while (arrived.load() < 4) std::this_thread::yield();
-      });
-    }
-    group.wait();
-  }
+  run_together(4, [&](int n) {
+    kept_of_the_work.assign(1000, n);
+    std::lock_guard<std::mutex> guard(ids_mutex);
+    workers.insert(std::this_thread::get_id());
+  });
   ASSERT_EQ(workers.size(), 4u);
   std::atomic<bool> release{false};
   std::atomic<bool> busy{false};
@@ -468,16 +466,7 @@ TEST(SharedThreads, TidyingRunsOnEveryThreadABusyOneWhenItsTaskHasReturned) {
   EXPECT_EQ(tidied().count(busy_id), 1u);
   // Every thread's next task finds nothing kept.
   std::atomic<std::size_t> found_kept{0};
-  std::atomic<int> arrived{0};
-  TaskGroup group;
-  for (int n = 0; n < 4; ++n) {
-    group.run([&] {
-      found_kept += kept_of_the_work.size();
-      ++arrived;
-      while (arrived.load() < 4) std::this_thread::yield();
-    });
-  }
-  group.wait();
+  run_together(4, [&](int) { found_kept += kept_of_the_work.size(); });
   EXPECT_EQ(found_kept.load(), 0u);
   // Asked from a task, it waits for none but the idle threads, not for the thread it runs on.
   TaskGroup asking;
@@ -589,19 +578,6 @@ TEST(StreamingMap, ATakeThatRaisesPartWayThroughABatchIsTheLastTake) {
 
 namespace {
 
-// Runs `task` on `count` shared threads at once, so that at least that many exist.
-void hold_threads(int count) {
-  std::atomic<int> arrived{0};
-  TaskGroup group;
-  for (int n = 0; n < count; ++n) {
-    group.run([&arrived, count] {
-      ++arrived;
-      while (arrived.load() < count) std::this_thread::yield();
-    });
-  }
-  group.wait();
-}
-
 bool names_the_thread(const std::system_error& error) {
   return std::string(error.what()).find("can't start a worker thread") != std::string::npos;
 }
@@ -610,7 +586,7 @@ bool names_the_thread(const std::system_error& error) {
 
 // Run alone by the test below, as a user whom the limit of processes binds.
 TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
-  hold_threads(2);
+  run_together(2);
   const std::size_t made = SharedThreads::count();
   rlimit before{};
   getrlimit(RLIMIT_NPROC, &before);
