@@ -9,8 +9,6 @@
 #include <QListWidget>
 #include <QTabWidget>
 
-#include <map>
-
 #include "modules/base/console.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/gui/gui_utils.hpp"
@@ -64,24 +62,21 @@ QStringList dat_files_in_folder(const QString& folder, bool recursive) {
 
 void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Config& config, MainWindow* main_window,
                    const QStringList& candidates) {
-  std::map<QString, QString> listed;  // name: the path it was listed or chosen with
-  for (int row = 0; row < list_widget->count(); ++row) {
-    const QString name = list_widget->item(row)->text();
-    const auto detail = dat_details.find(name.toStdString());
-    listed[name] = detail == dat_details.end() ? QString() : QString::fromStdString(detail->second.filepath);
-  }
   QStringList same_names;
   QStringList unreadable;
+  QStringList tried;  // the paths that couldn't be read
   for (const QString& candidate : candidates) {
     const QString name = QFileInfo(candidate).fileName();
     if (name.isEmpty()) continue;
     const QString path = QDir::toNativeSeparators(candidate);
-    if (const auto found = listed.find(name); found != listed.end()) {
+    if (const auto found = dat_details.find(name.toStdString()); found != dat_details.end()) {
       // The same file again is already there; another file of the same name is left out.
-      if (QFileInfo(found->second) != QFileInfo(candidate) && !same_names.contains(path)) same_names.push_back(path);
+      if (QFileInfo(QString::fromStdString(found->second.filepath)) != QFileInfo(candidate) &&
+          !same_names.contains(path))
+        same_names.push_back(path);
       continue;
     }
-    listed[name] = candidate;
+    if (tried.contains(path)) continue;
     std::string system_name;
     try {
       system_name = get_system_name(fs::path(candidate.toStdString()), config);
@@ -90,6 +85,7 @@ void add_dat_files(QListWidget* list_widget, DatDetails& dat_details, const Conf
                  ", so it hasn't been added: " + error.what(),
              "error");
       unreadable.push_back(path + QStringLiteral("\n    ") + QString::fromUtf8(error.what()));
+      tried.push_back(path);
       continue;
     }
     dat_details.insert(name.toStdString(), DatDetail{system_name, path.toStdString()});

@@ -988,6 +988,15 @@ class GuiAppTest : public QObject {
              QStringLiteral("A DAT file of the same name is already in the list, so these haven't been added. Rename "
                             "one to list both:\n\n") +
                  QString::fromStdString((two / "Acme.dat").string()));
+    // A file that can't be read (here: one that isn't there) keeps no place in the list: another
+    // file of its name, in the same choice, is added, and only the unreadable one is told.
+    const fs::path three = w.folder.root / "three";
+    write_text_file(two / "Late.dat", dat);
+    add({three / "Late.dat", three / "Late.dat", two / "Late.dat"});
+    QCOMPARE(w.dat_details.size(), std::size_t{3});
+    QCOMPARE(w.dat_details.find("Late.dat")->second.filepath, (two / "Late.dat").string());
+    QVERIFY(w.window->notice_box->text().startsWith(QStringLiteral("These can't be read as DAT files")));
+    QCOMPARE(w.window->notice_box->text().count(QString::fromStdString((three / "Late.dat").string()) + "\n    "), 1);
   }
 
   // A listed DAT whose output folder can't be made: the real pipeline stops at the write; the
