@@ -181,14 +181,7 @@ void MainWindow::report_failures() {
   failed_update_.reset();
   dat_runs_ = 0;
   if (text.isEmpty()) return;
-  if (failure_box) failure_box->close();
-  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-  box->setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
-  box->setTextFormat(Qt::PlainText);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  failure_box = box;
-  // Window-modal and without a loop of its own, so the window's events go on meanwhile.
-  box->open();
+  open_warning_box(failure_box, this, title, text);
 }
 
 namespace {
@@ -257,16 +250,20 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   if (timer_resize) timer_resize->start(500);
 }
 
-void show_notice(MainWindow* main_window, const QString& title, const QString& text) {
-  if (main_window->notice_box) main_window->notice_box->close();
-  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, main_window);
+void open_warning_box(QPointer<QMessageBox>& slot, QWidget* parent, const QString& title, const QString& text) {
+  if (slot) slot->close();
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
   box->setWindowIcon(QIcon(QStringLiteral(":/pellixIcon/images/pellix.ico")));
   // Plain text: a path or an expression may hold characters that rich text would read as markup.
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  main_window->notice_box = box;
-  // Without a loop of its own, so that the window's events go on meanwhile.
+  slot = box;
+  // Window-modal and without a loop of its own, so that the window's events go on meanwhile.
   box->open();
+}
+
+void show_notice(MainWindow* main_window, const QString& title, const QString& text) {
+  open_warning_box(main_window->notice_box, main_window, title, text);
 }
 
 void enable_go_button(MainWindow* main_window) {

@@ -169,6 +169,9 @@ class MainWindow : public QMainWindow {
 // Tells the user something in a window-modal message box over `main_window` (plain text, a
 // warning icon), without waiting for it to be closed; replaces the notice before it.
 void show_notice(MainWindow* main_window, const QString& title, const QString& text);
+// Opens a warning box of plain text over `parent` without a loop of its own, closing the one
+// `slot` holds first; `slot` holds the new box while it is open.
+void open_warning_box(QPointer<QMessageBox>& slot, QWidget* parent, const QString& title, const QString& text);
 
 // The Go button rule: enabled only while a DAT file is listed and a Global region is selected;
 // otherwise disabled with a tooltip that says what is missing.
