@@ -43,9 +43,11 @@ for dat in "${dats[@]}"; do
       n=$((n + 1))
       out="$work/out-$n"
       outs+=("$out")
+      status=0
       # shellcheck disable=SC2086
-      if ! "$work/program/pellix" "$dat" --test $options $threads --output "$out" </dev/null >"$out.log" 2>&1; then
-        echo "FAILED: $(basename "$dat") $options $threads ended with status $?:"
+      "$work/program/pellix" "$dat" --test $options $threads --output "$out" </dev/null >"$out.log" 2>&1 || status=$?
+      if [ "$status" -ne 0 ]; then
+        echo "FAILED: $(basename "$dat") $options $threads ended with status $status:"
         tail -n 60 "$out.log"
         failed=1
       fi
