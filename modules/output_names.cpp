@@ -101,17 +101,7 @@ std::size_t OutputNames::name_limit(const fs::path& folder) {
 }
 
 fs::path OutputNames::unused_path(Config& config, const PathFor& path_for) {
-  const fs::path path = path_for("");
-  if (config.output_paths.insert(path.string()).second) return path;
-  for (int n = 2;; ++n) {
-    const fs::path candidate = path_for(" (" + std::to_string(n) + ")");
-    if (!config.output_paths.insert(candidate.string()).second) continue;
-    eprint("• An output file named " + Font::b + "\"" + path.filename().string() + "\"" + Font::be +
-               " was already written in this run. Writing to " + Font::b + "\"" + candidate.filename().string() + "\"" +
-               Font::be + " instead.",
-           "warning");
-    return candidate;
-  }
+  return take_unused_path(config, path_for, [](const fs::path&) { return std::optional<fs::path>(); });
 }
 
 fs::path OutputNames::take_unused_path(Config& config, const PathFor& path_for, const Take& take) {
