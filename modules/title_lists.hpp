@@ -89,12 +89,6 @@ struct CompiledTitleLists : std::enable_shared_from_this<CompiledTitleLists> {
   bool may_hold_disc_variant(std::string_view name) const;
 };
 
-// Hashes texts transparently, so that the memos of tags are searched with a view of a name.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 // The compiled lists of a Config's current list contents, kept per Config.
 struct TitlePatternCache {
   std::mutex mutex;

@@ -163,11 +163,6 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0140", "Group after comparing World titles to USA, Europe, or Japan:"},
 };
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 // The compiled trace patterns of this thread by their texts (null for a text that compiles in
 // neither form): one, as a run has one trace, rebuilt when the text changes.
 using TracePatterns =

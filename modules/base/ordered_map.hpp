@@ -21,14 +21,9 @@
 #include <utility>
 #include <vector>
 
-namespace ordered_map_detail {
+#include "modules/base/text.hpp"
 
-// Hashes std::string keys transparently, so lookups by std::string_view or const char* do not
-// build a temporary string.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
+namespace ordered_map_detail {
 
 template <class Key>
 struct DefaultHash {
@@ -37,7 +32,7 @@ struct DefaultHash {
 };
 template <>
 struct DefaultHash<std::string> {
-  using type = StringHash;
+  using type = TextHash;
   using equal = std::equal_to<>;
 };
 

@@ -6,10 +6,18 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Hashes texts transparently, so that a table keyed by std::string is searched with a
+// std::string_view (or a const char*) without building a string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
 
 class Text {
  public:

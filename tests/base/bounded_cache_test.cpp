@@ -13,12 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
+#include "modules/base/text.hpp"
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
+namespace {
 
 using TagTexts = std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>;
 
