@@ -81,7 +81,6 @@ bool class_avoids_parentheses(std::string_view e, std::size_t& i) {
 }
 
 // True when `rest` is a lazy run of any characters, ".*?", followed only by the ends of groups
-
 // (each maybe optional) and the closing "\)": the run stops at the first ")" after it.
 bool is_lazy_run_to_end(std::string_view rest) {
   if (!rest.starts_with(".*?") || !rest.ends_with("\\)")) return false;
@@ -93,11 +92,10 @@ bool is_lazy_run_to_end(std::string_view rest) {
   return true;
 }
 
-// True when every match of `expression` is a piece of the name, a "(" and the first ")" after
-// it, and whether a piece holds a match follows from the piece alone. It is "\(", then items
-
 }  // namespace
 
+// True when every match of `expression` is a piece of the name, a "(" and the first ")" after
+// it, and whether a piece holds a match follows from the piece alone. It is "\(", then items
 // none of which can match a parenthesis, then "\)", with no alternation outside groups, no
 // quantifier on either end, and nothing that looks outside the match (look-behinds, anchors,
 // word boundaries, back references; a look-ahead of such items stays inside the piece). One
