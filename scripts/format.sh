@@ -21,10 +21,16 @@ if ! command -v clang-format >/dev/null; then
   exit 2
 fi
 
-# The sources under version control, so that build folders and generated files stay out; the
-# generated table of character references keeps the layout of its generator.
+# The sources under version control and the new ones not yet added (what .gitignore leaves out,
+# the build folders, stays out), less those deleted from the work tree; the generated table of
+# character references keeps the layout of its generator.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.hpp' ':!:modules/base/html_entities.inc')
+  mapfile -d '' listed < <(git ls-files -z --cached --others --exclude-standard --deduplicate -- \
+    '*.cpp' '*.hpp' ':!:modules/base/html_entities.inc')
+  files=()
+  for file in "${listed[@]}"; do
+    [ -f "$file" ] && files+=("$file")
+  done
 else
   # A copy of the tree without its history: every source outside the build folders.
   mapfile -d '' files < <(find . \( -path './build*' -o -path './.git' \) -prune -o \
