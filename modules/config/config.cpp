@@ -191,20 +191,6 @@ void insert_united_kingdom(std::vector<std::string>& regions) {
   if (uk != regions.end()) regions.insert(uk + 1, "United Kingdom");
 }
 
-std::vector<std::string> without_repeats(const std::vector<std::string>& list) {
-  std::vector<std::string> result;
-  for (const std::string& item : list) {
-    if (std::find(result.begin(), result.end(), item) == result.end()) result.push_back(item);
-  }
-  return result;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string result;
-  for (const std::string& text : texts) result += text;
-  return result;
-}
-
 // The keys whose absence makes clone matching less accurate, in the order they are warned about.
 const std::vector<const std::string*>& warned_keys() {
   static const std::vector<const std::string*> KEYS = {
@@ -522,8 +508,8 @@ Config::Config(UserInput input, const fs::path& program_folder, bool first_run_g
   region_order_user = user.texts(USER_REGION_ORDER_KEY);
   std::vector<std::string> localization_names_user = user.texts(USER_LOCALIZATION_ORDER_KEY);
   video_order_user = user.texts(USER_VIDEO_ORDER_KEY);
-  user_prefix = joined(user.texts(USER_LIST_PREFIX_KEY));
-  user_suffix = joined(user.texts(USER_LIST_SUFFIX_KEY));
+  user_prefix = Text::join(user.texts(USER_LIST_PREFIX_KEY), "");
+  user_suffix = Text::join(user.texts(USER_LIST_SUFFIX_KEY), "");
   user_gui_settings = user.entries(USER_GUI_SETTINGS_KEY);
 
   // 10. The languages implied by the user's regions.

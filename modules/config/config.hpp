@@ -2,6 +2,7 @@
 // The run-wide settings object: program data, user settings, the current system's settings,
 // the pattern table, the CPU count, the run options and the statistics.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -39,6 +40,15 @@ struct SettingsEntry {
 };
 
 using SettingsEntries = std::vector<SettingsEntry>;
+
+// The items of `list` in their order, each at its first place only.
+template <class Item>
+std::vector<Item> without_repeats(const std::vector<Item>& list) {
+  std::vector<Item> result;
+  for (const Item& item : list)
+    if (std::find(result.begin(), result.end(), item) == result.end()) result.push_back(item);
+  return result;
+}
 
 // One tag rule of the program data: a text and how it matches ("regex" or "string").
 struct TagRule {

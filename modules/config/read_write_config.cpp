@@ -11,6 +11,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 
 namespace fs = std::filesystem;
@@ -525,12 +526,6 @@ std::vector<std::string> escaped(const std::vector<std::string>& texts) {
   return result;
 }
 
-std::string joined(const std::vector<std::string>& texts) {
-  std::string result;
-  for (const std::string& text : texts) result += text;
-  return result;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -751,8 +746,8 @@ void patch_config(SettingsSchema schema, const SettingsDocument& document, const
   contents.video_standards = config.video_order_default;
 
   std::vector<std::string> filters = escaped(document.texts(USER_FILTER_KEY));
-  contents.list_prefix = escape_double_quoted(joined(document.texts(USER_LIST_PREFIX_KEY)));
-  contents.list_suffix = escape_double_quoted(joined(document.texts(USER_LIST_SUFFIX_KEY)));
+  contents.list_prefix = escape_double_quoted(Text::join(document.texts(USER_LIST_PREFIX_KEY), ""));
+  contents.list_suffix = escape_double_quoted(Text::join(document.texts(USER_LIST_SUFFIX_KEY), ""));
   for (const SettingsEntry& entry : document.entries(USER_GUI_SETTINGS_KEY)) {
     contents.gui_settings.insert(entry_text(entry));
   }

@@ -25,19 +25,6 @@ const std::string* find_code(const OrderedPairs& languages, const std::string& n
   return nullptr;
 }
 
-SettingsEntries without_repeats(const SettingsEntries& entries) {
-  SettingsEntries result;
-  for (const SettingsEntry& entry : entries)
-    if (std::find(result.begin(), result.end(), entry) == result.end()) result.push_back(entry);
-  return result;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string result;
-  for (const std::string& text : texts) result += text;
-  return result;
-}
-
 void clear_system_fields(Config& config) {
   config.system_user_path_settings.clear();
   config.system_clone_list.clear();
@@ -283,8 +270,8 @@ void import_system_settings(Config& config, const std::string& search_name) {
       system_localization_order(document.entries(SYSTEM_LOCALIZATION_ORDER_KEY), config);
 
   // Prefix, suffix, exclusions and options, overrides and filters.
-  config.system_user_prefix = joined(document.texts(SYSTEM_LIST_PREFIX_KEY));
-  config.system_user_suffix = joined(document.texts(SYSTEM_LIST_SUFFIX_KEY));
+  config.system_user_prefix = Text::join(document.texts(SYSTEM_LIST_PREFIX_KEY), "");
+  config.system_user_suffix = Text::join(document.texts(SYSTEM_LIST_SUFFIX_KEY), "");
   config.system_exclusions_options = document.entries(SYSTEM_EXCLUSIONS_OPTIONS_KEY);
   config.system_exclude = document.entries(SYSTEM_OVERRIDE_EXCLUDE_KEY);
   config.system_include = document.entries(SYSTEM_OVERRIDE_INCLUDE_KEY);
