@@ -22,7 +22,10 @@ struct TraceMessage {
   std::string_view text;
 };
 
-// Sorted by code, so lookups can bisect.
+// Sorted by code, so lookups can bisect. The codes are fixed and the gaps (REF0018,
+// REF0025-REF0027, REF0056, REF0063-REF0065, REF0085, REF0089, REF0105) stay empty on purpose:
+// a code names one message in every trace ever printed, so a new message takes the code after
+// the highest, never a gap.
 constexpr TraceMessage TRACE_MESSAGES[] = {
     {"REF0001", "Original unmodified group:"},
     {"REF0002", "Group after taking clone list priorities into account:"},
