@@ -287,6 +287,22 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
       {"(VPick Included)", &c.tags_demote_editions},
       {"(JAL Kinai Hanbai Gentei)", &c.tags_demote_editions},
       {"(Front Mission History)", &c.tags_demote_editions},
+      {"(LodgeNet)", &c.tags_modern_editions},
+      {"(Disk Writer)", &c.tags_modern_editions},
+      {"(Master System Evolution)", &c.tags_modern_editions},
+      {"(Sega 3D Classics)", &c.tags_modern_editions},
+      {"(Sega 3D Fukkoku Akaibusu)", &c.tags_modern_editions},
+      {"(Atari Lynx 30th Birthday)", &c.tags_modern_editions},
+      {"(Game & Watch - Super Mario Bros.)", &c.tags_modern_editions},
+      {"(City Connection)", &c.tags_modern_editions},
+      {"(PC Engine Mini)", &c.tags_modern_editions},
+      {"(Atari Lynx Collection 1)", &c.tags_modern_editions},
+      {"(Activision Anthology - Remix Edition)", &c.tags_modern_editions},
+      {"(Shindou Edition)", &c.tags_promote_editions},
+      {"(All Unlocked)", &c.tags_demote_editions},
+      {"(GBA Enhanced)", &c.tags_ignore},
+      {"(SG Enhanced)", &c.tags_ignore},
+      {"(SGB Enhanced, GB Compatible)", &c.tags_ignore},
   };
   auto matches = [](const std::vector<TagRule>& list, const std::string& tag) {
     for (const TagRule& rule : list) {
@@ -300,7 +316,8 @@ TEST_F(ProgramData, EditionListsRecogniseTheirTags) {
   }
   // Ordinary tags are in no edition list.
   for (const char* tag : {"(USA)", "(Rev 1)", "(Disc 1)", "(En,Fr)", "(Beta)", "(Digital Edition)",
-                          "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)", "(Kiosk, GameCube)"}) {
+                          "(Kickstarter Edition)", "(Netcard)", "(GBA Jam 2024)", "(Kiosk, GameCube)", "(Mini Jam 153)",
+                          "(GB Showdown)", "(Prize Card)", "(Retron 77 Version)", "(256k)"}) {
     SCOPED_TRACE(tag);
     for (const auto* list :
          {&c.tags_budget_editions, &c.tags_promote_editions, &c.tags_demote_editions, &c.tags_modern_editions}) {
@@ -395,6 +412,10 @@ TEST_F(ProgramData, ReReleasesShareTheShortNameOfTheirOriginal) {
       {"Air Hockey (Brazil) (Mega Drive 4)", "Air Hockey (Brazil)"},
       {"Heli Rescue (Germany) (Golden Disk 2.92) (Diskmag)", "Heli Rescue (Germany) (Diskmag)"},
       {"Game Demos - Just for Fun! (World) (Kinect Rush Bundle)", "Game Demos - Just for Fun! (World)"},
+      {"Shantae (World) (GBA Enhanced) (Switch)", "Shantae (World) (Switch)"},
+      {"Super Mario 64 (Japan) (Rev 3) (Shindou Edition)", "Super Mario 64 (Japan)"},
+      {"Dragon Ball Z - Guerreros de Leyenda (Spain) (Beta) (All Unlocked)",
+       "Dragon Ball Z - Guerreros de Leyenda (Spain) (Beta)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copy);
@@ -471,6 +492,8 @@ TEST_F(ProgramData, VersionLikeWordsOfAGamesOwnNameKeepItsTitlesApart) {
       {"a content pack the names cannot tell",
        "Shin Sangoku Musou - Multi Raid - Additional Content Version 9 (Asia) (DLC)",
        "Shin Sangoku Musou - Multi Raid - Additional Content (Asia) (DLC)"},
+      {"a second game the names cannot tell from a revision", "Pokemon Gold Version 2 (Taiwan)",
+       "Pokemon Gold (Taiwan) (En)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
@@ -494,6 +517,7 @@ TEST_F(ProgramData, VersionLikeWordsOfOneProductMakeOneGame) {
        "DVD Player Version 2.14 (USA)"},
       {"Versao", "Dreamkey Versao 2.0 (Portugal)", "Dreamkey (Portugal)"},
       {"Ver.", "Choro Q Ver. 1.02 (Japan)", "Choro Q (Japan)"},
+      {"- Version and a decimal", "Disk Hacker - Version 1.0 (Japan)", "Disk Hacker - Version 1.3 (Japan)"},
       {"Version and a whole number", "Code Breaker Version 2 (USA)", "Code Breaker (USA) (v9.3)"},
       {"v and a decimal", "Family BASIC v2.1 (Japan)", "Family BASIC (Japan)"},
       {"a name's word, with a revision", "Xbox Demo Disc Version 4.2 (USA) (Rev 1)",
@@ -558,6 +582,15 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
        "Medal of Honor - Underground (USA)"},
       {{"Area 51 (Europe) (En,Fr,De,Es)", "Area 51 (Europe) (En,Fr,De,Es) (Midway Classics)", "Area 51 (USA)"},
        "Area 51 (USA)"},
+      // The revision for the rumble accessory joins its game and wins in its region; a build with
+      // everything unlocked loses to the standard one.
+      {{"Super Mario 64 (Japan)", "Super Mario 64 (Japan) (Rev 3) (Shindou Edition)", "Super Mario 64 (USA)"},
+       "Super Mario 64 (USA)"},
+      {{"Super Mario 64 (Japan)", "Super Mario 64 (Japan) (Rev 3) (Shindou Edition)"},
+       "Super Mario 64 (Japan) (Rev 3) (Shindou Edition)"},
+      {{"Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta) (All Unlocked)",
+        "Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta)"},
+       "Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta)"},
       // A bundle, boxed-set or limited sales copy of the same disc loses to the plain retail copy.
       {{"Jet de Go! Let's Go by Airliner (Japan) (JAL Kinai Hanbai Gentei)", "Jet de Go! Let's Go by Airliner (Japan)"},
        "Jet de Go! Let's Go by Airliner (Japan)"},
@@ -666,6 +699,31 @@ TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
       {"made in, decided by the Made-in tie-break",
        {"Bootleg Sampler (Europe) (Made in USA)", "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
        "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
+      {"console service of hotels", {"Mario Kart 64 (USA)", "Mario Kart 64 (USA) (LodgeNet)"}, "Mario Kart 64 (USA)"},
+      {"a shop's kiosk that writes games onto disks",
+       {"Akumajou Dracula (Japan)", "Akumajou Dracula (Japan) (Rev 2) (Disk Writer)"},
+       "Akumajou Dracula (Japan)"},
+      {"console with games built in, of another system",
+       {"World Soccer (World)", "World Soccer (Brazil) (Master System Evolution)"},
+       "World Soccer (World)"},
+      {"a handheld's 3D re-release line",
+       {"Maze Walker (Japan) (En)", "Maze Walker (Japan) (En) (Sega 3D Classics)"},
+       "Maze Walker (Japan) (En)"},
+      {"a handheld's 3D re-release collection",
+       {"OutRun 3-D (Japan) (En)", "OutRun 3-D (Japan) (En) (Sega 3D Fukkoku Akaibusu)"},
+       "OutRun 3-D (Japan) (En)"},
+      {"a later re-release collection",
+       {"Find a Way to My Heart (World)", "Find a Way to My Heart (World) (Atari Lynx 30th Birthday)"},
+       "Find a Way to My Heart (World)"},
+      {"a handheld with games built in",
+       {"Super Mario Bros. 2 (Japan) (En)", "Super Mario Bros. 2 (Japan) (En) (Game & Watch - Super Mario Bros.)"},
+       "Super Mario Bros. 2 (Japan) (En)"},
+      {"mini console of another maker",
+       {"Fantasy Zone (Japan) (En)", "Fantasy Zone (Japan) (En) (PC Engine Mini)"},
+       "Fantasy Zone (Japan) (En)"},
+      {"video: 60 Hz in lower case, read as PAL 60Hz (beside it the untagged twin stands for no standard)",
+       {"Angry Video Game Nerd K.O. Boxing (World)", "Angry Video Game Nerd K.O. Boxing (World) (PAL 60hz)"},
+       "Angry Video Game Nerd K.O. Boxing (World) (PAL 60hz)"},
       {"video: untagged beside its PAL twin",
        {"Sure Instinct (World) (v1.0.2)", "Sure Instinct (World) (v1.0.2) (PAL)"},
        "Sure Instinct (World) (v1.0.2)"},
@@ -687,6 +745,12 @@ TEST_F(ProgramDataSelection, BuildsOfTheirOwnStayGamesOfTheirOwn) {
       {"Summer Games (USA)", "Summer Games (USA) (b-highscores)"},
       {"Game (World) (Demo 1)", "Game (World) (Kiosk, GameCube)"},
       {"Castlevania (USA) (NES) (Virtual Console)", "Castlevania (USA) (SNES) (Virtual Console)"},
+      {"Golf - Japan Course (Japan) (DV 2)", "Golf - Japan Course (Japan) (Prize Card)"},
+      {"Pact, The (World)", "Pact, The (World) (GB Showdown)"},
+      {"Peg Solitaire (World) (v1.2) (256k)", "Peg Solitaire (World) (v1.2) (512k)"},
+      {"Amoeba Jump (World) (v1.3)", "Amoeba Jump (World) (Retron 77 Version)"},
+      {"Sky Jaguar (Korea) (En) (HiCom)", "Sky Jaguar (Korea) (En) (Samsung)"},
+      {"Fantasy Zone (World) (Rev 1)", "Fantasy Zone (World) (Sega 3D Classics) (FM Music)"},
   };
   for (const std::vector<std::string>& names : groups) {
     SCOPED_TRACE(names.back());
