@@ -592,6 +592,12 @@ TEST_F(ProgramDataSelection, ChoosesTheOriginalOfARealGroup) {
       {{"Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta) (All Unlocked)",
         "Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta)"},
        "Dragon Ball Z - Densetsu no Chou Senshi-tachi (Japan) (Beta)"},
+      // A collector's edition is an edition with more where it is sold as one (the Disk System's
+      // copies from a disc collection that carry the name are copies).
+      {{"Call of Duty 2 - Big Red One (World)", "Call of Duty 2 - Big Red One (World) (Collector's Edition)"},
+       "Call of Duty 2 - Big Red One (World) (Collector's Edition)"},
+      {{"Beyblade - Metal Masters (USA) (En,Fr,Es)", "Beyblade - Metal Masters (USA) (En,Fr,Es) (Collector's Edition)"},
+       "Beyblade - Metal Masters (USA) (En,Fr,Es) (Collector's Edition)"},
       // A bundle, boxed-set or limited sales copy of the same disc loses to the plain retail copy.
       {{"Jet de Go! Let's Go by Airliner (Japan) (JAL Kinai Hanbai Gentei)", "Jet de Go! Let's Go by Airliner (Japan)"},
        "Jet de Go! Let's Go by Airliner (Japan)"},
@@ -701,6 +707,14 @@ TEST_F(ProgramDataSelection, ACopyThatOnlySaysWhereItCameFromJoinsItsGame) {
        {"Bootleg Sampler (Europe) (Made in USA)", "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
        "Bootleg Sampler (Europe) (Made in EU, Made in Japan)"},
       {"console service of hotels", {"Mario Kart 64 (USA)", "Mario Kart 64 (USA) (LodgeNet)"}, "Mario Kart 64 (USA)"},
+      {"a later disc collection's copy, named like an edition",
+       {"Link no Bouken - The Legend of Zelda 2 (Japan)", "Link no Bouken - The Legend of Zelda 2 (Japan) (Rev 1)",
+        "Link no Bouken - The Legend of Zelda 2 (Japan) (Rev 1) (Collector's Edition)"},
+       "Link no Bouken - The Legend of Zelda 2 (Japan) (Rev 1)"},
+      {"a later disc collection's copy, named like an edition, beside the original alone",
+       {"Zelda no Densetsu - The Hyrule Fantasy (Japan)",
+        "Zelda no Densetsu - The Hyrule Fantasy (Japan) (Collector's Edition)"},
+       "Zelda no Densetsu - The Hyrule Fantasy (Japan)"},
       {"a shop's kiosk that writes games onto disks",
        {"Akumajou Dracula (Japan)", "Akumajou Dracula (Japan) (Rev 2) (Disk Writer)"},
        "Akumajou Dracula (Japan)"},
