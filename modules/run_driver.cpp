@@ -116,6 +116,11 @@ class DatEnd {
   DatEnd(const DatEnd&) = delete;
   DatEnd& operator=(const DatEnd&) = delete;
   ~DatEnd() {
+    // What a DAT that ended early stopped on is said here; the others' was said after the stages.
+    try {
+      warn_stopped_matches();
+    } catch (...) {
+    }
     SharedThreads::tidy_threads();
 #if defined(__GLIBC__)
     if (gui_run_) malloc_trim(0);
@@ -368,6 +373,7 @@ void run_program(int argc, const char* const* argv, const UserInput* gui_input, 
         static_cast<std::int64_t>(title_count(processed_titles)) + config.stats.duplicate_titles_count;
 
     processed_titles = run_stages(std::move(processed_titles), quick_lookup, config, loaded, removed_titles);
+    warn_stopped_matches();
 
     if (!config.user_input.trace.empty()) {
       eprint("• Trace complete.");

@@ -203,6 +203,52 @@ TEST(EndToEnd, OutputDoesNotDependOnThreadsOrRuns) {
   EXPECT_EQ(outputs[2], outputs[0]);
 }
 
+TEST(EndToEnd, AnExpressionThatBacktracksWithoutEndIsStoppedAndWarnedAboutOnce) {
+  // A user's exclude that takes exponential time on the titles that hold a long run of "a":
+  // every match of it stops at the limit and counts as no match, and the run says so once,
+  // naming the first such title in code-point order, the same with one thread or many.
+  TempDir dir;
+  Program program(dir.path());
+  const fs::path settings = dir / "program" / "config" / "user-config.yaml";
+  std::string yaml = read_file(settings);
+  const std::string exclude = "\nexclude:\n";
+  ASSERT_NE(yaml.find(exclude), std::string::npos);
+  yaml.replace(yaml.find(exclude), exclude.size(), exclude + "- \"/^(a+)+$\"\n- \"/Beta\"\n");
+  test_support::write_file(settings, yaml);
+  std::vector<std::string> titles = {"Alpha (USA)", "Beta (Europe)", "Gamma (Japan)"};
+  for (int n = 0; n < 300; ++n) titles.push_back(std::string(30 + (n * 7) % 300, 'a') + " (USA)");
+  const fs::path input = dir / "backtracking.dat";
+  test_support::write_file(input, small_dat("Test - Backtracking", titles));
+  const std::string heading =
+      "• The following regex takes too many steps to match some titles and doesn't match "
+      "them, such as \"" +
+      std::string(30, 'a') + " (USA)\":";
+  std::vector<std::string> outputs, warnings;
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{"--singlecpu"}, std::vector<std::string>{}}) {
+    const fs::path out = dir / ("out" + std::to_string(outputs.size()));
+    std::vector<std::string> args = {input.string(), "--output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult result = program.run_limited(args, {.hang_seconds = 120 * test_support::SLOWDOWN});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string err = test_support::unwrapped(result.err);
+    const std::size_t at = err.find(heading);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(err.find("too many steps", at + heading.size()), std::string::npos) << "warned about once";
+    EXPECT_NE(err.find("• ^(a+)+$", at), std::string::npos) << result.err;
+    warnings.push_back(err.substr(at, err.find('\n', err.find("• ^(a+)+$", at)) - at));
+    const std::vector<fs::path> files = dat_files(out);
+    ASSERT_EQ(files.size(), 1u) << result.err;
+    outputs.push_back(read_file(files[0]));
+  }
+  // No title stopped on is excluded; the expression that works still does.
+  const std::vector<std::string> kept = written_titles(outputs[0]);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "Beta (Europe)"), 0);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "Alpha (USA)"), 1);
+  EXPECT_EQ(kept.size(), titles.size() - 1);
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(warnings[1], warnings[0]);
+}
+
 TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {
   TempDir dir;
   Program program(dir.path());

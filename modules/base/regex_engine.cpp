@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <new>
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
@@ -53,6 +55,44 @@ thread_local ScratchMatchData scratch;
 
 // Made in every thread before its first task.
 [[maybe_unused]] const bool SCRATCH_MADE_EARLY = (SharedThreads::prepare_each_thread([] { scratch.get(0); }), true);
+
+// The match contexts that carry the limits, made once and only read from then on, so that every
+// thread may use them at once.
+struct Limits {
+  pcre2_match_context* machine;   // machine code: Pattern::MATCH_LIMIT (it has no depth)
+  pcre2_match_context* anchored;  // the interpreter on an anchored match: MATCH_LIMIT
+  pcre2_match_context* search;    // the interpreter on a search: a share of MATCH_LIMIT
+
+  static pcre2_match_context* made(std::uint32_t match_limit) {
+    pcre2_match_context* context = pcre2_match_context_create(nullptr);
+    if (context == nullptr) throw std::bad_alloc();
+    pcre2_set_match_limit(context, match_limit);
+    pcre2_set_depth_limit(context, Pattern::DEPTH_LIMIT);
+    return context;
+  }
+};
+
+const Limits& limits() {
+  static const Limits made{Limits::made(Pattern::MATCH_LIMIT), Limits::made(Pattern::MATCH_LIMIT),
+                           Limits::made(Pattern::MATCH_LIMIT / Pattern::FIRST_SEARCH_SHARE)};
+  return made;
+}
+
+bool stopped_by_limit(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT;
+}
+
+// The expressions whose matches stopped since the record was last taken, each with the first
+// subject it stopped on in code-point order: the same whichever thread stopped first.
+struct StoppedRecord {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> first_subject;
+};
+
+StoppedRecord& stopped_record() {
+  static StoppedRecord record;
+  return record;
+}
 
 // ---- Texts that every match must hold ----
 //
@@ -496,6 +536,7 @@ struct Pattern::Engine {
   std::atomic<pcre2_code*> machine_code{nullptr};
   std::atomic<std::uint32_t> searches{0};
   std::size_t group_count = 0;
+  bool no_machine_code = false;  // the engine could not make it; written under `compiling`
 
   ~Engine() {
     pcre2_code_free(code.load());
@@ -614,25 +655,74 @@ inline int Pattern::engine_match(std::string_view subject, std::size_t offset, u
   if (machine != nullptr) {
     // The group count was set before the machine code was made.
     const int rc = pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0,
-                                   scratch.get(engine.group_count + 1), nullptr);
+                                   scratch.get(engine.group_count + 1), limits().machine);
     if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
+    if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return stopped(rc, subject);
   }
   return first_searches(subject, offset, options, machine != nullptr);
+}
+
+const pcre2_code* Pattern::machine_code_made(const pcre2_code* interpreted) const {
+  Engine& engine = *engine_;
+  if (const pcre2_code* machine = engine.machine_code.load(std::memory_order_acquire)) return machine;
+  const std::lock_guard lock(engine.compiling);
+  if (const pcre2_code* machine = engine.machine_code.load(std::memory_order_acquire)) return machine;
+  if (engine.no_machine_code) return nullptr;
+  const pcre2_code* machine = make_machine_code(interpreted, engine.machine_code);
+  engine.no_machine_code = machine == nullptr;
+  return machine;
 }
 
 int Pattern::first_searches(std::string_view subject, std::size_t offset, unsigned options, bool machine_failed) const {
   const pcre2_code* interpreted = code();
   Engine& engine = *engine_;
   pcre2_match_data* data = scratch.get(engine.group_count + 1);
+  const bool machine_may_run = options == 0 && !machine_failed;
+  const auto run_machine = [&](const pcre2_code* machine) {
+    return pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0, data, limits().machine);
+  };
   // Exactly one thread counts the search that reaches the threshold, and makes the code.
-  if (options == 0 && !machine_failed && engine.searches.load(std::memory_order_relaxed) < JIT_AFTER &&
+  if (machine_may_run && engine.searches.load(std::memory_order_relaxed) < JIT_AFTER &&
       engine.searches.fetch_add(1, std::memory_order_relaxed) + 1 == JIT_AFTER) {
-    if (const pcre2_code* machine = make_machine_code(interpreted, engine.machine_code)) {
-      const int rc = pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0, data, nullptr);
-      if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
+    if (const pcre2_code* machine = machine_code_made(interpreted)) {
+      const int rc = run_machine(machine);
+      if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return stopped(rc, subject);
     }
   }
-  return pcre2_match(interpreted, subject_text(subject), subject.size(), offset, options, data, nullptr);
+  // A search runs here under a share of the limit, and the machine code decides whatever stops
+  // here (a search that its smaller stack can't hold gets this answer): so an answer never
+  // depends on which of the two ran first, since no case measured takes the machine code even
+  // 1.25 times the steps the interpreter takes. A stopped match is not run again here.
+  const int rc = pcre2_match(interpreted, subject_text(subject), subject.size(), offset, options, data,
+                             options == 0 ? limits().search : limits().anchored);
+  if (machine_may_run && stopped_by_limit(rc)) {
+    if (const pcre2_code* machine = machine_code_made(interpreted)) {
+      const int machine_rc = run_machine(machine);
+      if (machine_rc != PCRE2_ERROR_JIT_STACKLIMIT) return stopped(machine_rc, subject);
+    }
+  }
+  return stopped(rc, subject);
+}
+
+int Pattern::stopped(int rc, std::string_view subject) const {
+  if (!stopped_by_limit(rc)) return rc;
+  StoppedRecord& record = stopped_record();
+  const std::lock_guard lock(record.mutex);
+  const auto [found, added] = record.first_subject.try_emplace(expression_, subject);
+  if (!added && subject < found->second) found->second = std::string(subject);
+  return rc;
+}
+
+std::vector<StoppedMatch> Pattern::take_stopped() {
+  StoppedRecord& record = stopped_record();
+  std::map<std::string, std::string, std::less<>> taken;
+  {
+    const std::lock_guard lock(record.mutex);
+    std::swap(taken, record.first_subject);
+  }
+  std::vector<StoppedMatch> stops;
+  for (auto& [expression, subject] : taken) stops.push_back({expression, std::move(subject)});
+  return stops;
 }
 
 CharMask CharMask::of(std::string_view text) {
@@ -822,6 +912,16 @@ std::optional<std::string_view> expression_of(std::string_view item, std::string
 }
 
 }  // namespace
+
+void warn_stopped_matches() {
+  for (const StoppedMatch& stop : Pattern::take_stopped()) {
+    eprint("• The following regex takes too many steps to match some titles and doesn't match them, such as \"" +
+               stop.subject + "\":\n",
+           "warning");
+    eprint("  • " + stop.expression, "warning");
+    eprint(Font::end);
+  }
+}
 
 std::vector<std::string>& regex_test(std::vector<std::string>& regex_list, std::string_view regex_origin,
                                      std::string_view type, bool gui_run) {

@@ -3,7 +3,14 @@
 //
 // One object is compiled once and may be used from any number of threads at the same time:
 // match data lives in a per-thread scratch buffer. A search finds the leftmost match; a
-// match-limit or other run-time matching error counts as no match.
+// run-time matching error counts as no match.
+//
+// Every match is bounded: one that takes more than MATCH_LIMIT steps (from one starting place)
+// or nests deeper than DEPTH_LIMIT stops, counts as no match and is noted (take_stopped), so
+// that an expression that backtracks without end (a user's or a clone list's) costs
+// milliseconds, not seconds, on each title it meets. No expression of the program data comes
+// near the limits on any title of 112 systems: the one that takes most needs under 4,000 steps,
+// a twenty-fifth of the limit.
 //
 // Beside the engine: the matched text of a pattern in any text, and the check that drops the
 // invalid expressions of a list that users, clone lists or a trace request supply.
@@ -12,7 +19,8 @@
 // compiled to machine code, which every thread then uses. Most patterns of a small run are used
 // a few times only, and making machine code costs as much as hundreds of interpreted searches.
 // Where the machine code cannot give an answer (it has a smaller stack), the interpreter's
-// answer stands, so a result never depends on which of the two ran.
+// answer stands; a search the interpreter stops, the machine code decides: so a result, a
+// stopped match included, never depends on which of the two ran.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +52,13 @@ struct RegexMatch {
   std::string group(std::string_view subject, std::size_t n = 0) const;
   std::size_t start(std::size_t n = 0) const { return groups[n].start; }
   std::size_t end(std::size_t n = 0) const { return groups[n].end; }
+};
+
+// An expression whose matches stopped at the limits, and the first subject in code-point order
+// that it stopped on.
+struct StoppedMatch {
+  std::string expression;
+  std::string subject;
 };
 
 // Which ASCII characters a text holds, one bit each, an upper-case letter also under its lower
@@ -117,6 +132,16 @@ class Pattern {
   bool uses_machine_code() const;
   // The number of unanchored searches after which a pattern is compiled to machine code.
   static constexpr std::uint32_t JIT_AFTER = 64;
+  // The steps a match may take from one starting place, and how deep its backtracking may nest.
+  static constexpr std::uint32_t MATCH_LIMIT = 100'000;
+  static constexpr std::uint32_t DEPTH_LIMIT = 10'000;
+  // The interpreter searches under this part of MATCH_LIMIT (see first_searches).
+  static constexpr std::uint32_t FIRST_SEARCH_SHARE = 4;
+
+  // The expressions whose matches stopped at the limits since the last call (from any thread,
+  // in any pattern object), each once, in code-point order of the expressions; the record is
+  // emptied. The same whatever the number of threads, when the same subjects were matched.
+  static std::vector<StoppedMatch> take_stopped();
 
  private:
   struct Engine;
@@ -133,6 +158,10 @@ class Pattern {
   // The same call before the machine code is made (or when it gave no answer): the interpreter,
   // counting the searches towards the threshold.
   int first_searches(std::string_view subject, std::size_t offset, unsigned options, bool machine_failed) const;
+  // The machine code of `interpreted`, made now when it is not yet; null when it can't be made.
+  const pcre2_real_code_8* machine_code_made(const pcre2_real_code_8* interpreted) const;
+  // Notes `subject` as stopped when `rc` says the match stopped at a limit; returns `rc`.
+  int stopped(int rc, std::string_view subject) const;
   // One engine call from byte `offset` (at most the subject's size), after the cheap search.
   std::optional<RegexMatch> run(std::string_view subject, std::size_t offset, unsigned options) const;
   // The same engine call without the cheap search.
@@ -174,6 +203,11 @@ std::string pattern2string(const Pattern& regex, std::string_view search_str, st
 // The same with the expression as text; compiles it on every call, so keep it off hot paths.
 // An invalid expression raises RegexError.
 std::string pattern2string(std::string_view regex, std::string_view search_str, std::size_t group_number = 0);
+
+// Warns, at level "warning", of each expression whose matches stopped at the limits since the
+// last call (Pattern::take_stopped), naming it and the subject it stopped on; prints nothing when
+// none stopped.
+void warn_stopped_matches();
 
 // Removes the invalid regular expressions from `regex_list` (in place) and returns it.
 // `type` is "user filter" (only items starting with "/", or "</" ... ">" in overrides, are

@@ -3,12 +3,16 @@
 #include <pcre2.h>
 
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "modules/base/exit_run.hpp"
+#include "modules/base/interruptible_pool.hpp"
+#include "test_support.hpp"
 
 TEST(PatternTest, SearchFindsLeftmostMatch) {
   Pattern p(R"(\(Rev [0-9A-Z]\))");
@@ -117,6 +121,154 @@ TEST(PatternTest, MachineCodeFindsWhatTheInterpreterFinds) {
   // Anchored calls keep to the interpreter, with the same answers.
   EXPECT_FALSE(p.match("Game (v1.0)").has_value());
   EXPECT_TRUE(p.match("(v1.0) Game").has_value());
+}
+
+namespace {
+
+// The processor time this thread has taken, in seconds.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// 300 titles of one shape, each with a run of `repeated` of its own length (from 30 times on),
+// in an order that is not the code-point order.
+std::vector<std::string> provoking_titles(const std::string& before, const std::string& repeated,
+                                          const std::string& after) {
+  std::vector<std::string> titles;
+  for (int n = 0; n < 300; ++n) {
+    std::string run;
+    for (int k = 0; k < 30 + (n * 7) % 300; ++k) run += repeated;
+    titles.push_back(before + run + after);
+  }
+  return titles;
+}
+
+}  // namespace
+
+TEST(PatternTest, AMatchThatBacktracksWithoutEndStopsAndIsNotedOnce) {
+  struct Case {
+    std::string expression;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {"^(a+)+$", provoking_titles("", "a", " (USA)")},
+      {"(a+)+$", provoking_titles("Game ", "a", "!")},
+      {"(a|aa)+$", provoking_titles("", "a", "b (Europe)")},
+      {R"((\w+\s?)*$)", provoking_titles("", "Word ", "(Japan) (Rev 1)")},
+      {R"(^(\w+\s?)+\(USA\)$)", provoking_titles("Super ", "Long Title ", "(USA) (Europe)")},
+      {"^(([a-z])+.)+[A-Z]([a-z])+$", provoking_titles("", "ab", "!")},
+      {R"(\w*\w*\w*\w*\w*[0-9])", provoking_titles("", "Adventure", " (World)")},
+  };
+  uint32_t jit_available = 0;
+  pcre2_config(PCRE2_CONFIG_JIT, &jit_available);
+  Pattern::take_stopped();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const std::string first = *std::min_element(c.titles.begin(), c.titles.end());
+    // Run twice, in one thread (timed) and on eight: the same titles stop, and the same one is named.
+    const Pattern one_thread(c.expression);
+    const double start = thread_seconds();
+    for (const std::string& title : c.titles) EXPECT_FALSE(one_thread.contains(title)) << title;
+    const double took = thread_seconds() - start;
+    EXPECT_LT(took, 2.0 * test_support::SLOWDOWN) << "300 titles";
+    std::vector<StoppedMatch> stops = Pattern::take_stopped();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].expression, c.expression);
+    EXPECT_EQ(stops[0].subject, first);
+    EXPECT_EQ(one_thread.uses_machine_code(), jit_available == 1) << "the first stop hands the searches on";
+
+    const Pattern shared(c.expression);
+    const std::vector<bool> found = InterruptiblePool(8).map(
+        [&shared](const std::string& title) { return shared.search(title).has_value(); }, c.titles, 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), true), 0);
+    stops = Pattern::take_stopped();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].subject, first);
+    EXPECT_TRUE(Pattern::take_stopped().empty()) << "taken once";
+  }
+}
+
+TEST(PatternTest, StoppedMatchesOfSeveralExpressionsAreNotedInTheirOrderAndWarnedAboutOnce) {
+  Pattern::take_stopped();
+  const std::string long_run(40, 'a');
+  const Pattern backtracking("(a+)+$");
+  const Pattern anchored("^(a|a)+$");
+  EXPECT_FALSE(backtracking.contains(long_run + "!"));
+  EXPECT_FALSE(backtracking.contains("zz " + long_run + "!"));
+  // Anchored matches stop in the interpreter too.
+  EXPECT_FALSE(anchored.full_match(long_run + "!"));
+  EXPECT_FALSE(anchored.match(long_run + "b"));
+  testing::internal::CaptureStderr();
+  warn_stopped_matches();
+  const std::string raw = testing::internal::GetCapturedStderr();
+  const std::string warned = test_support::unwrapped(raw);
+  EXPECT_NE(raw.find("  • (a+)+$"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("  • ^(a|a)+$"), std::string::npos) << raw;
+  EXPECT_LT(raw.find("  • (a+)+$"), raw.find("  • ^(a|a)+$")) << "code-point order";
+  EXPECT_NE(warned.find("• The following regex takes too many steps to match some titles and doesn't match them, "
+                        "such as \"" +
+                        long_run + "!\":"),
+            std::string::npos)
+      << warned;
+  EXPECT_EQ(warned.find("zz "), std::string::npos) << "the first title in code-point order only";
+  std::size_t headings = 0;
+  for (std::size_t at = warned.find("too many steps"); at != std::string::npos;
+       at = warned.find("too many steps", at + 1))
+    ++headings;
+  EXPECT_EQ(headings, 2u) << warned;
+  testing::internal::CaptureStderr();
+  warn_stopped_matches();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PatternTest, ExpressionsThatStayUnderTheLimitsFindWhatTheyFoundWithout) {
+  // Long titles and expressions of the kinds the program data and clone lists hold, each
+  // against the engine run without a limit; none stops.
+  const std::string long_title =
+      "Super Adventure Quest - The Legend of the Long Title With Many Words That Goes On and On "
+      "(USA, Europe, Japan, Korea) (En,Fr,De,Es,It,Nl,Pt,Sv,No,Da,Fi,Pl,Ru,Ja,Ko,Zh) (Rev 12) (Beta 3)";
+  const std::vector<std::string> subjects = {long_title, "Game (USA)", "Jeu (France) (v1.02)",
+                                             std::string(190, 'a') + " (Japan)", ""};
+  const std::vector<std::string> expressions = {
+      R"(\((?:\w*,\s)*(?:USA|Europe|Japan|Korea|Export)(?:,\s\w*)*\))",
+      R"(\(((?:En|Fr|De|Es|It|Nl|Pt|Sv|No|Da|Fi|Pl|Ru|Ja|Ko|Zh)(?:,|\)))+)",
+      R"(^(.*?)\s*\((Rev|v)\s?[\d.]+\))",
+      R"(\s?\(.*?\))",
+      R"(^(?:(?!\(Beta).)*$)",
+      R"(.*\(USA.*\).*\(Rev \d+\).*)",
+      "a*a*a*b",
+  };
+  Pattern::take_stopped();
+  for (const std::string& expression : expressions) {
+    SCOPED_TRACE(expression);
+    int error_code = 0;
+    PCRE2_SIZE error_offset = 0;
+    pcre2_code* unlimited =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code, &error_offset, nullptr);
+    ASSERT_NE(unlimited, nullptr);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(unlimited, nullptr);
+    const Pattern pattern(expression);
+    // Before and after the pattern moves to machine code.
+    for (std::uint32_t round = 0; round < Pattern::JIT_AFTER + 2; ++round) {
+      for (const std::string& subject : subjects) {
+        const int rc =
+            pcre2_match(unlimited, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data, nullptr);
+        ASSERT_TRUE(rc > 0 || rc == PCRE2_ERROR_NOMATCH) << subject;
+        const std::optional<RegexMatch> found = pattern.search(subject);
+        ASSERT_EQ(found.has_value(), rc > 0) << subject;
+        if (found) {
+          EXPECT_EQ(found->start(), pcre2_get_ovector_pointer(data)[0]);
+          EXPECT_EQ(found->end(), pcre2_get_ovector_pointer(data)[1]);
+        }
+      }
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(unlimited);
+  }
+  EXPECT_TRUE(Pattern::take_stopped().empty());
 }
 
 // Patterns whose matches need a piece of plain text skip the engine when the subject lacks it;
