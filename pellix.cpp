@@ -10,6 +10,7 @@
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
+#include "modules/base/heap_setup.hpp"
 #include "modules/config/read_write_config.hpp"
 #include "modules/run_driver.hpp"
 
@@ -50,6 +51,7 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HeapSetup::fit_to_address_space();
   hold_closed_standard_streams();
   if (!runtime_ok()) {
     eprint("• Pellix can't find its own program folder, so it can't read its program data.", "error");

@@ -892,6 +892,64 @@ TEST(EndToEnd, ARunShortOfMemoryOrOfThreadsEndsWithAStatusAndWritesNothingInPart
   if (!not_started.empty()) GTEST_SKIP() << "the runs as an unprivileged user could not start: " << not_started;
 }
 
+TEST(EndToEnd, AThreadedRunUnderALimitOfAddressSpaceOrOfThreadsGivesTheSameOutput) {
+  // The 20,000-title generated Logiqx DAT, threaded, under limits that one thread meets easily:
+  // the threads' heaps and stacks must fit in the address space, and threads that the limit of
+  // processes refuses leave their work to those that started.
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  Program program(dir.path());
+  const fs::path input = dir / "gen20k.dat";
+  const CommandResult made = run_command(
+      {test_support::gen_dat_binary().string(), "--titles", "20000", "--format", "logiqx", "--output", input.string()},
+      dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::permissions(input, fs::perms::all);
+  const auto output_of = [&](const std::string& label, const test_support::ChildLimits& limits, std::string& skipped) {
+    const fs::path out = dir / label;
+    fs::create_directory(out);
+    fs::permissions(out, fs::perms::all);
+    test_support::ChildLimits held = limits;
+    held.hang_seconds = 120 * test_support::SLOWDOWN;
+    const CommandResult result = program.run_limited({input.string(), "--test", "--output", out.string()}, held);
+    if (!result.not_started.empty()) {
+      skipped = result.not_started;
+      return std::string();
+    }
+    EXPECT_EQ(result.status, 0) << label << ":\n"
+                                << result.err.substr(result.err.size() -
+                                                     std::min<std::size_t>(result.err.size(), 2000));
+    const std::vector<fs::path> files = dat_files(out / "tests" / "comparison");
+    EXPECT_EQ(files.size(), 1u) << label;
+    return files.size() == 1 ? read_file(files[0]) : std::string();
+  };
+  std::string skipped;
+  const std::string unlimited = output_of("unlimited", {}, skipped);
+  ASSERT_FALSE(unlimited.empty());
+  struct Case {
+    std::string label;
+    test_support::ChildLimits limits;
+  };
+  std::vector<Case> cases;
+  if (!test_support::SHADOW_MEMORY) {
+    cases.push_back({"address space 300000 KiB", {.address_space_kib = 300000}});
+    cases.push_back({"address space 400000 KiB", {.address_space_kib = 400000}});
+  }
+  // Root is not held to the limit of processes: the run is made as an unprivileged user.
+  if (!test_support::THREAD_AT_EXIT) cases.push_back({"8 processes", {.processes = 8, .unprivileged = true}});
+  if (cases.empty()) GTEST_SKIP() << "the sanitizer's shadow memory and its thread at exit leave no room for a limit";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A failure that depends on which thread gets there first shows in some runs only.
+    for (int round = 0; round < 3; ++round) {
+      const std::string limited = output_of(c.label + " " + std::to_string(round), c.limits, skipped);
+      if (!skipped.empty()) break;
+      EXPECT_TRUE(limited == unlimited) << "round " << round;
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "a run as an unprivileged user could not start: " << skipped;
+}
+
 TEST(EndToEnd, ALaterRunNeverReplacesTheFilesOfAnEarlierOne) {
   // Runs in one second with the same header (a loop over settings files, two runs at once) take
   // the same names. Every name the next run could take within a minute holds another run's file.

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <system_error>
+
+#include "modules/base/console.hpp"
 
 InterruptiblePool::InterruptiblePool(std::size_t workers, bool single_cpu)
     : workers_(single_cpu ? 1 : (workers == 0 ? processor_count() : workers)) {}
@@ -38,7 +41,37 @@ SharedThreads::~SharedThreads() {
     stopping_ = true;
   }
   ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
+}
+
+void* SharedThreads::thread_main(void* start) {
+  Start& told = *static_cast<Start*>(start);
+  told.threads->run(told);
+  return nullptr;
+}
+
+pthread_t SharedThreads::start_thread(Start& start) {
+  pthread_attr_t attributes;
+  if (const int error = pthread_attr_init(&attributes)) throw ThreadNotStarted({error, std::generic_category()});
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The system's default stack (8 MiB, or what `ulimit -s` says) is address space that every
+  // thread holds whether it uses it or not.
+  pthread_attr_setstacksize(&attributes, STACK_BYTES);
+#endif
+  pthread_t thread{};
+  const int error = pthread_create(&thread, &attributes, &SharedThreads::thread_main, &start);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) throw ThreadNotStarted({error, std::generic_category()});
+  return thread;
+}
+
+void SharedThreads::say_threads_short(const ThreadNotStarted& why, std::size_t running) {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  const std::string reason = why.code().message();
+  const std::string rest = running == 0 ? "in the calling thread alone"
+                                        : "with the " + std::to_string(running) + " worker threads that started";
+  eprint("• A worker thread can't be started (" + reason + "), so the work goes on " + rest + ".", "warning");
 }
 
 void SharedThreads::post(std::function<void()> task, std::function<void()> done) {
@@ -52,18 +85,14 @@ void SharedThreads::post(std::function<void()> task, std::function<void()> done)
   if (threads.idle_ <= threads.tasks_.size()) {
     threads.threads_.reserve(threads.threads_.size() + 1);
     Start start;
-    std::thread made;
-    try {
-      made = std::thread([&threads, &start] { threads.run(start); });
-    } catch (const std::system_error& error) {
-      throw std::system_error(error.code(), "can't start a worker thread");
-    }
+    start.threads = &threads;
+    const pthread_t made = start_thread(start);
     threads.started_.wait(lock, [&start] { return start.told; });
     if (!start.prepared) {
-      made.join();
-      throw std::bad_alloc();
+      pthread_join(made, nullptr);
+      throw ThreadNotStarted(std::make_error_code(std::errc::not_enough_memory));
     }
-    threads.threads_.push_back(std::move(made));
+    threads.threads_.push_back(made);
   }
   threads.tasks_.push_back({std::move(task), std::move(done)});
   lock.unlock();

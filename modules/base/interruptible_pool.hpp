@@ -12,8 +12,10 @@
 // pool keeps the name the design gives it (its workers are never interrupted one by one).
 //
 // Every way the work can fail ends as an exception in the caller, after every worker has
-// stopped: a work function or a take that raises, memory that runs out, a thread that can't be
-// started (the system's limit of processes, or no room for its stack). The threads are made
+// stopped: a work function or a take that raises, memory that runs out. A thread that can't be
+// started (the system's limit of processes, no room for its stack or its first memory) is no
+// failure of the work: a map goes on with the threads it has, down to the calling thread alone,
+// and says so once (SharedThreads::say_threads_short); the results are the same. The threads are made
 // here, not by oneTBB (2021.8, Debian 12), whose task_group and parallel_pipeline would do the
 // rest of this unit's work, because oneTBB ends the process when it can't start a worker thread:
 // its worker that starts the next one raises std::runtime_error ("pthread_create has failed")
@@ -22,6 +24,8 @@
 // of 4, 6 and 8, 15 of 15 runs ended with SIGABRT; under `ulimit -v 100000`, with work that
 // keeps what it makes, 6 of 23 runs ended with SIGABRT instead of std::bad_alloc. A thread made
 // here that can't be started is an exception in the caller, and no task waits for it.
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,10 +37,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+// Raised when a worker thread can't be started: the system refused it (its limit of processes,
+// or no room for the thread's stack), or the thread found no memory to prepare in.
+class ThreadNotStarted : public std::system_error {
+ public:
+  explicit ThreadNotStarted(std::error_code code) : std::system_error(code, "can't start a worker thread") {}
+};
 
 // The worker threads that every pool of the process shares. A thread is made when a task finds
 // none free and is kept until the process ends, waiting for the next task: each stage's pool
@@ -47,11 +59,18 @@ class SharedThreads {
  public:
   // Runs `task` on a free shared thread, made when none is free, and then `done`, once the
   // thread counts as free again (so that a task posted after `done` finds it). Neither may raise.
-  // Raises std::system_error when no thread is free and none can be made (std::bad_alloc when
-  // memory runs out); the task is then not queued, and neither function is ever called.
+  // Raises ThreadNotStarted when no thread is free and none can be made (std::bad_alloc when
+  // memory runs out otherwise); the task is then not queued, and neither function is ever called.
   static void post(std::function<void()> task, std::function<void()> done = {});
   // The number of shared threads made so far.
   static std::size_t count();
+  // The stack each shared thread gets: room for many times the deepest the work goes (a
+  // sanitizer's build keeps the system's own size, its frames being much larger).
+  static constexpr std::size_t STACK_BYTES = 1024 * 1024;
+  // Prints, at level "warning", the line that says a worker thread was refused for `why` and
+  // the work goes on with `running` of them (none: in the calling thread alone); only the first
+  // time in the process, so that a run says it once.
+  static void say_threads_short(const ThreadNotStarted& why, std::size_t running);
   // Runs `prepare` now in the calling thread and, from now on, in every shared thread as it
   // starts, before the thread counts as made; `prepare` may not raise. It is for what a thread
   // makes on first use in a way that can't fail cleanly when memory runs out: a thread_local
@@ -73,6 +92,7 @@ class SharedThreads {
  private:
   // What a thread tells the one that made it once it has started.
   struct Start {
+    SharedThreads* threads = nullptr;
     bool told = false;
     bool prepared = false;
   };
@@ -80,6 +100,9 @@ class SharedThreads {
   SharedThreads() = default;
   ~SharedThreads();
   static SharedThreads& instance();
+  // Makes a thread of STACK_BYTES that runs run(start); raises ThreadNotStarted when refused.
+  static pthread_t start_thread(Start& start);
+  static void* thread_main(void* start);
   void run(Start& start);
   // Runs every preparation in this thread; false, with none run, when memory is short.
   bool prepare_thread();
@@ -101,7 +124,7 @@ class SharedThreads {
   std::vector<Task> tasks_;  // waiting for a thread, taken from the back
   std::size_t idle_ = 0;     // threads that look at tasks_ before they wait
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
 };
 
 // Tasks run on the shared threads that a caller waits for together.
@@ -113,8 +136,8 @@ class TaskGroup {
   // Waits for the tasks still running (an exception of one of them is dropped).
   ~TaskGroup() { join(); }
 
-  // Runs `task` on a shared thread. Raises what SharedThreads::post raises, and the task then
-  // never runs; the tasks run before go on.
+  // Runs `task` on a shared thread. Raises what SharedThreads::post raises (ThreadNotStarted
+  // when no thread can be had), and the task then never runs; the tasks run before go on.
   void run(std::function<void()> task);
   // Returns once every task run so far has returned; then raises the first exception that a
   // task raised, if any did (once).
@@ -161,9 +184,9 @@ class InterruptiblePool {
   // out in chunks of `chunksize` (0: chunk_size(items, workers)); each chunk runs on a fresh copy
   // of `func`, and each item is passed to it as an rvalue of the pool's own copy. `progress`,
   // when given, is called once per finished item, never by two threads at once. When a work
-  // function or `progress` raises, or a worker thread can't be started, no further chunk starts,
-  // the running ones finish, and the first exception is raised again here once every worker has
-  // stopped.
+  // function or `progress` raises, no further chunk starts, the running ones finish, and the
+  // first exception is raised again here once every worker has stopped. Workers that can't be
+  // started leave the chunks to those that did, or to the calling thread when none did.
   template <class Func, class Item>
   auto map(const Func& func, std::vector<Item> items, std::size_t chunksize = 0,
            const std::function<void()>& progress = {}) const -> std::vector<std::invoke_result_t<Func&, Item&&>>;
@@ -191,9 +214,11 @@ class InterruptiblePool {
 // the batches that wait for a thread meanwhile), so that a batch that takes long holds no more
 // than that many results back. When a work function or `take` raises (part way through a batch
 // too), no further batch starts, no result goes to `take` after it, and the first exception is
-// raised again by the next add() or by finish(); when add() or finish() fails itself (no memory,
-// a worker thread that can't be started), the map stops the same way. Destroying an unfinished
-// map drops the batches not started and waits for the running ones.
+// raised again by the next add() or by finish(); when add() or finish() fails itself (no
+// memory), the map stops the same way. A worker thread that can't be started is no failure: no
+// more are tried, and with none started add() runs each batch in the calling thread as it
+// fills. Destroying an unfinished map drops the batches not started and waits for the running
+// ones.
 template <class Func, class Item>
 class StreamingMap {
  public:
@@ -258,6 +283,7 @@ class StreamingMap {
   const std::size_t most_held_;  // 0: no bound
   std::size_t added_ = 0;
   std::size_t started_ = 0;
+  bool threads_short_ = false;  // a worker thread could not be started: no more are tried
   std::vector<Item> pending_;
 
   std::mutex mutex_;  // guards batches_, next_batch_, closed_, failed_ and error_
@@ -331,8 +357,12 @@ auto InterruptiblePool::map(const Func& func, std::vector<Item> items, std::size
     {
       TaskGroup tasks;
       const std::size_t thread_count = std::min(workers_, chunk_count);
+      std::size_t started = 0;
       try {
-        for (std::size_t n = 0; n < thread_count; ++n) tasks.run(worker);
+        for (; started < thread_count; ++started) tasks.run(worker);
+      } catch (const ThreadNotStarted& refused) {
+        SharedThreads::say_threads_short(refused, started);
+        if (started == 0) worker();
       } catch (...) {
         failed.store(true);
         throw;  // the tasks already started are waited for on the way out
@@ -365,7 +395,7 @@ void StreamingMap<Func, Item>::add(Item item) {
     fail(std::current_exception());
     throw;
   }
-  if (started_ > 0 && behind()) work_one(false);
+  if ((started_ > 0 && behind()) || (threads_short_ && started_ == 0)) work_one(false);
   if (most_held_ > 0) hold_back();
 }
 
@@ -405,10 +435,16 @@ void StreamingMap<Func, Item>::hand_out(std::vector<Item> items) {
 
 template <class Func, class Item>
 void StreamingMap<Func, Item>::start_workers() {
-  if (max_workers_ == 0 || added_ < 2 * items_per_worker_) return;
+  if (max_workers_ == 0 || threads_short_ || added_ < 2 * items_per_worker_) return;
   const std::size_t wanted = std::min(max_workers_, added_ / items_per_worker_);
   while (started_ < wanted) {
-    workers_.run([this] { work(true); });
+    try {
+      workers_.run([this] { work(true); });
+    } catch (const ThreadNotStarted& refused) {
+      threads_short_ = true;
+      SharedThreads::say_threads_short(refused, started_);
+      return;
+    }
     ++started_;
   }
 }

@@ -625,33 +625,55 @@ TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ran.load(), 2);
 
-  // A map and a streaming map that want more threads than there are raise the same, once the
-  // threads they started have stopped.
+  // A map and a streaming map that want more threads than there are go on with the threads
+  // there are, and with none free in the calling thread alone: the same results, in order, and
+  // one line that says so.
   std::vector<int> items(400);
   for (int n = 0; n < 400; ++n) items[n] = n;
   const auto slow = [](int value) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
     return value;
   };
-  try {
-    InterruptiblePool(8).map(slow, items, 1);
-    ADD_FAILURE() << "the map ran on more threads than there are";
-  } catch (const std::system_error& error) {
-    EXPECT_TRUE(names_the_thread(error)) << error.what();
-  }
-  for (const bool take : {false, true}) {
-    SCOPED_TRACE(take);
-    std::function<void(int&&)> taker;
-    if (take) taker = [](int&&) {};
-    StreamingMap<decltype(slow), int> stream(slow, 8, 1, 4, taker);
-    try {
-      for (int n = 0; n < 400; ++n) stream.add(n);
-      stream.finish();
-      ADD_FAILURE() << "the streaming map ran on more threads than there are";
-    } catch (const std::system_error& error) {
-      EXPECT_TRUE(names_the_thread(error)) << error.what();
+  testing::internal::CaptureStderr();
+  for (const bool threads_busy : {false, true}) {
+    SCOPED_TRACE(threads_busy);
+    release = false;
+    ran = 0;
+    TaskGroup busy;
+    if (threads_busy) {
+      busy.run(blocked);
+      busy.run(blocked);
+      while (ran.load() < 2) std::this_thread::yield();
     }
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> in_caller{0};
+    const auto where = [&](int value) {
+      if (std::this_thread::get_id() == caller) ++in_caller;
+      return slow(value);
+    };
+    EXPECT_EQ(InterruptiblePool(8).map(where, items, 1), items);
+    EXPECT_EQ(in_caller.load() == 400, threads_busy);
+    for (const bool take : {false, true}) {
+      SCOPED_TRACE(take);
+      std::vector<int> taken;
+      std::function<void(int&&)> taker;
+      if (take) taker = [&taken](int&& value) { taken.push_back(value); };
+      StreamingMap<decltype(slow), int> stream(slow, 8, 1, 4, taker);
+      for (int n = 0; n < 400; ++n) stream.add(n);
+      std::vector<int> results = stream.finish();
+      EXPECT_EQ(take ? taken : results, items);
+      if (threads_busy) {
+        EXPECT_EQ(stream.workers_started(), 0u);
+      } else {
+        EXPECT_GE(stream.workers_started(), 1u);
+      }
+    }
+    release = true;
+    busy.wait();
   }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("A worker thread can't be started"), std::string::npos) << said;
+  EXPECT_EQ(said.find("can't be started"), said.rfind("can't be started")) << "said once: " << said;
   // What the threads there are can do, they still do.
   EXPECT_EQ(InterruptiblePool(2).map(slow, items, 10), items);
   EXPECT_EQ(SharedThreads::count(), made);
@@ -659,7 +681,7 @@ TEST(SharedThreads, DISABLED_WithNoThreadLeftToMake) {
   setrlimit(RLIMIT_NPROC, &before);
 }
 
-TEST(SharedThreads, AThreadThatCantBeStartedIsRaisedAndNoTaskWaitsForIt) {
+TEST(SharedThreads, AThreadThatCantBeStartedLeavesTheWorkToTheThreadsThereAre) {
   test_support::expect_passed_alone(test_support::run_test_alone("SharedThreads.DISABLED_WithNoThreadLeftToMake",
                                                                  {.unprivileged = true, .hang_seconds = 120}));
 }
