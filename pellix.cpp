@@ -51,6 +51,7 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HeapSetup::run_with_huge_pages(argv);
   HeapSetup::fit_to_address_space();
   hold_closed_standard_streams();
   if (!runtime_ok()) {

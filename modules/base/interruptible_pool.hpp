@@ -64,8 +64,9 @@ class SharedThreads {
   static void post(std::function<void()> task, std::function<void()> done = {});
   // The number of shared threads made so far.
   static std::size_t count();
-  // The stack each shared thread gets: room for many times the deepest the work goes (a
-  // sanitizer's build keeps the system's own size, its frames being much larger).
+  // The stack each shared thread gets: sixteen times what the work needs (every real DAT and
+  // the generated 20,000-title one ran through on 64 KiB, with each option set of the output
+  // comparison); a sanitizer's build keeps the system's own size, its frames being much larger.
   static constexpr std::size_t STACK_BYTES = 1024 * 1024;
   // Prints, at level "warning", the line that says a worker thread was refused for `why` and
   // the work goes on with `running` of them (none: in the calling thread alone); only the first
