@@ -254,7 +254,9 @@ TEST(TitleIntake, AFileWhosePiecesDoNotReadAloneIsReadWhole) {
 TEST(TitleIntake, DISABLED_PiecesInLittleMemory) {
   TempDir dir;
   std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Test - Memory</name>\n\t</header>\n";
-  for (int n = 0; n < 40000; ++n) {
+  // Records that take several times the room below, which a run that can't start its worker
+  // threads reads on the calling thread.
+  for (int n = 0; n < 200000; ++n) {
     const std::string name = fmt::format("Title {} ({})", n, n % 2 ? "USA" : "Europe");
     text += fmt::format(
         "\t<game name=\"{0}\">\n\t\t<description>{0}</description>\n\t\t<rom name=\"{0}.bin\" "
@@ -269,7 +271,7 @@ TEST(TitleIntake, DISABLED_PiecesInLittleMemory) {
   std::string raised;
   {
     TitleIntake intake(config, dat);
-    // Far less room than the records of 40,000 titles take, or than the threads' stacks.
+    // Far less room than the records of 200,000 titles take.
     const rlimit little{(test_support::address_space_kib() + 24 * 1024) * 1024, RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &little), 0) << std::strerror(errno);
     try {
