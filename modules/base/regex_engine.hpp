@@ -9,8 +9,9 @@
 // or nests deeper than DEPTH_LIMIT stops, counts as no match and is noted (take_stopped), so
 // that an expression that backtracks without end (a user's or a clone list's) costs
 // milliseconds, not seconds, on each title it meets. No expression of the program data comes
-// near the limits on any title of 112 systems: the one that takes most needs under 4,000 steps,
-// a twenty-fifth of the limit.
+// near the limits on any title of 112 systems: the most one takes is 1,634 steps in the
+// interpreter (the language alternation; about 4,000 on a tag of 30 languages), where a search
+// stops at a quarter of MATCH_LIMIT, and under 300 on machine code.
 //
 // Beside the engine: the matched text of a pattern in any text, and the check that drops the
 // invalid expressions of a list that users, clone lists or a trace request supply.
