@@ -226,7 +226,8 @@ TEST(EndToEnd, AnExpressionThatBacktracksWithoutEndIsStoppedAndWarnedAboutOnce) 
   std::vector<std::string> outputs, warnings;
   for (const std::vector<std::string>& extra : {std::vector<std::string>{"--singlecpu"}, std::vector<std::string>{}}) {
     const fs::path out = dir / ("out" + std::to_string(outputs.size()));
-    std::vector<std::string> args = {input.string(), "--output", out.string()};
+    // A test run's DAT holds no date, which the two runs might not share.
+    std::vector<std::string> args = {input.string(), "--test", "--output", out.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const CommandResult result = program.run_limited(args, {.hang_seconds = 120 * test_support::SLOWDOWN});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -236,7 +237,7 @@ TEST(EndToEnd, AnExpressionThatBacktracksWithoutEndIsStoppedAndWarnedAboutOnce) 
     EXPECT_EQ(err.find("too many steps", at + heading.size()), std::string::npos) << "warned about once";
     EXPECT_NE(err.find("• ^(a+)+$", at), std::string::npos) << result.err;
     warnings.push_back(err.substr(at, err.find('\n', err.find("• ^(a+)+$", at)) - at));
-    const std::vector<fs::path> files = dat_files(out);
+    const std::vector<fs::path> files = dat_files(out / "tests" / "comparison");
     ASSERT_EQ(files.size(), 1u) << result.err;
     outputs.push_back(read_file(files[0]));
   }
