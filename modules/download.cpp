@@ -348,7 +348,7 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 bool download(const DownloadDetails& details, bool report_download, const DownloadPolicy& policy,
-              const DownloadCheck& check) {
+              const DownloadCheck& check, std::string* failure) {
   init_curl_once();
   const Clock::time_point start = Clock::now();
   const bool update_ends_first = policy.end_by && *policy.end_by < start + policy.file_time_limit;
@@ -362,10 +362,15 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
   const std::string time_limit_text = update_ends_first
                                           ? "the update's time of " + duration_text(policy.update_time_limit)
                                           : duration_text(policy.file_time_limit);
+  std::string why;
+  const auto failed = [&](const std::string& text) { why = shown_url + ": " + text; };
   if (update_ends_first && deadline <= start + MIN_ATTEMPT_TIME) {
     eprint("\n" + stamp_prefix() + shown_path + " wasn't downloaded, as the update has had its time of " +
                duration_text(policy.update_time_limit) + ".\n",
            "warning");
+    if (failure)
+      *failure =
+          shown_url + ": not downloaded, as the update had had its time of " + duration_text(policy.update_time_limit);
     return true;
   }
   ProgressReport progress(shown_name, report_download, policy);
@@ -398,13 +403,16 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
         // The server answered; asking again would bring the same answer.
         eprint("\n" + stamp + Font::b + shown_url + Font::be + " isn't usable: " + Text::printable(refusal), "warning");
         eprint(stamp + "Skipping...\n", "warning");
+        failed("it isn't usable, as " + Text::printable(refusal));
         break;
       }
       if (attempt.http_status != 0) {
         if (attempt.http_status == 404) {
           eprint("\n" + stamp + "404, file not found: " + Font::b + shown_url, "warning");
+          failed("404, file not found");
         } else {
           eprint("\n" + stamp + "Data not retrieved: " + Text::printable(attempt.status_text), "warning");
+          failed("the server answered " + Text::printable(attempt.status_text));
         }
         eprint(stamp + "Skipping...\n", "warning");
         break;
@@ -412,16 +420,19 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
       if (final_failure(attempt)) {
         eprint("\n" + stamp + Text::printable(failure_text(attempt)), "warning");
         eprint(stamp + "Skipping...\n", "warning");
+        failed(Text::printable(attempt.error_text));
         break;
       }
       if (retries >= policy.max_retries) {
         eprint("\n" + stamp + shown_path + " failed to download.\n\n", "warning");
+        failed(Text::printable(attempt.error_text) + " (tried " + std::to_string(retries + 1) + " times)");
         break;
       }
       if (Clock::now() + policy.retry_wait + MIN_ATTEMPT_TIME >= deadline) {
         // No time is left for a wait and another attempt: the file has had its share.
         eprint("\n" + stamp + Text::printable(failure_text(attempt)), "warning");
         eprint(stamp + shown_path + " failed to download within " + time_limit_text + ".\n\n", "warning");
+        failed(Text::printable(attempt.error_text) + " (not downloaded within " + time_limit_text + ")");
         break;
       }
       ++retries;
@@ -438,6 +449,7 @@ bool download(const DownloadDetails& details, bool report_download, const Downlo
   if (!written) {
     folders.remove_made();
     if (fs::is_regular_file(local_path) && fs::file_size(local_path) == 0) fs::remove(local_path);
+    if (failure) *failure = why;
   }
   if (report_download) eprint(Font::overwrite);
   return !written;

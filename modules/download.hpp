@@ -99,10 +99,12 @@ using DownloadCheck = std::function<std::string(const std::string& body)>;
 // are shown with Text::printable.
 // Prints a progress line naming the file when `report_download` is set, and the amount received
 // once the download has run for `policy.progress_delay`. Returns true when the download FAILED;
-// an empty file left at the local path is then removed. Errors of the local file system are
+// an empty file left at the local path is then removed, and `failure` (when given) says why in
+// a few words, for a caller that tells it elsewhere than on the console: the address and the
+// server's answer, the client's error or the refusal. Errors of the local file system are
 // thrown (FileError, std::filesystem::filesystem_error or std::system_error).
 bool download(const DownloadDetails& details, bool report_download = true, const DownloadPolicy& policy = {},
-              const DownloadCheck& check = {});
+              const DownloadCheck& check = {}, std::string* failure = nullptr);
 
 // The address with the part after its last "/" percent-encoded: every byte other than ASCII
 // letters, digits, "-", ".", "_" and "~" becomes "%" and two upper-case hexadecimal digits.
