@@ -1,5 +1,6 @@
 #include "modules/data_files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -79,15 +80,17 @@ std::string member_error(const ordered_json& data, const char* key, bool (ordere
   return std::string("its \"") + key + "\" member isn't " + kind;
 }
 
-// True when `a` and `b` name one file: the same file on the disk, or the same path when either
-// does not exist.
-bool same_file(const fs::path& a, const fs::path& b) {
+// The key of a file in the run's memo of damaged files: its path with links resolved.
+std::string identity_key(const std::string& path) {
   std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) {
-    const bool same = fs::equivalent(a, b, error);
-    if (!error) return same;
-  }
-  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
+  const fs::path resolved = fs::canonical(path, error);
+  return error ? fs::absolute(path, error).lexically_normal().string() : resolved.string();
+}
+
+// A custom file or system path that names a file: not empty and not the working folder (what
+// an unset one reads as).
+void add_named_file(std::vector<fs::path>& files, const std::string& path) {
+  if (!path.empty() && path != absolute_path("")) files.emplace_back(path);
 }
 
 // True when `path` is not empty and names a regular file (a file that cannot be looked at is none).
@@ -139,6 +142,27 @@ std::string completed_version(const std::string& version) {
 }
 
 }  // namespace
+
+std::vector<fs::path> user_named_files(const Config& config) {
+  std::vector<fs::path> files;
+  const bool system_paths = has_override_marker(config.system_user_path_settings);
+  for (const DataFileKind kind :
+       {DataFileKind::clone_list, DataFileKind::metadata, DataFileKind::mia, DataFileKind::retroachievements}) {
+    const KindFields& fields = kind_fields(kind);
+    add_named_file(files, config.user_input.*fields.custom_file);
+    if (system_paths) add_named_file(files, config.*fields.system_file);
+  }
+  return files;
+}
+
+bool is_one_of_files(const fs::path& path, const std::vector<fs::path>& files) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return false;
+  return std::any_of(files.begin(), files.end(), [&path](const fs::path& file) {
+    std::error_code ignored;
+    return fs::equivalent(path, file, ignored);
+  });
+}
 
 std::string_view data_file_words(DataFileKind kind) { return kind_fields(kind).words; }
 
@@ -221,44 +245,86 @@ void minimum_version(const std::string& min_version, const std::string& file_nam
   eprint();
 }
 
+namespace {
+
+// The warning that the run goes on without a damaged file.
+void print_going_on_without(const std::string& path, const std::string& file_type, const std::string& why) {
+  eprint("• " + Font::warning_bold + "Warning" + Font::be + ": " + why + ", so this run goes on without the " +
+             file_type + " " + Font::b + path + Font::be + ".",
+         "warning");
+}
+
+// Fetches the published copy of the damaged file `path` after a "y" and returns the file to read
+// in its place, or the empty text when there is none (after saying why).
+std::string redownload_data_file(DataFileKind kind, const std::string& path, const std::string& file_type,
+                                 const Config& config, const std::string& published_file) {
+  // The published copy goes where the program keeps the system's own file: a file that the user
+  // named (or that stands in a folder the user chose) is never written over.
+  const fs::path published =
+      published_file.empty() ? config.*kind_fields(kind).folder / fs::path(path).filename() : fs::path(published_file);
+  const std::vector<fs::path> kept = user_named_files(config);
+  eprint();
+  if (is_one_of_files(published, kept)) {
+    print_going_on_without(path, file_type,
+                           Font::b + published.string() + Font::be + " is a file you named, which Pellix never " +
+                               "writes over: the published " + file_type + " can't be put in its place");
+    return "";
+  }
+  const bool own_file = is_one_of_files(published, {fs::path(path)});
+  if (!own_file) {
+    eprint("• " + Font::b + path + Font::be + " isn't a file of Pellix's own, so it's left as it is: the published " +
+           file_type + " goes to " + Font::b + published.string() + Font::be + " instead.");
+  }
+  eprint("• Downloading " + Font::b + published.string() + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
+  if (download_published_file(kind, published.filename().string(), published.parent_path(),
+                              config.clone_list_metadata_download_location, {}, kept)) {
+    print_going_on_without(path, file_type, "The published " + file_type + " couldn't be downloaded");
+    return "";
+  }
+  eprint("done.", PrintOptions{.wrap = false});
+  if (!own_file) eprint("• This run reads the published " + file_type + " in its place.");
+  return published.string();
+}
+
+// The object of the data file that stands in for a damaged one, or an empty object.
+ordered_json read_stand_in(const std::string& stand_in) {
+  ordered_json data;
+  if (!names_regular_file(stand_in) || !parse_json_bytes(read_bytes(stand_in), data).empty() || !data.is_object())
+    return ordered_json::object();
+  return data;
+}
+
+}  // namespace
+
 ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
                        const std::string& published_file) {
   const DataFileKind kind = kind_for_words(file_type);
-  std::string path = data_file;
-  while (true) {
-    if (!names_regular_file(path)) return ordered_json::object();
-    const std::string bytes = read_bytes(path);
-    ordered_json data;
-    if (parse_json_bytes(bytes, data).empty()) return data.is_object() ? data : ordered_json::object();
+  if (!names_regular_file(data_file)) return ordered_json::object();
+  ordered_json data;
+  if (parse_json_bytes(read_bytes(data_file), data).empty()) return data.is_object() ? data : ordered_json::object();
 
-    const bool redownload = ask_yes_no([&] {
-      eprint("• " + Font::warning_bold + "Warning" + Font::be + ": The " + Font::b + path + Font::be + " " + file_type +
-                 " contains invalid JSON. Pellix won't be able to detect clones as accurately. Would you like "
-                 "to redownload the " +
-                 file_type + " to fix this? (y/n)",
-             "warning");
-      eprint("\n  > ", PrintOptions{.wrap = false, .end = ""});
-    });
-    if (!redownload) return ordered_json::object();
-
-    // The published copy goes where the program keeps the system's own file: a file that the user
-    // named (or that stands in a folder the user chose) is never written over.
-    const fs::path published = published_file.empty() ? config.*kind_fields(kind).folder / fs::path(path).filename()
-                                                      : fs::path(published_file);
-    const bool own_file = same_file(published, path);
-    eprint();
-    if (!own_file) {
-      eprint("• " + Font::b + path + Font::be + " isn't a file of Pellix's own, so it's left as it is: the published " +
-             file_type + " goes to " + Font::b + published.string() + Font::be + " instead.");
-    }
-    eprint("• Downloading " + Font::b + published.string() + Font::be + "... ", PrintOptions{.wrap = false, .end = ""});
-    if (!download_published_file(kind, published.filename().string(), published.parent_path(),
-                                 config.clone_list_metadata_download_location)) {
-      eprint("done.", PrintOptions{.wrap = false});
-      if (!own_file) eprint("• This run reads the published " + file_type + " in its place.");
-      path = published.string();
-    }
+  // Asked once per file and run: a later DAT of the same system takes what the first answer gave.
+  const std::string key = identity_key(data_file);
+  if (const auto earlier = config.data_file_stand_ins.find(key); earlier != config.data_file_stand_ins.end()) {
+    if (!earlier->second.empty()) return read_stand_in(earlier->second);
+    print_going_on_without(data_file, file_type,
+                           "The " + file_type + " " + Font::b + data_file + Font::be +
+                               " contains invalid JSON, and this run has asked about it already");
+    return ordered_json::object();
   }
+  const bool redownload = ask_yes_no([&] {
+    eprint("• " + Font::warning_bold + "Warning" + Font::be + ": The " + Font::b + data_file + Font::be + " " +
+               file_type +
+               " contains invalid JSON. Pellix won't be able to detect clones as accurately. Would you like "
+               "to redownload the " +
+               file_type + " to fix this? (y/n)",
+           "warning");
+    eprint("\n  > ", PrintOptions{.wrap = false, .end = ""});
+  });
+  const std::string stand_in =
+      redownload ? redownload_data_file(kind, data_file, file_type, config, published_file) : std::string();
+  config.data_file_stand_ins[key] = stand_in;
+  return stand_in.empty() ? ordered_json::object() : read_stand_in(stand_in);
 }
 
 namespace {

@@ -3,9 +3,11 @@
 // where each is found, how it is loaded, and the check of a data file's minimum version.
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "modules/clone_lists/clone_list.hpp"
 #include "modules/constants.hpp"
@@ -77,16 +79,29 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
 // Finds and loads the metadata file of the DAT's system; empty when there is none.
 MetadataMap import_metadata(const Dat& input_dat, Config& config);
 
+// The files that the user named for the run: the run options' custom files and, under the system
+// settings' paths override, the system's own files. No download writes over one of them.
+std::vector<std::filesystem::path> user_named_files(const Config& config);
+
+// True when `path` is, by identity (the same file on the disk, links followed, whatever the
+// spelling), one of `files`; a path that names no existing file is none of them.
+bool is_one_of_files(const std::filesystem::path& path, const std::vector<std::filesystem::path>& files);
+
 // Reads one JSON data file and returns its top-level object, or an empty object when the path
-// is no regular file, the top level is no object, or the file holds invalid JSON and the user
-// declines to download it again. "y" fetches the published copy (download_published_file: from
-// the download location's folder for the kind, checked against its hash.json) to
-// `published_file`, where the program keeps the system's own file (when empty, the file of
-// `data_file`'s name in the program's folder for the kind), and reads again: the local file
-// itself when it is that file, else the published copy, saying so, while the file the user
-// named stays as it is. Reading takes time linear in the file's length. `file_type` is the kind's
-// words in messages ("clone list", "metadata file", "MIA file", "RetroAchievements file",
-// "RetroAchievements CHD file"); other words raise std::invalid_argument. A file that cannot be
-// read is reported ("• Error: ...") and std::system_error thrown.
+// is no regular file, the top level is no object, or the file holds invalid JSON and no
+// published copy takes its place. Invalid JSON is asked about once per file and run: "y" fetches
+// the published copy (download_published_file: from the download location's folder for the
+// kind, checked against its hash.json) to `published_file`, where the program keeps the
+// system's own file (when empty, the file of `data_file`'s name in the program's folder for the
+// kind), and reads it: the local file itself when it is that file, else the published copy,
+// saying so. A file that the user named (user_named_files) is never written over: when the
+// published copy's place is one, nothing is downloaded and the run says so. A download that
+// fails, like "n", leaves the run without the file, with a warning after a failure; a later
+// call for the same file in the run asks nothing and reads what the first answer gave
+// (`config.data_file_stand_ins`). Reading takes time linear in the file's length. `file_type`
+// is the kind's words in messages ("clone list", "metadata file", "MIA file",
+// "RetroAchievements file", "RetroAchievements CHD file"); other words raise
+// std::invalid_argument. A file that cannot be read is reported ("• Error: ...") and
+// std::system_error thrown.
 nlohmann::ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
                                  const std::string& published_file = "");

@@ -291,7 +291,9 @@ class LoadDataTest : public testing::Test {
     file = (dir / "clonelists" / "Sky System (Redump).json").string();
   }
 
+  // Each call is a run of its own: what an earlier call was answered is forgotten.
   Json load(const std::string& answers, const std::string& path, const std::string& kind = "clone list") {
+    config.data_file_stand_ins.clear();
     StdinFeed feed(answers);
     testing::internal::CaptureStderr();
     Json data;
@@ -308,6 +310,7 @@ class LoadDataTest : public testing::Test {
   // Answers load_data's questions with `answers` for the file `path`, whose published copy goes
   // to `published`.
   Json load_data_answering(const std::string& answers, const std::string& path, const std::string& published) {
+    config.data_file_stand_ins.clear();
     StdinFeed feed(answers);
     testing::internal::CaptureStderr();
     const Json data = load_data(path, "clone list", config, published);
@@ -391,22 +394,78 @@ TEST_F(LoadDataTest, YesDownloadsTheFileFromItsKindsFolderAndReadsItAgain) {
   EXPECT_TRUE(fs::exists(dir / "clonelists" / "hash.json"));
 }
 
-TEST_F(LoadDataTest, FailedOrInvalidDownloadAsksAgain) {
-  HttpTestServer server;
-  const std::string ra_file = (dir / "retroachievements" / "Sky System.json").string();
-  publish(server, "/retroachievements", "Sky System.json", "still {broken");
-  config.clone_list_metadata_download_location = server.base_url();
-  write_file(ra_file, "{broken");
-  EXPECT_EQ(load("y\n", ra_file, "RetroAchievements CHD file"), Json::object());
-  EXPECT_EQ(count_of(err, "(y/n)"), 2u);
-  EXPECT_EQ(server.request_count("/retroachievements/Sky System.json"), 1);
+// A redownload that fails (a copy that is still invalid, a 404, a server that answers 500) is
+// not offered again: the run goes on without the file, and says so.
+TEST_F(LoadDataTest, AFailedRedownloadIsAskedOnceAndTheRunGoesOnWithoutTheFile) {
+  struct Case {
+    std::string label;
+    std::string kind;
+    HttpReply reply;  // of the data file; the hash.json gives the digest of "still {broken"
+    int requests;     // of the data file
+  };
+  const Case cases[] = {
+      {"a copy still invalid", "RetroAchievements CHD file", HttpReply::ok("still {broken"), 1},
+      {"404", "RetroAchievements file", HttpReply::error(404), 1},
+      {"500", "RetroAchievements file", HttpReply::error(500), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpTestServer server;
+    const std::string ra_file = (dir / "retroachievements" / "Sky System.json").string();
+    publish(server, "/retroachievements", "Sky System.json", "still {broken");
+    server.add_handler("/retroachievements/Sky System.json", [&c](const HttpRequest&) { return c.reply; });
+    config.clone_list_metadata_download_location = server.base_url();
+    write_file(ra_file, "{broken");
 
-  server.remove("/retroachievements/Sky System.json");
-  write_file(ra_file, "{broken");
-  EXPECT_EQ(load("y\nn\n", ra_file, "RetroAchievements file"), Json::object());
-  EXPECT_EQ(count_of(err, "(y/n)"), 2u);
-  EXPECT_EQ(err.find("done."), std::string::npos) << "a failed download prints no done.";
-  EXPECT_EQ(read_file(ra_file), "{broken");
+    // However many times the answer is "y", it is asked for once.
+    EXPECT_EQ(load("y\ny\ny\ny\n", ra_file, c.kind), Json::object());
+
+    EXPECT_EQ(count_of(err, "(y/n)"), 1u) << err;
+    EXPECT_EQ(server.request_count("/retroachievements/Sky System.json"), c.requests);
+    EXPECT_EQ(err.find("done."), std::string::npos) << "a failed download prints no done.";
+    EXPECT_NE(err.find("Warning" + Font::be + ": The published " + c.kind +
+                       " couldn't be downloaded, so this run goes on without the " + c.kind + " " + Font::b + ra_file +
+                       Font::be + "."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(read_file(ra_file), "{broken");
+  }
+}
+
+// One question per file and run: the next DAT of the same system gets what the first answer
+// gave, the published copy or nothing, without a question.
+TEST_F(LoadDataTest, AFileIsAskedAboutOncePerRun) {
+  HttpTestServer server;
+  const std::string published = R"({"variants": [{"group": "Published"}]})";
+  publish(server, "/clonelists", "Sky System (Redump).json", published);
+  config.clone_list_metadata_download_location = server.base_url();
+  const std::string mine = (dir / "mine.json").string();
+  struct Case {
+    std::string label;
+    std::string answers;
+    bool published;
+  };
+  const Case cases[] = {{"n", "n\n", false}, {"y", "y\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    config.data_file_stand_ins.clear();
+    write_file(mine, "{broken");
+    StdinFeed feed(c.answers + "y\ny\n");
+    testing::internal::CaptureStderr();
+    std::vector<Json> loaded;
+    for (int dat = 0; dat < 3; ++dat) loaded.push_back(load_data(mine, "clone list", config, file));
+    err = flat(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(count_of(err, "(y/n)"), 1u) << err;
+    for (const Json& data : loaded) {
+      EXPECT_EQ(data.contains("variants"), c.published) << data.dump();
+    }
+    EXPECT_EQ(read_file(mine), "{broken");
+    if (!c.published) {
+      EXPECT_EQ(count_of(err, "contains invalid JSON, and this run has asked about it already"), 2u) << err;
+    }
+  }
+  EXPECT_EQ(server.request_count("/clonelists/Sky System (Redump).json"), 1);
 }
 
 TEST_F(LoadDataTest, ADownloadOfTheWrongShapeIsNotPutInPlace) {
@@ -435,7 +494,7 @@ TEST_F(LoadDataTest, ADownloadOfTheWrongShapeIsNotPutInPlace) {
 
     EXPECT_EQ(read_file(own), "{broken");
     EXPECT_EQ(server.request_count("/data/" + c.folder + "/Sky System (Redump).json"), 1);
-    EXPECT_EQ(count_of(err, "(y/n)"), 2u);
+    EXPECT_EQ(count_of(err, "(y/n)"), 1u);
     EXPECT_NE(err.find("isn't usable: " + c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find("done."), std::string::npos) << err;
   }
@@ -660,4 +719,155 @@ TEST_F(ImportDataFilesTest, MetadataMapHoldsTheEntries) {
   EXPECT_EQ(metadata.at("Sky Runner (USA)").languages, std::vector<std::string>{"nolang"});
   EXPECT_FALSE(metadata.at("Sky Runner (USA)").has_local_name);
   EXPECT_TRUE(metadata.at("Sky Runner (Europe)").languages.empty());
+}
+
+// A file the user named is never written over, whatever its spelling, even when it is the file
+// that the program keeps for the system: the published copy can't be put in place then, and the
+// run goes on without it. Sameness is the file's, not its path's text: a link, "." and ".."
+// name the same file. Another option naming the place counts too, and so does a system's own path.
+TEST_F(ImportDataFilesTest, AFileTheUserNamedIsLeftAsItIsAtTheProgramsOwnPath) {
+  HttpTestServer server;
+  const std::string published = R"({"variants": [{"group": "Published"}]})";
+  server.add_file("/clonelists/Sky System (Redump).json", published);
+  server.add_file("/clonelists/hash.json", Json{{"Sky System (Redump).json", sha256_text(published)}}.dump());
+  config.clone_list_metadata_download_location = server.base_url();
+  const fs::path own = dir / "clonelists" / "Sky System (Redump).json";
+  fs::create_symlink(own, dir / "link.json");
+  struct Case {
+    std::string label;
+    std::string UserInput::*option;  // null: the system's own path under its paths override
+    fs::path named;
+  };
+  const Case cases[] = {
+      {"absolute", &UserInput::clone_list, own},
+      {"with . and ..", &UserInput::clone_list, dir / "metadata" / ".." / "clonelists" / "." / own.filename()},
+      {"through a link", &UserInput::clone_list, dir / "link.json"},
+      {"named by another option", &UserInput::metadata, own},
+      {"a system's own path", nullptr, own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(own, "{mine, broken");
+    Config run = config;
+    if (c.option != nullptr) {
+      run.user_input.*c.option = c.named.string();
+    } else {
+      run.system_user_path_settings = {SettingsEntry::map(OVERRIDE_KEY, "true")};
+      run.system_clone_list = c.named.string();
+    }
+    StdinFeed answers("y\ny\n");
+    testing::internal::CaptureStderr();
+    const CloneList list = import_clone_list_mia_ra(dat_of("Sky System (Redump)"), nullptr, run);
+    const std::string err = flat(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(read_file(own), "{mine, broken");
+    EXPECT_TRUE(list.variants.empty());
+    EXPECT_EQ(count_of(err, "(y/n)"), 1u) << err;
+    EXPECT_NE(err.find(own.string() + Font::be +
+                       " is a file you named, which Pellix never writes over: the "
+                       "published clone list can't be put in its place, so this run "
+                       "goes on without the clone list"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("done."), std::string::npos) << err;
+  }
+  EXPECT_EQ(server.request_count("/clonelists/Sky System (Redump).json"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+}
+
+// The command line, from each spelling a user may give to the option of each kind: the damaged
+// file named is the program's own, and answering "y" leaves it as it was and the run goes on.
+TEST(DataFilesEndToEnd, AFileNamedByAnOptionIsNeverWrittenOver) {
+  HttpTestServer server;
+  TempDir dir;
+  const fs::path program = make_program_folder(dir / "program");
+  Json program_data = Json::parse(read_file(dir / "program/config/internal-config.json"));
+  program_data["cloneListMetadataUrl"] = server.base_url();
+  write_file(dir / "program/config/internal-config.json", program_data.dump(2));
+  fs::create_directories(dir / "work");
+  const std::string dat = (fixtures_dir() / "end_to_end" / "pocket_logiqx.dat").string();
+  const auto run = [&](std::vector<std::string> args, const std::string& input) {
+    args.insert(args.begin(), program.string());
+    ChildLimits limits;
+    limits.hang_seconds = 120 * SLOWDOWN;
+    return run_command(args, dir / "work", input, limits);
+  };
+  ASSERT_EQ(run({dat, "--output", "out"}, "").status, 0);  // the first run makes the settings
+  for (const char* folder : {"clonelists", "metadata"}) fs::create_directories(dir / "program" / folder);
+
+  struct Case {
+    std::string option;
+    std::string folder;
+    std::string flag;  // the option that makes the run read the kind
+  };
+  const Case kinds[] = {{"--clonelist", "clonelists", ""},
+                        {"--metadata", "metadata", ""},
+                        {"--mia", "mias", "--labelmia"},
+                        {"--ra", "retroachievements", "--labelretro"}};
+  const std::string name = "Test - Pocket End.json";
+  for (const Case& kind : kinds) {
+    const std::string body = kind.folder == "clonelists" ? R"({"variants": []})" : "{}";
+    server.add_file("/" + kind.folder + "/" + name, body);
+    server.add_file("/" + kind.folder + "/hash.json", Json{{name, sha256_text(body)}}.dump());
+    const fs::path own = dir / "program" / kind.folder / name;
+    fs::remove(dir / "work" / "link.json");
+    fs::create_symlink(own, dir / "work" / "link.json");
+    for (const std::string& spelling :
+         {"../program/" + kind.folder + "/" + name, "../program/config/../" + kind.folder + "/./" + name, own.string(),
+          std::string("link.json")}) {
+      SCOPED_TRACE(kind.option + " " + spelling);
+      write_file(own, "{mine, broken");
+      std::vector<std::string> args = {dat, "--output", "out", kind.option, spelling};
+      if (!kind.flag.empty()) args.push_back(kind.flag);
+
+      const CommandResult result = run(args, "y\ny\ny\n");
+
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(read_file(own), "{mine, broken");
+      const std::string err = unwrapped(result.err);
+      EXPECT_NE(err.find("is a file you named, which Pellix never writes over"), std::string::npos) << err;
+      EXPECT_EQ(count_of(err, "(y/n)"), 1u) << err;
+    }
+    EXPECT_EQ(server.request_count("/" + kind.folder + "/" + name), 0);
+    fs::remove(own);
+  }
+}
+
+// The command line with a download location that answers 500 to everything and "y" to every
+// question: the damaged clone list is asked about once in the run (a folder run of two DATs of
+// its system included), and the run ends.
+TEST(DataFilesEndToEnd, AFailedRedownloadIsNotOfferedAgain) {
+  HttpTestServer server;
+  server.add_handler("/clonelists/hash.json", [](const HttpRequest&) { return HttpReply::error(500); });
+  server.add_handler("/clonelists/Test - Pocket End.json", [](const HttpRequest&) { return HttpReply::error(500); });
+  TempDir dir;
+  const fs::path program = make_program_folder(dir / "program");
+  Json program_data = Json::parse(read_file(dir / "program/config/internal-config.json"));
+  program_data["cloneListMetadataUrl"] = server.base_url();
+  write_file(dir / "program/config/internal-config.json", program_data.dump(2));
+  fs::create_directories(dir / "work" / "dats");
+  const fs::path dat = fixtures_dir() / "end_to_end" / "pocket_logiqx.dat";
+  fs::copy_file(dat, dir / "work" / "dats" / "one.dat");
+  fs::copy_file(dat, dir / "work" / "dats" / "two.dat");
+  ChildLimits limits;
+  limits.hang_seconds = 120 * SLOWDOWN;
+  const auto run = [&](const std::string& input) {
+    return run_command({program.string(), "dats", "--output", "out"}, dir / "work", input, limits);
+  };
+  ASSERT_EQ(run("").status, 0);  // the first run makes the settings
+  for (const char* folder : {"clonelists", "metadata"}) fs::create_directories(dir / "program" / folder);
+  write_file(dir / "program/clonelists/Test - Pocket End.json", "{broken");
+  std::string yes;
+  for (int n = 0; n < 2000; ++n) yes += "y\n";
+
+  const CommandResult result = run(yes);
+
+  EXPECT_FALSE(result.hung);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string err = unwrapped(result.err);
+  EXPECT_EQ(count_of(err, "(y/n)"), 1u) << err.substr(0, 4000);
+  EXPECT_LE(server.request_count("/clonelists/hash.json"), 1);
+  EXPECT_NE(err.find("couldn't be downloaded, so this run goes on without the clone list"), std::string::npos) << err;
+  EXPECT_NE(err.find("contains invalid JSON, and this run has asked about it already"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir / "program/clonelists/Test - Pocket End.json"), "{broken");
 }

@@ -1,5 +1,8 @@
 #include "modules/clone_lists/update_clone_list_metadata.hpp"
 
+#include <fmt/format.h>
+
+#include <unicode/uchar.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -29,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t DOWNLOAD_THREADS = 10;
-const std::string HASH_FILE = "hash.json";
+const std::string& HASH_FILE = HASH_FILE_NAME;
 
 // Raises a failed read as the updater reports its local file errors.
 [[noreturn]] void raise_read_error(const FileReadError& error, const fs::path& path) {
@@ -48,26 +51,44 @@ std::string read_text(const fs::path& path) {
 // Prints a local file error the way the updater reports it, before the error travels on.
 void report_file_error(const std::exception& error) { eprint(std::string("* Error: ") + error.what() + "\n", "error"); }
 
-// Downloads every pair on up to 10 threads; returns how many succeeded. A file not started by
-// the policy's end_by is not fetched, and one line says how many were left. The first local file
-// error of any thread is thrown once all threads have finished.
-int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
+// True for a character that a file name may not hold: a control, a format character (the
+// bidirectional controls and zero-width characters of Unicode category Cf) or a line or
+// paragraph separator, each of which shows a name as another or breaks its line.
+bool is_hidden_character(char32_t c) {
+  const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+// What the downloads of an update came to: how many succeeded, and why the first in the update
+// set's order that failed did (the same whatever order the threads took).
+struct DownloadsDone {
+  int successes = 0;
+  std::string first_failure;
+};
+
+// Downloads every pair on up to 10 threads. A file not started by the policy's end_by is not
+// fetched, and one line says how many were left. The first local file error of any thread is
+// thrown once all threads have finished.
+DownloadsDone download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
   const DownloadPolicy data_policy = limited_to(policy, DATA_FILE_DOWNLOAD_LIMIT);
   std::vector<char> failed(update_files.size(), 1);
+  std::vector<std::string> failures(update_files.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> not_started{0};
   std::mutex error_mutex;
   std::exception_ptr first_error;
   auto worker = [&] {
     for (std::size_t index = next++; index < update_files.size(); index = next++) {
+      const UpdateFile& file = update_files[index];
       if (policy.end_by && std::chrono::steady_clock::now() >= *policy.end_by) {
         ++not_started;
+        failures[index] = Text::printable(file.url) + ": not started within the update's time of " +
+                          duration_text(policy.update_time_limit);
         continue;
       }
       try {
-        const UpdateFile& file = update_files[index];
         const DownloadCheck check = [&file](const std::string& body) { return update_file_error(file, body); };
-        failed[index] = download({file.url, file.local_path}, true, data_policy, check) ? 1 : 0;
+        failed[index] = download({file.url, file.local_path}, true, data_policy, check, &failures[index]) ? 1 : 0;
       } catch (...) {
         std::lock_guard lock(error_mutex);
         if (!first_error) first_error = std::current_exception();
@@ -95,7 +116,11 @@ int download_all(const UpdateSet& update_files, const DownloadPolicy& policy) {
            "warning");
   }
   if (first_error) std::rethrow_exception(first_error);
-  return static_cast<int>(std::count(failed.begin(), failed.end(), 0));
+  DownloadsDone done;
+  done.successes = static_cast<int>(std::count(failed.begin(), failed.end(), 0));
+  const auto first = std::find(failed.begin(), failed.end(), 1);
+  if (first != failed.end()) done.first_failure = failures[static_cast<std::size_t>(first - failed.begin())];
+  return done;
 }
 
 void add_unique(UpdateSet& update_files, UpdateFile file) {
@@ -106,10 +131,20 @@ void add_unique(UpdateSet& update_files, UpdateFile file) {
 }
 
 // A text from a downloaded list as messages show it: quoted, with control characters (C0, DEL,
-// C1) and the characters that reorder text on the screen escaped, as the console shows them.
+// C1) and the characters that reorder text on the screen escaped, as the console shows them,
+// and every other character that a file name may not hold (is_hidden_character) escaped too.
 std::string shown(const std::string& text) {
-  return Text::printable(
+  const std::string printable = Text::printable(
       nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  std::string out;
+  for (const char32_t c : Text::decode(printable)) {
+    if (c >= 0x80 && is_hidden_character(c)) {
+      out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(c));
+    } else {
+      out += Text::encode(std::u32string_view(&c, 1));
+    }
+  }
+  return out;
 }
 
 std::string lower_case(std::string text) {
@@ -233,13 +268,22 @@ bool is_sha256_digest(const std::string& digest) {
          std::all_of(digest.begin(), digest.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
+// Warns that a listed file is left as it is because the user named it for the run.
+void warn_kept_file(const fs::path& file) {
+  eprint("• Leaving " + Text::printable(file.string()) +
+             " as it is, as it's a file you named for this run: its published copy isn't downloaded.",
+         "warning");
+}
+
 // Adds to `update_files` every file that `list` (the list of `hash_path`) names and that is
 // missing beside it or has another digest; warns about each entry it skips, and passes over a
-// name that something other than a file holds beside it.
-void add_listed_files(const DigestList& list, const fs::path& hash_path, const std::string& download_url,
-                      DataFileKind kind, UpdateSet& update_files) {
+// name that something other than a file holds beside it, or that names one of `kept_files`.
+// Returns the number of listed files passed over.
+int add_listed_files(const DigestList& list, const fs::path& hash_path, const std::string& download_url,
+                     DataFileKind kind, UpdateSet& update_files, const std::vector<fs::path>& kept_files) {
   const fs::path local_path = hash_path.parent_path();
   for (const auto& [name, warning] : list.warnings) eprint(warning, "warning");
+  int skipped = static_cast<int>(list.listed - list.entries.size());
   for (const DigestEntry& entry : list.entries) {
     const fs::path local_file = local_path / entry.name;
     bool wanted = true;
@@ -251,6 +295,7 @@ void add_listed_files(const DigestList& list, const fs::path& hash_path, const s
       eprint("• Ignoring " + shown(entry.name) + " in " + Text::printable(hash_path.string()) + ", as " + what +
                  " of that name is in the way.",
              "warning");
+      ++skipped;
       continue;
     }
     if (type != fs::file_type::not_found) {
@@ -261,8 +306,14 @@ void add_listed_files(const DigestList& list, const fs::path& hash_path, const s
         throw;
       }
     }
+    if (wanted && is_one_of_files(local_file, kept_files)) {
+      warn_kept_file(local_file);
+      ++skipped;
+      continue;
+    }
     if (wanted) add_unique(update_files, {download_url + "/" + entry.name, local_file.string(), entry.sha256, kind});
   }
+  return skipped;
 }
 
 // Reads the hash.json at `hash_path` that an earlier update left, into `list`: the empty text, or
@@ -282,11 +333,19 @@ std::string read_local_digest_list(const fs::path& hash_path, DigestList& list) 
 
 bool is_safe_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > MAX_FILE_NAME_BYTES) return false;
+  // The list would be fetched over itself, as a data file.
+  if (lower_case(name) == HASH_FILE) return false;
+  bool plain_ascii = true;
   for (std::size_t n = 0; n < name.size(); ++n) {
     const auto c = static_cast<unsigned char>(name[n]);
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
     // U+0080 to U+009F, the C1 controls.
     if (c == 0xC2 && n + 1 < name.size() && static_cast<unsigned char>(name[n + 1]) <= 0x9F) return false;
+    if (c >= 0x80) plain_ascii = false;
+  }
+  if (!plain_ascii) {
+    const std::u32string characters = Text::decode(name);
+    if (std::any_of(characters.begin(), characters.end(), is_hidden_character)) return false;
   }
   const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
   return !drive;
@@ -386,7 +445,8 @@ std::string update_file_error(const UpdateFile& file, const std::string& bytes) 
 }
 
 FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const std::string& download_url,
-                          UpdateSet update_files, const DownloadPolicy& policy) {
+                          UpdateSet update_files, const DownloadPolicy& policy,
+                          const std::vector<fs::path>& kept_files) {
   const std::string update_name = std::string(data_file_words(kind)) + "s";
   // The folder is made by the download that puts a file into it: a missing data folder is what
   // makes the program offer the download, so a failed one must not leave an empty folder behind.
@@ -395,19 +455,22 @@ FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const s
   const ProgressLine progress(checking);
   const fs::path hash_path = local_path / HASH_FILE;
   const std::string shown_hash_path = Text::printable(hash_path.string());
+  FolderUpdate result;
   const auto add_listed = [&](const DigestList& list, UpdateSet& files) {
-    add_listed_files(list, hash_path, download_url, kind, files);
+    result.skipped = add_listed_files(list, hash_path, download_url, kind, files, kept_files);
   };
 
-  FolderUpdate result;
   std::error_code error;
   const fs::file_type hash_type = fs::status(hash_path, error).type();
-  if (hash_type != fs::file_type::not_found && hash_type != fs::file_type::regular &&
-      hash_type != fs::file_type::none) {
+  const bool not_a_file =
+      hash_type != fs::file_type::not_found && hash_type != fs::file_type::regular && hash_type != fs::file_type::none;
+  if (not_a_file || is_one_of_files(hash_path, kept_files)) {
     // The list could never take its place, and nothing stands in for it.
     result.update_files = std::move(update_files);
     result.digest_list_failed = true;
-    eprint(shown_hash_path + " isn't a file, can't update " + update_name + ".", "warning");
+    const std::string why = not_a_file ? " isn't a file" : " is a file you named for this run";
+    result.failure = shown_hash_path + why + ", so the list of digests can't be kept there";
+    eprint(shown_hash_path + why + ", can't update " + update_name + ".", "warning");
     progress.done(checking + " done.");
     return result;
   }
@@ -426,7 +489,7 @@ FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const s
     return refusal;
   };
   result.digest_list_failed = download({download_url + "/" + HASH_FILE, hash_path.string()}, false,
-                                       limited_to(policy, DIGEST_LIST_DOWNLOAD_LIMIT), check_entries);
+                                       limited_to(policy, DIGEST_LIST_DOWNLOAD_LIMIT), check_entries, &result.failure);
   if (!result.digest_list_failed) {
     result.update_files = std::move(checked);
   } else if (fs::is_regular_file(hash_path, error)) {
@@ -448,7 +511,8 @@ FolderUpdate check_folder(const fs::path& local_path, DataFileKind kind, const s
 }
 
 bool download_published_file(DataFileKind kind, const std::string& name, const fs::path& folder,
-                             const std::string& base_address, const DownloadPolicy& policy) {
+                             const std::string& base_address, const DownloadPolicy& policy,
+                             const std::vector<fs::path>& kept_files) {
   const std::string download_url =
       strip_trailing_slashes(base_address) + "/" + std::string(data_file_download_folder(kind));
   const fs::path hash_path = folder / HASH_FILE;
@@ -459,6 +523,12 @@ bool download_published_file(DataFileKind kind, const std::string& name, const f
     remove_folders_left_without_data({folder}, {static_cast<char>(existed ? 1 : 0)});
     return true;
   };
+  for (const fs::path& place : {hash_path, folder / name}) {
+    if (is_one_of_files(place, kept_files)) {
+      return fail("• " + Text::printable(place.string()) +
+                  " is a file you named for this run, which Pellix never writes over, so nothing is downloaded.");
+    }
+  }
 
   DigestList list;
   std::string refusal = "it can't be fetched";
@@ -512,7 +582,8 @@ UpdateTargets update_targets(const Config& config, const std::string& base_addre
                        .path_clone_list = config.path_clone_list,
                        .path_metadata = config.path_metadata,
                        .path_mia = config.path_mia,
-                       .path_ra = config.path_ra};
+                       .path_ra = config.path_ra,
+                       .kept_files = user_named_files(config)};
 }
 
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& update_policy) {
@@ -526,11 +597,21 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& upda
   const std::string program_data = "• Downloading " + Font::b + CONFIG_FILE + Font::be + "... ";
   // Rewritten with "done." only when no warning or progress line stands below it.
   const ProgressLine program_data_line(program_data);
-  ++result.downloads;
-  if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false,
-                limited_to(policy, PROGRAM_DATA_DOWNLOAD_LIMIT), program_data_error)) {
-    program_data_line.done(program_data.substr(0, program_data.size() - 1) + " done.");
-    ++result.successes;
+  const auto note_failure = [&result](const std::string& failure) {
+    if (result.first_failure.empty()) result.first_failure = failure;
+  };
+  if (is_one_of_files(targets.config_file, targets.kept_files)) {
+    warn_kept_file(targets.config_file);
+    ++result.skipped;
+  } else {
+    ++result.downloads;
+    std::string failure;
+    if (!download({base + "/" + CONFIG_FILE, targets.config_file.string()}, false,
+                  limited_to(policy, PROGRAM_DATA_DOWNLOAD_LIMIT), program_data_error, &failure)) {
+      program_data_line.done(program_data.substr(0, program_data.size() - 1) + " done.");
+      ++result.successes;
+    }
+    note_failure(failure);
   }
 
   const std::vector<fs::path> folders = {targets.path_clone_list, targets.path_metadata, targets.path_mia,
@@ -543,9 +624,14 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& upda
 
   UpdateSet update_files;
   const auto check = [&](const fs::path& local_path, DataFileKind kind, const std::string& folder) {
-    FolderUpdate folder_update = check_folder(local_path, kind, base + "/" + folder, std::move(update_files), policy);
+    FolderUpdate folder_update =
+        check_folder(local_path, kind, base + "/" + folder, std::move(update_files), policy, targets.kept_files);
     update_files = std::move(folder_update.update_files);
-    if (folder_update.digest_list_failed) ++result.failed_digest_lists;
+    result.skipped += folder_update.skipped;
+    if (folder_update.digest_list_failed) {
+      ++result.failed_digest_lists;
+      note_failure(folder_update.failure);
+    }
   };
   check(targets.path_clone_list, DataFileKind::clone_list, "clonelists");
   check(targets.path_metadata, DataFileKind::metadata, "metadata");
@@ -555,11 +641,15 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& upda
   result.downloads += static_cast<int>(update_files.size());
   if (!update_files.empty()) {
     eprint("• Downloading " + std::to_string(result.downloads) + " files...");
-    result.successes += download_all(update_files, policy);
+    const DownloadsDone done = download_all(update_files, policy);
+    result.successes += done.successes;
+    note_failure(done.first_failure);
   }
   remove_folders_left_without_data(folders, existed);
+  // A hash.json that could not be had is a file the update tried and did not get.
+  result.downloads += result.failed_digest_lists;
 
-  // A summary in green would say all went well; a hash.json that failed is a failed file too.
+  // A summary in green would say all went well.
   const std::string_view level = result.failed() ? "warning" : "success";
   if (result.downloads == 1 && result.successes == 1) {
     eprint("\n• Done. Downloaded 1 file.", level);
@@ -568,14 +658,44 @@ UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& upda
         "\n• Done. Downloaded " + std::to_string(result.successes) + "/" + std::to_string(result.downloads) + " files.",
         level);
   }
-  if (result.failed()) eprint("• Some files failed to download.", "error");
+  if (result.successes < result.downloads) eprint("• Some files failed to download.", "error");
+  if (result.skipped > 0) {
+    eprint("• " + std::to_string(result.skipped) +
+               (result.skipped == 1 ? " listed file wasn't" : " listed files weren't") +
+               " installed; the warnings above say why.",
+           "error");
+  }
   eprint();
   return result;
+}
+
+std::string update_failure_reason(const UpdateResult& result) {
+  std::vector<std::string> parts;
+  const int failures = result.downloads - result.successes;
+  if (failures > 0) {
+    std::string text;
+    if (result.downloads == 1) {
+      text = "the file couldn't be downloaded";
+    } else if (failures == result.downloads) {
+      text = "none of the " + std::to_string(failures) + " files could be downloaded";
+    } else {
+      text = std::to_string(failures) + " of the " + std::to_string(result.downloads) + " files" +
+             (failures == 1 ? " wasn't" : " weren't") + " downloaded";
+    }
+    if (!result.first_failure.empty()) text += (failures == 1 ? ": " : "; the first: ") + result.first_failure;
+    parts.push_back(text);
+  }
+  if (result.skipped > 0) {
+    parts.push_back(std::to_string(result.skipped) +
+                    (result.skipped == 1 ? " listed file was passed over" : " listed files were passed over") +
+                    " (the console says why)");
+  }
+  return Text::join(parts, "; ");
 }
 
 UpdateResult update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit,
                                         const DownloadPolicy& policy) {
   const UpdateResult result = run_update(update_targets(config, update_base_address(config, gui_input)), policy);
-  if (!no_exit) exit_run(result.failed() ? 1 : 0, gui_input != nullptr);
+  if (!no_exit) exit_run(result.failed() ? 1 : 0, gui_input != nullptr, update_failure_reason(result));
   return result;
 }

@@ -24,6 +24,9 @@ inline const std::string CLONE_LIST_METADATA_DEV_DOWNLOAD_LOCATION =
 // The largest hash.json a download accepts: a list of names and digests of some kilobytes.
 inline constexpr std::uint64_t DIGEST_LIST_DOWNLOAD_LIMIT = 4ull << 20;
 
+// The name of the list of digests in each folder.
+inline const std::string HASH_FILE_NAME = "hash.json";
+
 // The longest file name that a hash.json may give, in bytes: the longest name a file can have
 // on the common file systems.
 inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
@@ -52,26 +55,39 @@ struct UpdateTargets {
   std::filesystem::path path_metadata;
   std::filesystem::path path_mia;
   std::filesystem::path path_ra;
+  // The files that the user named for the run (user_named_files): never written over.
+  std::vector<std::filesystem::path> kept_files;
 };
 
-// What an update came to: the number of downloads tried (the program-data file included), the
-// number that succeeded, and the number of folders whose hash.json could not be downloaded.
+// What an update came to: the number of files it tried (the program-data file, every data file
+// and every hash.json that could not be had), the number that it downloaded, the number of
+// folders whose hash.json could not be had, the number of listed files that it passed over
+// (refused entries, names held by a folder or by a file the user named), and why the first
+// failure failed.
 struct UpdateResult {
   int downloads = 0;
   int successes = 0;
   int failed_digest_lists = 0;
+  int skipped = 0;
+  std::string first_failure;  // the address and what went wrong, as download() gives it
 
-  // True when any step of the update failed.
-  bool failed() const { return successes < downloads || failed_digest_lists > 0; }
+  // True when anything listed was neither installed nor current already.
+  bool failed() const { return successes < downloads || failed_digest_lists > 0 || skipped > 0; }
 };
+
+// Why the update failed, in a sentence's worth of words for the window (how many files failed
+// and why the first did, how many listed files were passed over); empty when it did not.
+std::string update_failure_reason(const UpdateResult& result);
 
 // Updates the data files from the download location and prints the summary. Every downloaded
 // file (the program data, each hash.json, each data file) replaces its local file only when it
-// passes its check; a refused file counts as a failed download. Unless `no_exit` is set, ends
-// the run afterwards, with status 1 when any step failed and 0 otherwise (exit_run: ExitPellix
-// when `gui_input` is given, the window application's run options; ExitStatus on the command
-// line, where it is null); with `no_exit` returns what the update came to. A local file that
-// cannot be read is reported and its error thrown.
+// passes its check; a refused file counts as a failed download; a file the run's options name
+// is never written over. Unless `no_exit` is set, ends the run afterwards, with status 1 when
+// anything listed was neither installed nor current (UpdateResult::failed) and 0 otherwise
+// (exit_run, with update_failure_reason: ExitPellix when `gui_input` is given, the window
+// application's run options; ExitStatus on the command line, where it is null); with `no_exit`
+// returns what the update came to. A local file that cannot be read is reported and its error
+// thrown.
 UpdateResult update_clonelists_metadata(const Config& config, const UserInput* gui_input, bool no_exit = false,
                                         const DownloadPolicy& policy = {});
 
@@ -79,23 +95,27 @@ UpdateResult update_clonelists_metadata(const Config& config, const UserInput* g
 // development mode, else the program data's location; trailing "/" removed.
 std::string update_base_address(const Config& config, const UserInput* gui_input);
 
-// The local folders of `config` with `base_address`.
+// The local folders of `config` with `base_address`, and the files its run's options name.
 UpdateTargets update_targets(const Config& config, const std::string& base_address);
 
 // The update itself, without ending the run: the program-data file, the four folders, the
-// downloads on 10 threads and the summary, which says that files failed when any step failed
-// (a hash.json included). Each kind of file is limited to its size (PROGRAM_DATA_DOWNLOAD_LIMIT,
-// DIGEST_LIST_DOWNLOAD_LIMIT, DATA_FILE_DOWNLOAD_LIMIT) and to `policy`'s, and the whole update
-// to `policy.update_time_limit`: a download running then is cut off, and those not started by
-// then are not made and count as failed. A data folder that was missing exists afterwards only
-// when a data file was installed in it. Throws what a local file error throws.
+// downloads on 10 threads and the summary, which counts every file tried (a hash.json that
+// failed included) and says that files failed or were passed over when any were. A listed file
+// that is one of `targets.kept_files` is passed over, and so is a hash.json that is one. Each kind of file is limited
+// to its size (PROGRAM_DATA_DOWNLOAD_LIMIT, DIGEST_LIST_DOWNLOAD_LIMIT, DATA_FILE_DOWNLOAD_LIMIT) and to `policy`'s,
+// and the whole update to `policy.update_time_limit`: a download running then is cut off, and those not started by then
+// are not made and count as failed. A data folder that was missing exists afterwards only when a data file was
+// installed in it. Throws what a local file error throws.
 UpdateResult run_update(const UpdateTargets& targets, const DownloadPolicy& policy = {});
 
-// What the check of one folder came to: the update set with the folder's files added, and
-// whether its hash.json failed to download (an earlier one may still have been used).
+// What the check of one folder came to: the update set with the folder's files added, whether
+// its hash.json failed to download (an earlier one may still have been used) and why, and the
+// number of listed files passed over.
 struct FolderUpdate {
   UpdateSet update_files;
   bool digest_list_failed = false;
+  std::string failure;
+  int skipped = 0;
 };
 
 // Checks one folder: fetches `download_url`/hash.json into `local_path` (made only when the
@@ -104,19 +124,23 @@ struct FolderUpdate {
 // entries have been checked; when it fails to download or read_digest_list refuses it, the old
 // one is used. The files are of `kind`, whose words name them in messages ("clone lists"). Each
 // entry that read_digest_list passes over is warned about once and skipped, and so is a name
-// that a folder (or anything but a file) holds locally; a hash.json that is no file fails.
+// that a folder (or anything but a file) holds locally, or that names one of `kept_files`; a
+// hash.json that is no file, or is one of `kept_files`, fails.
 FolderUpdate check_folder(const std::filesystem::path& local_path, DataFileKind kind, const std::string& download_url,
-                          UpdateSet update_files, const DownloadPolicy& policy = {});
+                          UpdateSet update_files, const DownloadPolicy& policy = {},
+                          const std::vector<std::filesystem::path>& kept_files = {});
 
 // check_folder's update set alone.
 UpdateSet get_updates(const std::filesystem::path& local_path, DataFileKind kind, const std::string& download_url,
                       UpdateSet update_files, const DownloadPolicy& policy = {});
 
-// True when `name` names a file inside the folder it is joined to: not empty, not "." or "..",
-// without "/" or "\", not absolute, without a drive prefix ("C:"), without control characters
-// (C0, DEL and C1, which would name another file than the list shows, or garble the console), and no longer
-// than MAX_FILE_NAME_BYTES (the system would refuse it). Dots inside a name ("a..b.json") are
-// fine.
+// True when `name` names a data file inside the folder it is joined to: not empty, not "." or
+// "..", without "/" or "\", not absolute, without a drive prefix ("C:"), without control
+// characters (C0, DEL and C1, which would name another file than the list shows, or garble the
+// console), without format characters (Unicode category Cf: the bidirectional controls such as
+// U+202E, which show a name as another, zero-width characters) or line and paragraph
+// separators, not the folder's list of digests (HASH_FILE_NAME, in any case), and no longer than
+// MAX_FILE_NAME_BYTES (the system would refuse it). Dots inside a name ("a..b.json") are fine.
 bool is_safe_file_name(const std::string& name);
 
 // One usable entry of a hash.json: a file name and its SHA-256 digest in lower case.
@@ -157,11 +181,13 @@ std::string update_file_error(const UpdateFile& file, const std::string& bytes);
 // is fetched first and kept beside the file as an update keeps it (the one an earlier update left
 // stands in when it can't be fetched), and only a copy of the kind's shape with the digest it
 // gives for `name` takes the place of the local file, which is left alone when it already has
-// that digest. Returns true when it FAILED (no usable digest, or the download failed), with
-// warnings that say why; a folder that it made and that got no file is taken away again. Throws
-// what a local file error throws.
+// that digest. Neither the hash.json nor the file is written when it is one of `kept_files`.
+// Returns true when it FAILED (no usable digest, a kept file in the way, or the download
+// failed), with warnings that say why; a folder that it made and that got no file is taken away
+// again. Throws what a local file error throws.
 bool download_published_file(DataFileKind kind, const std::string& name, const std::filesystem::path& folder,
-                             const std::string& base_address, const DownloadPolicy& policy = {});
+                             const std::string& base_address, const DownloadPolicy& policy = {},
+                             const std::vector<std::filesystem::path>& kept_files = {});
 
 // The SHA-256 digest of a file's bytes in lower-case hexadecimal, read 4096 bytes at a time.
 // Throws std::filesystem::filesystem_error when the file cannot be read.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <set>
@@ -114,6 +115,9 @@ struct Config {
   Stats stats;
   // The output files written so far in this run; the writer never gives two outputs one path.
   std::set<std::string> output_paths;
+  // The damaged data files this run has asked about, by their resolved paths, each with the file
+  // that the run reads in its place (empty: none), so that no file is asked about twice.
+  std::map<std::string, std::string> data_file_stand_ins;
   std::filesystem::path config_file;  // pellix_location / "config/internal-config.json"
   std::string clone_list_metadata_download_location;
   std::string program_download_location;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -85,6 +86,13 @@ class RemoteLocation {
       hashes[name] = digest_of(contents);
     }
     write_file(root_ / folder / "hash.json", hashes.dump());
+  }
+
+  // Publishes an empty hash.json in every folder that has none yet: nothing more to update there.
+  void publish_the_rest_empty() {
+    for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"}) {
+      if (!fs::exists(root_ / folder / "hash.json")) publish(folder, {});
+    }
   }
 
   // Publishes a hash.json of its own.
@@ -210,6 +218,26 @@ TEST(SafeFileName, AcceptsOnlyOnePlainComponent) {
       // The limit counts bytes: 126 and 127 two-byte letters.
       {repeated("\xC3\xA9", 126) + ".js", true},
       {repeated("\xC3\xA9", 127) + ".js", false},
+      // Format characters and separators: a name that shows as another, or on two lines.
+      {"Rlo\xE2\x80\xAEnosj.exe", false},     // U+202E, right-to-left override
+      {"Lri\xE2\x81\xA6x.json", false},       // U+2066, left-to-right isolate
+      {"Zero\xE2\x80\x8Bwidth.json", false},  // U+200B, zero width space
+      {"Joined\xE2\x80\x8D.json", false},     // U+200D, zero width joiner
+      {"Mark\xE2\x80\x8E.json", false},       // U+200E, left-to-right mark
+      {"Arabic\xD8\x9C.json", false},         // U+061C, Arabic letter mark
+      {"\xEF\xBB\xBF"
+       "bom.json",
+       false},                                  // U+FEFF
+      {"Soft\xC2\xADhyphen.json", false},       // U+00AD
+      {"Tag\xF3\xA0\x80\x81.json", false},      // U+E0001, language tag
+      {"Line\xE2\x80\xA8sep.json", false},      // U+2028
+      {"Para\xE2\x80\xA9sep.json", false},      // U+2029
+      {"\xE6\x97\xA5\xE6\x9C\xAC.json", true},  // letters of another script
+      {"Non-break\xC2\xA0space.json", true},    // a space that shows as one
+      // The folder's list of digests is no data file, in any case.
+      {"hash.json", false},
+      {"HASH.JSON", false},
+      {"hash.json.json", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,6 +435,7 @@ TEST(RunUpdate, DownloadsOnlyTheProgramDataWhenAllIsCurrent) {
 
 TEST(RunUpdate, CountsAFailedProgramDataDownload) {
   RemoteLocation remote;
+  remote.publish_the_rest_empty();
   remote.server().add_status("/config/internal-config.json", 404);
   LocalFolders local;
 
@@ -459,6 +488,7 @@ TEST(RunUpdate, FetchesOutdatedAndMissingFilesOfEveryFolder) {
 TEST(RunUpdate, ThreeOutdatedClonesListsMakeFourDownloads) {
   RemoteLocation remote;
   remote.publish("clonelists", {{"A.json", json_of("a2")}, {"B.json", json_of("b2")}, {"C.json", json_of("c2")}});
+  remote.publish_the_rest_empty();
   LocalFolders local;
   for (const char* name : {"A.json", "B.json", "C.json"}) write_file(local.dir / "clonelists" / name, "old");
 
@@ -471,6 +501,7 @@ TEST(RunUpdate, ThreeOutdatedClonesListsMakeFourDownloads) {
 TEST(RunUpdate, ReportsFilesThatFailToDownload) {
   RemoteLocation remote;
   remote.publish("clonelists", {{"A.json", json_of("a")}, {"B.json", json_of("b")}, {"C.json", json_of("c")}});
+  remote.publish_the_rest_empty();
   remote.server().add_status("/clonelists/B.json", 500);
   LocalFolders local;
   write_file(local.dir / "clonelists/B.json", "old b");
@@ -691,6 +722,7 @@ TEST(RunUpdate, AnAnswerThatIsNoUsableFileLeavesTheOldFileAndTheNextRunStarts) {
     SCOPED_TRACE(c.name);
     RemoteLocation remote;
     remote.publish("clonelists", {{"A.json", json_of("new a")}});
+    remote.publish_the_rest_empty();
     remote.server().add_handler(c.path, [&c](const test_support::HttpRequest&) { return c.reply; });
     LocalFolders local;
     const std::string old_program_data = good_program_data("local");
@@ -833,6 +865,7 @@ TEST(UpdateClonelistsMetadata, PellixUpdateSurvivesBadAnswersAndADamagedProgramD
   data["cloneListMetadataUrl"] = remote.base();
   const std::string program_data = data.dump(2);
   remote.publish("clonelists", {{"Sys.json", json_of("new")}});
+  remote.publish_the_rest_empty();
   TempDir dir;
   const fs::path program = test_support::make_program_folder(dir.path());
   write_file(dir / "config/internal-config.json", program_data);
@@ -899,13 +932,14 @@ TEST(RunUpdate, SaysThatFilesFailedWhenAHashListFails) {
 
     Captured run = capture_update(local.targets(remote.base()), FAST);
 
-    EXPECT_EQ(run.result.downloads, 1);
+    // Each hash.json that failed is a file the update tried and did not get.
+    EXPECT_EQ(run.result.downloads, 5);
     EXPECT_EQ(run.result.successes, 1);
     EXPECT_EQ(run.result.failed_digest_lists, 4);
     EXPECT_TRUE(run.result.failed());
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
     // The one file that came is counted, but the summary is no success.
-    EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+    EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1/5 files.")) << run.err;
     EXPECT_FALSE(green_summary(run.err)) << run.err;
     EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
     for (const char* folder : {"clonelists", "metadata", "mias", "retroachievements"})
@@ -982,7 +1016,7 @@ TEST(UpdateClonelistsMetadata, PellixUpdateEndsWithStatusOneWhenEveryHashListFai
   test_support::CommandResult run = test_support::run_command({program.string(), "--update"}, dir.path());
 
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1 file.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 1/5 files.")) << run.err;
   EXPECT_FALSE(green_summary(run.err)) << run.err;
   EXPECT_TRUE(contains(run.err, "• Some files failed to download.")) << run.err;
 }
@@ -1346,31 +1380,148 @@ TEST(RunUpdate, AHashListThatIsAFolderLocallyFailsThatFolderOnly) {
       << run.err;
 }
 
-TEST(RunUpdate, ListedNamesAreShownWithTheirControlsEscaped) {
+TEST(RunUpdate, ListedNamesAreShownWithTheirControlsEscapedAndNoneIsInstalled) {
   const std::string reversed = "Rlo\xE2\x80\xAEnosj.exe";  // shows as "Rloexe.json"
+  const std::string zero_width = "Sky\xE2\x80\x8B.json";
   RemoteLocation remote;
-  remote.publish("clonelists", {{reversed, json_of("r")}});
+  remote.publish("clonelists", {{reversed, json_of("r")}, {zero_width, json_of("z")}, {"Good.json", json_of("g")}});
   const std::string digest = digest_of(json_of("r"));
   remote.publish_hashes("clonelists", "{\"Del\x7F.json\": \"" + digest +
                                           "\", \"Csi\xC2\x9B"
                                           "31m.json\": \"" +
                                           digest + "\", \"Nel\xC2\x85.json\": \"" + digest + "\", \"" + reversed +
-                                          "\": \"" + digest + "\"}");
-  for (const char* folder : {"metadata", "mias", "retroachievements"}) remote.publish(folder, {});
+                                          "\": \"" + digest + "\", \"" + zero_width + "\": \"" +
+                                          digest_of(json_of("z")) + "\", \"hash.json\": \"" + digest +
+                                          "\", \"Good.json\": \"" + digest_of(json_of("g")) + "\"}");
+  remote.publish_the_rest_empty();
   LocalFolders local;
 
   Captured run = capture_update(local.targets(remote.base()), FAST);
 
-  // No raw DEL, C1 control or override reaches the console.
-  for (const std::string raw : {"\x7F", "\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE"}) {
+  // No raw DEL, C1 control, override or zero-width character reaches the console.
+  for (const std::string raw : {"\x7F", "\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x80\x8B"}) {
     EXPECT_EQ(run.err.find(raw), std::string::npos) << test_support::squash(run.err);
   }
   EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Del\\x7f.json\"")) << run.err;
   EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Csi\\u009b31m.json\"")) << run.err;
   EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Nel\\u0085.json\"")) << run.err;
-  // A name that only reorders what it shows is a file name, shown as it is.
-  EXPECT_TRUE(contains(run.err, "Rlo\\u202enosj.exe")) << run.err;
-  EXPECT_EQ(read_file(local.dir / "clonelists" / reversed), json_of("r"));
+  // A name that reorders what it shows, or hides a character, is refused too.
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Rlo\\u202enosj.exe\"")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"Sky\\u200b.json\"")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Ignoring the unsafe file name \"hash.json\"")) << run.err;
+  EXPECT_FALSE(fs::exists(local.dir / "clonelists" / reversed));
+  EXPECT_FALSE(fs::exists(local.dir / "clonelists" / zero_width));
+  EXPECT_EQ(remote.requests_of("/clonelists/" + reversed), 0);
+  EXPECT_EQ(remote.requests_of("/clonelists/hash.json"), 1) << "the list is not fetched again as a data file";
+  EXPECT_EQ(read_file(local.dir / "clonelists/Good.json"), json_of("g"));
+  // The entries refused leave the update short of what was listed.
+  EXPECT_EQ(run.result.skipped, 6);
+  EXPECT_TRUE(run.result.failed());
+  EXPECT_TRUE(contains(run.err, "• Done. Downloaded 2/2 files.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "• 6 listed files weren't installed; the warnings above say why.")) << run.err;
+  EXPECT_FALSE(green_summary(run.err)) << run.err;
   EXPECT_FALSE(is_safe_file_name("Nel\xC2\x85.json"));
   EXPECT_TRUE(is_safe_file_name("Caf\xC3\xA9.json"));
+}
+
+namespace {
+
+// A program folder of the built program whose program data points at `remote`, with the user
+// settings that its first run makes.
+struct UpdatingProgram {
+  explicit UpdatingProgram(RemoteLocation& remote) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::parse(good_program_data());
+    data["cloneListMetadataUrl"] = remote.base();
+    remote.put_config(data.dump(2));
+    program = test_support::make_program_folder(dir.path());
+    write_file(dir / "config/internal-config.json", data.dump(2));
+    run({"--update"});  // creates the user settings
+  }
+
+  test_support::CommandResult run(std::vector<std::string> args) const {
+    args.insert(args.begin(), program.string());
+    test_support::ChildLimits limits;
+    limits.hang_seconds = 120 * test_support::SLOWDOWN;
+    return test_support::run_command(args, dir.path(), "", limits);
+  }
+
+  TempDir dir;
+  fs::path program;
+};
+
+}  // namespace
+
+// `pellix --update` ends with status 0 only when every listed file was installed or current
+// already, and its count covers every file it tried: a hash.json that fails, entries refused,
+// a folder in a listed file's place and a file named by an option all end it with status 1.
+TEST(UpdateClonelistsMetadata, PellixUpdateStatusAndCountTellTheTruth) {
+  struct Case {
+    std::string name;
+    std::function<void(RemoteLocation&, const fs::path&)> prepare;  // the remote and the program folder
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"all current or installed",
+       [](RemoteLocation& remote, const fs::path&) {
+         remote.publish("clonelists", {{"A.json", json_of("a")}});
+       },
+       {},
+       0,
+       {"• Done. Downloaded 2/2 files."}},
+      {"the only listed file has a folder in its place",
+       [](RemoteLocation& remote, const fs::path& program) {
+         remote.publish("clonelists", {{"A.json", json_of("a")}});
+         fs::create_directories(program / "clonelists/A.json");
+       },
+       {},
+       1,
+       {"• Done. Downloaded 1 file.", "• 1 listed file wasn't installed; the warnings above say why."}},
+      {"entries refused",
+       [](RemoteLocation& remote, const fs::path&) {
+         remote.publish("clonelists", {{"A.json", json_of("a")}});
+         remote.publish_hashes("clonelists", "{\"A.json\": \"" + digest_of(json_of("a")) + "\", \"hash.json\": \"" +
+                                                 digest_of(json_of("a")) + "\", \"Rlo\xE2\x80\xAEnosj.exe\": \"" +
+                                                 digest_of(json_of("a")) + "\", \"B.json\": \"no digest\"}");
+       },
+       {},
+       1,
+       {"• Done. Downloaded 2/2 files.", "• 3 listed files weren't installed; the warnings above say why."}},
+      {"a hash.json that fails",
+       [](RemoteLocation& remote, const fs::path&) {
+         remote.publish("metadata", {{"M.json", json_of("m")}});
+         remote.server().add_status("/clonelists/hash.json", 500);
+       },
+       {},
+       1,
+       {"• Done. Downloaded 2/3 files.", "• Some files failed to download."}},
+      {"a file named by an option",
+       [](RemoteLocation& remote, const fs::path& program) {
+         remote.publish("clonelists", {{"A.json", json_of("a")}});
+         write_file(program / "clonelists/A.json", json_of("mine"));
+       },
+       {"--clonelist", "clonelists/./A.json"},
+       1,
+       {"clonelists/A.json as it is, as it's a file you named for this run: its published copy isn't downloaded.",
+        "• 1 listed file wasn't installed; the warnings above say why."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteLocation remote;
+    UpdatingProgram program(remote);
+    c.prepare(remote, program.dir.path());
+    remote.publish_the_rest_empty();
+    std::vector<std::string> args = {"--update"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+
+    const test_support::CommandResult run = program.run(args);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& line : c.said) EXPECT_TRUE(contains(run.err, line)) << line << "\n" << run.err;
+    EXPECT_EQ(green_summary(run.err), c.status == 0) << run.err;
+    if (c.name == "a file named by an option") {
+      EXPECT_EQ(read_file(program.dir / "clonelists/A.json"), json_of("mine"));
+    }
+  }
 }
