@@ -208,7 +208,9 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
     eprint("• Skipping file as it's already been processed by Pellix. You can allow this with the " + Font::b +
            "--reprocess" + Font::be + " flag, or in the Pellix GUI go to " + Font::b + "Options > Output options" +
            Font::be + " and enable " + Font::b + "Allow processing of already processed files" + Font::be + ".");
-    return stop_loading(Stop::already_processed, input_type, gui_input);
+    return stop_loading(Stop::already_processed, input_type, gui_input,
+                        "Pellix has processed it already. To process it again, check \"Allow processing of already "
+                        "processed files\" under Options > Output options");
   }
 
   print_dat_details(dat);

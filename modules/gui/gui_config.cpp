@@ -350,7 +350,8 @@ std::vector<UserInput> run_requests(MainWindow* main_window, const DatDetails& d
 bool output_folder_ready(MainWindow* main_window, const DatDetails& dat_details) {
   if (dat_details.empty() || main_window->ui.checkBoxGlobalReplaceInputDats->isChecked()) return true;
   if (names_a_path(main_window->output_folder)) return true;
-  set_path(main_window, "", main_window->ui.labelGlobalOutputFolder, main_window->output_folder);
+  set_path(main_window, "", main_window->ui.labelGlobalOutputFolder, main_window->output_folder, PathInput::FOLDER,
+           OUTPUT_FOLDER_NEEDED_CAPTION);
   return names_a_path(main_window->output_folder);
 }
 

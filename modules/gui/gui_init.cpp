@@ -62,6 +62,7 @@ MainWindow::MainWindow(Config& window_config, DatDetails& details, PipelineRunne
   ui.tabWidgetSystemSettings->setEnabled(false);
 
   connect(&signals_, &Signals::failed, this, &MainWindow::note_failure, Qt::UniqueConnection);
+  connect(&signals_, &Signals::skipped, this, &MainWindow::note_skipped, Qt::UniqueConnection);
   connect(&signals_, &Signals::finished, this, &MainWindow::enable_app, Qt::UniqueConnection);
 
   init_gui_global(this, dat_details, config);
@@ -144,6 +145,14 @@ void MainWindow::run_next() {
   queue_.pop_front();
   task_running_ = true;
   running_update_ = next.update;
+  running_file_ = next.input_file_name;
+  // An update may take minutes on a bad connection, and without listed DATs nothing else shows
+  // that it runs.
+  if (running_update_) {
+    ui.statusBar->showMessage(UPDATE_RUNNING_TEXT);
+  } else {
+    ui.statusBar->clearMessage();
+  }
   auto* task = new RunThread(QStringLiteral("Pellix"), std::move(next), &signals_, runner_);
   task->setAutoDelete(true);
   threadpool_.start(task);
@@ -156,6 +165,7 @@ void MainWindow::enable_app() {
     run_next();
     return;
   }
+  ui.statusBar->clearMessage();
   enable_go_button(this);
   ui.buttonStop->hide();
   ui.buttonGo->show();
@@ -174,11 +184,20 @@ void MainWindow::note_failure(const QString& input_file_name, const QString& rea
   }
 }
 
+void MainWindow::note_skipped(const QString& input_file_name, const QString& reason) {
+  if (running_update_) return;
+  skipped_dats_.push_back(FailedRun{fs::path(input_file_name.toStdString()).filename().string(), reason.toStdString()});
+}
+
 void MainWindow::report_failures() {
-  const QString text = failure_message(failed_dats_, dat_runs_, failed_update_);
-  const QString title = failed_dats_.empty() ? QStringLiteral("Update failed") : QStringLiteral("Processing failed");
+  const QString text = failure_message(failed_dats_, dat_runs_, failed_update_, skipped_dats_);
+  QString title = QStringLiteral("Processing failed");
+  if (failed_dats_.empty()) {
+    title = failed_update_ ? QStringLiteral("Update failed") : QStringLiteral("DAT files not processed");
+  }
   failed_dats_.clear();
   failed_update_.reset();
+  skipped_dats_.clear();
   dat_runs_ = 0;
   if (text.isEmpty()) return;
   open_warning_box(failure_box, this, title, text);
@@ -197,9 +216,24 @@ QString reason_line(const std::string& reason) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t NAMED = 10;
+
+// The runs named one a line, each with its reason below it: the first NAMED, then how many more.
+QString named_runs(const std::vector<FailedRun>& runs) {
+  QString text;
+  for (std::size_t i = 0; i < runs.size() && i < NAMED; ++i) {
+    text += QStringLiteral("\n") + QString::fromStdString(runs[i].file_name) + reason_line(runs[i].reason);
+  }
+  if (runs.size() > NAMED) text += QStringLiteral("\n...and %1 more").arg(runs.size() - NAMED);
+  return text;
+}
+
+}  // namespace
+
 QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t dat_runs,
-                        const std::optional<FailedRun>& failed_update) {
-  constexpr std::size_t NAMED = 10;
+                        const std::optional<FailedRun>& failed_update, const std::vector<FailedRun>& skipped_dats) {
   QStringList parts;
   if (!failed_dats.empty()) {
     const std::size_t count = failed_dats.size();
@@ -211,13 +245,13 @@ QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t d
     } else {
       text = QStringLiteral("Pellix couldn't process %1 of the %2 DAT files:").arg(count).arg(dat_runs);
     }
-    text += QStringLiteral("\n");
-    for (std::size_t i = 0; i < count && i < NAMED; ++i) {
-      text +=
-          QStringLiteral("\n") + QString::fromStdString(failed_dats[i].file_name) + reason_line(failed_dats[i].reason);
-    }
-    if (count > NAMED) text += QStringLiteral("\n...and %1 more").arg(count - NAMED);
-    parts.push_back(text);
+    parts.push_back(text + QStringLiteral("\n") + named_runs(failed_dats));
+  }
+  if (!skipped_dats.empty()) {
+    const QString text = skipped_dats.size() == 1
+                             ? QStringLiteral("Pellix didn't process this DAT file:")
+                             : QStringLiteral("Pellix didn't process these %1 DAT files:").arg(skipped_dats.size());
+    parts.push_back(text + QStringLiteral("\n") + named_runs(skipped_dats));
   }
   if (failed_update) {
     parts.push_back(QStringLiteral("The clone list and metadata update failed.") + reason_line(failed_update->reason));
@@ -225,10 +259,43 @@ QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t d
   return parts.join(QStringLiteral("\n\n"));
 }
 
+QString stopped_message(const std::vector<std::string>& dropped_dats, bool dropped_update, const std::string& running) {
+  if (dropped_dats.empty() && !dropped_update) return QString();
+  QString text;
+  if (!dropped_dats.empty()) {
+    text = dropped_dats.size() == 1
+               ? QStringLiteral("This DAT file was waiting, and won't be processed:\n")
+               : QStringLiteral("These %1 DAT files were waiting, and won't be processed:\n").arg(dropped_dats.size());
+    for (std::size_t i = 0; i < dropped_dats.size() && i < NAMED; ++i) {
+      text += QStringLiteral("\n") + QString::fromStdString(dropped_dats[i]);
+    }
+    if (dropped_dats.size() > NAMED) text += QStringLiteral("\n...and %1 more").arg(dropped_dats.size() - NAMED);
+    if (dropped_update) text += QStringLiteral("\n\nThe clone list and metadata update that was waiting won't run.");
+  } else {
+    text = QStringLiteral("The clone list and metadata update that was waiting won't run.");
+  }
+  const QString finishing =
+      running.empty() ? QStringLiteral("the clone list and metadata update") : QString::fromStdString(running);
+  return text + QStringLiteral("\n\nPellix stops once it has finished %1.").arg(finishing);
+}
+
 void MainWindow::stop_threads() {
+  std::vector<std::string> dropped_dats;
+  bool dropped_update = false;
+  for (const UserInput& request : queue_) {
+    // A request with the update set processes no DAT file.
+    if (request.update) {
+      dropped_update = true;
+    } else {
+      dropped_dats.push_back(fs::path(request.input_file_name).filename().string());
+    }
+  }
   queue_.clear();
   ui.buttonStop->setEnabled(false);
   ui.buttonStop->setText(QCoreApplication::translate("MainWindow", "Stopping..."));
+  const std::string running = running_update_ ? std::string() : fs::path(running_file_).filename().string();
+  const QString text = stopped_message(dropped_dats, dropped_update, running);
+  if (!text.isEmpty()) show_notice(this, QStringLiteral("Processing stopped"), text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

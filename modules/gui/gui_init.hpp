@@ -52,10 +52,23 @@ struct FailedRun {
 
 // The text of the message box that tells of the failed runs of one queue: the file names of the
 // DAT files whose runs failed (the first ten named), each with its reason on the line below it,
-// out of `dat_runs` DAT runs that ended, and the failed update when there is one (with its reason).
-// Empty when nothing failed.
+// out of `dat_runs` DAT runs that ended, the failed update when there is one (with its reason),
+// and the DAT files that were not processed for a reason of their own (`skipped_dats`, such as a
+// DAT that Pellix has processed already, with what allows processing it). Empty when nothing
+// failed and nothing was skipped.
 QString failure_message(const std::vector<FailedRun>& failed_dats, std::size_t dat_runs,
-                        const std::optional<FailedRun>& failed_update = std::nullopt);
+                        const std::optional<FailedRun>& failed_update = std::nullopt,
+                        const std::vector<FailedRun>& skipped_dats = {});
+
+// The text that tells, when Stop is pressed, which queued requests will not run: the file names of
+// `dropped_dats` (the first ten named), whether a queued update was dropped too, and what is
+// still finishing (`running`: a DAT file's name, or empty for an update). Empty when nothing was
+// dropped.
+QString stopped_message(const std::vector<std::string>& dropped_dats, bool dropped_update, const std::string& running);
+
+// The status bar's text while a clone list and metadata update runs.
+inline const QString UPDATE_RUNNING_TEXT =
+    QStringLiteral("Updating the clone lists and metadata files... The console shows how far it has got.");
 // The window application's settings object at its start, or why it can't be had.
 struct StartUpSettings {
   std::optional<Config> config;  // empty when a settings file can't be read or used
@@ -73,7 +86,8 @@ std::unique_ptr<QMessageBox> settings_failure_box(const std::string& failure, QW
 
 // The main window: the form, the one-thread worker pool with the window's own queue of run
 // requests, the pause timers of the window size and the splitter, and the auto-save wiring.
-// When the queue has run out and a run of it failed, a message box says which.
+// When the queue has run out and a run of it failed or was skipped, a message box says which;
+// while an update runs, the status bar says so.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -90,7 +104,7 @@ class MainWindow : public QMainWindow {
   void start_pellix_thread(const UserInput& data);
 
   // Drops every queued request that has not started and shows the stopping state; the running
-  // task goes on to its end.
+  // task goes on to its end. A notice names the DAT files that will not be processed.
   void stop_threads();
 
   // The number of requests waiting behind the running one.
@@ -147,6 +161,8 @@ class MainWindow : public QMainWindow {
   void run_next();
   // Notes that the running task failed, and why (its `failed` signal).
   void note_failure(const QString& input_file_name, const QString& reason);
+  // Notes that the running task processed nothing, and why (its `skipped` signal).
+  void note_skipped(const QString& input_file_name, const QString& reason);
   // Opens the failure box when a run of the queue that has just run out failed; the next queue
   // starts with a clean count.
   void report_failures();
@@ -157,12 +173,14 @@ class MainWindow : public QMainWindow {
   QThreadPool threadpool_;
   std::deque<UserInput> queue_;
   bool task_running_ = false;
-  // Whether the running task is a clone list and metadata update.
+  // Whether the running task is a clone list and metadata update, and its input file.
   bool running_update_ = false;
+  std::string running_file_;
   // The runs of the current queue: the DAT files whose runs failed, whether an update failed,
-  // and the number of DAT runs that have ended.
+  // the DAT files that were skipped, and the number of DAT runs that have ended.
   std::vector<FailedRun> failed_dats_;
   std::optional<FailedRun> failed_update_;
+  std::vector<FailedRun> skipped_dats_;
   std::size_t dat_runs_ = 0;
 };
 

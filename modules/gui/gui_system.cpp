@@ -211,6 +211,9 @@ SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
   // save writes the tab (which may still show the system before) into any file.
   config_.system_name.clear();
   ui.tabWidgetSystemSettings->setEnabled(false);
+  // What the tab shows until the file has been read belongs to the system before: a system whose
+  // file can't be had shows none of it.
+  clear_widgets();
   if (system_name.empty()) return SystemLoad::REFUSED;
   if (!usable_name) {
     eprint("• The system name " + Font::b + system_name + Font::be +
@@ -236,7 +239,6 @@ SystemLoad SystemTab::system_settings(QListWidget* open_files_list) {
   }
 
   config_.system_name = system_name;
-  reset_widgets();
   show_paths();
   show_regions();
   show_languages();
@@ -306,6 +308,24 @@ void SystemTab::reset_widgets() {
   ui.lineEditSystemOptionsTrace->clear();
   ui.frameSystemOptions1G1RPrefix->hide();
   ui.frameSystemOptionsTrace->hide();
+}
+
+void SystemTab::clear_widgets() {
+  Ui_MainWindow& ui = window_->ui;
+  reset_widgets();
+  for (QCheckBox* box :
+       {ui.checkBoxSystemOverridePaths, ui.checkBoxSystemOverrideRegions, ui.checkBoxSystemOverrideLanguages,
+        ui.checkBoxSystemOverrideLocalization, ui.checkBoxSystemOverrideVideo, ui.checkBoxSystemOverrideExclusions,
+        ui.checkBoxSystemOverrideOptions, ui.checkBoxSystemOverridePostFilter}) {
+    box->setChecked(false);
+  }
+  for (const SystemPath& path : system_paths()) {
+    (ui.*path.label)->setText(*path.not_selected);
+    window_->*path.field = std::string();
+  }
+  ui.textEditSystemExclude->clear();
+  ui.textEditSystemInclude->clear();
+  ui.textEditSystemFilterInclude->clear();
 }
 
 void SystemTab::show_paths() {

@@ -93,8 +93,9 @@ class SystemTab : public QObject {
   // Shows the settings file of the system of the DAT list's first selected item. Nothing
   // selected, the placeholder item or an unlisted name change nothing. Otherwise the file is
   // created with defaults when missing and read; only then are the tab's widgets and the five
-  // path fields replaced from it, `config.system_name` set and the tab enabled. Changes widgets
-  // only through calls that raise no auto-save signal.
+  // path fields replaced from it, `config.system_name` set and the tab enabled. A system whose
+  // file can't be had (REFUSED) leaves the tab disabled and showing no system's values at all.
+  // Changes widgets only through calls that raise no auto-save signal.
   SystemLoad system_settings(QListWidget* open_files_list);
 
   // The Delete key (Backspace on macOS) in the DAT list removes its selected DATs; in one of
@@ -130,6 +131,9 @@ class SystemTab : public QObject {
  private:
   bool create_missing_file(const std::string& system_name);
   void reset_widgets();
+  // Empties the whole tab: reset_widgets, every override box unchecked, the path labels at their
+  // not-selected texts with empty path fields, and the three text edits empty.
+  void clear_widgets();
   void show_paths();
   void show_regions();
   void show_languages();

@@ -63,13 +63,15 @@ ThreadTask::ThreadTask(QString data_label, UserInput run_options, PipelineRunner
 
 void ThreadTask::run() {
   failed = false;
+  skipped = false;
   reason.clear();
   try {
     runner_(argument);
   } catch (const ExitPellix& stop) {
     // The pipeline has already said why it stopped.
     failed = stop.status != 0;
-    if (failed) reason = stop.reason;
+    skipped = !failed && !stop.reason.empty();
+    reason = stop.reason;
   } catch (const ExitStatus& stop) {
     // A status end is a quiet end too; a window-started run should raise ExitPellix instead.
     failed = stop.status != 0;
@@ -103,6 +105,8 @@ Signals* RunThread::shared_signals() {
 void RunThread::ended() {
   if (failed) {
     emit signals_->failed(QString::fromStdString(argument.input_file_name), QString::fromStdString(reason));
+  } else if (skipped) {
+    emit signals_->skipped(QString::fromStdString(argument.input_file_name), QString::fromStdString(reason));
   }
   emit signals_->finished(data);
 }

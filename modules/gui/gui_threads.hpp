@@ -36,6 +36,10 @@ class Signals : public QObject {
   // status other than 0), with the task's input file (empty for an update-only task) and why it
   // failed in a few words (empty when the run gave no reason).
   void failed(const QString& input_file_name, const QString& reason);
+  // Emitted just before `finished` for a task that ended well without processing its DAT file
+  // for a reason that the run gave (a DAT that Pellix has processed already), with the task's
+  // input file and that reason.
+  void skipped(const QString& input_file_name, const QString& reason);
 };
 
 // One run of the pipeline: `data` is the task's label ("Pellix"), `argument` the run options.
@@ -53,7 +57,11 @@ class ThreadTask : public QRunnable {
   UserInput argument;
   // Set by run(): true when the run failed or stopped with a status other than 0.
   bool failed = false;
-  // Set by run() for a failed run: why, in a few words (empty when the run gave no reason).
+  // Set by run(): true when the run ended well (status 0) but gave a reason for processing
+  // nothing.
+  bool skipped = false;
+  // Set by run() for a failed or skipped run: why, in a few words (empty when the run gave no
+  // reason).
   std::string reason;
 
  protected:
@@ -64,7 +72,8 @@ class ThreadTask : public QRunnable {
   PipelineRunner runner_;
 };
 
-// The task that the window creates: reports its end through a `Signals` object.
+// The task that the window creates: reports its end through a `Signals` object (`failed` or
+// `skipped` first, when the run failed or was skipped).
 class RunThread : public ThreadTask {
  public:
   // `task_signals` receives the end of the task; the class-wide object when null.

@@ -98,16 +98,17 @@ PathChooser& active_path_chooser() {
 
 }  // namespace
 
-QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path) {
+QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path,
+                                const QString& caption) {
   QString filter;
   switch (input_type) {
-    case PathInput::FOLDER: return QFileDialog::getExistingDirectory(nullptr, QString(), start_path);
+    case PathInput::FOLDER: return QFileDialog::getExistingDirectory(nullptr, caption, start_path);
     case PathInput::CLONE: filter = QStringLiteral("Clone list (*.json)"); break;
     case PathInput::METADATA: filter = QStringLiteral("Metadata file (*.json)"); break;
     case PathInput::MIA: filter = QStringLiteral("MIA file (*.json)"); break;
     case PathInput::RA: filter = QStringLiteral("RetroAchievements file (*.json)"); break;
   }
-  return QFileDialog::getOpenFileName(parent, QString(), start_path, filter);
+  return QFileDialog::getOpenFileName(parent, caption, start_path, filter);
 }
 
 PathChooser set_path_chooser(PathChooser chooser) {
@@ -117,14 +118,14 @@ PathChooser set_path_chooser(PathChooser chooser) {
 }
 
 void set_path(QWidget* parent, std::string current_path, ElisionLabel* label, std::string& parent_attr,
-              PathInput input_type) {
+              PathInput input_type, const QString& caption) {
   const bool had_path = names_a_path(current_path);
   if (current_path.empty()) current_path = ".";
   const QString start = QString::fromStdString(current_path);
 
   const PathChooser& chooser = active_path_chooser();
-  const QString chosen =
-      chooser ? chooser(parent, input_type, start) : choose_path_with_dialog(parent, input_type, start);
+  const QString chosen = chooser ? chooser(parent, input_type, start, caption)
+                                 : choose_path_with_dialog(parent, input_type, start, caption);
 
   if (!chosen.isEmpty()) {
     // cleanPath drops a trailing separator (a root folder keeps its own).

@@ -35,27 +35,33 @@ class ElisionLabel;
 // What a path chooser asks for: a folder, or one of the four kinds of data file.
 enum class PathInput { FOLDER, CLONE, METADATA, MIA, RA };
 
-// Opens the chooser of `input_type` starting in `start_path` and returns the chosen path as the
-// chooser gives it, or empty text when the user cancelled. `parent` is the window that a file
-// chooser belongs to; a folder chooser has none.
-using PathChooser = std::function<QString(QWidget* parent, PathInput input_type, const QString& start_path)>;
+// Opens the chooser of `input_type` starting in `start_path`, titled `caption` (empty: the
+// dialog's own title), and returns the chosen path as the chooser gives it, or empty text when
+// the user cancelled. `parent` is the window that a file chooser belongs to; a folder chooser has
+// none.
+using PathChooser =
+    std::function<QString(QWidget* parent, PathInput input_type, const QString& start_path, const QString& caption)>;
 
 // The standard file dialogs: an existing folder (no parent window), or one existing file with the
 // filter "Clone list (*.json)", "Metadata file (*.json)", "MIA file (*.json)" or
-// "RetroAchievements file (*.json)" over `parent`; no caption.
-QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path);
+// "RetroAchievements file (*.json)" over `parent`; titled `caption`.
+QString choose_path_with_dialog(QWidget* parent, PathInput input_type, const QString& start_path,
+                                const QString& caption = QString());
 
 // Replaces the chooser that set_path opens (tests put a scripted one in place) and returns the
 // one it replaces. An empty function puts the standard file dialogs back.
 PathChooser set_path_chooser(PathChooser chooser);
 
+// The title of the folder chooser that processing opens when no output folder is chosen.
+inline const QString OUTPUT_FOLDER_NEEDED_CAPTION = QStringLiteral("An output folder is needed for the new DAT files");
+
 // Lets the user choose a path for one path setting, starting in `current_path` ("." when empty).
 // A chosen path, in the platform's own form without a trailing separator, goes into `label` and
 // `parent_attr`. On cancel a current path other than empty or "." goes back into both; without
-// one the label keeps its text and `parent_attr` becomes ".". Saves nothing.
-// Paths are UTF-8 texts.
+// one the label keeps its text and `parent_attr` becomes ".". Saves nothing. The chooser is
+// titled `caption` (empty: the dialog's own title). Paths are UTF-8 texts.
 void set_path(QWidget* parent, std::string current_path, ElisionLabel* label, std::string& parent_attr,
-              PathInput input_type = PathInput::FOLDER);
+              PathInput input_type = PathInput::FOLDER, const QString& caption = QString());
 
 // Whether a path field of the main window holds a path: not empty and not "." (what a cancelled
 // chooser leaves when there was no path).

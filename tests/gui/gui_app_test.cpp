@@ -52,6 +52,7 @@
 #include "modules/gui/gui_threads.hpp"
 #include "modules/gui/gui_widgets.hpp"
 #include "modules/gui/gui_windows.hpp"
+#include "tests/http_test_server.hpp"
 
 namespace fs = std::filesystem;
 
@@ -439,11 +440,162 @@ class GuiAppTest : public QObject {
     QCOMPARE(w.ui().buttonStop->text(), QStringLiteral("Stopping..."));
     QVERIFY(!w.ui().buttonStop->isEnabled());
     QCOMPARE(w.window->queued_count(), std::size_t(0));
+    // The window says at once which DAT files won't be processed.
+    QVERIFY(!w.window->notice_box.isNull());
+    QVERIFY(w.window->notice_box->isVisible());
+    QCOMPARE(w.window->notice_box->windowTitle(), QStringLiteral("Processing stopped"));
+    QCOMPARE(w.window->notice_box->text(),
+             QStringLiteral("These 2 DAT files were waiting, and won't be processed:\n\na.dat\nc.dat\n\nPellix stops "
+                            "once it has finished b.dat."));
     fake.release();
     QTRY_VERIFY(w.idle());
     QTest::qWait(100);
     QCOMPARE(fake.started().size(), std::size_t(1));
     QCOMPARE(finished.count(), 1);
+    w.window->notice_box->close();
+
+    // Stop with nothing waiting drops nothing and says nothing more than the button does.
+    FakeRunner lone;
+    Window single(lone.runner());
+    single.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    single.list("only.dat", "/nowhere/only.dat");
+    single.ui().buttonGo->click();
+    QTRY_COMPARE(lone.started().size(), std::size_t(1));
+    single.ui().buttonStop->click();
+    QVERIFY(single.window->notice_box.isNull());
+    lone.release();
+    QTRY_VERIFY(single.idle());
+  }
+
+  // The notice of a stop: the DAT files dropped (ten named), an update dropped, and what is
+  // still finishing.
+  void stopped_message_texts() {
+    struct Case {
+      const char* label;
+      std::vector<std::string> dropped;
+      bool update;
+      std::string running;
+      QString expected;
+    };
+    std::vector<std::string> twelve;
+    for (int n = 1; n <= 12; ++n) twelve.push_back("D" + std::to_string(n) + ".dat");
+    const Case cases[] = {
+        {"nothing dropped", {}, false, "a.dat", QString()},
+        {"one",
+         {"b.dat"},
+         false,
+         "a.dat",
+         QStringLiteral("This DAT file was waiting, and won't be processed:\n\nb.dat\n\nPellix stops once it has "
+                        "finished a.dat.")},
+        {"twelve behind an update", twelve, false, "",
+         QStringLiteral("These 12 DAT files were waiting, and won't be processed:\n\nD1.dat\nD2.dat\nD3.dat\nD4.dat\n"
+                        "D5.dat\nD6.dat\nD7.dat\nD8.dat\nD9.dat\nD10.dat\n...and 2 more\n\nPellix stops once it has "
+                        "finished the clone list and metadata update.")},
+        {"an update only",
+         {},
+         true,
+         "a.dat",
+         QStringLiteral("The clone list and metadata update that was waiting won't run.\n\nPellix stops once it has "
+                        "finished a.dat.")},
+        {"a DAT and an update",
+         {"b.dat"},
+         true,
+         "a.dat",
+         QStringLiteral("This DAT file was waiting, and won't be processed:\n\nb.dat\n\nThe clone list and metadata "
+                        "update that was waiting won't run.\n\nPellix stops once it has finished a.dat.")},
+    };
+    for (const Case& c : cases) {
+      const QString text = stopped_message(c.dropped, c.update, c.running);
+      QVERIFY2(text == c.expected, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.label), text)));
+    }
+  }
+
+  // An update shows in the status bar while it runs, also when no DAT file is listed and Go,
+  // Stop and the settings keep their state; the bar is empty again once it has ended.
+  void a_running_update_shows_in_the_status_bar() {
+    FakeRunner fake;
+    Window w(fake.runner());
+    QVERIFY(w.ui().statusBar->currentMessage().isEmpty());
+    write_config(w.window.get(), w.dat_details, w.config, nullptr, true, true);
+    QTRY_COMPARE(fake.started().size(), std::size_t(1));
+    QCOMPARE(w.ui().statusBar->currentMessage(), UPDATE_RUNNING_TEXT);
+    QVERIFY(!w.ui().buttonGo->isHidden());
+    fake.release();
+    QTRY_VERIFY(!w.window->task_running());
+    QCOMPARE(w.ui().statusBar->currentMessage(), QString());
+
+    // A DAT run shows no such line.
+    FakeRunner dat_run;
+    Window listed(dat_run.runner());
+    listed.ui().listWidgetGlobalSelectedRegions->addItem(QStringLiteral("USA"));
+    listed.list("a.dat", "/nowhere/a.dat");
+    listed.ui().buttonGo->click();
+    QTRY_COMPARE(dat_run.started().size(), std::size_t(1));
+    QCOMPARE(listed.ui().statusBar->currentMessage(), QString());
+    dat_run.release();
+    QTRY_VERIFY(listed.idle());
+  }
+
+  // The real update from the window, against a download location that answers 404 after a
+  // while: the status bar shows the update while the server keeps it waiting, and the "Update
+  // failed" box says why it failed.
+  void a_failed_update_says_why_in_the_window() {
+    test_support::HttpTestServer server;
+    std::atomic<bool> answer{false};
+    server.add_handler("/config/internal-config.json", [&answer](const test_support::HttpRequest&) {
+      for (int wait = 0; wait < 3000 && !answer; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return test_support::HttpReply::error(404);
+    });
+    auto w = std::make_unique<Window>();
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    w->window->clone_list_metadata_url = server.base_url();
+    StderrCapture console;
+    write_config(w->window.get(), w->dat_details, w->config, nullptr, true, true);
+    QTRY_VERIFY_WITH_TIMEOUT(server.request_count("/config/internal-config.json") == 1, 20000);
+    QCOMPARE(w->ui().statusBar->currentMessage(), UPDATE_RUNNING_TEXT);
+    answer = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!w->window->task_running() && !w->window->failure_box.isNull(), 60000);
+    console.text();
+    QCOMPARE(w->window->failure_box->windowTitle(), QStringLiteral("Update failed"));
+    QCOMPARE(w->window->failure_box->text(),
+             QStringLiteral("The clone list and metadata update failed.\n    None of the 5 files could be "
+                            "downloaded; the first: %1/config/internal-config.json: 404, file not found.")
+                 .arg(QString::fromStdString(server.base_url())));
+    QVERIFY(w->ui().statusBar->currentMessage().isEmpty());
+  }
+
+  // Process on a DAT that Pellix made: the real pipeline skips it, and the window names it with
+  // the setting that lets it be processed again.
+  void an_already_processed_dat_is_named_with_its_setting() {
+    auto w = std::make_unique<Window>();
+    w->window.reset();
+    w->window = std::make_unique<MainWindow>(w->config, w->dat_details, pipeline_runner(w->folder.root));
+    w->window->output_folder = w->folder.output.string();
+    const fs::path dat = w->folder.root / "in" / "Made - Box (Pellix).dat";
+    fs::create_directories(dat.parent_path());
+    write_text_file(dat,
+                    "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Made - Box</name>\n\t\t<pellix>Created "
+                    "by Pellix</pellix>\n\t</header>\n\t<game name=\"Title (USA)\">\n\t\t<description>Title "
+                    "(USA)</description>\n\t\t<rom name=\"t.bin\" size=\"1\" crc=\"00000000\"/>\n\t</game>\n"
+                    "</datafile>\n");
+    add_dat_files(w->ui().listWidgetOpenFiles, w->dat_details, w->config, w->window.get(),
+                  {QString::fromStdString(dat.string())});
+    if (w->ui().listWidgetGlobalSelectedRegions->count() == 0) w->ui().listWidgetGlobalSelectedRegions->addItem("USA");
+    enable_go_button(w->window.get());
+    StderrCapture console;
+    w->ui().buttonGo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->idle() && !w->window->failure_box.isNull(), 60000);
+    const std::string said = console.text();
+    QVERIFY2(said.find("already been processed by Pellix") != std::string::npos, said.c_str());
+    QCOMPARE(w->window->failure_box->windowTitle(), QStringLiteral("DAT files not processed"));
+    QCOMPARE(w->window->failure_box->text(),
+             QStringLiteral("Pellix didn't process this DAT file:\n\nMade - Box (Pellix).dat\n    Pellix has processed "
+                            "it already. To process it again, check \"Allow processing of already processed files\" "
+                            "under Options > Output options."));
+    bool written = false;
+    for (const auto& entry : fs::directory_iterator(w->folder.output)) written |= entry.path().extension() == ".dat";
+    QVERIFY(!written);
   }
 
   // Closing the window while a task runs: the window goes away at once, without waiting for the
@@ -806,6 +958,18 @@ class GuiAppTest : public QObject {
     }
   }
 
+  // The DAT files skipped for a reason of their own follow the failed runs, and alone they make
+  // the box too.
+  void skipped_dats_in_the_message() {
+    const std::vector<FailedRun> skipped = {{"Made.dat", "Pellix has processed it already"}};
+    QCOMPARE(failure_message({}, 1, std::nullopt, skipped),
+             QStringLiteral("Pellix didn't process this DAT file:\n\nMade.dat\n    Pellix has processed it already."));
+    QCOMPARE(
+        failure_message({{"Bad.dat", ""}}, 3, std::nullopt, {skipped[0], {"Also.dat", "so is this one"}}),
+        QStringLiteral("Pellix couldn't process 1 of the 3 DAT files:\n\nBad.dat\n\nPellix didn't process these 2 "
+                       "DAT files:\n\nMade.dat\n    Pellix has processed it already.\nAlso.dat\n    So is this one."));
+  }
+
   // Failed DATs of the real pipeline carry their reasons into the failure box: a DAT cut short
   // (with its line), a file that isn't a DAT, and a DAT whose system settings file is broken
   // (with its place). The console tells each failure once.
@@ -886,9 +1050,9 @@ class GuiAppTest : public QObject {
              qPrintable(w->window->failure_box->text()));
   }
 
-  // With no output folder chosen, Process asks for one before anything runs: a cancelled choice
-  // processes nothing and saves no folder; a chosen one shows in the label, is saved as the
-  // output folder and is where the runs write. Replace needs no folder.
+  // With no output folder chosen, Process asks for one before anything runs, in a chooser whose
+  // title says that a folder is needed: a cancelled choice processes nothing and saves no folder; a chosen one shows in
+  // the label, is saved as the output folder and is where the runs write. Replace needs no folder.
   void process_asks_for_an_output_folder() {
     std::vector<std::string> written_to;
     Window w([&written_to](const UserInput& request) { written_to.push_back(request.output_folder_name); });
@@ -898,12 +1062,16 @@ class GuiAppTest : public QObject {
     enable_go_button(w.window.get());
     int asked = 0;
     QString answer;
-    const PathChooser previous = set_path_chooser([&](QWidget*, PathInput kind, const QString&) {
+    QString caption;
+    const PathChooser previous = set_path_chooser([&](QWidget*, PathInput kind, const QString&, const QString& title) {
       ++asked;
+      caption = title;
       return kind == PathInput::FOLDER ? answer : QString();
     });
     w.ui().buttonGo->click();
     QCOMPARE(asked, 1);
+    // The chooser says what it is for: without a folder nothing can be written.
+    QCOMPARE(caption, QStringLiteral("An output folder is needed for the new DAT files"));
     QTRY_VERIFY(w.idle());
     QVERIFY(written_to.empty());
     QCOMPARE(w.ui().labelGlobalOutputFolder->text(), QStringLiteral("No output folder selected"));

@@ -96,7 +96,7 @@ class Session {
 class ScriptedChooser {
  public:
   explicit ScriptedChooser(QString answer) {
-    previous_ = set_path_chooser([answer](QWidget*, PathInput, const QString&) { return answer; });
+    previous_ = set_path_chooser([answer](QWidget*, PathInput, const QString&, const QString&) { return answer; });
   }
   ~ScriptedChooser() { set_path_chooser(std::move(previous_)); }
 

@@ -236,7 +236,7 @@ class GuiSystemTest : public QObject {
                                                    {PathInput::MIA, QStringLiteral("/data/mia.json")},
                                                    {PathInput::RA, QStringLiteral("/data/ra.json")}};
       const PathChooser previous =
-          set_path_chooser([&](QWidget*, PathInput kind, const QString&) { return chosen.at(kind); });
+          set_path_chooser([&](QWidget*, PathInput kind, const QString&, const QString&) { return chosen.at(kind); });
       for (QPushButton* button :
            {ui.buttonSystemChooseOutput, ui.buttonSystemChooseCloneList, ui.buttonSystemChooseMetadataFile,
             ui.buttonSystemChooseMIAFile, ui.buttonSystemChooseRAFile}) {
@@ -492,6 +492,68 @@ class GuiSystemTest : public QObject {
     QVERIFY(!w.ui().tabWidgetSystemSettings->isEnabled());
     QVERIFY(w.config.system_name.empty());
     QCOMPARE(read_text(w.config.system_settings_path), std::string("not a folder\n"));
+  }
+
+  // A system whose settings can't be had shows none of the values of the system shown before:
+  // every box of the tab unchecked, every list, field and text empty, and the path labels at
+  // their not-selected texts, whether its file can't be read or created or its name is unusable.
+  void a_refused_system_shows_nothing_of_the_one_before() {
+    ProgramFolder folder;
+    Window w(folder);
+    Ui_MainWindow& ui = w.ui();
+    w.list("good.dat", "Acme - Skybox");
+    w.write_system_file("Acme - Skybox",
+                        "paths:\n- override: true\n- clone list: /data/my list.json\n- output: /data/out\n"
+                        "region order:\n- override: true\n- Japan\nlanguage order:\n- override: true\n- Japanese\n"
+                        "video order:\n- override: true\n- PAL\nlist prefix:\n- pre\n"
+                        "exclude:\n- Sky Title\ninclude:\n- Cloud Title\nfilters:\n- override: true\n- Kept\n"
+                        "exclusions and options:\n- override exclusions: true\n- override options: true\n- d\n"
+                        "- listnames\n- exclude: gfp\n- compilations: k\n- trace: Sky\n");
+    w.list("broken.dat", "Broken - Box");
+    w.write_system_file("Broken - Box", "paths: [unclosed\n");
+    w.list("empty.dat", "");
+    w.list("slash.dat", "a/b");
+    w.list("new.dat", "New - Box");
+    const auto shows_nothing = [&](const char* label) {
+      QWidget* tab = ui.tabWidgetSystemSettings;
+      for (const QCheckBox* box : tab->findChildren<QCheckBox*>()) {
+        QVERIFY2(box->checkState() == Qt::Unchecked,
+                 qPrintable(QStringLiteral("%1: %2").arg(label, box->objectName())));
+      }
+      for (const QListWidget* list : tab->findChildren<QListWidget*>()) {
+        QVERIFY2(list->count() == 0, qPrintable(QStringLiteral("%1: %2").arg(label, list->objectName())));
+      }
+      for (const QLineEdit* edit : tab->findChildren<QLineEdit*>()) {
+        QVERIFY2(edit->text().isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(label, edit->objectName())));
+      }
+      for (const QTextEdit* edit : tab->findChildren<QTextEdit*>()) {
+        QVERIFY2(edit->toPlainText().isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(label, edit->objectName())));
+      }
+      QCOMPARE(ui.comboBoxSystemChooseCompilationsMode->currentIndex(), 0);
+      for (const SystemPath& path : system_paths()) {
+        QCOMPARE((ui.*path.label)->text(), *path.not_selected);
+        QVERIFY2((w.window.get()->*path.field).empty(), label);
+      }
+      QVERIFY2(!ui.tabWidgetSystemSettings->isEnabled(), label);
+    };
+    for (const char* dat : {"broken.dat", "empty.dat", "slash.dat", "new.dat"}) {
+      if (std::string(dat) == "new.dat") {
+        // The systems folder is a plain file now: the missing file can't be created there.
+        fs::remove_all(w.config.system_settings_path);
+        write_text_file(w.config.system_settings_path, "not a folder\n");
+      }
+      if (fs::is_directory(w.config.system_settings_path)) {
+        QCOMPARE(w.select("good.dat"), SystemLoad::LOADED);
+        // What the good system shows, so that there is something to be left behind.
+        QVERIFY(ui.checkBoxSystemOverridePaths->isChecked());
+        QCOMPARE(ui.labelSystemCloneList->text(), QStringLiteral("/data/my list.json"));
+        QCOMPARE(ui.textEditSystemExclude->toPlainText(), QStringLiteral("Sky Title"));
+        QVERIFY(ui.checkBoxSystemExcludeGames->isChecked());
+        QCOMPARE(ui.lineEditSystemOptionsTrace->text(), QStringLiteral("Sky"));
+      }
+      QVERIFY2(w.select(dat) == SystemLoad::REFUSED, dat);
+      shows_nothing(dat);
+    }
   }
 
   // The heading shows the system name as text, whatever characters it holds.
@@ -842,7 +904,7 @@ class GuiSystemTest : public QObject {
     };
     QString answer;
     std::vector<std::pair<PathInput, QString>> asked;
-    const PathChooser previous = set_path_chooser([&](QWidget*, PathInput kind, const QString& start) {
+    const PathChooser previous = set_path_chooser([&](QWidget*, PathInput kind, const QString& start, const QString&) {
       asked.emplace_back(kind, start);
       return answer;
     });

@@ -75,7 +75,7 @@ class ScriptedChooser {
   };
 
   explicit ScriptedChooser(QStringList answers) : answers(std::move(answers)) {
-    previous = set_path_chooser([this](QWidget* parent, PathInput type, const QString& start) {
+    previous = set_path_chooser([this](QWidget* parent, PathInput type, const QString& start, const QString&) {
       calls.push_back({parent, type, start});
       return this->answers.isEmpty() ? QString() : this->answers.takeFirst();
     });
