@@ -22,7 +22,8 @@ double luminance(const QColor& colour) {
   return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 
-constexpr int LIGHT_PALETTE_GREY = 0x77;
+// The grey of the forms' secondary texts, the start of the search for a readable one.
+constexpr int FORM_GREY = 0x77;
 constexpr double SECONDARY_TEXT_CONTRAST = 4.5;
 
 }  // namespace
@@ -65,20 +66,22 @@ QColor tab_page_colour(const QPalette& palette) {
 }
 
 QColor secondary_text_colour(const QPalette& palette) {
-  int level = LIGHT_PALETTE_GREY;
-  if (!is_dark_palette(palette)) return QColor(level, level, level);
-  // The grey the light palette uses, lightened only as far as the lighter surface needs.
+  // The form's grey, darkened on a light palette and lightened on a dark one only as far as the
+  // surfaces need.
+  const bool dark = is_dark_palette(palette);
   const QColor window = palette.color(QPalette::Window);
   const QColor page = tab_page_colour(palette);
   // A page drawn nearer the text colour than the window's (a scheme with light buttons on dark
-  // windows) is no surface a lighter grey could stand out on; only the window counts then.
-  const bool dark_page = contrast_ratio(page, palette.color(QPalette::WindowText)) > contrast_ratio(page, window);
+  // windows) is no surface a grey could stand out on; only the window counts then.
+  const bool page_counts = contrast_ratio(page, palette.color(QPalette::WindowText)) > contrast_ratio(page, window);
   const auto readable = [&](int grey) {
     const QColor text(grey, grey, grey);
     return contrast_ratio(text, window) >= SECONDARY_TEXT_CONTRAST &&
-           (!dark_page || contrast_ratio(text, page) >= SECONDARY_TEXT_CONTRAST);
+           (!page_counts || contrast_ratio(text, page) >= SECONDARY_TEXT_CONTRAST);
   };
-  while (level < 0xff && !readable(level)) ++level;
+  int level = FORM_GREY;
+  const int step = dark ? 1 : -1;
+  while (level > 0 && level < 0xff && !readable(level)) level += step;
   return QColor(level, level, level);
 }
 

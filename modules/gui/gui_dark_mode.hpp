@@ -30,9 +30,10 @@ double contrast_ratio(const QColor& first, const QColor& second);
 QColor tab_page_colour(const QPalette& palette);
 
 // The grey of the window's secondary texts (the chosen paths and folders, "Settings are saved
-// automatically") on `palette`: #777777 on a light palette; on a dark one the darkest grey that
-// keeps a contrast of at least 4.5:1 with the window colour and with a tab page's colour, the
-// two surfaces these texts stand on (the page only when it is drawn nearer the window colour than the text colour).
+// automatically") on `palette`: the grey nearest the forms' #777777 that keeps a contrast of at
+// least 4.5:1 with the window colour and with a tab page's colour, the two surfaces these texts
+// stand on (the page only when it is drawn nearer the window colour than the text colour):
+// darker on a light palette, lighter on a dark one.
 QColor secondary_text_colour(const QPalette& palette);
 
 // The same texts while disabled: halfway between their grey and the window colour, so that they

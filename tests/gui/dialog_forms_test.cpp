@@ -2,6 +2,7 @@
 // window. Each form is built on a fresh window, and its objects are looked up the way the window
 // application looks them up: by object name.
 
+#include <QApplication>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTranslator>
@@ -403,7 +404,7 @@ void DialogFormsTest::settings_palettes() {
       {"labelURLError inactive", ui.labelURLError, QPalette::Inactive, QPalette::WindowText, QColor(0, 0, 0)},
       {"labelURLError disabled", ui.labelURLError, QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120)},
       {"folder label active", ui.labelCloneListsLocation, QPalette::Active, QPalette::WindowText,
-       QColor(119, 119, 119)},
+       secondary_text_colour(QApplication::palette())},
       {"folder label inactive text", ui.labelMIALocation, QPalette::Inactive, QPalette::Text, QColor(0, 0, 0)},
       {"folder label disabled", ui.labelRALocation, QPalette::Disabled, QPalette::WindowText,
        disabled_secondary_text_colour(ui.labelRALocation->palette())},

@@ -201,7 +201,8 @@ class GuiWindowsTest : public QObject {
       QVERIFY2(label == fields_of_form[at], c.name);
       QVERIFY2(label->parentWidget()->objectName() == QString::fromLatin1(c.frame), c.name);
       QVERIFY2(label->geometry() == QRect(56, 20, 520, 20), c.name);
-      QVERIFY2(label->styleSheet() == QStringLiteral("color: #777777"), c.name);
+      QVERIFY2(label->styleSheet() == QStringLiteral("color: ") + secondary_text_colour(label->palette()).name(),
+               c.name);
       QVERIFY2(label->text() == c.text, qPrintable(QStringLiteral("%1: %2").arg(c.name, label->text())));
     }
     QVERIFY(window.ui.labelURLError->isHidden());
@@ -464,9 +465,9 @@ class GuiWindowsTest : public QObject {
              QStringLiteral("a color:#47aae9 b color:#47aae9"));
   }
 
-  // The contrast of two colours, and the grey of secondary texts that follows from it: the form's
-  // #777777 on a light window, the darkest grey of 4.5:1 on a dark one, and halfway to the window
-  // while disabled.
+  // The contrast of two colours, and the grey of secondary texts that follows from it: the grey
+  // nearest the form's #777777 that keeps 4.5:1 against the window and the tab page it is drawn on
+  // (darker on a light window, lighter on a dark one), and halfway to the window while disabled.
   void secondary_text_colours() {
     QCOMPARE(contrast_ratio(Qt::black, Qt::white), 21.0);
     QCOMPARE(contrast_ratio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0);
@@ -479,8 +480,8 @@ class GuiWindowsTest : public QObject {
       QColor disabled;
     };
     const std::vector<Case> cases = {
-        {"light", QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x77, 0x77, 0x77), QColor(0xb3, 0xb3, 0xb3)},
-        {"white", Qt::white, Qt::black, QColor(0x77, 0x77, 0x77), QColor(0xbb, 0xbb, 0xbb)},
+        {"light", QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x6c, 0x6c, 0x6c), QColor(0xad, 0xad, 0xad)},
+        {"white", Qt::white, Qt::black, QColor(0x74, 0x74, 0x74), QColor(0xb9, 0xb9, 0xb9)},
         {"dark grey", QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xee), QColor(0x9d, 0x9d, 0x9d),
          QColor(0x69, 0x69, 0x69)},
         {"near black", QColor(0x12, 0x12, 0x12), Qt::white, QColor(0x7d, 0x7d, 0x7d), QColor(0x47, 0x47, 0x47)},
@@ -493,16 +494,23 @@ class GuiWindowsTest : public QObject {
       QVERIFY2(grey == c.grey, qPrintable(QStringLiteral("%1: %2").arg(c.name, grey.name())));
       QVERIFY2(disabled_secondary_text_colour(palette) == c.disabled,
                qPrintable(QStringLiteral("%1: %2").arg(c.name, disabled_secondary_text_colour(palette).name())));
-      if (is_dark_palette(palette)) {
-        QVERIFY2(contrast_ratio(grey, c.window) >= 4.5, c.name);
-        const QColor darker(grey.red() - 1, grey.green() - 1, grey.blue() - 1);
-        QVERIFY2(grey == QColor(0x77, 0x77, 0x77) || contrast_ratio(darker, c.window) < 4.5, c.name);
-      }
+      // Readable on both surfaces (the page when it is drawn nearer the window colour than the
+      // text colour), and no nearer the form's grey than readability allows.
+      const QColor page = tab_page_colour(palette);
+      const bool page_counts = contrast_ratio(page, c.text) > contrast_ratio(page, c.window);
+      QVERIFY2(contrast_ratio(grey, c.window) >= 4.5, c.name);
+      QVERIFY2(!page_counts || contrast_ratio(grey, page) >= 4.5,
+               qPrintable(QStringLiteral("%1 on %2").arg(c.name, page.name())));
+      const int nearer = grey.red() + (is_dark_palette(palette) ? -1 : 1);
+      const QColor next(nearer, nearer, nearer);
+      QVERIFY2(grey == QColor(0x77, 0x77, 0x77) || contrast_ratio(next, c.window) < 4.5 ||
+                   (page_counts && contrast_ratio(next, page) < 4.5),
+               c.name);
     }
   }
 
-  // On a dark desktop the Settings dialog's folders stand in a grey that keeps 4.5:1 against the
-  // window; on a light one in the form's #777777.
+  // The Settings dialog's folders stand in a grey that keeps 4.5:1 against the window, on a dark
+  // desktop and on a light one.
   void settings_folder_labels_readable_on_a_dark_desktop() {
     for (const bool dark : {true, false}) {
       PaletteScope scope(dark);
@@ -516,11 +524,7 @@ class GuiWindowsTest : public QObject {
         const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
         const QString what =
             QStringLiteral("%1 %2: %3").arg(dark ? "dark" : "light", label->objectName(), shown.name());
-        if (dark) {
-          QVERIFY2(contrast_ratio(shown, window) >= 4.5, qPrintable(what));
-        } else {
-          QVERIFY2(shown == QColor(0x77, 0x77, 0x77), qPrintable(what));
-        }
+        QVERIFY2(contrast_ratio(shown, window) >= 4.5, qPrintable(what));
       }
     }
   }

@@ -295,8 +295,8 @@ void MainFormTest::settings_side_and_bottom_row() {
   QCOMPARE(ui.labelSettingsSaved->font().pointSize(), 9);
   QCOMPARE(ui.labelSettingsSaved->alignment() & (Qt::AlignRight | Qt::AlignVCenter), Qt::AlignRight | Qt::AlignVCenter);
   const QPalette palette = ui.labelSettingsSaved->palette();
-  QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
-  QCOMPARE(palette.color(QPalette::Inactive, QPalette::WindowText), QColor(0x77, 0x77, 0x77));
+  QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), secondary_text_colour(QApplication::palette()));
+  QCOMPARE(palette.color(QPalette::Inactive, QPalette::WindowText), secondary_text_colour(QApplication::palette()));
   QCOMPARE(palette.color(QPalette::Disabled, QPalette::WindowText), disabled_secondary_text_colour(palette));
   QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
 
@@ -718,9 +718,9 @@ void MainFormTest::dropdown_arrow_stands_out() {
   QApplication::setPalette(saved);
 }
 
-// The grey secondary texts (the path labels, "Settings are saved automatically") keep the
-// form's #777777 on a light palette and at least 4.5:1 against the window on a dark one; while
-// disabled they are clearly fainter, so a path that is switched off reads as off.
+// The grey secondary texts (the path labels, "Settings are saved automatically") keep at least
+// 4.5:1 against the window on a light palette and on a dark one; while disabled they are clearly
+// fainter, so a path that is switched off reads as off.
 void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
   const QPalette saved = QApplication::palette();
   for (const bool dark : {false, true}) {
@@ -735,11 +735,8 @@ void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
       const QString what = mode + QStringLiteral(" ") + label->objectName();
       const QColor enabled = label->palette().color(QPalette::Active, QPalette::WindowText);
       const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
-      if (dark) {
-        QVERIFY2(contrast(enabled, window) >= 4.5, qPrintable(what));
-      } else {
-        QVERIFY2(enabled == QColor(0x77, 0x77, 0x77), qPrintable(what));
-      }
+      QVERIFY2(contrast(enabled, window) >= 4.5,
+               qPrintable(QStringLiteral("%1: %2").arg(what).arg(contrast(enabled, window))));
       QVERIFY2(contrast(disabled, window) * 1.5 <= contrast(enabled, window),
                qPrintable(QStringLiteral("%1: %2 against %3").arg(what, disabled.name(), enabled.name())));
     }
@@ -760,17 +757,17 @@ void MainFormTest::secondary_texts_are_readable_and_fainter_when_disabled() {
   QApplication::setPalette(saved);
 }
 
-// Measured as drawn on a dark desktop: the path labels of the Paths pages against the colour
-// right behind their text (the tab page, which the style draws lighter than the window).
+// Measured as drawn, on a light desktop and on a dark one: the path labels of the Paths pages
+// against the colour right behind their text (the tab page, which the style may draw lighter
+// than the window), and "Settings are saved automatically" against the window it stands on.
 void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
   const QPalette saved = QApplication::palette();
-  {
+  for (const bool dark : {false, true}) {
     // A dark desktop scheme whose buttons are lighter than its windows, as the common ones are;
     // the style draws a tab page from the button colour.
-    QPalette dark_palette = desktop_palette(true);
-    dark_palette.setColor(QPalette::Button, QColor(0x4a, 0x4a, 0x4a));
-    QApplication::setPalette(dark_palette);
-    const bool dark = true;
+    QPalette palette = desktop_palette(dark);
+    if (dark) palette.setColor(QPalette::Button, QColor(0x4a, 0x4a, 0x4a));
+    QApplication::setPalette(palette);
     const auto form = build_form(true, GuiPlatform::LINUX);
     Ui_MainWindow& ui = form->ui;
     ui.tabWidgetGlobalSettings->setCurrentWidget(ui.tabGlobalPaths);
@@ -780,18 +777,21 @@ void MainFormTest::path_labels_are_readable_on_the_page_they_sit_on() {
     // The window as drawn (a grab of the label alone fills in its own palette's window colour):
     // the background is the pixel at the label's top left corner, where no glyph reaches.
     const QImage image = form->window->grab().toImage();
-    const QPoint corner = ui.labelGlobalOutputFolder->mapTo(form->window.get(), QPoint(0, 0));
-    const QColor background = image.pixelColor(corner);
-    const QColor text = ui.labelGlobalOutputFolder->palette().color(QPalette::Active, QPalette::WindowText);
-    const double ratio = contrast(text, background);
-    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                          .arg(dark ? "dark" : "light", text.name(), background.name())
-                                          .arg(ratio)));
+    for (const QLabel* label :
+         std::initializer_list<const QLabel*>{ui.labelGlobalOutputFolder, ui.labelSettingsSaved}) {
+      const QPoint corner = label->mapTo(form->window.get(), QPoint(0, 0));
+      const QColor background = image.pixelColor(corner);
+      const QColor text = label->palette().color(QPalette::Active, QPalette::WindowText);
+      const double ratio = contrast(text, background);
+      QVERIFY2(ratio >= 4.5,
+               qPrintable(QStringLiteral("%1, %2: %3 on %4, %5:1")
+                              .arg(dark ? "dark" : "light", label->objectName(), text.name(), background.name())
+                              .arg(ratio)));
+    }
     // And against a bare tab page as the style draws it with this scheme.
-    const QColor page = tab_page_colour(dark_palette);
-    QVERIFY2(
-        contrast(secondary_text_colour(dark_palette), page) >= 4.5,
-        qPrintable(QStringLiteral("%1 on a page of %2").arg(secondary_text_colour(dark_palette).name(), page.name())));
+    const QColor page = tab_page_colour(palette);
+    QVERIFY2(contrast(secondary_text_colour(palette), page) >= 4.5,
+             qPrintable(QStringLiteral("%1 on a page of %2").arg(secondary_text_colour(palette).name(), page.name())));
   }
   QApplication::setPalette(saved);
 }

@@ -6,6 +6,7 @@
 // With PELLIX_GUI_SCREENSHOT_DIR set, the placement test also saves a picture of every page there.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -1314,8 +1315,10 @@ void SettingsPagesTest::paths_pages() {
         path->objectName().contains(QLatin1String("Global")) ? ui.tabContentsGlobalPaths : ui.tabContentsSystemPaths;
     QVERIFY2(path->parentWidget() == contents, name);
     const QPalette palette = path->palette();
-    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
-    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == QColor(0x77, 0x77, 0x77), name);
+    QVERIFY2(palette.color(QPalette::Active, QPalette::WindowText) == secondary_text_colour(QApplication::palette()),
+             name);
+    QVERIFY2(palette.color(QPalette::Inactive, QPalette::WindowText) == secondary_text_colour(QApplication::palette()),
+             name);
     // Disabled, the grey goes fainter, so that a path switched off reads as off.
     QVERIFY2(palette.color(QPalette::Disabled, QPalette::WindowText) == disabled_secondary_text_colour(palette), name);
     QVERIFY2(palette.color(QPalette::Active, QPalette::Text) == QColor(0, 0, 0), name);
