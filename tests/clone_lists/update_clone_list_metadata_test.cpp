@@ -121,7 +121,8 @@ struct LocalFolders {
                          .path_clone_list = dir / "clonelists",
                          .path_metadata = dir / "metadata",
                          .path_mia = dir / "mias",
-                         .path_ra = dir / "retroachievements"};
+                         .path_ra = dir / "retroachievements",
+                         .kept_files = {}};
   }
 };
 
