@@ -11,6 +11,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
+#include "modules/base/heap_setup.hpp"
 #include "modules/config/config.hpp"
 #include "modules/gui/gui_config.hpp"
 #include "modules/gui/gui_init.hpp"
@@ -77,6 +78,9 @@ int run_window_application(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a limit of address space the pipeline's threads and Qt's share the room as on the
+  // command line.
+  HeapSetup::fit_to_address_space();
   try {
     return run_window_application(argc, argv);
   } catch (const ExitStatus& exit) {

@@ -99,11 +99,17 @@ DownloadsDone download_all(const UpdateSet& update_files, const DownloadPolicy& 
     // On the shared threads, which are made ready for what a download does on first use.
     TaskGroup threads;
     const std::size_t count = std::min(DOWNLOAD_THREADS, update_files.size());
+    std::size_t started = 0;
     try {
-      for (std::size_t i = 0; i < count; ++i) threads.run(worker);
+      for (; started < count; ++started) threads.run(worker);
+    } catch (const ThreadNotStarted& refused) {
+      // Under a limit of processes the files are shared out among the threads that did start,
+      // or downloaded here when none did.
+      SharedThreads::say_threads_short(refused, started);
+      if (started == 0) worker();
     } catch (...) {
-      // A thread that can't be started: the others stop after the download they are on, and the
-      // group waits for them as it goes.
+      // No memory for a task: the others stop after the download they are on, and the group
+      // waits for them as it goes.
       next = update_files.size();
       throw;
     }

@@ -3,16 +3,22 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "clone_lists/clone_list_test_support.hpp"
@@ -565,6 +571,53 @@ TEST(RunUpdate, DownloadsManyFilesInParallel) {
 
   EXPECT_EQ(run.result.successes, 38);
   for (const auto& [name, contents] : files) EXPECT_EQ(read_file(local.dir / "metadata" / name), contents) << name;
+}
+
+namespace {
+
+// The files of the update that the threads' test below publishes.
+std::map<std::string, std::string> many_lists() {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 37; ++i) files["List " + std::to_string(i) + ".json"] = json_of("contents " + std::to_string(i));
+  return files;
+}
+
+}  // namespace
+
+// Run alone by the test below, as a user whom the limit of processes binds; the files come from
+// the calling test's server, whose address PELLIX_TEST_UPDATE_BASE gives.
+TEST(RunUpdate, DISABLED_WithNoThreadLeftToMake) {
+  const char* base = std::getenv("PELLIX_TEST_UPDATE_BASE");
+  ASSERT_NE(base, nullptr);
+  LocalFolders local;
+  rlimit before{};
+  getrlimit(RLIMIT_NPROC, &before);
+  const rlimit none{1, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0) << std::strerror(errno);
+  try {
+    std::thread probe([] {});
+    probe.join();
+    GTEST_SKIP() << "the limit of processes does not bind this user";
+  } catch (const std::system_error&) {
+  }
+
+  Captured run = capture_update(local.targets(base));
+  setrlimit(RLIMIT_NPROC, &before);
+
+  EXPECT_EQ(run.result.successes, 38) << run.err;
+  for (const auto& [name, contents] : many_lists())
+    EXPECT_EQ(read_file(local.dir / "metadata" / name), contents) << name;
+  EXPECT_NE(run.err.find("A worker thread can't be started"), std::string::npos) << run.err;
+}
+
+TEST(RunUpdate, AThreadThatCantBeStartedLeavesTheDownloadsToTheCallingThread) {
+  RemoteLocation remote;
+  remote.publish("metadata", many_lists());
+  ASSERT_EQ(setenv("PELLIX_TEST_UPDATE_BASE", remote.base().c_str(), 1), 0);
+  const test_support::CommandResult alone = test_support::run_test_alone("RunUpdate.DISABLED_WithNoThreadLeftToMake",
+                                                                         {.unprivileged = true, .hang_seconds = 120});
+  unsetenv("PELLIX_TEST_UPDATE_BASE");
+  test_support::expect_passed_alone(alone);
 }
 
 TEST(UpdateBaseAddress, FollowsItsPrecedence) {
