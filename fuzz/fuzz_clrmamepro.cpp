@@ -36,16 +36,18 @@ std::string describe(const TitleData& title) {
 // bytes; nothing when the file has no body or a piece does not read as a part of the whole.
 std::optional<std::string> reading_in_pieces(const std::filesystem::path& path, const Dat& dat,
                                              std::size_t piece_size) {
-  const std::optional<std::uintmax_t> body = clrmamepro_body_offset(path);
+  const DatSource source(path);
+  const std::optional<ClrMameProBody> body = clrmamepro_body(source);
   if (!body) return std::nullopt;
   std::string text;
   const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
-  std::vector<std::string> cleaned;
-  PieceCutter cutter(path, *body, piece_size, clrmamepro_piece_end);
+  ReadNotes notes;
+  PieceCutter cutter(source, body->offset, piece_size, clrmamepro_piece_end, PieceCutter::MAX_PIECE, SIZE_MAX,
+                     body->line);
   std::string piece;
   bool last = false;
   while (cutter.next(piece, last))
-    if (!read_clrmamepro_piece(std::move(piece), dat, sink, cleaned)) return std::nullopt;
+    if (!read_clrmamepro_piece(std::move(piece), cutter.line(), dat, sink, notes)) return std::nullopt;
   return text;
 }
 

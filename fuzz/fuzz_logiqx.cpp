@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,21 +55,18 @@ std::string reading(const std::filesystem::path& path, bool through_tree) {
 // bytes; nothing when the file has no frame or a piece does not read as a part of the whole.
 std::optional<std::string> reading_in_pieces(const std::filesystem::path& path, std::size_t piece_size) {
   const std::vector<std::string> tags{"game", "machine"};
-  std::ifstream file(path, std::ios::binary);
-  std::string start(65536, '\0');
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(file.gcount()));
-  const std::optional<LogiqxFrame> frame = logiqx_frame(start, tags);
+  const DatSource source(path);
+  const std::optional<LogiqxFrame> frame = logiqx_frame(source.start(), tags);
   if (!frame) return std::nullopt;
   std::string text;
   const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
-  std::vector<std::string> cleaned;
-  PieceCutter cutter(path, frame->prefix.size(), piece_size,
+  ReadNotes notes;
+  PieceCutter cutter(source, frame->prefix.size(), piece_size,
                      [&](std::string_view body, std::size_t from) { return logiqx_piece_end(body, from, tags); });
   std::string piece;
   bool last = false;
   while (cutter.next(piece, last))
-    if (!read_logiqx_piece(*frame, piece, last, tags, sink, cleaned)) return std::nullopt;
+    if (!read_logiqx_piece(*frame, piece, last, 0, tags, sink, notes)) return std::nullopt;
   return text;
 }
 

@@ -1,14 +1,19 @@
 #include "modules/dat/clrmamepro_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "modules/base/text.hpp"
 #include "modules/dat/dat_header.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -17,385 +22,619 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// One token of a CLRMamePro line: a bare word or a quoted text (without its quotes), where it
-// stands in the line (its quotes included), and whether white space follows it.
-struct Token {
-  std::string_view text;
-  bool quoted = false;
-  bool space_after = false;
-  std::size_t start = 0;
-  std::size_t end = 0;
-};
-
-// Splits a line into bare words and quoted texts. A quoted text ends at the first '"' that is
-// followed by white space or the end of the line, so quotes inside a name survive.
-std::vector<Token> tokenize(std::string_view line) {
-  std::vector<Token> tokens;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (is_space(line[i])) {
-      ++i;
-      continue;
-    }
-    Token token;
-    token.start = i;
-    std::size_t end;
-    if (line[i] == '"') {
-      std::size_t close = i + 1;
-      while (close < line.size() && !(line[close] == '"' && (close + 1 == line.size() || is_space(line[close + 1]))))
-        ++close;
-      token.quoted = true;
-      token.text = line.substr(i + 1, close - i - 1);
-      end = std::min(close + 1, line.size());
-    } else {
-      end = i;
-      while (end < line.size() && !is_space(line[end])) ++end;
-      token.text = line.substr(i, end - i);
-    }
-    token.end = end;
-    token.space_after = end < line.size() && is_space(line[end]);
-    tokens.push_back(token);
-    i = end;
-  }
-  return tokens;
-}
-
-// The value after the first bare `key` word of a file line; a value must be followed by white
-// space, as the closing " )" of a well-formed line provides.
-std::string token_value(const std::vector<Token>& tokens, std::string_view key) {
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].quoted || tokens[i].text != key) continue;
-    const Token& value = tokens[i + 1];
-    if (!value.space_after) return {};
-    return value.quoted ? std::string(value.text) : replace_quotes(value.text);
-  }
-  return {};
-}
-
-FileDetails clrmamepro_file(std::string_view line, std::string_view type) {
-  std::vector<Token> tokens = tokenize(line);
-  const std::string name = token_value(tokens, "name");
-  const std::string size = token_value(tokens, "size");
-  const std::string crc = token_value(tokens, "crc");
-  const std::string md5 = token_value(tokens, "md5");
-  const std::string sha1 = token_value(tokens, "sha1");
-  const std::string sha256 = token_value(tokens, "sha256");
-  return FileDetails(
-      FileTexts{.name = name, .size = size, .crc = crc, .md5 = md5, .sha1 = sha1, .sha256 = sha256, .type = type});
-}
-
-// Reads one line of a title block (not its first or last) into `title`: its name, its
-// description or one of its files.
-void read_title_line(std::string_view line, TitleData& title) {
-  if (line.starts_with("name ")) {
-    title.name = replace_quotes(line.substr(5));
-  } else if (line.starts_with("description ")) {
-    title.description = replace_quotes(line.substr(12));
-  } else if (line.starts_with("rom ") || line.starts_with("disk ")) {
-    // A file without a name is no file, as in a Logiqx DAT; unlike there, it needs no digest.
-    FileDetails file = clrmamepro_file(line, line.starts_with("rom ") ? "rom" : "disk");
-    if (!file.name().empty()) title.files.push_back(std::move(file));
-  }
-}
-
-bool opens_title_block(std::string_view line) { return line.starts_with("game (") || line.starts_with("set ("); }
-
 // ---------------------------------------------------------------------------------------------
-// Entries
-//
-// The format is made of tokens: a block is a word and "(", entries and ")"; an entry is a word
-// and a value, or a word and "(" up to the matching ")". Real DATs write each entry on a line of
-// its own, which the block reading below reads as lines. A line that holds more than one entry
-// (a whole block on one line, a name and a file) is cut into its entries first, each read as the
-// line it would be, and an entry whose ")" stands on a later line takes in the lines up to it.
-// Only lines that hold a parenthesis are cut: a name of several bare words stays one name.
+// Tokens
 
-// How a token nests: "(" opens, ")" closes, and a word that ends in more ")" than it holds "("
-// closes that many (a value written against its closing parenthesis, "1234)").
-int nesting(const Token& token) {
-  if (token.quoted) return 0;
-  if (token.text == "(") return 1;
-  int opens = 0;
-  int closes = 0;
-  for (char c : token.text) {
-    if (c == '(') ++opens;
-    if (c == ')') ++closes;
-  }
-  return closes > opens ? opens - closes : 0;
-}
+enum class Kind : unsigned char { word, quoted, open, close };
 
-bool is_word(const Token& token) { return !token.quoted && nesting(token) == 0; }
-
-// A line cut into the entries it holds.
-struct Entries {
-  std::vector<std::string_view> entries;  // each as the line it would be
-  int open = 0;                           // the parentheses the last entry leaves open; 0 when it is whole
+// One token, as a view of the line that holds it.
+struct Token {
+  Kind kind = Kind::word;
+  bool glued = false;     // a parenthesis follows it without white space between
+  std::string_view text;  // a word, a quoted text without its quotes, "(" or ")"
+  std::size_t start = 0;  // where it stands in its line, its quotes included
+  std::size_t end = 0;
+  std::uint64_t line = 0;  // the number of its line among the lines read, from 0
 };
 
-// The entries of `line` (trimmed, not blank), which begins outside every block (`depth` 0) or
-// inside one (1, and `in_title` for a title block); nothing when the line holds no
-// parenthesis or does not read as entries.
-std::optional<Entries> split_entries(std::string_view line, int depth, bool in_title) {
-  const std::vector<Token> tokens = tokenize(line);
-  if (std::none_of(tokens.begin(), tokens.end(), [](const Token& token) { return nesting(token) != 0; }))
-    return std::nullopt;
-  Entries split;
-  const auto entry = [&](std::size_t first, std::size_t last) {
-    split.entries.push_back(line.substr(tokens[first].start, tokens[last].end - tokens[first].start));
-  };
-  for (std::size_t i = 0; i < tokens.size();) {
-    const bool opens = i + 1 < tokens.size() && tokens[i + 1].text == "(" && !tokens[i + 1].quoted;
-    if (tokens[i].text == ")" && !tokens[i].quoted) {
-      entry(i, i);
-      depth = 0;
-      ++i;
-    } else if (!is_word(tokens[i]) || i + 1 == tokens.size()) {
-      return std::nullopt;
-    } else if (depth == 0) {
-      if (!opens) return std::nullopt;
-      entry(i, i + 1);
-      in_title = opens_title_block(line.substr(tokens[i].start));
-      depth = 1;
-      i += 2;
-    } else if (opens) {
-      // A title block inside another block starts a block of its own, which a line cut into
-      // entries would hide.
-      if (!in_title && (tokens[i].text == "game" || tokens[i].text == "set")) return std::nullopt;
-      int open = 1;
-      std::size_t last = i + 2;
-      for (; last < tokens.size() && open > 0; ++last) open += nesting(tokens[last]);
-      if (open > 0) {
-        entry(i, tokens.size() - 1);
-        split.open = open;
-        break;
-      }
-      entry(i, last - 1);
-      i = last;
-    } else {
-      // A value: a word or a quoted text.
-      if (nesting(tokens[i + 1]) != 0) return std::nullopt;
-      entry(i, i + 1);
-      i += 2;
-    }
-  }
-  return split;
-}
+bool is_word(const Token* token) { return token && token->kind == Kind::word; }
+bool is_open(const Token* token) { return token && token->kind == Kind::open; }
+bool is_close(const Token* token) { return token && token->kind == Kind::close; }
+bool is_word(const Token* token, std::string_view text) { return is_word(token) && token->text == text; }
 
-// A trimmed line of the file that is not blank, with where it stands and whether cleaning text
-// that XML cannot hold changed it.
-struct Line {
+// A line of the file that tokens are read from, held while a token of it waits.
+struct HeldLine {
   std::string text;
   long number = 0;
-  bool cleaned = false;
+  bool cleaned = false;      // cleaning text that XML cannot hold changed it
+  std::uintmax_t start = 0;  // the offsets of its first byte and of the next line's
+  std::uintmax_t next = 0;
 };
 
-// What the block reading knows when it asks for its next line.
-struct BlockState {
-  bool open = false;         // a block is open
-  bool title_block = false;  // it is a title block
-};
-
-// The lines of a CLRMamePro body as the block reading reads them: the file's lines, trimmed,
-// without blank ones, each line that holds several entries cut into them, and an entry whose
-// ")" stands on a later line joined with the lines up to it.
-class EntryLines {
+// Cuts a line into tokens as they are asked for (see clrmamepro_reader.hpp for the rules).
+class LineTokenizer {
  public:
-  explicit EntryLines(TextLines& lines) : lines_(lines) {}
+  // Starts on `line`, the line numbered `index` among the lines read.
+  void start(std::string_view line, std::uint64_t index) {
+    line_ = line;
+    index_ = index;
+    // Trimmed as text is, so that the white space of other scripts around a line counts as such.
+    const std::string_view trimmed = Text::stripped(line);
+    at_ = trimmed.empty() ? line.size() : static_cast<std::size_t>(trimmed.data() - line.data());
+    end_ = at_ + trimmed.size();
+    pieces_.clear();
+    next_piece_ = 0;
+  }
 
-  // The next line in `line`, for a reading in `state`; false at the end.
-  bool next(const BlockState& state, Line& line) {
-    while (ready_.empty()) {
-      Line read;
-      if (!next_file_line(read)) return false;
-      cut(std::move(read), state);
+  // The next token of the line in `token`; false at its end.
+  bool next(Token& token) {
+    while (true) {
+      if (next_piece_ < pieces_.size()) {
+        token = pieces_[next_piece_++];
+        return true;
+      }
+      pieces_.clear();
+      next_piece_ = 0;
+      while (at_ < end_ && is_space(line_[at_])) ++at_;
+      if (at_ >= end_) return false;
+      if (line_[at_] == '"') {
+        token = quoted();
+        return true;
+      }
+      at_ = run(at_, pieces_);
     }
-    line = std::move(ready_.front());
-    ready_.pop_front();
-    return true;
   }
 
  private:
-  // The next line of the file that is not blank, trimmed and cleaned: one read ahead first.
-  bool next_file_line(Line& line) {
-    if (!ahead_.empty()) {
-      line = std::move(ahead_.front());
-      ahead_.pop_front();
-      return true;
+  Token make(Kind kind, std::size_t start, std::size_t end, std::string_view text) const {
+    Token token;
+    token.kind = kind;
+    token.text = text;
+    token.start = start;
+    token.end = end;
+    token.line = index_;
+    token.glued =
+        kind != Kind::open && kind != Kind::close && end < line_.size() && (line_[end] == '(' || line_[end] == ')');
+    return token;
+  }
+
+  // The quoted text that starts at at_; moves at_ past it.
+  Token quoted() {
+    const std::size_t open = at_;
+    std::size_t close = open + 1;
+    while (close < end_ && !(line_[close] == '"' && (close + 1 == end_ || is_space(line_[close + 1])))) ++close;
+    std::size_t end = std::min(close + 1, end_);
+    if (close < end_) end = joined_end(end);
+    at_ = end;
+    const std::size_t text_end = end == end_ && close == end_ ? end_ : end - 1;
+    return make(Kind::quoted, open, end, line_.substr(open + 1, text_end - open - 1));
+  }
+
+  // Where a quoted text that closes at `end` ends when words ending in '"' follow it in the line
+  // before the next quoted text or parenthesis: after the last of them, whose quotes were inside it.
+  std::size_t joined_end(std::size_t end) {
+    std::size_t joined = end;
+    std::size_t at = end;
+    while (true) {
+      while (at < end_ && is_space(line_[at])) ++at;
+      if (at >= end_ || line_[at] == '"') return joined;
+      scratch_.clear();
+      const std::size_t next = run(at, scratch_);
+      for (const Token& piece : scratch_) {
+        if (piece.kind != Kind::word) return joined;
+        if (piece.text.ends_with('"')) joined = piece.end;
+      }
+      at = next;
     }
+  }
+
+  // The tokens of the bare run of text from `at` to the next white space, into `out`: its
+  // parentheses that have no partner in it stand for themselves, the text between them are
+  // words. Returns where the next token may start: a '"' right after such a parenthesis starts a
+  // quoted text.
+  std::size_t run(std::size_t at, std::vector<Token>& out) {
+    std::size_t stop = at;
+    while (stop < end_ && !is_space(line_[stop])) ++stop;
+    lone_.clear();
+    opens_.clear();
+    for (std::size_t i = at; i < stop; ++i) {
+      if (line_[i] == '(') {
+        opens_.push_back(i);
+      } else if (line_[i] == ')') {
+        if (opens_.empty()) lone_.push_back(i);
+        else opens_.pop_back();
+      }
+    }
+    if (lone_.empty() && opens_.empty()) {
+      out.push_back(make(Kind::word, at, stop, line_.substr(at, stop - at)));
+      return stop;
+    }
+    // The lone closes all come before the opens left without a partner.
+    lone_.insert(lone_.end(), opens_.begin(), opens_.end());
+    std::size_t from = at;
+    for (const std::size_t paren : lone_) {
+      if (paren > from) {
+        if (from != at && line_[from] == '"') return from;
+        out.push_back(make(Kind::word, from, paren, line_.substr(from, paren - from)));
+      }
+      out.push_back(make(line_[paren] == '(' ? Kind::open : Kind::close, paren, paren + 1, line_.substr(paren, 1)));
+      from = paren + 1;
+    }
+    if (from < stop) {
+      if (line_[from] == '"') return from;
+      out.push_back(make(Kind::word, from, stop, line_.substr(from, stop - from)));
+    }
+    return stop;
+  }
+
+  std::string_view line_;
+  std::uint64_t index_ = 0;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  std::vector<Token> pieces_;  // the tokens of the run being handed out
+  std::size_t next_piece_ = 0;
+  std::vector<Token> scratch_;
+  std::vector<std::size_t> lone_;
+  std::vector<std::size_t> opens_;
+};
+
+// The tokens of a file or of a piece of one, with the lines they stand in, cut as they are asked
+// for. A token is valid until it is popped; the line being cut stays held.
+class Tokens {
+ public:
+  explicit Tokens(TextLines& lines) : lines_(lines) {}
+
+  // The token `ahead` places after the next one (0: the next), or null beyond the last.
+  const Token* peek(std::size_t ahead = 0) {
+    while (queue_.size() <= ahead) {
+      Token token;
+      if (read_ > 0 && tokenizer_.next(token)) {
+        queue_.push_back(token);
+      } else if (!read_line()) {
+        return nullptr;
+      }
+    }
+    return &queue_[ahead];
+  }
+
+  // Drops the next token.
+  void pop() {
+    popped_line_ = queue_.front().line;
+    queue_.pop_front();
+    const std::uint64_t keep = queue_.empty() ? read_ - 1 : queue_.front().line;
+    while (first_held_ < keep) {
+      held_.pop_front();
+      ++first_held_;
+    }
+  }
+
+  // The line that holds `token`, a token not popped.
+  const HeldLine& line_of(const Token& token) const { return held_[token.line - first_held_]; }
+  // The number of the last line read.
+  long last_line() const { return lines_.line_number(); }
+  // True when `token`, a token not popped, stands in the line of the token popped last.
+  bool in_popped_line(const Token& token) const { return token.line == popped_line_; }
+
+ private:
+  bool read_line() {
     std::string text;
-    while (lines_.next(text)) {
-      const bool cleaned = Text::clean_xml_in_place(text);
-      line.text = Text::strip(text);
-      if (line.text.empty()) continue;
-      line.number = lines_.line_number();
-      line.cleaned = cleaned;
-      return true;
+    const std::uintmax_t start = lines_.offset();
+    if (!lines_.next(text)) return false;
+    const bool cleaned = Text::clean_xml_in_place(text);
+    held_.push_back({std::move(text), lines_.line_number(), cleaned, start, lines_.offset()});
+    // Lines before it with no token waiting go.
+    const std::uint64_t keep = queue_.empty() ? read_ : queue_.front().line;
+    while (first_held_ < keep) {
+      held_.pop_front();
+      ++first_held_;
     }
-    return false;
-  }
-
-  // Makes the lines the reading gets of `read`, the next line of the file.
-  void cut(Line&& read, const BlockState& state) {
-    const int depth = !state.open || (!state.title_block && opens_title_block(read.text)) ? 0 : 1;
-    const std::optional<Entries> split = split_entries(read.text, depth, state.title_block);
-    if (!split || (split->entries.size() == 1 && split->open == 0)) {
-      ready_.push_back(std::move(read));
-      return;
-    }
-    for (std::size_t n = 0; n + 1 < split->entries.size(); ++n)
-      ready_.push_back({std::string(split->entries[n]), read.number, read.cleaned});
-    Line last{std::string(split->entries.back()), read.number, read.cleaned};
-    if (split->open > 0) {
-      join_rest(last, split->open);
-    } else {
-      ready_.push_back(std::move(last));
-    }
-  }
-
-  // Joins the entry `entry`, which leaves `open` parentheses open, with the following lines up to
-  // the one that closes it, when one does before a line that is ")" alone, a line that opens an
-  // entry of its own, or the end of the file: what follows its ")" in that line is read as a
-  // line of its own. Otherwise every line stays as it is.
-  void join_rest(Line& entry, int open) {
-    std::deque<Line> taken;
-    std::size_t size = entry.text.size();
-    Line read;
-    while (next_file_line(read)) {
-      const std::vector<Token> tokens = tokenize(read.text);
-      // Where the entry closes: a "(" before that opens an entry of its own.
-      bool stops = read.text == ")";
-      std::size_t closing = 0;
-      while (!stops && closing < tokens.size() && open > 0) {
-        const int step = nesting(tokens[closing++]);
-        if (step > 0) stops = true;
-        open += step;
-      }
-      size += read.text.size() + 1;
-      if (stops || size > MAX_TEXT_BYTES) {
-        taken.push_back(std::move(read));
-        break;
-      }
-      if (open > 0) {
-        taken.push_back(std::move(read));
-        continue;
-      }
-      for (const Line& line : taken) {
-        entry.text += ' ' + line.text;
-        entry.cleaned = entry.cleaned || line.cleaned;
-      }
-      entry.text += ' ' + read.text.substr(0, tokens[closing - 1].end);
-      entry.cleaned = entry.cleaned || read.cleaned;
-      ready_.push_back(std::move(entry));
-      std::string rest = Text::strip(std::string_view(read.text).substr(tokens[closing - 1].end));
-      if (!rest.empty()) ahead_.push_front({std::move(rest), read.number, read.cleaned});
-      return;
-    }
-    ready_.push_back(std::move(entry));
-    for (auto line = taken.rbegin(); line != taken.rend(); ++line) ahead_.push_front(std::move(*line));
+    tokenizer_.start(held_.back().text, read_++);
+    return true;
   }
 
   TextLines& lines_;
-  std::deque<Line> ready_;  // lines cut, for the reading
-  std::deque<Line> ahead_;  // lines of the file read ahead, not cut yet
+  LineTokenizer tokenizer_;
+  std::deque<HeldLine> held_;
+  std::uint64_t first_held_ = 0;  // the number of the first line held
+  std::uint64_t read_ = 0;        // lines read
+  std::deque<Token> queue_;
+  std::uint64_t popped_line_ = 0;
 };
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// Blocks and entries
 
-namespace {
+bool is_title_word(const Token* token) { return is_word(token, "game") || is_word(token, "set"); }
+bool is_file_word(const Token* token) { return is_word(token, "rom") || is_word(token, "disk"); }
 
-// Reads the header of `lines`, which the first line opens; false when the first line opens no
-// header, and so the file holds no titles. Raises DatReadError when the header never closes.
-bool read_header(TextLines& lines) {
-  std::string line;
-  // The header ends at its first line that is exactly ")".
-  bool header_open = false;
-  while (lines.next(line)) {
-    std::string trimmed = Text::strip(line);
-    if (!header_open) {
-      if (!trimmed.starts_with("clrmamepro (")) return false;
-      header_open = true;
-    } else if (trimmed == ")") {
-      return true;
-    }
+// How the reading of a block or an entry ended.
+enum class Ending {
+  closed,       // at its ")"
+  title_start,  // where a title block begins, which ends it too (not taken)
+  file_start,   // where a file begins inside a file, which ends it (not taken)
+  file_end,     // at the end of the tokens
+};
+
+// What a block's reading notes as it takes its tokens: whether any line it took was cleaned.
+struct Taking {
+  Tokens& tokens;
+  bool cleaned = false;
+
+  const Token* peek(std::size_t ahead = 0) { return tokens.peek(ahead); }
+  void pop() {
+    cleaned = cleaned || tokens.line_of(*tokens.peek()).cleaned;
+    tokens.pop();
   }
-  // A file cut short would read as a DAT of fewer titles, or of none.
-  if (header_open) throw DatReadError("the file ends before the header is closed", lines.line_number());
-  return false;
+};
+
+// True when the next tokens are a word and "(": an entry or a block opens.
+bool opens_entry(Taking& in) { return is_word(in.peek()) && is_open(in.peek(1)); }
+
+// True when the next token is a value for the word before it: a word that opens no entry, or a
+// quoted text.
+bool value_follows(Taking& in) {
+  const Token* value = in.peek();
+  if (!value) return false;
+  if (value->kind == Kind::quoted) return true;
+  return value->kind == Kind::word && !is_open(in.peek(1));
 }
 
-// Reads the blocks of `lines`, handing the title of each title block to `sink` and the names of
-// those that held cleaned bytes to `cleaned`. Returns the line at which a block that was not
-// closed begins (a title block, or one whose first line opens a block), or 0.
-long read_blocks(TextLines& lines, const Dat& input_dat, const TitleSink& sink, std::vector<std::string>& cleaned) {
-  // A block runs from its first line to its first line that is exactly ")". Blocks of other
-  // kinds (such as resources) are passed over; a title block that starts inside one ends it.
-  // Each line is read as it comes: only the title being read is held.
-  EntryLines entries(lines);
-  BlockState state;
-  Line line;
-  TitleData title;
-  bool block_cleaned = false;
-  bool front_opens = false;  // the block's first line ends in " ("
-  long block_start = 0;
-  while (entries.next(state, line)) {
-    if (!state.open || (!state.title_block && opens_title_block(line.text))) {
-      state.title_block = opens_title_block(line.text);
-      block_cleaned = line.cleaned;
-      block_start = line.number;
-      state.open = state.title_block || line.text != ")";
-      front_opens = line.text.ends_with(" (");
-      if (state.title_block) {
-        title = TitleData();
-        if (!input_dat.clrmamepro_category.empty()) title.categories.insert(input_dat.clrmamepro_category);
+// Takes the tokens of an entry whose "(" was taken, through its ")". A title block that begins
+// inside it ends it.
+Ending skip_entry(Taking& in) {
+  int depth = 1;
+  while (const Token* token = in.peek()) {
+    if (is_title_word(token) && is_open(in.peek(1))) return Ending::title_start;
+    if (is_open(token)) ++depth;
+    if (is_close(token) && --depth == 0) {
+      in.pop();
+      return Ending::closed;
+    }
+    in.pop();
+  }
+  return Ending::file_end;
+}
+
+// Takes the value of a name, description or header field: a quoted text, or a bare word with the
+// bare words after it in its line that open no entry, as the line has them.
+std::string text_value(Taking& in) {
+  const Token* first = in.peek();
+  if (first->kind == Kind::quoted) {
+    std::string text(first->text);
+    in.pop();
+    return text;
+  }
+  std::size_t count = 1;
+  std::size_t end = first->end;
+  for (const Token* next = in.peek(1); is_word(next) && next->line == first->line && !is_open(in.peek(count + 1));
+       next = in.peek(count)) {
+    end = next->end;
+    ++count;
+  }
+  std::string text(std::string_view(in.tokens.line_of(*first).text).substr(first->start, end - first->start));
+  for (std::size_t n = 0; n < count; ++n) in.pop();
+  return text;
+}
+
+// The tokens of one entry of a block (not a ")"): takes a word and its value to `field`, or an
+// entry in parentheses, or one stray token. Returns where a title block begins in it, when one
+// does, and the end of the tokens.
+std::optional<Ending> take_entry(Taking& in, const std::function<std::string*(std::string_view key)>& field) {
+  if (opens_entry(in)) {
+    in.pop();
+    in.pop();
+    const Ending ending = skip_entry(in);
+    if (ending != Ending::closed) return ending;
+    return std::nullopt;
+  }
+  if (is_open(in.peek())) {
+    in.pop();
+    const Ending ending = skip_entry(in);
+    if (ending != Ending::closed) return ending;
+    return std::nullopt;
+  }
+  if (is_word(in.peek())) {
+    const std::string key(in.peek()->text);
+    in.pop();
+    if (!value_follows(in)) return std::nullopt;
+    if (std::string* target = field(key)) {
+      *target = text_value(in);
+    } else {
+      in.pop();
+    }
+    return std::nullopt;
+  }
+  in.pop();
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The header
+
+// How the header's reading ended.
+enum class HeaderEnd { none, closed, open_at_end };
+
+// Takes the header, when the tokens open with one, into the fields of `dat`, which it sets only
+// when the header closes.
+HeaderEnd take_header(Taking& in, Dat& dat) {
+  if (!is_word(in.peek(), "clrmamepro") || !is_open(in.peek(1))) return HeaderEnd::none;
+  in.pop();
+  in.pop();
+  Dat read = dat;
+  const auto field = [&read](std::string_view key) -> std::string* {
+    if (key == "author") return &read.author;
+    if (key == "category") return &read.clrmamepro_category;
+    if (key == "description") return &read.description;
+    if (key == "name") return &read.name;
+    if (key == "version") return &read.version;
+    return nullptr;
+  };
+  while (const Token* token = in.peek()) {
+    if (is_close(token)) {
+      in.pop();
+      dat = std::move(read);
+      return HeaderEnd::closed;
+    }
+    // A title that begins inside the header ends it: its ")" was left out.
+    if (is_title_word(token) && is_open(in.peek(1))) {
+      dat = std::move(read);
+      return HeaderEnd::closed;
+    }
+    if (const std::optional<Ending> ending = take_entry(in, field)) {
+      if (*ending == Ending::title_start) {
+        dat = std::move(read);
+        return HeaderEnd::closed;
+      }
+      break;
+    }
+  }
+  return HeaderEnd::open_at_end;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Titles
+
+const std::array<std::string_view, 6> FILE_KEYS = {"name", "size", "crc", "md5", "sha1", "sha256"};
+
+// Takes a file of `type` whose "(" was taken into `title`, when it has a name.
+Ending take_file(Taking& in, std::string_view type, TitleData& title, std::array<std::string, 6>& values) {
+  std::array<bool, 6> found{};
+  for (std::string& value : values) value.clear();
+  const auto add = [&] {
+    // A file without a name is no file, as in a Logiqx DAT; unlike there, it needs no digest.
+    if (values[0].empty()) return;
+    title.files.emplace_back(FileTexts{.name = values[0],
+                                       .size = values[1],
+                                       .crc = values[2],
+                                       .md5 = values[3],
+                                       .sha1 = values[4],
+                                       .sha256 = values[5],
+                                       .type = type});
+  };
+  while (const Token* token = in.peek()) {
+    if (is_close(token)) {
+      in.pop();
+      add();
+      return Ending::closed;
+    }
+    if (is_title_word(token) && is_open(in.peek(1))) {
+      add();
+      return Ending::title_start;
+    }
+    if (is_file_word(token) && is_open(in.peek(1))) {
+      add();
+      return Ending::file_start;
+    }
+    if (!is_word(token)) {
+      if (is_open(token)) {
+        in.pop();
+        if (const Ending ending = skip_entry(in); ending != Ending::closed) {
+          add();
+          return ending;
+        }
+      } else {
+        in.pop();
       }
       continue;
     }
-    block_cleaned = block_cleaned || line.cleaned;
-    if (line.text != ")") {
-      if (state.title_block) read_title_line(line.text, title);
+    const std::string_view key = token->text;
+    std::size_t index = 0;
+    while (index < FILE_KEYS.size() && FILE_KEYS[index] != key) ++index;
+    if (opens_entry(in)) {
+      in.pop();
+      in.pop();
+      if (const Ending ending = skip_entry(in); ending != Ending::closed) {
+        add();
+        return ending;
+      }
       continue;
     }
-    state.open = false;
-    if (!state.title_block || title.name.empty() || title.files.empty()) continue;
-    if (block_cleaned) cleaned.push_back(title.name);
-    try {
-      check_title_name(title.name);
-      sink(std::move(title));
-    } catch (const DatReadError& error) {
-      // A title's own reading knows no line: it stopped at the title's end.
-      if (error.line > 0) throw;
-      throw DatReadError(error.reason, line.number);
+    in.pop();
+    if (!value_follows(in)) continue;
+    const Token& value = *in.peek();
+    if (index < FILE_KEYS.size() && !found[index]) {
+      found[index] = true;
+      // A value must be followed by white space, as the closing " )" of a well-formed line gives.
+      if (!value.glued)
+        values[index] = value.kind == Kind::quoted ? std::string(value.text) : replace_quotes(value.text);
+    }
+    in.pop();
+  }
+  add();
+  return Ending::file_end;
+}
+
+// What the reading of the titles hands on and notes.
+struct TitleOutput {
+  const Dat& dat;
+  const TitleSink& sink;
+  ReadNotes& notes;
+  std::array<std::string, 6> values;  // a file's texts while it is read, kept for their room
+};
+
+// Hands on the title of a block that began at line `start`, or notes it as left out.
+void finish_title(TitleData& title, std::string_view kind, long start, long end, bool cleaned, TitleOutput& out) {
+  if (title.name.empty() || title.files.empty()) {
+    out.notes.dropped.add(start, dropped_title_text(title.name, kind, "block", ""));
+    return;
+  }
+  if (cleaned) out.notes.cleaned.push_back(title.name);
+  try {
+    check_title_name(title.name);
+    out.sink(std::move(title));
+  } catch (const DatReadError& error) {
+    // A title's own reading knows no line: it stopped at the title's end.
+    if (error.line > 0) throw;
+    throw DatReadError(error.reason, end);
+  }
+}
+
+// Takes a title block of `kind`, whose word and "(" were taken, to its end.
+Ending take_title(Taking& in, std::string_view kind, long start, TitleOutput& out) {
+  TitleData title;
+  if (!out.dat.clrmamepro_category.empty()) title.categories.insert(out.dat.clrmamepro_category);
+  const auto field = [&title](std::string_view key) -> std::string* {
+    if (key == "name") return &title.name;
+    if (key == "description") return &title.description;
+    return nullptr;
+  };
+  Ending ending = Ending::file_end;
+  long end = start;
+  while (const Token* token = in.peek()) {
+    end = in.tokens.line_of(*token).number;
+    if (is_close(token)) {
+      in.pop();
+      ending = Ending::closed;
+      break;
+    }
+    if (is_title_word(token) && is_open(in.peek(1))) {
+      ending = Ending::title_start;
+      break;
+    }
+    if (is_file_word(token) && is_open(in.peek(1))) {
+      const std::string type(token->text);
+      in.pop();
+      in.pop();
+      Ending file = take_file(in, type, title, out.values);
+      while (file == Ending::file_start) {
+        const std::string next_type(in.peek()->text);
+        in.pop();
+        in.pop();
+        file = take_file(in, next_type, title, out.values);
+      }
+      if (file == Ending::closed) continue;
+      ending = file;
+      break;
+    }
+    if (const std::optional<Ending> entry = take_entry(in, field)) {
+      ending = *entry;
+      break;
     }
   }
-  // The last block's ")" is missing when the file was cut short; a stray line of text that opens
-  // no block is passed over.
-  if (state.open && (state.title_block || front_opens)) return block_start;
+  // A block that the file's end leaves open is refused by the caller; one that a title ends is
+  // read as closed there.
+  if (ending != Ending::file_end) finish_title(title, kind, start, end, in.cleaned, out);
+  return ending;
+}
+
+// Reads the blocks of `tokens` after the header, handing on their titles. Returns the line at
+// which a block that the end of the tokens leaves open begins, or 0.
+long read_blocks(Tokens& tokens, TitleOutput& out) {
+  // Blocks of other kinds (such as resources) are passed over; a title block that begins inside
+  // one ends it. Only the title being read is held.
+  while (const Token* token = tokens.peek()) {
+    if (!is_word(token) || !is_open(tokens.peek(1))) {
+      // A stray token between blocks opens nothing.
+      tokens.pop();
+      continue;
+    }
+    const long start = tokens.line_of(*token).number;
+    const std::string kind(token->text);
+    const bool title = is_title_word(token);
+    Taking in{tokens};
+    in.pop();
+    in.pop();
+    const Ending ending = title ? take_title(in, kind, start, out) : skip_entry(in);
+    if (ending == Ending::file_end) return start;
+  }
   return 0;
+}
+
+// Reads the header of `tokens` and raises when it never closes; false when there is none.
+bool skip_header(Tokens& tokens) {
+  Taking in{tokens};
+  Dat ignored;
+  const HeaderEnd end = take_header(in, ignored);
+  // A file cut short would read as a DAT of fewer titles, or of none.
+  if (end == HeaderEnd::open_at_end)
+    throw DatReadError("the file ends before the header is closed", tokens.last_line());
+  return end == HeaderEnd::closed;
+}
+
+// Reads the titles after the header of `tokens` to the end and raises where a block is left open.
+void read_body(Tokens& tokens, TitleOutput& out) {
+  if (const long start = read_blocks(tokens, out); start > 0)
+    throw DatReadError("the file ends before the block that begins at line " + std::to_string(start) + " is closed",
+                       tokens.last_line());
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
-  TextLines lines(dat_file);
-  if (!read_header(lines)) return;
-  std::vector<std::string> cleaned;
-  if (const long block_start = read_blocks(lines, input_dat, sink, cleaned); block_start > 0)
-    throw DatReadError(
-        "the file ends before the block that begins at line " + std::to_string(block_start) + " is closed",
-        lines.line_number());
-  warn_cleaned_titles(cleaned, "in the input DAT");
+bool opens_clrmamepro_header(const DatSource& source) {
+  // Markup opens no such header, however long its first line.
+  const std::string_view start = source.start();
+  const std::size_t first = start.find_first_not_of(" \t\n\r\f\v");
+  if (first != std::string_view::npos && start[first] == '<') return false;
+  TextLines lines(source);
+  Tokens tokens(lines);
+  try {
+    return is_word(tokens.peek(), "clrmamepro") && is_open(tokens.peek(1));
+  } catch (const DatReadError&) {
+    return false;
+  }
 }
 
-std::optional<std::uintmax_t> clrmamepro_body_offset(const fs::path& dat_file) {
-  TextLines lines(dat_file);
+bool read_clrmamepro_header(const DatSource& source, Dat& dat) {
+  TextLines lines(source);
+  Tokens tokens(lines);
+  Taking in{tokens};
+  take_header(in, dat);
+  return in.cleaned;
+}
+
+void read_clrmamepro_titles(const DatSource& source, const Dat& input_dat, const TitleSink& sink) {
+  TextLines lines(source);
+  Tokens tokens(lines);
+  if (!skip_header(tokens)) return;
+  ReadNotes notes;
+  TitleOutput out{input_dat, sink, notes, {}};
+  read_body(tokens, out);
+  notes.warn();
+}
+
+void read_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat, const TitleSink& sink) {
+  const DatSource source(dat_file);
+  read_clrmamepro_titles(source, input_dat, sink);
+}
+
+std::optional<ClrMameProBody> clrmamepro_body(const DatSource& source) {
+  TextLines lines(source);
+  Tokens tokens(lines);
   try {
-    if (!read_header(lines)) return std::nullopt;
+    if (!skip_header(tokens)) return std::nullopt;
+    const Token* next = tokens.peek();
+    if (!next) return ClrMameProBody{lines.offset(), lines.line_number() + 1};
+    const HeldLine& line = tokens.line_of(*next);
+    // The body begins with the line of the first token after the header; in the header's last
+    // line, at that token, unless the cleaning of the line moved it.
+    if (!tokens.in_popped_line(*next)) return ClrMameProBody{line.start, line.number};
+    if (line.cleaned) return std::nullopt;
+    return ClrMameProBody{line.start + next->start, line.number};
   } catch (const DatReadError&) {
     return std::nullopt;
   }
-  return lines.offset();
 }
 
 std::size_t clrmamepro_piece_end(std::string_view body, std::size_t from) {
@@ -414,10 +653,12 @@ std::size_t clrmamepro_piece_end(std::string_view body, std::size_t from) {
   return std::string_view::npos;
 }
 
-bool read_clrmamepro_piece(std::string piece, const Dat& input_dat, const TitleSink& sink,
-                           std::vector<std::string>& cleaned) {
-  TextLines lines(std::move(piece));
-  return read_blocks(lines, input_dat, sink, cleaned) == 0;
+bool read_clrmamepro_piece(std::string piece, long first_line, const Dat& input_dat, const TitleSink& sink,
+                           ReadNotes& notes) {
+  TextLines lines(std::move(piece), first_line);
+  Tokens tokens(lines);
+  TitleOutput out{input_dat, sink, notes, {}};
+  return read_blocks(tokens, out) == 0;
 }
 
 std::vector<TitleData> get_clrmamepro_titles(const fs::path& dat_file, const Dat& input_dat) {

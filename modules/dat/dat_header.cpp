@@ -9,6 +9,8 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
+#include "modules/dat/clrmamepro_reader.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/libxml_internals.hpp"
 #include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
@@ -23,41 +25,6 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // ---------------------------------------------------------------------------------------------
 // Scans that keep nothing of the file but what they look for
-
-// What the first line of a file (through its first line feed) holds of some texts.
-struct FirstLine {
-  std::vector<bool> holds;  // by text: the line holds it
-  std::uintmax_t size = 0;  // the line's bytes, its line feed among them
-};
-
-FirstLine scan_first_line(const fs::path& path, const std::vector<std::string_view>& needles) {
-  File file = open_file(path);
-  FirstLine first{std::vector<bool>(needles.size(), false), 0};
-  std::size_t keep = 0;
-  for (auto needle : needles) keep = std::max(keep, needle.size());
-  std::string window;
-  const std::unique_ptr<char[]> buffer = read_buffer();
-  while (true) {
-    std::size_t count = read_chunk(file.get(), buffer.get(), CHUNK_SIZE, path);
-    if (count == 0) break;
-    std::string_view chunk(buffer.get(), count);
-    std::size_t line_end = chunk.find('\n');
-    // The first line includes its line feed; nothing after it counts.
-    const std::string_view part = chunk.substr(0, line_end == std::string_view::npos ? count : line_end + 1);
-    first.size += part.size();
-    window.append(part);
-    for (std::size_t n = 0; n < needles.size(); ++n)
-      if (window.find(needles[n]) != std::string::npos) first.holds[n] = true;
-    if (line_end != std::string_view::npos) break;
-    if (window.size() > keep) window.erase(0, window.size() - keep);
-  }
-  return first;
-}
-
-bool first_line_contains_any(const fs::path& path, const std::vector<std::string_view>& needles) {
-  const FirstLine first = scan_first_line(path, needles);
-  return std::find(first.holds.begin(), first.holds.end(), true) != first.holds.end();
-}
 
 // Where `needle` ends in `chunk`, a piece of a stream that `window` (the last bytes before it,
 // fewer than the needle's) leads into: the offset just past the first occurrence that ends in
@@ -108,36 +75,53 @@ class LineLengths {
   long too_long_ = 0;
 };
 
-// The text of a Logiqx header as the header reading cuts it: the bytes of the file (as UTF-8,
-// cleaned by Text::clean_xml) through the first "</header>", from the start of the line that
-// holds the first "<header", without the lines that hold only ASCII white space (which the
-// cutting drops anyway, at no other cost to it). Nothing when there is no "</header>"; the empty
-// text when no "<header" comes before the first "</header". Prints the warning about cleaned
-// text when the bytes through "</header>" needed it. Raises DatReadError, when there is a
-// "</header>", for a line on the way longer than MAX_TEXT_BYTES, or for a header text longer
-// than that; DatFileError as Utf8Input.
-std::optional<std::string> logiqx_header_text(const fs::path& dat_file) {
+// What the scan of a Logiqx file for its header found.
+struct HeaderScan {
+  // The bytes through the first "</header>" (as UTF-8, cleaned by Text::clean_xml), from the start
+  // of the line that holds the first start tag of a header, without the lines that hold only
+  // ASCII white space (which the cutting drops anyway, at no other cost to it); the empty text
+  // when no start tag comes before the first "</header". Nothing when there is no "</header>".
+  std::optional<std::string> text;
+  long start_line = 0;  // the line of the first start tag of a header; 0 when there is none
+};
+
+// Where the first start tag of a header ("<header" and white space, ">" or "/") begins in `text`;
+// npos when there is none.
+std::size_t header_start_tag(std::string_view text) {
+  for (std::size_t at = text.find("<header"); at != std::string_view::npos; at = text.find("<header", at + 1)) {
+    const std::size_t after = at + 7;
+    if (after == text.size()) return at;
+    const char c = text[after];
+    if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r') return at;
+  }
+  return std::string_view::npos;
+}
+
+// Scans a Logiqx file for its header's text. Prints the warning about cleaned text when the bytes
+// through "</header>" needed it. Raises DatReadError, when there is a "</header>", for a line on
+// the way longer than MAX_TEXT_BYTES, or for a header text longer than that; as Utf8Input.
+HeaderScan logiqx_header_text(const DatSource& source) {
   constexpr std::string_view END = "</header>";
   const char* const HUGE_HEADER_REASON = "the header is longer than 10,000,000 bytes";
-  Utf8Input input(dat_file, true);
+  Utf8Input input(source);
   XmlStreamCleaner cleaner;
   LineLengths lengths;
   std::string window;
   std::string line;      // the cleaned line being read
   long line_number = 1;  // where it begins
+  HeaderScan scan;
   std::string text;
-  bool started = false;
   bool empty = false;
   std::optional<DatReadError> problem;
   const auto take_line = [&](std::string_view piece) {
     if (problem || empty) return;
-    if (!started) {
-      const std::size_t start = piece.find("<header");
+    if (scan.start_line == 0) {
+      const std::size_t start = header_start_tag(piece);
       const std::size_t end = piece.find("</header");
       if (end != std::string_view::npos && (start == std::string_view::npos || end < start)) {
         empty = true;
       } else if (start != std::string_view::npos) {
-        started = true;
+        scan.start_line = line_number;
         text.assign(piece);
       }
       return;
@@ -171,12 +155,17 @@ std::optional<std::string> logiqx_header_text(const fs::path& dat_file) {
       clean.remove_prefix(size);
     }
   }
-  if (!closed) return std::nullopt;
+  if (!closed) {
+    // What the file holds of a header, for the reason it is refused.
+    if (!problem && !empty && scan.start_line == 0 && !line.empty() && header_start_tag(line) != std::string::npos)
+      scan.start_line = line_number;
+    return scan;
+  }
   take_line(line);
   if (problem) throw *problem;
   if (cleaner.has_changes()) warn_cleaned_header();
-  if (!started || empty) return std::string();
-  return text;
+  scan.text = scan.start_line == 0 || empty ? std::string() : std::move(text);
+  return scan;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,11 +289,11 @@ std::string well_formed_datafile_tag(const std::string& tag) {
 // across lines (each line end written as a line feed) and past any ">" inside quotes, without
 // whatever shares its lines (an XML declaration before it, the header after it). Empty when the
 // file has none, or when the tag runs on beyond the end of a line longer than 64 KiB.
-std::string read_datafile_tag(const fs::path& dat_file) {
+std::string read_datafile_tag(const DatSource& source) {
   // A start tag longer than this is no start tag of a DAT.
   constexpr std::size_t LONGEST_TAG = 64 * 1024;
   constexpr std::string_view START = "<datafile";
-  Utf8Input input(dat_file, true);
+  Utf8Input input(source);
   std::string window;
   std::string tag;
   char quote = 0;
@@ -363,7 +352,8 @@ std::size_t space_run_start(std::string_view text, std::size_t end) {
 // CLRMamePro header
 
 // Takes `entry`, a trimmed line of a CLRMamePro header, into its field of `dat` when it begins
-// with a field's key: the rest of the line, without one pair of surrounding quotes.
+// with a field's key: the rest of the line, without one pair of surrounding quotes. (The window
+// application's wider reading of headers that the loader does not take.)
 void take_clrmamepro_field(const std::string& entry, Dat& dat) {
   auto take = [&](std::string_view key, std::string& field) {
     if (!entry.starts_with(key)) return false;
@@ -372,26 +362,6 @@ void take_clrmamepro_field(const std::string& entry, Dat& dat) {
   };
   take("author ", dat.author) || take("category ", dat.clrmamepro_category) || take("description ", dat.description) ||
       take("name ", dat.name) || take("version ", dat.version);
-}
-
-// The CLRMamePro header: the lines after "clrmamepro (" up to the first one that is exactly ")".
-// The fields count only when the header closes.
-void read_clrmamepro_header(const fs::path& dat_file, Dat& dat) {
-  TextLines lines(dat_file);
-  std::string line;
-  if (!lines.next(line) || !Text::strip(line).starts_with("clrmamepro (")) return;
-  Dat read = dat;
-  bool cleaned = false;
-  while (lines.next(line)) {
-    cleaned = Text::clean_xml_in_place(line) || cleaned;
-    const std::string entry = Text::strip(line);
-    if (entry == ")") {
-      dat = std::move(read);
-      if (cleaned) warn_cleaned_header();
-      return;
-    }
-    take_clrmamepro_field(entry, read);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -417,36 +387,88 @@ void finish_header(Dat& dat, const Config& config) {
   if (dat.datafile_tag.empty()) dat.datafile_tag = "<datafile>";
 }
 
-// get_dat_header, with the format message printed when `announce` is set.
-// True when the file's first line, with surrounding white space removed, is "clrmamepro (". A
-// line longer than a line may be is not: only so much of it is read.
-bool opens_clrmamepro_header(const fs::path& dat_file) {
-  TextLines lines(dat_file);
-  std::string first_line;
-  try {
-    lines.next(first_line);
-  } catch (const DatReadError&) {
-    return false;
+// Where the start tag of a header that begins at `at` in `text` ends: just after its ">", or npos
+// when it has none.
+std::size_t start_tag_end(std::string_view text, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
   }
-  return Text::strip(first_line) == "clrmamepro (";
+  return std::string_view::npos;
 }
 
-Dat read_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config, bool announce) {
-  if (opens_clrmamepro_header(dat_file)) {
+// The lines of a Logiqx header and, when there are none, why.
+struct LogiqxHeaderLines {
+  std::vector<std::string> lines;
+  std::string refusal;  // why there are none, as a clause; empty for a file that is no Logiqx file
+};
+
+LogiqxHeaderLines logiqx_header_lines(const DatSource& source) {
+  const FirstLine& first = source.first_line();
+  if (!first.xml_declaration && !first.datafile_doctype && !first.datafile_quote) return {};
+  const HeaderScan scan = logiqx_header_text(source);
+  const std::string at_line = " at line " + std::to_string(scan.start_line);
+  if (!scan.text) {
+    if (scan.start_line == 0) return {{}, "it has no header"};
+    return {{}, "its header, which begins" + at_line + ", isn't closed"};
+  }
+  const std::string& text = *scan.text;
+  const std::size_t header_start = header_start_tag(text);
+  if (header_start == std::string::npos) return {{}, "it has no header"};
+  const LogiqxHeaderLines empty{{}, "its header" + at_line + " is empty"};
+  // The header's lines run from just after its start tag (a header written on one line begins in
+  // the tag's own line) to the white space before "</header": where the expression
+  // \n*\s*?</header would first match, found without running it, which a long run of white space
+  // would make take time that grows with its square.
+  const std::size_t tag_end = start_tag_end(text, header_start);
+  const std::size_t header_end = text.find("</header");
+  if (tag_end == std::string::npos || header_end == std::string::npos || tag_end > header_end ||
+      text[tag_end - 2] == '/')
+    return empty;
+  const std::size_t end = std::max(tag_end, space_run_start(text, header_end));
+
+  LogiqxHeaderLines read;
+  for (std::string piece : Text::split(std::string_view(text).substr(tag_end, end - tag_end), "\n")) {
+    std::replace(piece.begin(), piece.end(), '\r', '\n');
+    if (piece.find('\n') == std::string::npos) piece += '\n';
+    if (Text::strip(piece).empty()) continue;
+    read.lines.push_back(std::move(piece));
+  }
+  if (read.lines.empty()) return empty;
+  read.lines.back().pop_back();
+  return read;
+}
+
+// get_dat_header, with the format message printed when `announce` is set, and the reason it
+// sets `end`.
+DatHeaderReading header_reading(const DatSource& source, Dat input_dat, const Config& config, bool announce) {
+  DatHeaderReading reading;
+  if (source.form() == DatForm::clrmamepro) {
     input_dat.is_clrmamepro = true;
     if (announce) eprint("• Checking DAT file format... file is a CLRMAMEPro DAT file.", {.overwrite = true});
-    read_clrmamepro_header(dat_file, input_dat);
+    if (read_clrmamepro_header(source, input_dat)) warn_cleaned_header();
   } else {
-    input_dat.original_header = get_logiqx_header(dat_file);
+    LogiqxHeaderLines header = logiqx_header_lines(source);
+    input_dat.original_header = std::move(header.lines);
     if (input_dat.original_header.empty()) {
       input_dat.end = true;
-      return input_dat;
+      reading.dat = std::move(input_dat);
+      reading.refusal = std::move(header.refusal);
+      return reading;
     }
-    input_dat.datafile_tag = read_datafile_tag(dat_file);
+    input_dat.datafile_tag = read_datafile_tag(source);
     read_logiqx_header_fields(input_dat, input_dat.datafile_tag.empty() ? "<datafile>" : input_dat.datafile_tag);
   }
   finish_header(input_dat, config);
-  return input_dat;
+  reading.dat = std::move(input_dat);
+  return reading;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,19 +477,18 @@ Dat read_dat_header(const fs::path& dat_file, Dat input_dat, const Config& confi
 // What a DAT file's first line makes of it for the window application's DAT list.
 enum class HeaderKind { logiqx, clrmamepro, other };
 
-// The kind of the file and the bytes of its first line (through its first line feed).
-HeaderKind header_kind(const fs::path& path, std::uintmax_t& first_line_size) {
-  const FirstLine first = scan_first_line(path, {"<?xml version", "<!DOCTYPE datafile", "clrmamepro"});
-  first_line_size = first.size;
-  if (first.holds[0] || first.holds[1]) return HeaderKind::logiqx;
-  return first.holds[2] ? HeaderKind::clrmamepro : HeaderKind::other;
+// The kind of the file for the window application's DAT list.
+HeaderKind header_kind(const DatSource& source) {
+  const FirstLine& first = source.first_line();
+  if (first.xml_declaration || first.datafile_doctype) return HeaderKind::logiqx;
+  return first.clrmamepro_word || source.form() == DatForm::clrmamepro ? HeaderKind::clrmamepro : HeaderKind::other;
 }
 
 // True when the bytes of a Logiqx file through the first "</header>" (or to its end) are
 // well-formed UTF-8, or are converted to UTF-8 from the encoding the file declares. Raises as
 // Utf8Input.
-bool logiqx_header_is_utf8(const fs::path& path) {
-  Utf8Input input(path, true);
+bool logiqx_header_is_utf8(const DatSource& source) {
+  Utf8Input input(source);
   if (input.encoding()) return true;
   Utf8Check check;
   std::string window;
@@ -485,9 +506,9 @@ bool logiqx_header_is_utf8(const fs::path& path) {
 // after the first to the first line that, trimmed, is ")" (which may stand in the first line
 // feed's line, but is looked for only after it), or to the end of the file. Sets `utf8` when
 // those lines are well-formed UTF-8. Raises DatReadError for a line longer than a line may be.
-Dat wider_clrmamepro_fields(const fs::path& path, std::uintmax_t first_line_size, bool& utf8) {
+Dat wider_clrmamepro_fields(const DatSource& source, bool& utf8) {
   Dat dat;
-  TextLines lines(path);
+  TextLines lines(source);
   std::string line;
   Utf8Check check;
   while (true) {
@@ -499,7 +520,7 @@ Dat wider_clrmamepro_fields(const fs::path& path, std::uintmax_t first_line_size
     if (lines.line_number() == 1) continue;
     const std::string entry = Text::strip(line);
     take_clrmamepro_field(entry, dat);
-    if (start >= first_line_size && entry == ")") break;
+    if (start >= source.first_line().size && entry == ")") break;
   }
   utf8 = check.finish();
   return dat;
@@ -516,41 +537,25 @@ std::string replace_quotes(std::string_view text) {
   return std::string(text);
 }
 
+std::vector<std::string> get_logiqx_header(const DatSource& source) { return logiqx_header_lines(source).lines; }
+
 std::vector<std::string> get_logiqx_header(const fs::path& dat_file) {
-  static const std::vector<std::string_view> LOGIQX_MARKS = {"<?xml version", "<!DOCTYPE datafile", "<datafile>\""};
-  if (!first_line_contains_any(dat_file, LOGIQX_MARKS)) return {};
-  std::optional<std::string> read = logiqx_header_text(dat_file);
-  if (!read) return {};
-  std::string& text = *read;
+  const DatSource source(dat_file);
+  return get_logiqx_header(source);
+}
 
-  // From the white space before "<header" to the white space before "</header": where the
-  // expressions \s*?<header and \n*\s*?</header would first match, found without running them,
-  // which a long run of white space would make take time that grows with its square.
-  const std::size_t header_start = text.find("<header");
-  const std::size_t header_end = text.find("</header");
-  if (header_start != std::string::npos && header_end != std::string::npos) {
-    const std::size_t start = space_run_start(text, header_start);
-    const std::size_t end = space_run_start(text, header_end);
-    text = start <= end ? text.substr(start, end - start) : std::string();
-  }
+DatHeaderReading read_dat_header(const DatSource& source, Dat input_dat, const Config& config,
+                                 const UserInput* gui_input) {
+  return header_reading(source, std::move(input_dat), config, gui_input == nullptr);
+}
 
-  std::vector<std::string> lines;
-  for (std::string piece : Text::split(text, "\n")) {
-    std::replace(piece.begin(), piece.end(), '\r', '\n');
-    if (piece.find('\n') == std::string::npos) piece += '\n';
-    if (Text::strip(piece).empty()) continue;
-    lines.push_back(std::move(piece));
-  }
-  if (!lines.empty()) lines.back().pop_back();
-
-  auto header_line =
-      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return contains(line, "<header>"); });
-  if (header_line == lines.end()) return {};
-  return std::vector<std::string>(header_line + 1, lines.end());
+Dat get_dat_header(const DatSource& source, Dat input_dat, const Config& config, const UserInput* gui_input) {
+  return read_dat_header(source, std::move(input_dat), config, gui_input).dat;
 }
 
 Dat get_dat_header(const fs::path& dat_file, Dat input_dat, const Config& config, const UserInput* gui_input) {
-  return read_dat_header(dat_file, std::move(input_dat), config, gui_input == nullptr);
+  const DatSource source(dat_file);
+  return get_dat_header(source, std::move(input_dat), config, gui_input);
 }
 
 std::string format_system_name(std::string_view original_name, const Config& config, std::string_view url,
@@ -582,21 +587,21 @@ std::string format_system_name(std::string_view original_name, const Config& con
 }
 
 std::string header_system_name(const fs::path& dat_file, const Config& config) {
-  std::uintmax_t first_line_size = 0;
-  const HeaderKind kind = header_kind(dat_file, first_line_size);
+  const DatSource source(dat_file);
+  const HeaderKind kind = header_kind(source);
   if (kind == HeaderKind::other) return {};
   try {
     bool utf8 = true;
     Dat wider;
     if (kind == HeaderKind::clrmamepro) {
-      wider = wider_clrmamepro_fields(dat_file, first_line_size, utf8);
+      wider = wider_clrmamepro_fields(source, utf8);
     } else {
-      utf8 = logiqx_header_is_utf8(dat_file);
+      utf8 = logiqx_header_is_utf8(source);
     }
     if (!utf8) throw DatFileError("the header is not valid UTF-8: '" + dat_file.string() + "'");
     // For every file the loader's own reading takes, that reading gives the name, so the two
     // always agree; beyond that only the wider CLRMamePro test is left.
-    const Dat dat = read_dat_header(dat_file, Dat{}, config, false);
+    const Dat dat = header_reading(source, Dat{}, config, false).dat;
     if (!dat.end) return dat.search_name;
     if (kind != HeaderKind::clrmamepro) return {};
     finish_header(wider, config);

@@ -10,8 +10,21 @@
 #include "modules/dat/dat.hpp"
 #include "modules/dat/xml_stream.hpp"
 
+class DatSource;
 struct Config;
 struct UserInput;
+
+// What the reading of a DAT's header gives: the DAT, and when it sets `end`, why, as a clause for
+// the message ("it has no header"; empty for a file in neither format).
+struct DatHeaderReading {
+  Dat dat;
+  std::string refusal;
+};
+
+// Detects the format of the DAT of `source` and reads its header into `input_dat`, as
+// get_dat_header does, and says why it sets `end`.
+DatHeaderReading read_dat_header(const DatSource& source, Dat input_dat, const Config& config,
+                                 const UserInput* gui_input = nullptr);
 
 // Detects the DAT's format and reads its header into `input_dat`, which it returns. Sets `end`
 // when the file is neither a CLRMamePro nor a usable Logiqx DAT. Text that XML cannot hold is
@@ -22,12 +35,16 @@ struct UserInput;
 // can't be read.
 Dat get_dat_header(const std::filesystem::path& dat_file, Dat input_dat, const Config& config,
                    const UserInput* gui_input = nullptr);
+// The same for the DAT of `source`.
+Dat get_dat_header(const DatSource& source, Dat input_dat, const Config& config, const UserInput* gui_input = nullptr);
 
 // The lines inside a Logiqx DAT's <header> element, each with its indentation and one line feed
 // (the last without), read in the declared encoding and cleaned by Text::clean_xml; empty when
 // the file is not a Logiqx DAT or has no header. Raises DatFileError, and DatReadError as
 // get_dat_header.
 std::vector<std::string> get_logiqx_header(const std::filesystem::path& dat_file);
+// The same for the DAT of `source`.
+std::vector<std::string> get_logiqx_header(const DatSource& source);
 
 // The system search name for a DAT name and its header's URL, homepage, comment and author:
 // the name without DAT-file tags, with a release-group suffix, or a fixed name for converted

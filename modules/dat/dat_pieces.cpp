@@ -1,11 +1,7 @@
 #include "modules/dat/dat_pieces.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,28 +11,48 @@ constexpr std::size_t LOOK_BACK = 256;
 
 }  // namespace
 
-PieceCutter::PieceCutter(const fs::path& file, std::uintmax_t offset, std::size_t size, FindEnd find_end,
-                         std::size_t max_piece, std::size_t max_line)
-    : path_(file),
-      file_(open_file(file)),
+PieceCutter::PieceCutter(const DatSource& source, std::uintmax_t offset, std::size_t size, FindEnd find_end,
+                         std::size_t max_piece, std::size_t max_line, long first_line, LineEnds line_ends)
+    : source_(source),
+      next_read_(offset),
       size_(std::max<std::size_t>(1, size)),
       find_end_(std::move(find_end)),
       max_piece_(max_piece),
-      max_line_(max_line) {
-  if (offset > 0 && std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0)
-    throw DatFileError(std::string(std::strerror(errno ? errno : EIO)) + ": '" + file.string() + "'");
-}
+      max_line_(max_line),
+      line_ends_(line_ends),
+      line_(first_line),
+      next_line_(first_line) {}
 
 bool PieceCutter::read_more() {
   // What the pieces handed out took goes first, so the buffer holds about one piece and a chunk.
   buffer_.erase(0, begin_);
   begin_ = 0;
   const std::size_t before = buffer_.size();
-  if (!append_chunk(file_.get(), buffer_, path_)) return false;
+  buffer_.resize(before + CHUNK_SIZE);
+  const std::size_t count = source_.read(next_read_, buffer_.data() + before, CHUNK_SIZE);
+  buffer_.resize(before + count);
+  next_read_ += count;
+  if (count == 0) return false;
   const std::string_view added = std::string_view(buffer_).substr(before);
   const std::size_t line_end = added.find_last_of("\n\r");
-  line_ = line_end == std::string_view::npos ? line_ + added.size() : added.size() - line_end - 1;
+  last_line_ = line_end == std::string_view::npos ? last_line_ + added.size() : added.size() - line_end - 1;
   return true;
+}
+
+void PieceCutter::count_lines(std::string_view piece) {
+  line_ = next_line_;
+  for (std::size_t at = 0; at < piece.size(); ++at) {
+    const char c = piece[at];
+    if (c == '\n') {
+      if (!after_cr_ || line_ends_ == LineEnds::line_feeds) ++next_line_;
+      after_cr_ = false;
+    } else if (c == '\r') {
+      if (line_ends_ == LineEnds::text_lines) ++next_line_;
+      after_cr_ = true;
+    } else {
+      after_cr_ = false;
+    }
+  }
 }
 
 bool PieceCutter::next(std::string& piece, bool& last) {
@@ -48,6 +64,7 @@ bool PieceCutter::next(std::string& piece, bool& last) {
       const std::size_t end = find_end_(rest, std::max(size_, searched));
       if (end != std::string_view::npos) {
         piece.assign(rest.substr(0, end));
+        count_lines(piece);
         begin_ += end;
         last = false;
         return true;
@@ -56,6 +73,7 @@ bool PieceCutter::next(std::string& piece, bool& last) {
     }
     if (eof_) {
       piece.assign(rest);
+      count_lines(piece);
       buffer_.clear();
       begin_ = 0;
       last = true;
@@ -67,7 +85,7 @@ bool PieceCutter::next(std::string& piece, bool& last) {
       return false;
     }
     if (!read_more()) eof_ = true;
-    if (line_ > max_line_) {
+    if (last_line_ > max_line_) {
       too_long_ = done_ = true;
       return false;
     }

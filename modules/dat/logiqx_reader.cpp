@@ -10,6 +10,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/libxml_internals.hpp"
 #include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
@@ -251,12 +252,12 @@ struct ReadingNotes {
 
 // Reads the titles of a Logiqx DAT through a tree node for each title element, handing each
 // after the first `skip` to `sink`, and noting in `notes`.
-void read_tree_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+void read_tree_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink,
                       ReadingNotes& notes, std::size_t skip) {
   std::vector<std::string>& cleaned = notes.cleaned;
   bool element_cleaned = false;
   std::size_t read = 0;
-  fast_xml_iter({dat_file, tag_names, &element_cleaned, &notes.passed_over}, [&](xmlNode* element) {
+  fast_xml_iter({source.path(), tag_names, &element_cleaned, &notes.passed_over, &source}, [&](xmlNode* element) {
     std::optional<TitleData> title = read_logiqx_title(element);
     if (!title) return;
     check_title_name(title->name);
@@ -682,15 +683,15 @@ void start_plain_state(PlainState& state, const std::vector<std::string>& tag_na
 
 // Reads the titles of a Logiqx DAT plainly, handing each to `sink` and noting in `notes`; false
 // when it handed the file over, after `delivered` titles. Raises as read_logiqx_titles.
-bool read_plain_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink,
+bool read_plain_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink,
                        ReadingNotes& notes, std::size_t& delivered) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
   start_plain_state(state, tag_names, sink, notes.cleaned, notes.passed_over);
-  PushParser parser = make_push_parser(dat_file, sax, state);
+  PushParser parser = make_push_parser(source, sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
-  push_file(dat_file, parser.get(), state);
+  push_file(source, parser.get(), state);
   delivered = state.delivered;
   return !state.handed_over;
 }
@@ -799,13 +800,12 @@ std::size_t logiqx_piece_end(std::string_view text, std::size_t from, const std:
   return std::string_view::npos;
 }
 
-bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last,
-                       const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned) {
+bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last, long line_shift,
+                       const std::vector<std::string>& tag_names, const TitleSink& sink, ReadNotes& notes) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
   std::vector<std::string> passed_over;
-  start_plain_state(state, tag_names, sink, cleaned, passed_over);
+  start_plain_state(state, tag_names, sink, notes.cleaned, passed_over);
   PushParser parser = make_push_parser("piece", frame.prefix.size() + piece.size(), sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -837,22 +837,28 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
   return read.file(file_type);
 }
 
-void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
+void read_logiqx_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink) {
   ReadingNotes notes;
   std::size_t delivered = 0;
   const bool plain = std::none_of(tag_names.begin(), tag_names.end(),
                                   [](const std::string& name) { return one_of(name, KNOWN_TITLE_CHILDREN); });
-  if (!plain || !read_plain_titles(dat_file, tag_names, sink, notes, delivered)) {
+  if (!plain || !read_plain_titles(source, tag_names, sink, notes, delivered)) {
     notes = ReadingNotes();
-    read_tree_titles(dat_file, tag_names, sink, notes, delivered);
+    read_tree_titles(source, tag_names, sink, notes, delivered);
   }
   notes.warn();
 }
 
+void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>& tag_names, const TitleSink& sink) {
+  const DatSource source(dat_file);
+  read_logiqx_titles(source, tag_names, sink);
+}
+
 void read_logiqx_titles_through_tree(const fs::path& dat_file, const std::vector<std::string>& tag_names,
                                      const TitleSink& sink) {
+  const DatSource source(dat_file);
   ReadingNotes notes;
-  read_tree_titles(dat_file, tag_names, sink, notes, 0);
+  read_tree_titles(source, tag_names, sink, notes, 0);
   notes.warn();
 }
 

@@ -13,6 +13,8 @@
 #include "modules/dat/title_data.hpp"
 #include "modules/dat/xml_stream.hpp"
 
+class DatSource;
+
 // The file record of one Logiqx `rom` or `disk` element, with `type` set to `file_type`.
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type);
 
@@ -21,6 +23,8 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
 // exception from `sink` stops the reading and passes on.
 void read_logiqx_titles(const std::filesystem::path& dat_file, const std::vector<std::string>& tag_names,
                         const TitleSink& sink);
+// The same for the DAT of `source`.
+void read_logiqx_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink);
 
 // Hands the titles of a Logiqx DAT to `sink` as read_logiqx_titles does, through a tree node for
 // each title element (fast_xml_iter). read_logiqx_titles reads most files straight from the
@@ -47,15 +51,15 @@ std::optional<LogiqxFrame> logiqx_frame(std::string_view start, const std::vecto
 std::size_t logiqx_piece_end(std::string_view body, std::size_t from, const std::vector<std::string>& tag_names);
 
 // Reads the titles of one piece of a body framed by `frame` as read_logiqx_titles reads them,
-// handing each to `sink` and the names of those that held cleaned bytes to `cleaned`; `last`
-// for the piece that runs to the file's end, which holds the root's own end tag. Returns false,
+// handing each to `sink` and noting in `notes` the names of those that held cleaned bytes; `last`
+// for the piece that runs to the file's end, which holds the root's own end tag; `line_shift`
+// is what the lines of the piece read in its frame lie before the file's own. Returns false,
 // whatever it delivered, when the piece does not read as a part of the whole file would: the
 // parser reported anything, stopped or left the root open, the plain reading would hand over,
 // cleaned bytes follow the piece's last title, or an element named like a title lies in a
 // namespace. The file is then to be read whole.
-bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last,
-                       const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned);
+bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool last, long line_shift,
+                       const std::vector<std::string>& tag_names, const TitleSink& sink, ReadNotes& notes);
 
 // The titles of a Logiqx DAT, in document order, read from the elements named in `tag_names`
 // (the loader passes "game" and "machine"). Titles without a name or without a file that has a

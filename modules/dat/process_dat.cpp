@@ -17,6 +17,7 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/title_intake.hpp"
 #include "modules/data_files.hpp"
@@ -177,8 +178,14 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   }
 
   DatLoadResult result;
+  // The file is opened once: its header and its titles are read from the one source.
+  std::optional<DatSource> source;
+  std::string refusal;
   try {
-    result.dat = get_dat_header(dat_file, Dat{}, config, gui_input);
+    source.emplace(dat_file);
+    DatHeaderReading header = read_dat_header(*source, Dat{}, config, gui_input);
+    result.dat = std::move(header.dat);
+    refusal = std::move(header.refusal);
   } catch (const DatFileError& error) {
     eprint(error_line(error.what()) + "." + skipping, "error");
     // Told once: the window's run ends quietly with the reason; the command line's passes it on.
@@ -197,9 +204,11 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   }
   Dat& dat = result.dat;
   if (dat.end) {
-    eprint("• " + Font::b + "\"" + dat_file.string() + "\"" + Font::be + " isn't a compatible DAT file." + skipping,
+    const std::string why = refusal.empty() ? "" : ": " + refusal;
+    eprint("• " + Font::b + "\"" + dat_file.string() + "\"" + Font::be + " isn't a compatible DAT file" + why + "." +
+               skipping,
            "error");
-    return stop_loading(Stop::not_compatible, input_type, gui_input, "it isn't a compatible DAT file");
+    return stop_loading(Stop::not_compatible, input_type, gui_input, "it isn't a compatible DAT file" + why);
   }
 
   import_system_settings(config, dat.search_name);
@@ -219,12 +228,12 @@ DatLoadResult process_dat(const fs::path& dat_file, InputType input_type, const 
   const ProgressLine reading("• Reading DAT file...");
   TitleIntake intake(config, dat);
   try {
-    if (!intake.read_in_pieces(dat_file)) {
+    if (!intake.read_in_pieces(*source)) {
       const TitleSink take = [&intake](TitleData&& title) { intake.add(std::move(title)); };
       if (dat.is_clrmamepro) {
-        read_clrmamepro_titles(dat_file, dat, take);
+        read_clrmamepro_titles(*source, dat, take);
       } else {
-        read_logiqx_titles(dat_file, logiqx_title_tags(), take);
+        read_logiqx_titles(*source, logiqx_title_tags(), take);
       }
     }
   } catch (const DatReadError& error) {

@@ -12,6 +12,7 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/dat_pieces.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/repeat_window.hpp"
 #include "modules/progress_bar.hpp"
@@ -141,14 +142,6 @@ struct PieceRefused {};
 // which the readers make on first use (see SharedThreads::prepare_each_thread).
 void prepare_libxml_thread() { define_xml_parser().parse("<p/>"); }
 
-// The first `count` bytes of `path` (fewer when the file is shorter).
-std::string file_start(const fs::path& path, std::size_t count) {
-  File file = open_file(path);
-  std::string text(count, '\0');
-  text.resize(read_chunk(file.get(), text.data(), count, path));
-  return text;
-}
-
 }  // namespace
 
 // A title of a piece that repeats an earlier title of the piece, not built unless the grouping
@@ -167,7 +160,7 @@ struct PieceTitles {
   bool built = false;
   std::size_t count = 0;     // its titles taken, but for the repeats
   bool all_numbered = true;  // every one of them has a number prefix (only checked for No-Intro DATs)
-  std::vector<std::string> cleaned;
+  ReadNotes notes;
 };
 
 // The work function of the pool that reads pieces: reads one piece, takes its titles as
@@ -175,9 +168,12 @@ struct PieceTitles {
 // open. Copies share what they learn of that.
 class PieceReader {
  public:
-  PieceReader(const Config& config, const Dat& dat, std::optional<LogiqxFrame> frame, bool numbered_check)
+  // `frame_line`: the line of a Logiqx file in which its body begins.
+  PieceReader(const Config& config, const Dat& dat, std::optional<LogiqxFrame> frame, long frame_line,
+              bool numbered_check)
       : build_(config, dat, MetadataMap(), true),
         dat_(std::make_shared<const Dat>(dat)),
+        frame_line_(frame_line),
         numbered_check_(numbered_check),
         unnumbered_seen_(std::make_shared<std::atomic<bool>>(false)) {
     if (frame) frame_ = std::make_shared<const LogiqxFrame>(std::move(*frame));
@@ -221,8 +217,9 @@ class PieceReader {
     };
     bool whole = false;
     try {
-      whole = frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, logiqx_title_tags(), sink, read.cleaned)
-                     : read_clrmamepro_piece(std::move(piece.bytes), *dat_, sink, read.cleaned);
+      whole = frame_ ? read_logiqx_piece(*frame_, piece.bytes, piece.last, piece.line - frame_line_,
+                                         logiqx_title_tags(), sink, read.notes)
+                     : read_clrmamepro_piece(std::move(piece.bytes), piece.line, *dat_, sink, read.notes);
     } catch (const DatReadError&) {
       // A piece knows neither its place nor its lines: the whole file's reading tells where.
       if (!failure) throw PieceRefused{};
@@ -261,6 +258,7 @@ class PieceReader {
   RecordBuilder build_;
   std::shared_ptr<const Dat> dat_;
   std::shared_ptr<const LogiqxFrame> frame_;  // null for a CLRMamePro DAT
+  long frame_line_;
   bool numbered_check_;
   std::shared_ptr<std::atomic<bool>> unnumbered_seen_;
 };
@@ -293,28 +291,30 @@ void TitleIntake::add(TitleData&& title) {
   if (titles_.size() >= 2 * config_.min_items_per_worker) start_stream();
 }
 
-bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
+bool TitleIntake::read_in_pieces(const DatSource& source) {
   if (!STREAMING || config_.user_input.single_cpu || config_.cpu_count < 2) return false;
   const std::size_t min_piece =
       std::min(MAX_PIECE_BYTES, BYTES_PER_ITEM * std::max<std::size_t>(1, config_.min_items_per_worker));
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(dat_file, error);
-  if (error || size < MIN_PIECES * min_piece) return false;
+  const std::uintmax_t size = source.size();
+  if (size < MIN_PIECES * min_piece) return false;
   bool read = false;
-  std::vector<std::string> cleaned;
+  ReadNotes notes;
   try {
     std::optional<LogiqxFrame> frame;
     std::uintmax_t offset = 0;
+    long first_line = 1;
     PieceCutter::FindEnd find_end;
     if (dat_.is_clrmamepro) {
-      const std::optional<std::uintmax_t> body = clrmamepro_body_offset(dat_file);
+      const std::optional<ClrMameProBody> body = clrmamepro_body(source);
       if (!body) return false;
-      offset = *body;
+      offset = body->offset;
+      first_line = body->line;
       find_end = clrmamepro_piece_end;
     } else {
-      frame = logiqx_frame(file_start(dat_file, FRAME_SEARCH_BYTES), logiqx_title_tags());
+      frame = logiqx_frame(source.start().substr(0, FRAME_SEARCH_BYTES), logiqx_title_tags());
       if (!frame) return false;
       offset = frame->prefix.size();
+      first_line = 1 + static_cast<long>(std::count(frame->prefix.begin(), frame->prefix.end(), '\n'));
       find_end = [](std::string_view text, std::size_t from) {
         return logiqx_piece_end(text, from, logiqx_title_tags());
       };
@@ -322,20 +322,26 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
     const auto processors = static_cast<std::uintmax_t>(config_.cpu_count);
     const auto piece_size = static_cast<std::size_t>(
         std::clamp<std::uintmax_t>(size / (processors * PIECES_PER_PROCESSOR), min_piece, MAX_PIECE_BYTES));
-    piece_reader_ = std::make_shared<PieceReader>(config_, dat_, std::move(frame), numbered_check_);
+    piece_reader_ = std::make_shared<PieceReader>(config_, dat_, std::move(frame), first_line, numbered_check_);
     grouper_.emplace(0, duplicates_, renames_);
     // A CLRMamePro line longer than a line may be refuses the DAT: no piece holds more of it.
-    PieceCutter cutter(dat_file, offset, piece_size, std::move(find_end), PieceCutter::MAX_PIECE,
-                       dat_.is_clrmamepro ? MAX_TEXT_BYTES : SIZE_MAX);
+    // Lines are counted as each format's whole reading counts them: an XML parser by their line
+    // feeds.
+    PieceCutter cutter(source, offset, piece_size, std::move(find_end), PieceCutter::MAX_PIECE,
+                       dat_.is_clrmamepro ? MAX_TEXT_BYTES : SIZE_MAX, first_line,
+                       dat_.is_clrmamepro ? PieceCutter::LineEnds::text_lines : PieceCutter::LineEnds::line_feeds);
     {
-      const auto take = [this, &cleaned](PieceTitles&& piece) {
-        for (std::string& name : piece.cleaned) cleaned.push_back(std::move(name));
+      const auto take = [this, &notes](PieceTitles&& piece) {
+        notes.add(std::move(piece.notes));
         take_piece(std::move(piece));
       };
       // One processor stays with the cutting, which is quick; it joins the workers at the end.
       StreamingMap<PieceReader, Piece> map(*piece_reader_, static_cast<std::size_t>(config_.cpu_count - 1), 1, 1, take);
       Piece piece;
-      while (cutter.next(piece.bytes, piece.last)) map.add(std::move(piece));
+      while (cutter.next(piece.bytes, piece.last)) {
+        piece.line = cutter.line();
+        map.add(std::move(piece));
+      }
       if (!cutter.too_long()) {
         map.finish();
         read = true;
@@ -352,7 +358,7 @@ bool TitleIntake::read_in_pieces(const fs::path& dat_file) {
     return false;
   }
   pieces_read_ = true;
-  warn_cleaned_titles(cleaned, "in the input DAT");
+  notes.warn();
   return true;
 }
 

@@ -53,10 +53,12 @@ class RecordBuilder {
 struct Piece {
   std::string bytes;
   bool last = false;  // the piece runs to the file's end
+  long line = 1;      // the line of the file in which it begins
 };
 struct PieceTitles;
 struct RepeatedTitle;
 class PieceReader;
+class DatSource;
 
 // Takes the titles as the reader delivers them. Once there are enough titles for the pool, the
 // rest are built into title records on worker threads while the DAT is still being read; a run
@@ -80,14 +82,14 @@ class TitleIntake {
   // Takes the next title in document order.
   void add(TitleData&& title);
 
-  // Reads the titles of `dat_file` piece by piece on worker threads, as the DAT's reader would
-  // deliver them to add(): every thread reads pieces of the body, builds the records of each
-  // one and groups them once the pieces before it are grouped. Prints the warning about cleaned
-  // titles as the reader would. Does nothing and returns false for a run on one thread, a small
+  // Reads the titles of the DAT of `source` piece by piece on worker threads, as the DAT's reader
+  // would deliver them to add(): every thread reads pieces of the body, builds the records of
+  // each one and groups them once the pieces before it are grouped. Prints the warnings about
+  // cleaned and dropped titles as the reader would. Does nothing and returns false for a run on one thread, a small
   // file or one whose framing does not let its body be cut, and when a piece does not read as
   // a part of the whole file would; nothing is kept then, and the file is to be read whole
   // through add(). Call before add(), at most once.
-  bool read_in_pieces(const std::filesystem::path& dat_file);
+  bool read_in_pieces(const DatSource& source);
 
   // The number of titles taken.
   std::size_t count() const { return count_; }

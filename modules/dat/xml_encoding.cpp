@@ -7,8 +7,6 @@
 
 #include "modules/base/text.hpp"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -37,13 +35,7 @@ bool read_as_utf8(std::string_view name) {
   return upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII";
 }
 
-[[noreturn]] void refuse_encoding(std::string_view name) {
-  constexpr std::size_t SHOWN = 60;
-  std::string shown = Text::printable(Text::slice(name, 0, SHOWN));
-  if (Text::length(name) > SHOWN) shown += "...";
-  throw DatReadError("the XML declaration names the encoding \"" + shown + "\", which Pellix can't read the file in",
-                     1);
-}
+[[noreturn]] void refuse_encoding(std::string_view name) { throw encoding_refusal(name); }
 
 // The value of the pseudo-attribute `wanted` of an XML declaration's text (what stands between
 // "<?xml" and "?>"); nothing when the declaration has none or is not written as the grammar
@@ -72,6 +64,14 @@ std::optional<std::string_view> declaration_value(std::string_view declaration, 
 }
 
 }  // namespace
+
+DatReadError encoding_refusal(std::string_view name) {
+  constexpr std::size_t SHOWN = 60;
+  std::string shown = Text::printable(Text::slice(name, 0, SHOWN));
+  if (Text::length(name) > SHOWN) shown += "...";
+  return DatReadError("the XML declaration names the encoding \"" + shown + "\", which Pellix can't read the file in",
+                      1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // EncodingConverter
@@ -185,50 +185,18 @@ void Utf8Check::take(unsigned char byte) {
   if (code_ < minimum[length_] || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) valid_ = false;
 }
 
-namespace {
-
-// True when every byte of the file at `path` is part of well-formed UTF-8.
-bool file_is_utf8(const fs::path& path) {
-  File file = open_file(path);
-  const std::unique_ptr<char[]> buffer = read_buffer();
-  Utf8Check check;
-  while (const std::size_t count = read_chunk(file.get(), buffer.get(), CHUNK_SIZE, path))
-    if (!check.pass(std::string_view(buffer.get(), count))) return false;
-  return check.finish();
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Utf8Input
 
-Utf8Input::Utf8Input(const fs::path& path, bool xml) : path_(path), file_(open_file(path)), buffer_(read_buffer()) {
-  if (!xml) return;
-  first_.resize(CHUNK_SIZE);
-  first_.resize(read_chunk(file_.get(), first_.data(), CHUNK_SIZE, path_));
-  first_pending_ = true;
-  const std::optional<std::string> declared = declared_encoding(first_);
-  if (!declared || file_is_utf8(path_)) return;
-  // The declaration is read before its encoding is known: only an encoding that keeps ASCII as
-  // it is can name itself there.
-  constexpr std::string_view ASCII_TEXT = "<?xml version=\"1.0\" encoding=\"x\"?>\n";
-  EncodingConverter probe(*declared);
-  if (probe.convert(ASCII_TEXT, true) != ASCII_TEXT) refuse_encoding(*declared);
-  encoding_ = declared;
-  converter_ = std::make_unique<EncodingConverter>(*declared);
+Utf8Input::Utf8Input(const DatSource& source) : bytes_(source), encoding_(source.encoding()) {
+  if (encoding_) converter_ = std::make_unique<EncodingConverter>(*encoding_);
 }
 
 Utf8Input::~Utf8Input() = default;
 
 std::string_view Utf8Input::next() {
   while (!ended_) {
-    std::string_view raw;
-    if (first_pending_) {
-      first_pending_ = false;
-      raw = first_;
-    } else {
-      raw = std::string_view(buffer_.get(), read_chunk(file_.get(), buffer_.get(), CHUNK_SIZE, path_));
-    }
+    const std::string_view raw = bytes_.next();
     const bool last = raw.empty();
     if (last) ended_ = true;
     if (!converter_) return raw;

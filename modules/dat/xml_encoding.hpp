@@ -1,7 +1,8 @@
 #pragma once
 // The encoding that a Logiqx file's XML declaration names, and the file's bytes as UTF-8 read
-// through it: every reading of a Logiqx file (its header, its datafile tag, its titles) takes
-// its bytes from Utf8Input, so all of them read one text. Internal to modules/dat/.
+// through the one its source decided: every reading of a Logiqx file (its header, its datafile
+// tag, its titles) takes its bytes from Utf8Input, so all of them read one text. Internal to
+// modules/dat/.
 
 #include <cstddef>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 
 // The encoding that the XML declaration at the very start of `start` (a file's first bytes)
@@ -17,6 +19,9 @@
 // byte-order mark comes first, and for UTF-8 and ASCII. Raises DatReadError (at line 1) when the
 // named encoding is none the system converts from.
 std::optional<std::string> declared_encoding(std::string_view start);
+
+// The refusal of a DAT whose XML declaration names `name`, an encoding Pellix can't read it in.
+DatReadError encoding_refusal(std::string_view name);
 
 // Checks UTF-8 that comes in pieces: a character cut off at the end of one piece is judged with
 // the next. Well-formed as Text::clean_xml takes it: no surrogates, nothing beyond U+10FFFF.
@@ -56,16 +61,12 @@ class EncodingConverter {
   std::unique_ptr<State> state_;
 };
 
-// The bytes of a file as UTF-8, a chunk at a time: as they stand, or, for an XML file whose
-// declaration names another encoding (declared_encoding), converted from it. A file that declares
-// another encoding but whose bytes are all well-formed UTF-8 is read as they stand: DAT files
-// are UTF-8, and many that say otherwise are too. Raises DatFileError as open_file and
-// read_chunk; DatReadError as declared_encoding, and when the bytes are to be converted from an
-// encoding in which the declaration itself is not written (UTF-16, say).
+// The bytes of a DAT as UTF-8, a chunk at a time from its start: as they stand, or converted
+// from the encoding its source decided (DatSource::encoding). Raises as DatSource::encoding and
+// DatSource::read.
 class Utf8Input {
  public:
-  // `xml`: the file is XML, so its declaration is read.
-  Utf8Input(const std::filesystem::path& path, bool xml);
+  explicit Utf8Input(const DatSource& source);
   ~Utf8Input();
 
   // The next chunk, valid until the next call; empty at the end of the file.
@@ -74,11 +75,7 @@ class Utf8Input {
   const std::optional<std::string>& encoding() const { return encoding_; }
 
  private:
-  std::filesystem::path path_;
-  File file_;
-  std::unique_ptr<char[]> buffer_;
-  std::string first_;  // the file's first chunk, read for its declaration, until next() hands it out
-  bool first_pending_ = false;
+  SourceBytes bytes_;
   bool ended_ = false;
   std::optional<std::string> encoding_;
   std::unique_ptr<EncodingConverter> converter_;

@@ -17,9 +17,11 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/text.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/libxml_internals.hpp"
 #include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
+#include "modules/stats.hpp"
 
 namespace fs = std::filesystem;
 
@@ -51,14 +53,6 @@ std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const fs
   std::size_t count = std::fread(buffer, 1, size, file);
   if (count < size && std::ferror(file)) raise_file_error(path, errno ? errno : EIO);
   return count;
-}
-
-bool append_chunk(std::FILE* file, std::string& text, const fs::path& path) {
-  const std::size_t old_size = text.size();
-  text.resize(old_size + CHUNK_SIZE);
-  const std::size_t count = read_chunk(file, text.data() + old_size, CHUNK_SIZE, path);
-  text.resize(old_size + count);
-  return count > 0;
 }
 
 namespace {
@@ -112,7 +106,16 @@ void TextLines::fill() {
   dropped_ += position_;
   scanned_ -= position_;
   position_ = 0;
-  if (!file_ || !append_chunk(file_.get(), buffer_, path_)) eof_ = true;
+  if (!source_) {
+    eof_ = true;
+    return;
+  }
+  const std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + CHUNK_SIZE);
+  const std::size_t count = source_->read(next_read_, buffer_.data() + old_size, CHUNK_SIZE);
+  buffer_.resize(old_size + count);
+  next_read_ += count;
+  if (count == 0) eof_ = true;
 }
 
 const char* const LONG_NAME_REASON = "a title name is longer than 10,000,000 bytes";
@@ -418,6 +421,57 @@ void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_vie
 }
 
 // ---------------------------------------------------------------------------------------------
+// Titles left out
+
+void DroppedTitles::add(long line, const std::string& what) {
+  if (listed_.size() < LISTED) listed_.push_back("line " + std::to_string(line) + ": " + what);
+  ++count_;
+}
+
+void DroppedTitles::add(const DroppedTitles& later) {
+  for (const std::string& listed : later.listed_)
+    if (listed_.size() < LISTED) listed_.push_back(listed);
+  count_ += later.count_;
+}
+
+void DroppedTitles::warn() const {
+  if (count_ == 0) return;
+  const std::string count =
+      count_ == 1 ? "1 title of the input DAT wasn't read"
+                  : thousands_text(static_cast<std::int64_t>(count_)) + " titles of the input DAT weren't read";
+  eprint("• " + count +
+             ": a title needs a name and a file with a name (in a Logiqx DAT, a file with a name and a digest).\n",
+         "warning");
+  for (const std::string& listed : listed_) eprint("  • " + listed, PrintOptions{.wrap = false, .level = "warning"});
+  if (count_ > listed_.size()) {
+    const std::size_t more = count_ - listed_.size();
+    eprint(
+        "  • ... and " + thousands_text(static_cast<std::int64_t>(more)) + (more == 1 ? " more title" : " more titles"),
+        PrintOptions{.wrap = false, .level = "warning"});
+  }
+  eprint(Font::end, PrintOptions{.wrap = false});
+}
+
+void ReadNotes::add(ReadNotes&& later) {
+  for (std::string& name : later.cleaned) cleaned.push_back(std::move(name));
+  dropped.add(later.dropped);
+}
+
+void ReadNotes::warn() const {
+  warn_cleaned_titles(cleaned, "in the input DAT");
+  dropped.warn();
+}
+
+std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,
+                               std::string_view file_rule) {
+  constexpr std::size_t SHOWN = 100;
+  if (name.empty()) return "a " + std::string(kind) + " " + std::string(form) + " without a name";
+  std::string shown = Text::printable(Text::slice(name, 0, SHOWN));
+  if (Text::length(name) > SHOWN) shown += "...";
+  return "\"" + shown + "\", which has no file with a name" + std::string(file_rule);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The lenient parser and the well-formedness check
 
 XmlParser define_xml_parser() {
@@ -660,10 +714,8 @@ xmlSAXHandler sax2_handler() {
   return sax;
 }
 
-PushParser make_push_parser(const fs::path& file, xmlSAXHandler& sax, StreamState& state) {
-  std::error_code size_error;
-  const std::uintmax_t file_size = fs::file_size(file, size_error);
-  return make_push_parser(file.c_str(), size_error ? 0 : file_size, sax, state);
+PushParser make_push_parser(const DatSource& source, xmlSAXHandler& sax, StreamState& state) {
+  return make_push_parser(source.path().c_str(), source.size(), sax, state);
 }
 
 PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler& sax, StreamState& state) {
@@ -686,9 +738,9 @@ PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler
   return parser;
 }
 
-void push_file(const fs::path& file, xmlParserCtxtPtr parser, StreamState& state) {
+void push_file(const DatSource& source, xmlParserCtxtPtr parser, StreamState& state) {
   // The parser reads UTF-8 whatever the document declares: the bytes come to it converted.
-  Utf8Input input(file, true);
+  Utf8Input input(source);
   while (true) {
     const std::string_view chunk = input.next();
     const std::string_view clean = state.cleaner.feed(chunk, chunk.empty());
@@ -733,6 +785,8 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   state.func = &func;
   state.element_cleaned = context.element_cleaned;
   state.passed_over = context.passed_over;
-  PushParser parser = make_push_parser(context.file, sax, state);
-  push_file(context.file, parser.get(), state);
+  std::optional<DatSource> own;
+  const DatSource& source = context.source ? *context.source : own.emplace(context.file);
+  PushParser parser = make_push_parser(source, sax, state);
+  push_file(source, parser.get(), state);
 }

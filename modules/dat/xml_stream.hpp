@@ -49,6 +49,44 @@ bool is_special_file(const std::filesystem::path& path);
 // its first sentence ("in the input DAT", "in the output DAT").
 void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where);
 
+// The titles a reading left out because they lack a name or a file: how many, and the first few
+// by the line where each begins, for the warning that follows the reading.
+class DroppedTitles {
+ public:
+  // How many the warning names.
+  static constexpr std::size_t LISTED = 10;
+
+  // Notes a title left out at `line`, `what` saying which and why ("a game block without a name").
+  void add(long line, const std::string& what);
+  // Notes those `later`, a reading of a later part of the same file, left out.
+  void add(const DroppedTitles& later);
+  std::size_t count() const { return count_; }
+  // Prints the warning; nothing when none was left out.
+  void warn() const;
+
+ private:
+  std::vector<std::string> listed_;
+  std::size_t count_ = 0;
+};
+
+// What a reading of titles notes for the warnings after it: the names of the titles whose text
+// was cleaned, and the titles left out.
+struct ReadNotes {
+  std::vector<std::string> cleaned;
+  DroppedTitles dropped;
+
+  // Adds the notes of a reading of a later part of the same file.
+  void add(ReadNotes&& later);
+  // Prints the warnings about cleaned titles and titles left out.
+  void warn() const;
+};
+
+// How a dropped title is named in the warning: "a <kind> <form> without a name", or its name
+// (cut to 100 characters, its control characters shown) and "which has no file with a name" and
+// `file_rule` (" and a digest", say).
+std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,
+                               std::string_view file_rule);
+
 // Frees a libxml2 document.
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -81,16 +119,20 @@ xmlNode* clean_namespaces(xmlNode* element);
 // it: no recovery, no network, no document type loaded.
 bool is_well_formed_xml(std::string_view text);
 
+class DatSource;
+
 // A streaming read of one XML file that reports the end of every element (in no namespace)
 // whose name is in `tag_names`, at any depth.
 struct XmlStreamContext {
-  std::filesystem::path file;
+  std::filesystem::path file;  // read when `source` is null
   std::vector<std::string> tag_names;
   // When set, tells `func` before each call whether the element's bytes had to be cleaned.
   bool* element_cleaned = nullptr;
   // When set, gets a description of each element outside the reported ones that is named like
   // one but lies in a namespace or carries a prefix (so it is not reported).
   std::vector<std::string>* passed_over = nullptr;
+  // The file opened once, read in place of `file`.
+  const DatSource* source = nullptr;
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,

@@ -46,41 +46,43 @@ File open_file(const std::filesystem::path& path);
 // Reads up to `size` bytes; raises DatFileError on a read error. Returns 0 at the end.
 std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, const std::filesystem::path& path);
 
-// Appends the next chunk of `file` (up to CHUNK_SIZE bytes) to `text`; false at the end of the
-// file. Raises as read_chunk.
-bool append_chunk(std::FILE* file, std::string& text, const std::filesystem::path& path);
-
 // The reason given for a line longer than MAX_TEXT_BYTES.
 extern const char* const LONG_LINE_REASON;
 
+class DatSource;
+
 // The lines of a text file without their line ends; "\n", "\r\n" and a lone "\r" all end a line.
 // A line may be up to MAX_TEXT_BYTES long, so what it holds of the file stays within that and a
-// chunk. Raises DatFileError as open_file and read_chunk.
+// chunk. Raises DatFileError as DatSource::read.
 class TextLines {
  public:
-  explicit TextLines(const std::filesystem::path& path) : path_(path), file_(open_file(path)) {}
-  // The lines of `text`, a piece of a file held in memory.
-  explicit TextLines(std::string text) : buffer_(std::move(text)), eof_(true) {}
+  // The lines of `source` from byte `offset` on, the first of them numbered `first_line`.
+  explicit TextLines(const DatSource& source, std::uintmax_t offset = 0, long first_line = 1)
+      : source_(&source), dropped_(offset), next_read_(offset), line_number_(first_line - 1) {}
+  // The lines of `text`, a piece of a file held in memory, the first of them numbered `first_line`.
+  explicit TextLines(std::string text, long first_line = 1)
+      : buffer_(std::move(text)), eof_(true), line_number_(first_line - 1) {}
 
   // The next line in `line`; false at the end of the file. Raises DatReadError (LONG_LINE_REASON,
   // with the line's number) for a line longer than MAX_TEXT_BYTES, before reading beyond it.
   bool next(std::string& line);
 
-  // The number of the line `next` gave last, from 1; 0 before the first.
+  // The number of the line `next` gave last; one less than the first line's before the first.
   long line_number() const { return line_number_; }
 
-  // Where the line after the one `next` gave last begins: its byte offset in the file or text.
+  // Where the line after the one `next` gave last begins: its byte offset in the file (or in the
+  // text, for one held in memory).
   std::uintmax_t offset() const { return dropped_ + position_; }
 
  private:
   void fill();
 
-  std::filesystem::path path_;
-  File file_;
+  const DatSource* source_ = nullptr;
   std::string buffer_;
-  std::uintmax_t dropped_ = 0;  // bytes of the file before the buffer's start
-  std::size_t position_ = 0;    // where the next line starts
-  std::size_t scanned_ = 0;     // where the search for its end goes on
+  std::uintmax_t dropped_ = 0;    // bytes of the file before the buffer's start
+  std::uintmax_t next_read_ = 0;  // where the next chunk is read from
+  std::size_t position_ = 0;      // where the next line starts
+  std::size_t scanned_ = 0;       // where the search for its end goes on
   bool eof_ = false;
   long line_number_ = 0;
 };
@@ -228,12 +230,13 @@ using PushParser = std::unique_ptr<xmlParserCtxt, PushParserFree>;
 // libxml2's SAX2 handlers, to which a reader gives its own callbacks.
 xmlSAXHandler sax2_handler();
 
-// A push parser for `file` with the options of fast_xml_iter, calling `sax` with `state`; its
-// start of document, error and comment handlers are set here.
-PushParser make_push_parser(const std::filesystem::path& file, xmlSAXHandler& sax, StreamState& state);
+// A push parser for the file of `source` with the options of fast_xml_iter, calling `sax` with
+// `state`; its start of document, error and comment handlers are set here.
+PushParser make_push_parser(const DatSource& source, xmlSAXHandler& sax, StreamState& state);
 // The same for input of `size` bytes named `name` (which the parser only keeps), given from memory.
 PushParser make_push_parser(const char* name, std::uintmax_t size, xmlSAXHandler& sax, StreamState& state);
 
-// Feeds `file` through the cleaner of `state` to `parser`, then raises as fast_xml_iter says.
-// Returns early, raising nothing, when the plain title reader hands the file over.
-void push_file(const std::filesystem::path& file, xmlParserCtxtPtr parser, StreamState& state);
+// Feeds the file of `source`, as UTF-8, through the cleaner of `state` to `parser`, then raises
+// as fast_xml_iter says. Returns early, raising nothing, when the plain title reader hands the
+// file over.
+void push_file(const DatSource& source, xmlParserCtxtPtr parser, StreamState& state);

@@ -11,6 +11,7 @@
 #include "console_capture.hpp"
 #include "dat_reader_test_support.hpp"
 #include "modules/base/text.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/logiqx_reader.hpp"
 #include "test_support.hpp"
 
@@ -73,7 +74,7 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
       // A lone carriage return ends the line, and the bare name with it; the file's ")" on the
       // next line takes that line into the file.
       {"a name cut by a lone carriage return", "\trom ( name a\rb.bin size 5 crc 00000005 )\n", {"a"}},
-      {"a name cut by a lone carriage return and a closing line", "\trom ( name a\r)\n", {}},
+      {"a name cut by a lone carriage return and a closing line", "\trom ( name a\r)\n", {"a"}},
       {"a disk without a name", "\tdisk ( sha1 0000000000000000000000000000000000000001 )\n", {}},
       {"one file without a name beside one with",
        "\trom ( size 5 crc 00000005 )\n\trom ( name b.bin size 6 )\n",
@@ -180,12 +181,14 @@ TEST(ClrMameProTitles, BlocksAreReadAsTheirTokensMakeThemWhateverTheLines) {
       {"a bare name of several words",
        "game (\n\tname Harbor Tycoon (Germany)\n\trom ( name h size 1 )\n)\n",
        {"Harbor Tycoon (Germany): h 1 "}},
-      {"a file left open before the block's closing line",
+      // A ")" on a line of its own closes the file it follows; a block that the next title leaves
+      // open ends there, and a file that the next file leaves open ends there.
+      {"a file closed on the next line, its block by the next title",
        "game (\n\tname O\n\trom ( name o size 5\n)\n" + game,
-       {"O: o  ", "Z (USA): z.bin 9 00000009"}},
+       {"O: o 5 ", "Z (USA): z.bin 9 00000009"}},
       {"a file left open before another file",
        "game (\n\tname O\n\trom ( name o size 5\n\trom ( name p size 6 )\n)\n",
-       {"O: o  , p 6 "}},
+       {"O: o 5 , p 6 "}},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -288,17 +291,20 @@ std::string reading(const fs::path& path, const Dat& dat) {
 // The same read piece by piece, cut wherever a piece may end after `piece_size` bytes; nothing
 // when the file holds no body or a piece does not read as a part of the whole file would.
 std::optional<std::string> reading_in_pieces(const fs::path& path, const Dat& dat, std::size_t piece_size) {
-  const std::optional<std::uintmax_t> body = clrmamepro_body_offset(path);
+  const DatSource source(path);
+  const std::optional<ClrMameProBody> body = clrmamepro_body(source);
   if (!body) return std::nullopt;
   std::string text;
   test_support::PlainConsoleCapture capture;
   const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
-  std::vector<std::string> cleaned;
-  const bool whole = dat_reader_test::read_in_pieces(
-      path, *body, piece_size, clrmamepro_piece_end,
-      [&](std::string piece, bool) { return read_clrmamepro_piece(std::move(piece), dat, sink, cleaned); });
+  ReadNotes notes;
+  const bool whole =
+      dat_reader_test::read_in_pieces(source, body->offset, body->line, piece_size, clrmamepro_piece_end,
+                                      PieceCutter::LineEnds::text_lines, [&](std::string piece, bool, long line) {
+                                        return read_clrmamepro_piece(std::move(piece), line, dat, sink, notes);
+                                      });
   if (!whole) return std::nullopt;
-  warn_cleaned_titles(cleaned, "in the input DAT");
+  notes.warn();
   return text + "console: " + capture.text();
 }
 

@@ -51,10 +51,11 @@ TEST(DatFormat, FirstLineDecidesTheFormat) {
        true},
       {"header end but no lines", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t</header>\n</datafile>\n", false,
        true},
+      // The header's lines follow its start tag, whatever the tag holds.
       {"header start tag with attributes",
        "<?xml version=\"1.0\"?>\n<datafile>\n\t<header id=\"1\">\n" +
            std::string("\t\t<name>N</name>\n\t</header>\n</datafile>\n"),
-       false, true},
+       false, false},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -644,7 +645,10 @@ TEST(HeaderSystemName, IsTheLoadersSearchNameAndReadsWiderClrMameProHeaders) {
       {"wider CLRMamePro", "# clrmamepro export\nclrmamepro (\n\tname \"Wide: Sys (Pellix)\"\n\tauthor \"Redump\"\n)\n",
        "Wide - Sys (Redump)", false},
       {"wider CLRMamePro, reserved name", "# clrmamepro\n\tname \"con\"\n)\n", "Unknown", false},
-      {"wider CLRMamePro, never closed", "clrmamepro ( x\n\tname \"Open\"\n", "Open", false},
+      // Its tokens open a header, which the loader takes without its fields (and the reading of
+      // its titles refuses).
+      {"CLRMamePro, never closed", "clrmamepro ( x\n\tname \"Open\"\n", "Unknown", true},
+      {"wider CLRMamePro, never closed", "# clrmamepro\n\tname \"Open\"\n", "Open", false},
       {"wider CLRMamePro, what follows the header", "# clrmamepro\n\tname \"In\"\n)\n\tname \"Out\"\n", "In", false},
       {"Logiqx without the header's end", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>N</name>\n", "",
        false},

@@ -26,7 +26,8 @@ struct Cut {
 
 Cut cut(const fs::path& path, std::uintmax_t offset, std::size_t size, std::size_t max_piece = PieceCutter::MAX_PIECE,
         std::size_t max_line = SIZE_MAX) {
-  PieceCutter cutter(path, offset, size, before_bar, max_piece, max_line);
+  const DatSource source(path);
+  PieceCutter cutter(source, offset, size, before_bar, max_piece, max_line);
   Cut result;
   std::string piece;
   bool last = false;

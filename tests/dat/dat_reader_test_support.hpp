@@ -99,17 +99,18 @@ inline void write_sparse(const std::filesystem::path& path, const std::string& h
 // a file made at its full size and only partly downloaded.
 inline constexpr std::uintmax_t GIBIBYTE = 1ull << 30;
 
-// Reads the body of `path` from `offset` on piece by piece, cut wherever `find_end` lets a piece
-// end after `piece_size` bytes, handing each piece and whether it is the last to `read`, in order;
-// false once `read` refuses one or a piece grows too long.
-inline bool read_in_pieces(const std::filesystem::path& path, std::uintmax_t offset, std::size_t piece_size,
-                           const PieceCutter::FindEnd& find_end,
-                           const std::function<bool(std::string piece, bool last)>& read) {
-  PieceCutter cutter(path, offset, piece_size, find_end);
+// Reads the body of `source` from `offset` (in line `first_line`) on piece by piece, cut wherever
+// `find_end` lets a piece end after `piece_size` bytes, handing each piece, whether it is the last
+// and the line it begins in (lines counted by `line_ends`) to `read`, in order; false once `read`
+// refuses one or a piece grows too long.
+inline bool read_in_pieces(const DatSource& source, std::uintmax_t offset, long first_line, std::size_t piece_size,
+                           const PieceCutter::FindEnd& find_end, PieceCutter::LineEnds line_ends,
+                           const std::function<bool(std::string piece, bool last, long line)>& read) {
+  PieceCutter cutter(source, offset, piece_size, find_end, PieceCutter::MAX_PIECE, SIZE_MAX, first_line, line_ends);
   std::string piece;
   bool last = false;
   while (cutter.next(piece, last))
-    if (!read(std::move(piece), last)) return false;
+    if (!read(std::move(piece), last, cutter.line())) return false;
   return !cutter.too_long();
 }
 

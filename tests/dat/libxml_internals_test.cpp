@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 #include "test_support.hpp"
 
@@ -136,7 +137,8 @@ Outcome parse(const std::string& document, Recorder& state, const std::function<
   sax.endElementNs = record_end;
   sax.characters = record_characters;
   under_way = &state;
-  PushParser parser = make_push_parser(dir / "in.xml", sax, state);
+  const DatSource source(dir / "in.xml");
+  PushParser parser = make_push_parser(source, sax, state);
   EXPECT_EQ(LibxmlInternals::reader_state(parser.get()), static_cast<StreamState*>(&state));
   for (std::size_t at = 0; at < document.size(); at += CHUNK_SIZE)
     xmlParseChunk(parser.get(), document.data() + at, static_cast<int>(std::min(CHUNK_SIZE, document.size() - at)), 0);

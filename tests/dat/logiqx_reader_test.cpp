@@ -13,6 +13,7 @@
 
 #include "console_capture.hpp"
 #include "dat_reader_test_support.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -819,20 +820,24 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
 // `piece_size` bytes, in the form of reading(); nothing when the file has no frame or a piece
 // does not read as a part of the whole file would.
 std::optional<std::string> reading_in_pieces(const fs::path& path, std::size_t piece_size) {
-  const std::optional<LogiqxFrame> frame = logiqx_frame(read_file(path).substr(0, 65536), TITLE_TAGS);
+  const DatSource source(path);
+  const std::optional<LogiqxFrame> frame = logiqx_frame(source.start(), TITLE_TAGS);
   if (!frame) return std::nullopt;
   std::string text;
   test_support::PlainConsoleCapture capture;
   const TitleSink sink = [&](TitleData&& title) { text += describe(title); };
-  std::vector<std::string> cleaned;
+  ReadNotes notes;
   const auto find_end = [](std::string_view body, std::size_t from) {
     return logiqx_piece_end(body, from, TITLE_TAGS);
   };
+  const long frame_line = 1 + static_cast<long>(std::count(frame->prefix.begin(), frame->prefix.end(), '\n'));
   const bool whole = dat_reader_test::read_in_pieces(
-      path, frame->prefix.size(), piece_size, find_end,
-      [&](std::string piece, bool last) { return read_logiqx_piece(*frame, piece, last, TITLE_TAGS, sink, cleaned); });
+      source, frame->prefix.size(), frame_line, piece_size, find_end, PieceCutter::LineEnds::line_feeds,
+      [&](std::string piece, bool last, long line) {
+        return read_logiqx_piece(*frame, piece, last, line - frame_line, TITLE_TAGS, sink, notes);
+      });
   if (!whole) return std::nullopt;
-  warn_cleaned_titles(cleaned, "in the input DAT");
+  notes.warn();
   return text + "console: " + capture.text();
 }
 

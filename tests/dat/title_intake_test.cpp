@@ -20,6 +20,7 @@
 #include "console_capture.hpp"
 #include "dat_reader_test_support.hpp"
 #include "modules/constants.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"
 #include "test_support.hpp"
 #include "title_test_config.hpp"
@@ -68,13 +69,14 @@ Taken take_in(const fs::path& path, int threads) {
   Taken taken;
   test_support::PlainConsoleCapture capture;
   TitleIntake intake(config, dat);
-  taken.in_pieces = intake.read_in_pieces(path);
+  const DatSource source(path);
+  taken.in_pieces = intake.read_in_pieces(source);
   if (!taken.in_pieces) {
     const TitleSink sink = [&intake](TitleData&& title) { intake.add(std::move(title)); };
     if (dat.is_clrmamepro) {
-      read_clrmamepro_titles(path, dat, sink);
+      read_clrmamepro_titles(source, dat, sink);
     } else {
-      read_logiqx_titles(path, logiqx_title_tags(), sink);
+      read_logiqx_titles(source, logiqx_title_tags(), sink);
     }
   }
   Dat finished = dat;
@@ -275,7 +277,8 @@ TEST(TitleIntake, DISABLED_PiecesInLittleMemory) {
     const rlimit little{(test_support::address_space_kib() + 24 * 1024) * 1024, RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &little), 0) << std::strerror(errno);
     try {
-      intake.read_in_pieces(dir / "in.dat");
+      const DatSource source(dir / "in.dat");
+      intake.read_in_pieces(source);
     } catch (const std::bad_alloc&) {
       raised = "out of memory";
     } catch (const std::system_error& error) {

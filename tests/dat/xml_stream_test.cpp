@@ -6,12 +6,14 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dat_reader_test_support.hpp"
 #include "modules/dat/clrmamepro_reader.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/dat/logiqx_reader.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
 #include "test_support.hpp"
@@ -139,7 +141,9 @@ TEST(TextLines, ALineLongerThanTheLongestTextIsRefusedWithItsNumber) {
     write_file(dir / "lines.txt", c.contents);
     for (const bool in_memory : {false, true}) {
       SCOPED_TRACE(in_memory ? "from memory" : "from the file");
-      TextLines lines = in_memory ? TextLines(c.contents) : TextLines(dir / "lines.txt");
+      std::optional<DatSource> source;
+      if (!in_memory) source.emplace(dir / "lines.txt");
+      TextLines lines = in_memory ? TextLines(c.contents) : TextLines(*source);
       std::vector<std::size_t> sizes;
       std::string line;
       try {
@@ -161,7 +165,8 @@ TEST(TextLines, HoldNoMoreThanALineWhateverTheFileHolds) {
   TempDir dir;
   dat_reader_test::write_sparse(dir / "lines.txt", "a\n", dat_reader_test::GIBIBYTE, "\nb\n");
   const int status = dat_reader_test::run_within_memory(64 << 20, [&] {
-    TextLines lines(dir / "lines.txt");
+    const DatSource source(dir / "lines.txt");
+    TextLines lines(source);
     std::string line;
     if (!lines.next(line) || line != "a") return 1;
     try {
