@@ -334,6 +334,70 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
   }
 }
 
+TEST(EndToEnd, WhatPellixWritesFromAnInputItAcceptsReadsBackWithTheSameTitles) {
+  // However the input lays out its tokens or its markup, the DAT written from it is read back by
+  // Pellix with the titles it was written with.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::vector<std::string> titles;  // written, in order
+  };
+  const std::vector<Case> cases = {
+      {"titles in the datafile tag's default namespace",
+       "<?xml version=\"1.0\"?>\n<datafile xmlns=\"urn:d\">\n\t<header>\n\t\t<name>T</name>\n\t</header>\n"
+       "\t<game name=\"A (USA)\"><x/>" +
+           rom + "</game>\n\t<game xmlns=\"\" name=\"B (USA)\">" + rom + "</game>\n</datafile>\n",
+       {"A (USA)", "B (USA)"}},
+      // A prefixed root and a header that holds a datafile element and is not well-formed: the
+      // datafile tag written is the plain one, and the titles that were read come back.
+      {"a default namespace, prefixed titles and a header that is not well-formed",
+       "<?xml version=\"1.0\"?>\n<p:datafile xmlns:p=\"urn:p\" xmlns=\"urn:d\">\n\t<header>\n\t\t<name>N & M</name>\n"
+       "\t\t<datafile xmlns=\"urn:d\"/>\n\t</header>\n\t<p:game name=\"P (USA)\">" +
+           rom + "</p:game>\n\t<game xmlns=\"\" name=\"A (USA)\">" + rom + "</game>\n</p:datafile>\n",
+       {"A (USA)"}},
+      {"a datafile tag in a comment before the root",
+       "<?xml version=\"1.0\"?>\n<!-- <datafile xmlns=\"urn:d\"> -->\n<datafile>\n\t<header>\n\t\t<name>T</name>\n"
+       "\t</header>\n\t<game name=\"A (USA)\">" +
+           rom + "</game>\n</datafile>\n",
+       {"A (USA)"}},
+      {"a Logiqx file on one line",
+       "<?xml version=\"1.0\"?><datafile><header><name>T</name></header><game name=\"A (USA)\">" + rom +
+           "</game><game name=\"B (USA)\">" + rom + "</game></datafile>",
+       {"A (USA)", "B (USA)"}},
+      {"a CLRMamePro file on one line",
+       "clrmamepro ( name \"T\" ) game ( name \"A (USA)\" rom ( name a size 1 crc 1 ) ) game ( name \"B (USA)\" rom "
+       "( name b size 1 crc 2 ) )",
+       {"A (USA)", "B (USA)"}},
+      {"CLRMamePro blocks glued to their parentheses",
+       "clrmamepro(\n\tname \"T\"\n\tdescription \"D\" )\ngame(\n\tname \"A (USA)\"\n\trom( name a size 1 crc 1 )\n)\n"
+       "game\t(\n\tname \"B (USA)\"\n\trom (\n\t\tname b size 1 crc 2\n\t)\n)\n",
+       {"A (USA)", "B (USA)"}},
+  };
+  TempDir dir;
+  Program program(dir.path());
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path input = dir / ("input-" + std::to_string(index) + ".dat");
+    const fs::path first = dir / ("first-" + std::to_string(index));
+    const fs::path second = dir / ("second-" + std::to_string(index++));
+    test_support::write_file(input, c.contents);
+    const CommandResult run = program.run({input.string(), "-q", "-d", "--output", first.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written = dat_files(first);
+    ASSERT_EQ(written.size(), 1u) << run.err;
+    test_support::expect_strict_xml(written[0]);
+    EXPECT_EQ(written_titles(read_file(written[0])), c.titles);
+    const CommandResult again =
+        program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<fs::path> rewritten = dat_files(second);
+    ASSERT_EQ(rewritten.size(), 1u) << again.err;
+    EXPECT_EQ(written_titles(read_file(rewritten[0])), c.titles);
+  }
+}
+
 TEST(EndToEnd, NamespaceAwareReadersAcceptTheOutput) {
   // Prefixed attributes and children keep the declarations they use wherever the input made
   // them: on the title, on an element around it, or on the datafile tag (written as read).

@@ -82,7 +82,8 @@ struct HeaderScan {
   // ASCII white space (which the cutting drops anyway, at no other cost to it); the empty text
   // when no start tag comes before the first "</header". Nothing when there is no "</header>".
   std::optional<std::string> text;
-  long start_line = 0;  // the line of the first start tag of a header; 0 when there is none
+  long start_line = 0;       // the line of the first start tag of a header; 0 when there is none
+  bool self_closed = false;  // that tag closes itself ("<header/>"): the scan stops there
 };
 
 // Where the first start tag of a header ("<header" and white space, ">" or "/") begins in `text`;
@@ -123,6 +124,8 @@ HeaderScan logiqx_header_text(const DatSource& source) {
       } else if (start != std::string_view::npos) {
         scan.start_line = line_number;
         text.assign(piece);
+        const std::size_t tag_end = markup_tag_end(piece, start);
+        scan.self_closed = tag_end != std::string_view::npos && piece[tag_end - 2] == '/';
       }
       return;
     }
@@ -147,6 +150,7 @@ HeaderScan logiqx_header_text(const DatSource& source) {
       if (!problem) line.append(clean.substr(0, size));
       if (at != std::string_view::npos) {
         take_line(line);
+        if (scan.self_closed) return scan;
         // A lone carriage return ends a line too.
         for (std::size_t i = 0; i < line.size(); ++i)
           if (line[i] == '\n' || (line[i] == '\r' && (i + 1 == line.size() || line[i + 1] != '\n'))) ++line_number;
@@ -162,6 +166,7 @@ HeaderScan logiqx_header_text(const DatSource& source) {
     return scan;
   }
   take_line(line);
+  if (scan.self_closed) return scan;
   if (problem) throw *problem;
   if (cleaner.has_changes()) warn_cleaned_header();
   scan.text = scan.start_line == 0 || empty ? std::string() : std::move(text);
@@ -171,10 +176,11 @@ HeaderScan logiqx_header_text(const DatSource& source) {
 // ---------------------------------------------------------------------------------------------
 // Logiqx header
 
-// The text of a header line, read leniently as one element: the HTML parser makes an element of
-// it, which is serialised as HTML and read back with the lenient XML parser. Null when the line
-// holds no single element (an end tag alone, plain text, several elements).
-XmlDocument header_line_element(std::string_view line) {
+// The elements of a header line, read leniently: the HTML parser makes elements of it, each of
+// which is serialised as HTML and read back with the lenient XML parser. None when the line holds
+// text outside them, or none (an end tag alone, plain text); one for each element a header written
+// on one line holds.
+std::vector<XmlDocument> header_line_elements(std::string_view line) {
   init_libxml();
   std::string_view start = line.substr(std::min(line.size(), line.find_first_not_of(" \t\r\n\f\v")));
   std::string opening(start.substr(0, 9));
@@ -201,18 +207,22 @@ XmlDocument header_line_element(std::string_view line) {
     if (!body && name_is(child, "body")) body = child;
   }
   if (!body) return {};
-  xmlNode* element = nullptr;
+  std::vector<xmlNode*> elements;
   for (xmlNode* child = body->children; child; child = child->next) {
     if (child->type == XML_TEXT_NODE) {
       if (!Text::strip(child->content ? as_chars(child->content) : "").empty()) return {};
-    } else if (element || child->type != XML_ELEMENT_NODE) {
+    } else if (child->type != XML_ELEMENT_NODE) {
       return {};
     } else {
-      element = child;
+      elements.push_back(child);
     }
   }
-  if (!element) return {};
-  return define_xml_parser().parse(serialise(html.get(), element, true));
+  std::vector<XmlDocument> documents;
+  for (xmlNode* element : elements) {
+    XmlDocument document = define_xml_parser().parse(serialise(html.get(), element, true));
+    if (document) documents.push_back(std::move(document));
+  }
+  return documents;
 }
 
 std::string* header_field(Dat& dat, std::string_view name) {
@@ -242,25 +252,31 @@ OuterPrefixes declared_prefixes(const std::string& tag) {
   return prefixes;
 }
 
+// Reads one element of a header line, a field or a directive, into `dat`; `outer` holds the
+// prefixes of `datafile_tag` once a directive needed them.
+void read_header_element(Dat& dat, XmlDocument& document, const std::string& datafile_tag,
+                         std::optional<OuterPrefixes>& outer) {
+  xmlNode* element = xmlDocGetRootElement(document.get());
+  std::string_view name = as_chars(element->name);
+  if (is_dat_manager_directive(name)) {
+    drop_repeated_attributes(element);
+    clean_namespaces(element);
+    // The line is read alone: only the datafile tag's prefixes are bound where it is written.
+    if (!outer) outer = declared_prefixes(datafile_tag);
+    drop_unbound_prefixes(element, *outer);
+    dat.dat_manager_directives.push_back(serialise(document.get(), element, true));
+  } else if (std::string* field = header_field(dat, name); field && element->ns == nullptr) {
+    *field = has_text(element) ? element_text(element) : "Unknown";
+  }
+}
+
 // Reads the fields and directives of the header lines; `datafile_tag` is the datafile start tag
 // that is written above the directives.
 void read_logiqx_header_fields(Dat& dat, const std::string& datafile_tag) {
   std::optional<OuterPrefixes> outer;  // worked out at the first directive
   for (const std::string& line : dat.original_header) {
-    XmlDocument document = header_line_element(Text::strip(line));
-    if (!document) continue;
-    xmlNode* element = xmlDocGetRootElement(document.get());
-    std::string_view name = as_chars(element->name);
-    if (is_dat_manager_directive(name)) {
-      drop_repeated_attributes(element);
-      clean_namespaces(element);
-      // The line is read alone: only the datafile tag's prefixes are bound where it is written.
-      if (!outer) outer = declared_prefixes(datafile_tag);
-      drop_unbound_prefixes(element, *outer);
-      dat.dat_manager_directives.push_back(serialise(document.get(), element, true));
-    } else if (std::string* field = header_field(dat, name); field && element->ns == nullptr) {
-      *field = has_text(element) ? element_text(element) : "Unknown";
-    }
+    for (XmlDocument& document : header_line_elements(Text::strip(line)))
+      read_header_element(dat, document, datafile_tag, outer);
   }
 }
 
@@ -285,30 +301,150 @@ std::string well_formed_datafile_tag(const std::string& tag) {
   return is_well_formed_xml(text + "</datafile>") ? text : std::string();
 }
 
-// The datafile element's start tag as the file has it: from "<datafile" to its closing ">",
-// across lines (each line end written as a line feed) and past any ">" inside quotes, without
-// whatever shares its lines (an XML declaration before it, the header after it). Empty when the
-// file has none, or when the tag runs on beyond the end of a line longer than 64 KiB.
+// Reads the prolog of an XML text a character at a time (a byte-order mark, the XML declaration,
+// comments, processing instructions, the document type with its internal subset, white space) up
+// to the start of the root element's start tag.
+class PrologScan {
+ public:
+  enum class Step { prolog, root, other };
+
+  // Takes the next character: `prolog` while the prolog goes on, `root` at the character after
+  // the '<' that starts the root element's start tag, `other` at text that no prolog holds.
+  Step take(char c) {
+    const Step step = next(c);
+    ++taken_;
+    return step;
+  }
+
+ private:
+  enum class State { between, lt, bang, comment_start, inside };
+  enum class Part { instruction, comment, declaration, subset };
+
+  static bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  Step next(char c) {
+    switch (state_) {
+      case State::between:
+        if (c == '<') {
+          state_ = State::lt;
+        } else if (!is_xml_space(c) && !(taken_ < 3 && c == "\xEF\xBB\xBF"[taken_])) {
+          return Step::other;
+        }
+        return Step::prolog;
+      case State::lt:
+        if (c == '?') {
+          open(Part::instruction);
+        } else if (c == '!') {
+          state_ = State::bang;
+        } else {
+          return Step::root;
+        }
+        return Step::prolog;
+      case State::bang:
+        if (c == '-') {
+          state_ = State::comment_start;
+        } else {
+          open(Part::declaration);
+          inside(c);
+        }
+        return Step::prolog;
+      case State::comment_start:
+        if (c != '-') return Step::other;
+        open(Part::comment);
+        return Step::prolog;
+      case State::inside: inside(c); return Step::prolog;
+    }
+    return Step::other;
+  }
+
+  void open(Part part) {
+    parts_.push_back(part);
+    state_ = State::inside;
+    recent_[0] = recent_[1] = recent_[2] = 0;
+  }
+
+  void close() {
+    parts_.pop_back();
+    recent_[0] = recent_[1] = recent_[2] = 0;
+    if (parts_.empty()) state_ = State::between;
+  }
+
+  // A character inside a processing instruction, a comment, the document type (or another
+  // declaration) or its internal subset, whose own comments and instructions may hold anything.
+  void inside(char c) {
+    const char last = recent_[2];
+    const bool after_two_dashes = recent_[1] == '-' && last == '-';
+    const bool opens_comment = recent_[0] == '<' && recent_[1] == '!' && last == '-' && c == '-';
+    recent_[0] = recent_[1];
+    recent_[1] = recent_[2];
+    recent_[2] = c;
+    switch (parts_.back()) {
+      case Part::instruction:
+        if (last == '?' && c == '>') close();
+        return;
+      case Part::comment:
+        if (after_two_dashes && c == '>') close();
+        return;
+      case Part::declaration:
+      case Part::subset: break;
+    }
+    if (quote_ != 0) {
+      if (c == quote_) quote_ = 0;
+    } else if (c == '"' || c == '\'') {
+      quote_ = c;
+    } else if (parts_.back() == Part::declaration) {
+      if (c == '[') open(Part::subset);
+      else if (c == '>') close();
+    } else if (c == ']') {
+      close();
+    } else if (last == '<' && c == '?') {
+      open(Part::instruction);
+    } else if (opens_comment) {
+      open(Part::comment);
+    }
+  }
+
+  State state_ = State::between;
+  std::vector<Part> parts_;
+  char recent_[3] = {0, 0, 0};
+  char quote_ = 0;
+  std::size_t taken_ = 0;
+};
+
+// The datafile element's start tag as the file has it, when the file's root element is a datafile
+// element: from "<datafile" to its closing ">", across lines (each line end written as a line
+// feed) and past any ">" inside quotes, without whatever shares its lines (an XML declaration
+// before it, the header after it). Empty when the root element is another, or when the tag runs
+// on beyond the end of a line longer than 64 KiB.
 std::string read_datafile_tag(const DatSource& source) {
   // A start tag longer than this is no start tag of a DAT.
   constexpr std::size_t LONGEST_TAG = 64 * 1024;
   constexpr std::string_view START = "<datafile";
   Utf8Input input(source);
-  std::string window;
+  PrologScan prolog;
   std::string tag;
+  bool in_root = false;
   char quote = 0;
   bool after_cr = false;
   while (true) {
     const std::string_view chunk = input.next();
     if (chunk.empty()) return {};
-    std::size_t i = 0;
-    if (tag.empty()) {
-      i = find_end_across(window, chunk, START);
-      if (i == std::string_view::npos) continue;
-      tag = START;
-    }
-    for (; i < chunk.size(); ++i) {
-      const char c = chunk[i];
+    for (const char c : chunk) {
+      if (!in_root) {
+        const PrologScan::Step step = prolog.take(c);
+        if (step == PrologScan::Step::other) return {};
+        if (step == PrologScan::Step::prolog) continue;
+        in_root = true;
+        tag = "<";
+      }
+      if (tag.size() < START.size()) {
+        // The root element's name, which must be "datafile" and end there.
+        tag += c;
+        if (START.substr(0, tag.size()) != tag) return {};
+        continue;
+      }
+      if (tag.size() == START.size() && c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        return {};
       if (after_cr && c == '\n') {
         after_cr = false;
         continue;
@@ -387,23 +523,6 @@ void finish_header(Dat& dat, const Config& config) {
   if (dat.datafile_tag.empty()) dat.datafile_tag = "<datafile>";
 }
 
-// Where the start tag of a header that begins at `at` in `text` ends: just after its ">", or npos
-// when it has none.
-std::size_t start_tag_end(std::string_view text, std::size_t at) {
-  char quote = 0;
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 // The lines of a Logiqx header and, when there are none, why.
 struct LogiqxHeaderLines {
   std::vector<std::string> lines;
@@ -415,6 +534,7 @@ LogiqxHeaderLines logiqx_header_lines(const DatSource& source) {
   if (!first.xml_declaration && !first.datafile_doctype && !first.datafile_quote) return {};
   const HeaderScan scan = logiqx_header_text(source);
   const std::string at_line = " at line " + std::to_string(scan.start_line);
+  if (scan.self_closed) return {{}, "its header" + at_line + " is empty"};
   if (!scan.text) {
     if (scan.start_line == 0) return {{}, "it has no header"};
     return {{}, "its header, which begins" + at_line + ", isn't closed"};
@@ -427,7 +547,7 @@ LogiqxHeaderLines logiqx_header_lines(const DatSource& source) {
   // the tag's own line) to the white space before "</header": where the expression
   // \n*\s*?</header would first match, found without running it, which a long run of white space
   // would make take time that grows with its square.
-  const std::size_t tag_end = start_tag_end(text, header_start);
+  const std::size_t tag_end = markup_tag_end(text, header_start);
   const std::size_t header_end = text.find("</header");
   if (tag_end == std::string::npos || header_end == std::string::npos || tag_end > header_end ||
       text[tag_end - 2] == '/')

@@ -158,14 +158,14 @@ bool datafile_tag_binds_default(const xmlNode* root) {
 
 // Puts before the title's other attributes a declaration of each namespace of `used` that the
 // written title needs and the datafile tag does not give: `title_element` is the title's node.
-// A title lies in no namespace: where the datafile tag binds the default namespace (and the
-// input unbound it again around the title), the written title unbinds it too.
+// A title lies in no namespace, or in the default namespace that the datafile tag binds: where
+// the input unbound that one again around the title, the written title unbinds it too.
 void declare_used_namespaces(TagAttribs& attributes, const std::vector<const xmlNs*>& used,
                              const xmlNode* title_element) {
   const xmlNode* root = title_element;
   while (root->parent && root->parent->type == XML_ELEMENT_NODE) root = root->parent;
   TagAttribs declarations;
-  if (datafile_tag_binds_default(root)) declarations.emplace_back("xmlns", "");
+  if (datafile_tag_binds_default(root) && !title_element->ns) declarations.emplace_back("xmlns", "");
   for (const xmlNs* ns : used) {
     if (bound_by_datafile_tag(root, ns)) continue;
     const std::string key = ns->prefix ? "xmlns:" + std::string(as_chars(ns->prefix)) : std::string("xmlns");
@@ -196,8 +196,9 @@ std::string unrecognized_child_text(xmlNode* child, std::vector<const xmlNs*>& u
 // ---------------------------------------------------------------------------------------------
 // Tree reader
 
-// The title of one Logiqx title element; nothing when it has no name or no usable file.
-std::optional<TitleData> read_logiqx_title(xmlNode* element) {
+// The title of one Logiqx title element; nothing when it has no name or no usable file. Its name
+// goes to `name` either way.
+std::optional<TitleData> read_logiqx_title(xmlNode* element, std::string& name_read) {
   TitleData title;
   std::vector<const xmlNs*> used;  // namespaces of what is kept
   KeptNames kept;
@@ -213,6 +214,7 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
       case TitleAttribute::dropped: break;
     }
   }
+  name_read = title.name;
   // Nothing more is read (nor any entity expansion paid for) of a title that is dropped anyway.
   if (title.name.empty()) return std::nullopt;
   title.tag_name = as_chars(element->name);
@@ -221,7 +223,7 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   for (xmlNode* child = element->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
     std::string_view name = as_chars(child->name);
-    if (child->ns != nullptr || !one_of(name, KNOWN_TITLE_CHILDREN)) {
+    if (!in_no_namespace(child) || !one_of(name, KNOWN_TITLE_CHILDREN)) {
       std::string text = unrecognized_child_text(child, used);
       if (!text.empty()) title.unrecognized_children.push_back(std::move(text));
     } else if (name == "description") {
@@ -238,28 +240,30 @@ std::optional<TitleData> read_logiqx_title(xmlNode* element) {
   return title;
 }
 
-// What a reading notes besides the titles: the names of those that held cleaned bytes, and the
-// elements named like titles that it passed over (foreign_title).
-struct ReadingNotes {
-  std::vector<std::string> cleaned;
-  std::vector<std::string> passed_over;
-
-  void warn() const {
-    warn_foreign_titles(passed_over);
-    warn_cleaned_titles(cleaned, "in the input DAT");
-  }
-};
+// How the warning names a title element that is left out: by its name, or as a `tag` element
+// without one.
+std::string dropped_text(const std::string& name, std::string_view tag) {
+  return dropped_title_text(name, tag, "element", " and a digest");
+}
 
 // Reads the titles of a Logiqx DAT through a tree node for each title element, handing each
 // after the first `skip` to `sink`, and noting in `notes`.
 void read_tree_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                      ReadingNotes& notes, std::size_t skip) {
+                      ReadNotes& notes, std::size_t skip) {
   std::vector<std::string>& cleaned = notes.cleaned;
+  notes.digest_needed = true;
   bool element_cleaned = false;
+  long element_line = 0;
   std::size_t read = 0;
-  fast_xml_iter({source.path(), tag_names, &element_cleaned, &notes.passed_over, &source}, [&](xmlNode* element) {
-    std::optional<TitleData> title = read_logiqx_title(element);
-    if (!title) return;
+  const XmlStreamContext context{source.path(), tag_names,        &element_cleaned, &notes.passed_over,
+                                 &source,       &notes.read_past, &element_line};
+  fast_xml_iter(context, [&](xmlNode* element) {
+    std::string name;
+    std::optional<TitleData> title = read_logiqx_title(element, name);
+    if (!title) {
+      notes.dropped.add(element_line, dropped_text(name, as_chars(element->name)));
+      return;
+    }
     check_title_name(title->name);
     if (element_cleaned) cleaned.push_back(title->name);
     if (read++ < skip) return;
@@ -336,7 +340,8 @@ class StandIns {
 
 struct PlainState : StreamState {
   const TitleSink* sink = nullptr;
-  std::vector<std::string>* cleaned = nullptr;  // names of delivered titles that held cleaned bytes
+  ReadNotes* notes = nullptr;
+  long line_shift = 0;  // what the lines the parser counts lie before the file's own
   std::size_t delivered = 0;
   StandIns* stand_ins = nullptr;
   int node_depth = 0;  // the parser's node stack as the reader left it
@@ -350,6 +355,7 @@ struct PlainState : StreamState {
   TitleData title;
   std::vector<const xmlNs*> namespaces;  // the namespaces that what is kept of the title uses
   bool have_description = false;
+  long title_line = 0;          // where the title's start tag ends
   bool title_is_root = false;   // the title is the document's root element
   bool text_open = false;       // the text child has had no element or reference yet
   std::string* text = nullptr;  // where the text child's text goes; null when it is not read
@@ -381,6 +387,16 @@ bool passes_over(xmlParserCtxtPtr parser, PlainState& state) {
 std::string qualified_name(const xmlChar* prefix, const xmlChar* localname) {
   if (!prefix) return as_chars(localname);
   return std::string(as_chars(prefix)) + ":" + as_chars(localname);
+}
+
+// True for an element that starts with `prefix` and `uri` in the document of `parser` when it lies
+// in no namespace, as in_no_namespace says of the element built.
+bool in_no_namespace(xmlParserCtxtPtr parser, const xmlChar* prefix, const xmlChar* uri) {
+  if (!uri) return true;
+  if (prefix) return false;
+  const xmlDoc* document = LibxmlInternals::document(parser);
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  return root && in_no_namespace(root) && root->ns && xmlStrEqual(root->ns->href, uri);
 }
 
 bool in_tag_names(const std::vector<std::string>& names, const xmlChar* prefix, const xmlChar* localname) {
@@ -447,6 +463,7 @@ void start_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* loca
   state.title = TitleData();
   state.namespaces.clear();
   state.have_description = false;
+  state.title_line = xmlSAX2GetLineNumber(parser) + state.line_shift;
   state.title_is_root = node->parent && node->parent->type == XML_DOCUMENT_NODE;
   TitleData& title = state.title;
   title.tag_name = as_chars(node->name);
@@ -503,11 +520,12 @@ void start_in_title(PlainState& state, xmlParserCtxtPtr parser, const xmlChar* l
   const TitlePart parent = state.open.back().part;
   // The new element is its parent's last child.
   state.open.back().text = 0;
-  if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+  const bool native = in_no_namespace(parser, prefix, uri);
+  if (native && in_tag_names(*state.tag_names, prefix, localname)) {
     hand_over(parser, state);
     return;
   }
-  const std::string_view name = !uri && !prefix ? as_chars(localname) : "";
+  const std::string_view name = native && !prefix ? as_chars(localname) : "";
   if (parent == TitlePart::title) state.stand_ins->show_child(LibxmlInternals::current_node(parser));
   if (parent == TitlePart::unknown_child || (parent == TitlePart::title && !one_of(name, KNOWN_TITLE_CHILDREN))) {
     xmlSAX2StartElementNs(parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
@@ -542,7 +560,7 @@ void plain_start_element(void* context, const xmlChar* localname, const xmlChar*
   if (!state.open.empty()) {
     start_in_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                    attributes);
-  } else if (!uri && in_tag_names(*state.tag_names, prefix, localname)) {
+  } else if (in_no_namespace(parser, prefix, uri) && in_tag_names(*state.tag_names, prefix, localname)) {
     // libxml2 drops defaulted attributes from the tree.
     start_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes - nb_defaulted,
                 attributes);
@@ -555,9 +573,10 @@ void plain_start_element(void* context, const xmlChar* localname, const xmlChar*
 
 void finish_title(PlainState& state, xmlParserCtxtPtr parser, xmlNode* node, bool cleaned) {
   TitleData& title = state.title;
+  if (!is_complete(title)) state.notes->dropped.add(state.title_line, dropped_text(title.name, title.tag_name));
   if (is_complete(title)) {
     declare_used_namespaces(title.tag_attribs, state.namespaces, node);
-    if (cleaned) state.cleaned->push_back(title.name);
+    if (cleaned) state.notes->cleaned.push_back(title.name);
     ++state.delivered;
     if (!hand_on(state, parser, [&] {
           check_title_name(title.name);
@@ -671,23 +690,24 @@ xmlSAXHandler plain_handler() {
   return sax;
 }
 
-// Points a new plain reading's `state` at its title tags, its sink, its list of cleaned names
-// and its list of elements passed over.
+// Points a new plain reading's `state` at its title tags, its sink and its notes.
 void start_plain_state(PlainState& state, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       std::vector<std::string>& cleaned, std::vector<std::string>& passed_over) {
+                       ReadNotes& notes) {
   state.tag_names = &tag_names;
   state.sink = &sink;
-  state.cleaned = &cleaned;
-  state.passed_over = &passed_over;
+  state.notes = &notes;
+  notes.digest_needed = true;
+  state.passed_over = &notes.passed_over;
+  state.read_past = &notes.read_past;
 }
 
 // Reads the titles of a Logiqx DAT plainly, handing each to `sink` and noting in `notes`; false
 // when it handed the file over, after `delivered` titles. Raises as read_logiqx_titles.
 bool read_plain_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink,
-                       ReadingNotes& notes, std::size_t& delivered) {
+                       ReadNotes& notes, std::size_t& delivered) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
-  start_plain_state(state, tag_names, sink, notes.cleaned, notes.passed_over);
+  start_plain_state(state, tag_names, sink, notes);
   PushParser parser = make_push_parser(source, sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -712,26 +732,6 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 std::size_t section_end(std::string_view text, std::size_t at, std::string_view open, std::string_view close) {
   const std::size_t found = text.find(close, at + open.size());
   return found == std::string_view::npos ? found : found + close.size();
-}
-
-// Where the tag at `at` ends: after its first '>' outside quotes, or npos. `bracket` is set when
-// a '[' outside quotes comes first (a document type with an internal subset).
-std::size_t tag_end(std::string_view text, std::size_t at, bool& bracket) {
-  char quote = 0;
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      bracket = true;
-      return std::string_view::npos;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
 }
 
 // True when `text` passes the cleaning of text that XML cannot hold unchanged.
@@ -763,10 +763,10 @@ std::optional<LogiqxFrame> logiqx_frame(std::string_view start, const std::vecto
     } else if (rest.starts_with("<!DOCTYPE") && !doctype) {
       doctype = true;
       bool bracket = false;
-      end = tag_end(start, at, bracket);
+      end = markup_tag_end(start, at, &bracket);
     } else if (rest[1] != '!' && rest[1] != '/' && !is_xml_space(rest[1])) {
       bool bracket = false;
-      end = tag_end(start, at, bracket);
+      end = markup_tag_end(start, at, &bracket);
       if (end == std::string_view::npos || bracket || start[end - 2] == '/') return std::nullopt;
       std::size_t name_end = at + 1;
       while (name_end < end - 1 && !is_xml_space(start[name_end]) && start[name_end] != '>') ++name_end;
@@ -804,8 +804,9 @@ bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool la
                        const std::vector<std::string>& tag_names, const TitleSink& sink, ReadNotes& notes) {
   xmlSAXHandler sax = plain_handler();
   PlainState state;
-  std::vector<std::string> passed_over;
-  start_plain_state(state, tag_names, sink, notes.cleaned, passed_over);
+  ReadNotes piece_notes;
+  start_plain_state(state, tag_names, sink, piece_notes);
+  state.line_shift = line_shift;
   PushParser parser = make_push_parser("piece", frame.prefix.size() + piece.size(), sax, state);
   StandIns stand_ins;  // taken out of the document before the parser frees it
   state.stand_ins = &stand_ins;
@@ -820,9 +821,11 @@ bool read_logiqx_piece(const LogiqxFrame& frame, std::string_view piece, bool la
   if (!halted()) xmlParseChunk(parser.get(), nullptr, 0, 1);
   // Cleaned bytes after a piece's last title belong to the first title of the next piece; the
   // warning about elements passed over is the whole reading's.
-  return !state.error && !state.handed_over && !state.entities_refused && !state.limit && !state.last_error &&
-         state.root_closed && !LibxmlInternals::callbacks_off(parser.get()) && (last || !state.cleaner.has_changes()) &&
-         passed_over.empty();
+  const bool whole = !state.error && !state.handed_over && !state.entities_refused && !state.limit &&
+                     !state.last_error && state.root_closed && !LibxmlInternals::callbacks_off(parser.get()) &&
+                     (last || !state.cleaner.has_changes()) && piece_notes.passed_over.empty();
+  notes.add(std::move(piece_notes));
+  return whole;
 }
 
 FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_type) {
@@ -838,12 +841,12 @@ FileDetails get_logiqx_file_details(const xmlNode* child, std::string_view file_
 }
 
 void read_logiqx_titles(const DatSource& source, const std::vector<std::string>& tag_names, const TitleSink& sink) {
-  ReadingNotes notes;
+  ReadNotes notes;
   std::size_t delivered = 0;
   const bool plain = std::none_of(tag_names.begin(), tag_names.end(),
                                   [](const std::string& name) { return one_of(name, KNOWN_TITLE_CHILDREN); });
   if (!plain || !read_plain_titles(source, tag_names, sink, notes, delivered)) {
-    notes = ReadingNotes();
+    notes = ReadNotes();
     read_tree_titles(source, tag_names, sink, notes, delivered);
   }
   notes.warn();
@@ -857,7 +860,7 @@ void read_logiqx_titles(const fs::path& dat_file, const std::vector<std::string>
 void read_logiqx_titles_through_tree(const fs::path& dat_file, const std::vector<std::string>& tag_names,
                                      const TitleSink& sink) {
   const DatSource source(dat_file);
-  ReadingNotes notes;
+  ReadNotes notes;
   read_tree_titles(source, tag_names, sink, notes, 0);
   notes.warn();
 }

@@ -118,6 +118,24 @@ void TextLines::fill() {
   if (count == 0) eof_ = true;
 }
 
+std::size_t markup_tag_end(std::string_view text, std::size_t at, bool* bracket) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[' && bracket) {
+      *bracket = true;
+      return std::string_view::npos;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 const char* const LONG_NAME_REASON = "a title name is longer than 10,000,000 bytes";
 
 void check_title_name(std::string_view name) {
@@ -230,8 +248,17 @@ void init_libxml() {
 
 void silent_error(void*, xmlErrorPtr) {}
 
+bool in_no_namespace(const xmlNode* element) {
+  const xmlNs* ns = element->ns;
+  if (!ns) return true;
+  if (ns->prefix || !ns->href || !element->doc) return false;
+  const xmlNode* root = xmlDocGetRootElement(element->doc);
+  return root && root->ns && !root->ns->prefix && xmlStrEqual(root->name, as_xml("datafile")) &&
+         xmlStrEqual(root->ns->href, ns->href);
+}
+
 bool name_is(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->ns == nullptr && name == as_chars(node->name);
+  return node->type == XML_ELEMENT_NODE && in_no_namespace(node) && name == as_chars(node->name);
 }
 
 std::string element_text(const xmlNode* element) {
@@ -359,7 +386,7 @@ std::optional<std::string> foreign_title(const xmlNode* element, const std::vect
   const std::string_view written = as_chars(element->name);
   // A prefix bound to nothing stays in the name.
   const bool unbound = unbound_prefix(element->name, element->ns);
-  if (!element->ns && !unbound) return std::nullopt;
+  if (!unbound && in_no_namespace(element)) return std::nullopt;
   const std::string_view local = unbound ? written.substr(written.find(':') + 1) : written;
   if (std::find(tag_names.begin(), tag_names.end(), local) == tag_names.end()) return std::nullopt;
   constexpr std::size_t SHOWN = 100;
@@ -423,50 +450,58 @@ void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_vie
 // ---------------------------------------------------------------------------------------------
 // Titles left out
 
-void DroppedTitles::add(long line, const std::string& what) {
+void LinedNotes::add(long line, const std::string& what) {
   if (listed_.size() < LISTED) listed_.push_back("line " + std::to_string(line) + ": " + what);
   ++count_;
 }
 
-void DroppedTitles::add(const DroppedTitles& later) {
+void LinedNotes::add(const LinedNotes& later) {
   for (const std::string& listed : later.listed_)
     if (listed_.size() < LISTED) listed_.push_back(listed);
   count_ += later.count_;
 }
 
-void DroppedTitles::warn() const {
+void LinedNotes::warn(const std::string& heading) const {
   if (count_ == 0) return;
-  const std::string count =
-      count_ == 1 ? "1 title of the input DAT wasn't read"
-                  : thousands_text(static_cast<std::int64_t>(count_)) + " titles of the input DAT weren't read";
-  eprint("• " + count +
-             ": a title needs a name and a file with a name (in a Logiqx DAT, a file with a name and a digest).\n",
-         "warning");
-  for (const std::string& listed : listed_) eprint("  • " + listed, PrintOptions{.wrap = false, .level = "warning"});
+  eprint(heading + "\n", "warning");
+  for (const std::string& listed : listed_)
+    eprint("  • " + Text::printable(listed), PrintOptions{.wrap = false, .level = "warning"});
   if (count_ > listed_.size()) {
     const std::size_t more = count_ - listed_.size();
-    eprint(
-        "  • ... and " + thousands_text(static_cast<std::int64_t>(more)) + (more == 1 ? " more title" : " more titles"),
-        PrintOptions{.wrap = false, .level = "warning"});
+    eprint("  • ... and " + thousands_text(static_cast<std::int64_t>(more)) + " more",
+           PrintOptions{.wrap = false, .level = "warning"});
   }
   eprint(Font::end, PrintOptions{.wrap = false});
 }
 
 void ReadNotes::add(ReadNotes&& later) {
+  for (std::string& element : later.passed_over) passed_over.push_back(std::move(element));
   for (std::string& name : later.cleaned) cleaned.push_back(std::move(name));
   dropped.add(later.dropped);
+  read_past.add(later.read_past);
+  digest_needed = digest_needed || later.digest_needed;
 }
 
 void ReadNotes::warn() const {
+  warn_foreign_titles(passed_over);
   warn_cleaned_titles(cleaned, "in the input DAT");
-  dropped.warn();
+  const auto counted = [](std::size_t count, const char* one, const char* many) {
+    return count == 1 ? std::string("1 ") + one : thousands_text(static_cast<std::int64_t>(count)) + " " + many;
+  };
+  dropped.warn("• " +
+               counted(dropped.count(), "title of the input DAT wasn't read", "titles of the input DAT weren't read") +
+               ": a title needs a name and a file with a name" + (digest_needed ? " and a digest." : "."));
+  read_past.warn("• The XML reader read past " +
+                 counted(read_past.count(), "place of the input DAT that XML doesn't allow",
+                         "places of the input DAT that XML doesn't allow") +
+                 ":");
 }
 
 std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,
                                std::string_view file_rule) {
   constexpr std::size_t SHOWN = 100;
   if (name.empty()) return "a " + std::string(kind) + " " + std::string(form) + " without a name";
-  std::string shown = Text::printable(Text::slice(name, 0, SHOWN));
+  std::string shown = Text::slice(name, 0, SHOWN);
   if (Text::length(name) > SHOWN) shown += "...";
   return "\"" + shown + "\", which has no file with a name" + std::string(file_rule);
 }
@@ -589,6 +624,19 @@ std::string limit_reason(const xmlError& error) {
 }
 
 // Keeps what the parser says about stopping; prints nothing.
+// What the parser, recovering, read past at `error`, for the warning; empty for what it does not
+// read past silently (or stops at).
+std::string read_past_text(const xmlError& error) {
+  const std::string_view message = error.message ? error.message : "";
+  if (error.code == XML_ERR_RESERVED_XML_NAME && message.find("XML declaration") != std::string_view::npos)
+    return "an XML declaration after the start of the file, which is ignored";
+  if (error.code == XML_ERR_ENTITY_IS_EXTERNAL) {
+    const std::string name = error.str1 ? Text::slice(error.str1, 0, 100) : std::string();
+    return "a reference to the external entity \"" + name + "\" in a value, which is left out of it";
+  }
+  return {};
+}
+
 void stream_error(void* context, xmlErrorPtr error) {
   if (!error) return;
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
@@ -604,6 +652,8 @@ void stream_error(void* context, xmlErrorPtr error) {
   }
   std::string message = error->message ? Text::strip(error->message) : std::string();
   if (!message.empty()) state->last_error = ReadStop{"the XML reader reports \"" + message + "\"", line};
+  if (std::string passed = read_past_text(*error); state->read_past && !passed.empty())
+    state->read_past->add(line, passed);
 }
 
 // The document gets the budget of its attribute values.
@@ -618,7 +668,7 @@ void stream_start_document(void* context) {
 // fast_xml_iter's callbacks
 
 bool is_reported(const xmlNode* node, const StreamState& state) {
-  if (node->type != XML_ELEMENT_NODE || node->ns != nullptr) return false;
+  if (node->type != XML_ELEMENT_NODE || !in_no_namespace(node)) return false;
   std::string_view name = as_chars(node->name);
   return std::find(state.tag_names->begin(), state.tag_names->end(), name) != state.tag_names->end();
 }
@@ -638,7 +688,12 @@ void stream_characters(void* context, const xmlChar* text, int length) {
 void stream_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                           int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
                           const xmlChar** attributes) {
-  if (StreamState* state = stream_state(static_cast<xmlParserCtxtPtr>(context))) ++state->depth;
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  StreamState* state = stream_state(parser);
+  if (state) ++state->depth;
+  // An entity's text is parsed on its own: its elements stand where the document's parser is.
+  if (state && state->element_line)
+    state->start_lines.push_back(xmlSAX2GetLineNumber(state->parser ? state->parser : parser));
   xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                         attributes);
 }
@@ -650,6 +705,11 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
   xmlSAX2EndElementNs(context, localname, prefix, uri);
   StreamState* state = stream_state(parser);
   if (--state->depth == 0) state->root_closed = true;
+  long start_line = 0;
+  if (state->element_line && !state->start_lines.empty()) {
+    start_line = state->start_lines.back();
+    state->start_lines.pop_back();
+  }
   if (state->entities_refused && !state->error) {
     // Titles read past this point could lack what the refused entities held.
     xmlStopParser(parser);
@@ -666,6 +726,7 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
   }
   const bool cleaned = state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
   if (state->element_cleaned) *state->element_cleaned = cleaned;
+  if (state->element_line) *state->element_line = start_line;
   if (!hand_on(*state, parser, [&] { (*state->func)(node); })) return;
   release_before(node);
 }
@@ -785,6 +846,8 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   state.func = &func;
   state.element_cleaned = context.element_cleaned;
   state.passed_over = context.passed_over;
+  state.read_past = context.read_past;
+  state.element_line = context.element_line;
   std::optional<DatSource> own;
   const DatSource& source = context.source ? *context.source : own.emplace(context.file);
   PushParser parser = make_push_parser(source, sax, state);

@@ -49,41 +49,46 @@ bool is_special_file(const std::filesystem::path& path);
 // its first sentence ("in the input DAT", "in the output DAT").
 void warn_cleaned_titles(const std::vector<std::string>& titles, std::string_view where);
 
-// The titles a reading left out because they lack a name or a file: how many, and the first few
-// by the line where each begins, for the warning that follows the reading.
-class DroppedTitles {
+// What a reading notes by line for a warning after it: how many, and the first few, each with the
+// line it stands in.
+class LinedNotes {
  public:
   // How many the warning names.
   static constexpr std::size_t LISTED = 10;
 
-  // Notes a title left out at `line`, `what` saying which and why ("a game block without a name").
+  // Notes `what` at `line`.
   void add(long line, const std::string& what);
-  // Notes those `later`, a reading of a later part of the same file, left out.
-  void add(const DroppedTitles& later);
+  // Notes what `later`, a reading of a later part of the same file, noted.
+  void add(const LinedNotes& later);
   std::size_t count() const { return count_; }
-  // Prints the warning; nothing when none was left out.
-  void warn() const;
+  // Prints `heading` as a warning, then those listed and how many more; nothing when none was noted.
+  void warn(const std::string& heading) const;
 
  private:
   std::vector<std::string> listed_;
   std::size_t count_ = 0;
 };
 
-// What a reading of titles notes for the warnings after it: the names of the titles whose text
-// was cleaned, and the titles left out.
+// What a reading of titles notes for the warnings after it: the elements named like titles that
+// it passed over (foreign_title names them), the names of the titles whose text was cleaned, the
+// titles left out because they lack a name or a file (where each begins), and what the XML reader
+// read past that XML does not allow (a second XML declaration, a reference to an external entity).
 struct ReadNotes {
+  std::vector<std::string> passed_over;
   std::vector<std::string> cleaned;
-  DroppedTitles dropped;
+  LinedNotes dropped;
+  LinedNotes read_past;
+  bool digest_needed = false;  // a file needs a digest too, as in a Logiqx DAT
 
   // Adds the notes of a reading of a later part of the same file.
   void add(ReadNotes&& later);
-  // Prints the warnings about cleaned titles and titles left out.
+  // Prints the warnings, each only when there is something to say.
   void warn() const;
 };
 
 // How a dropped title is named in the warning: "a <kind> <form> without a name", or its name
-// (cut to 100 characters, its control characters shown) and "which has no file with a name" and
-// `file_rule` (" and a digest", say).
+// (cut to 100 characters) and "which has no file with a name" and `file_rule` (" and a digest",
+// say). The warning shows the control characters of what it lists.
 std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,
                                std::string_view file_rule);
 
@@ -133,6 +138,11 @@ struct XmlStreamContext {
   std::vector<std::string>* passed_over = nullptr;
   // The file opened once, read in place of `file`.
   const DatSource* source = nullptr;
+  // When set, gets what the parser read past that XML does not allow, by line: an XML declaration
+  // after the file's start, a reference to an external entity in a value.
+  LinedNotes* read_past = nullptr;
+  // When set, tells `func` before each call the line at which the element's start tag ends.
+  long* element_line = nullptr;
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,

@@ -87,6 +87,11 @@ class TextLines {
   long line_number_ = 0;
 };
 
+// Where the tag that begins at `at` in `text` ends: just after its first '>' outside quotes, or
+// npos when it has none. With `bracket`, a '[' outside quotes before that ends the search: it
+// sets *bracket and gives npos (a document type with an internal subset).
+std::size_t markup_tag_end(std::string_view text, std::size_t at, bool* bracket = nullptr);
+
 // ---------------------------------------------------------------------------------------------
 // Title names
 
@@ -110,7 +115,12 @@ void silent_error(void* context, xmlErrorPtr error);
 inline const char* as_chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 inline const xmlChar* as_xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-// True for an element in no namespace named `name`.
+// True for an element in no namespace, or in the default namespace that the start tag of its
+// document's root binds when that root is a datafile element without a prefix: the elements of
+// such a DAT are read as those of one in no namespace.
+bool in_no_namespace(const xmlNode* element);
+
+// True for an element in no namespace (in_no_namespace) named `name`.
 bool name_is(const xmlNode* node, std::string_view name);
 
 // The element's text before its first child element (text and CDATA), or empty text.
@@ -208,6 +218,12 @@ struct StreamState {
   bool handed_over = false;  // the plain title reader left the file to the tree reader
   // When set, gets each element outside the titles that foreign_title names.
   std::vector<std::string>* passed_over = nullptr;
+  // When set, gets what the parser read past that XML does not allow (XmlStreamContext::read_past).
+  LinedNotes* read_past = nullptr;
+  // When set, gets the line of each reported element before `func` is called; the lines at which
+  // the start tags of the open elements end are kept for it.
+  long* element_line = nullptr;
+  std::vector<long> start_lines;
 };
 
 // True for a child of the document's root element, such as the header.

@@ -13,6 +13,7 @@
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/clrmamepro_reader.hpp"
+#include "modules/dat/dat_source.hpp"
 #include "modules/user_input.hpp"
 #include "test_support.hpp"
 
@@ -260,8 +261,65 @@ TEST(LogiqxHeader, MalformedLinesNeverStopTheReading) {
   EXPECT_EQ(dat.name, "Tom & Jerry ") << "the text before the first child element";
   EXPECT_EQ(dat.description, "Unknown");
   EXPECT_EQ(dat.version, "1.0");
-  EXPECT_EQ(dat.author, "Last") << "a line with two elements is no element; the last one wins";
+  EXPECT_EQ(dat.author, "Last") << "a line with two elements gives both, in order; the last one wins";
   EXPECT_EQ(dat.homepage, "Unknown");
+}
+
+TEST(LogiqxHeader, EveryLayoutIsReadOrRefusedSayingWhatIsWrongAndWhere) {
+  // The header's lines are what lies between its start tag and its end tag, however the file
+  // lays them out; a file with no header, an empty one or one that never closes is refused, and
+  // the reason says which and where.
+  const std::string game = "<game name=\"A (USA)\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>";
+  struct Case {
+    std::string label;
+    std::string contents;
+    std::string name;         // read; empty for a refused file
+    std::string description;  // read
+    std::string refusal;      // the reason given for a refused file
+  };
+  const std::vector<Case> cases = {
+      {"a header on one line",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header><name>T</name><description>D</description></header>\n" + game +
+           "\n</datafile>\n",
+       "T", "D", ""},
+      {"a file on one line",
+       "<?xml version=\"1.0\"?><datafile><header><name>T</name><version>2</version></header>" + game + "</datafile>",
+       "T", "Unknown", ""},
+      {"a header whose start tag carries attributes",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header id=\"h\">\n\t\t<name>T</name>\n\t</header>\n" + game +
+           "\n</datafile>\n",
+       "T", "Unknown", ""},
+      {"a header that begins on the datafile tag's line",
+       "<?xml version=\"1.0\"?>\n<datafile><header>\n\t\t<name>T</name>\n\t\t<description>D</description>\n\t</"
+       "header>\n" +
+           game + "\n</datafile>\n",
+       "T", "D", ""},
+      {"a header whose end tag shares its last line",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>T</name></header>\n" + game + "\n</datafile>\n", "T",
+       "Unknown", ""},
+      {"no header", "<?xml version=\"1.0\"?>\n<datafile>\n\t" + game + "\n</datafile>\n", "", "", "it has no header"},
+      {"an empty header", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t</header>\n\t" + game + "\n</datafile>\n",
+       "", "", "its header at line 3 is empty"},
+      {"a header without content", "<?xml version=\"1.0\"?>\n<datafile>\n\t<header/>\n\t" + game + "\n</datafile>\n",
+       "", "", "its header at line 3 is empty"},
+      {"a header that never closes",
+       "<?xml version=\"1.0\"?>\n<datafile>\n\n\t<header>\n\t\t<name>T</name>\n\t" + game + "\n</datafile>\n", "", "",
+       "its header, which begins at line 4, isn't closed"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    const DatSource source(dir / "in.dat");
+    testing::internal::CaptureStderr();
+    const DatHeaderReading reading = read_dat_header(source, Dat{}, header_config());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reading.dat.end, !c.refusal.empty());
+    EXPECT_EQ(reading.refusal, c.refusal);
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(reading.dat.name, c.name);
+    EXPECT_EQ(reading.dat.description, c.description);
+  }
 }
 
 TEST(LogiqxHeader, CreatorMarkerCountsAsProcessedAndItsSuffixLeavesTheName) {
@@ -286,6 +344,11 @@ TEST(LogiqxHeader, DatafileTagDefaultsWhenTheFileHasNone) {
              "<?xml version=\"1.0\"?>\n<root>\n\t<header>\n\t\t<name>N</name>\n"
              "\t</header>\n</root>\n");
   EXPECT_EQ(read_header(dir / "no_datafile.dat").datafile_tag, "<datafile>");
+  // A datafile element inside another root is not the root's start tag.
+  write_file(dir / "inside.dat",
+             "<?xml version=\"1.0\"?>\n<p:datafile xmlns:p=\"urn:p\">\n\t<header>\n\t\t<name>N</name>\n"
+             "\t\t<datafile xmlns=\"urn:d\"/>\n\t</header>\n</p:datafile>\n");
+  EXPECT_EQ(read_header(dir / "inside.dat").datafile_tag, "<datafile>");
   EXPECT_EQ(read_header(fixture("header_processed.dat")).datafile_tag, "<datafile>");
 }
 
@@ -313,6 +376,13 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
        "<datafile a=\"2\">"},
       {"a prefix the tag binds stays", "<?xml version=\"1.0\"?>\n<datafile xmlns:p=\"urn:p\" p:x=\"1\">\n\t<header>\n",
        "<datafile xmlns:p=\"urn:p\" p:x=\"1\">"},
+      // The root's start tag, not a text that looks like one before it.
+      {"after a comment that holds a datafile tag",
+       "<?xml version=\"1.0\"?>\n<!-- <datafile xmlns=\"urn:d\"> -->\n<datafile>\n\t<header>\n", "<datafile>"},
+      {"after a document type that holds one",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY t \"<datafile a='1'>\">\n<!-- ' -->\n<?pi ]>?>\n]>\n"
+       "<datafile b=\"2\">\n\t<header>\n",
+       "<datafile b=\"2\">"},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -799,6 +799,15 @@ std::vector<MarkupCase> markup_cases() {
                                          "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
                                          "\"http://www.logiqx.com/Dats/datafile.dtd\">\n")},
       {"a byte-order mark", "\xEF\xBB\xBF" + file(game("") + game("", "name=\"B (USA)\""))},
+      {"titles in the root's default namespace beside prefixed ones",
+       "<?xml version=\"1.0\"?>\n<datafile xmlns=\"urn:d\" xmlns:p=\"urn:d\">\n<header><name>N</name></header>\n" +
+           game("<x><y/></x>") + "<p:game name=\"P (USA)\">" + rom + "</p:game>\n" +
+           game("", "xmlns=\"\" name=\"B (USA)\"") + "</datafile>\n"},
+      {"a second XML declaration", file(game("") + "<?xml version=\"1.0\"?>\n" + game("", "name=\"B (USA)\""))},
+      {"an external entity in a name",
+       file(game("", "name=\"A&ext; (USA)\""), "<!DOCTYPE datafile [\n<!ENTITY ext SYSTEM \"ext.txt\">\n]>\n")},
+      {"a file on one line", "<?xml version=\"1.0\"?><datafile><header><name>N</name></header>" +
+                                 game("<description>A</description>") + game("", "name=\"B (USA)\"") + "</datafile>"},
   };
 }
 
@@ -811,6 +820,66 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
     SCOPED_TRACE(c.label);
     write_file(dir / "in.dat", c.contents);
     EXPECT_EQ(reading(dir / "in.dat", false), reading(dir / "in.dat", true));
+  }
+}
+
+TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
+  // A title without a name or a usable file is left out, and a warning counts those left out
+  // and names the first ten by the line of their start tag; what the XML reader reads past
+  // (a second XML declaration, a reference to an external entity) is named the same way.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  std::string many;
+  for (int n = 0; n < 12; ++n) many += "<game name=\"Bare " + std::to_string(n) + "\"><rom name=\"b\"/></game>\n";
+  struct Case {
+    std::string label;
+    std::string body;  // after the header, at line 4
+    std::vector<std::string> names;
+    std::vector<std::string> console;  // lines the console holds
+    std::string doctype = "";
+  };
+  const std::vector<Case> cases = {
+      {"a title without a name and one without a digest",
+       "<game>" + rom + "</game>\n<machine name=\"B (USA)\"><rom name=\"b\" size=\"1\"/></machine>\n<game name=\"C\">" +
+           rom + "</game>\n",
+       {"C"},
+       {"• 2 titles of the input DAT weren't read: a title needs a name and a file with a name and a digest.",
+        "  • line 4: a game element without a name",
+        "  • line 5: \"B (USA)\", which has no file with a name and a digest"}},
+      {"more than ten",
+       many,
+       {},
+       {"• 12 titles of the input DAT weren't read", "  • line 13: \"Bare 9\"", "  • ... and 2 more"}},
+      {"a second XML declaration",
+       "<game name=\"A\">" + rom + "</game>\n<?xml version=\"1.0\"?>\n<game name=\"B\">" + rom + "</game>\n",
+       {"A", "B"},
+       {"• The XML reader read past 1 place of the input DAT that XML doesn't allow:",
+        "  • line 5: an XML declaration after the start of the file, which is ignored"}},
+      {"an external entity in a name",
+       "<game name=\"A&ext;B\">" + rom + "</game>\n",
+       {"AB"},
+       {"  • line 7: a reference to the external entity \"ext\" in a value, which is left out of it"},
+       "<!DOCTYPE datafile [\n<!ENTITY ext SYSTEM \"ext.txt\">\n]>\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", "<?xml version=\"1.0\"?>\n" + c.doctype +
+                                   "<datafile>\n<header><name>N</name></header>\n" + c.body + "</datafile>\n");
+    for (const bool through_tree : {false, true}) {
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      std::vector<std::string> names;
+      const TitleSink sink = [&](TitleData&& title) { names.push_back(title.name); };
+      test_support::PlainConsoleCapture capture;
+      if (through_tree) {
+        read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+      } else {
+        read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+      }
+      EXPECT_EQ(names, c.names);
+      const std::string console = test_support::flat(capture.text());
+      for (const std::string& line : c.console)
+        EXPECT_NE(console.find(test_support::flat(line)), std::string::npos) << capture.text();
+    }
   }
 }
 
