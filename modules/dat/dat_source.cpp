@@ -50,19 +50,34 @@ FirstLine scan_first_line(const DatSource& source) {
   return first;
 }
 
-// The bytes below 128 marked in `seen`, each once, in order.
-std::string ascii_bytes_of(const std::array<bool, 128>& seen) {
-  std::string bytes;
-  for (std::size_t byte = 0; byte < seen.size(); ++byte)
-    if (seen[byte]) bytes += static_cast<char>(byte);
-  return bytes;
-}
-
 // True when converting `text` from `encoding` gives the same bytes.
 bool converts_unchanged(const std::string& encoding, std::string_view text) {
   EncodingConverter converter(encoding);
   return converter.convert(text, true) == text;
 }
+
+// Compares bytes with what converting them from an encoding makes of them, as they come.
+class SameConversion {
+ public:
+  explicit SameConversion(const std::string& encoding) : converter_(encoding) {}
+
+  // Takes the next bytes (`last` for the end); false once the conversion differs from them.
+  bool pass(std::string_view bytes, bool last) {
+    if (!same_) return false;
+    held_.append(bytes);
+    const std::string_view converted = converter_.convert(bytes, last);
+    // A character cut off at the end waits for the next bytes; what came out must match them.
+    if (converted.size() > held_.size() || held_.compare(0, converted.size(), converted) != 0) same_ = false;
+    held_.erase(0, converted.size());
+    if (last && !held_.empty()) same_ = false;
+    return same_;
+  }
+
+ private:
+  EncodingConverter converter_;
+  std::string held_;  // bytes whose conversion has not come yet
+  bool same_ = true;
+};
 
 }  // namespace
 
@@ -111,26 +126,29 @@ void DatSource::decide_encoding() const {
     return;
   }
   if (!declared_) return;
-  // One pass over the file: is it UTF-8, does it hold a byte outside ASCII, which ASCII bytes.
-  Utf8Check check;
-  bool outside_ascii = false;
-  std::array<bool, 128> seen{};
-  SourceBytes bytes(*this);
-  for (std::string_view chunk = bytes.next(); !chunk.empty(); chunk = bytes.next()) {
-    // Bytes that are no UTF-8 are converted whatever else they hold.
-    if (!check.pass(chunk)) break;
-    for (const char c : chunk) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x80) seen[byte] = true;
-      else outside_ascii = true;
-    }
-  }
-  const bool utf8 = check.finish();
   // The declaration is read before its encoding is known: only an encoding that keeps ASCII as it
   // is can name itself there. One that can't makes the declaration wrong, not the bytes.
   constexpr std::string_view ASCII_TEXT = "<?xml version=\"1.0\" encoding=\"x\"?>\n";
   const bool writes_declaration = converts_unchanged(*declared_, ASCII_TEXT);
-  if (utf8 && (outside_ascii || !writes_declaration || converts_unchanged(*declared_, ascii_bytes_of(seen)))) return;
+  // One pass over the file: is it UTF-8, does it hold a byte outside ASCII, and, while it holds
+  // none, does converting it change it (an encoding of 7 bits, such as ISO-2022-JP or UTF-7, gives
+  // bytes that are all ASCII a meaning of their own).
+  Utf8Check check;
+  bool outside_ascii = false;
+  SameConversion same(*declared_);
+  bool unchanged = writes_declaration;
+  SourceBytes bytes(*this);
+  for (std::string_view chunk = bytes.next(); !chunk.empty(); chunk = bytes.next()) {
+    // Bytes that are no UTF-8 are converted whatever else they hold.
+    if (!check.pass(chunk)) break;
+    if (!outside_ascii)
+      outside_ascii =
+          std::any_of(chunk.begin(), chunk.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!outside_ascii && unchanged) unchanged = same.pass(chunk, false);
+  }
+  const bool utf8 = check.finish();
+  if (utf8 && !outside_ascii && unchanged) unchanged = same.pass({}, true);
+  if (utf8 && (outside_ascii || !writes_declaration || unchanged)) return;
   if (!writes_declaration) {
     refusal_ = encoding_refusal(*declared_);
     return;

@@ -399,7 +399,10 @@ TEST(LogiqxHeader, DatafileTagIsItsStartTagWhateverSharesItsLine) {
 
 TEST(LogiqxHeader, IsReadInTheEncodingItsDeclarationNames) {
   // Bytes that are all UTF-8 are read as UTF-8 whatever the declaration says (DATs that declare
-  // ISO-8859-1 mostly are); others are converted from the encoding it names, or refused naming it.
+  // ISO-8859-1 mostly are) where that can't change what they say: they hold a byte outside ASCII,
+  // or converting them gives the same bytes. Others are converted from the encoding it names (an
+  // encoding of 7 bits, such as ISO-2022-JP or UTF-7, gives bytes that are all ASCII a meaning of
+  // its own), or refused naming it.
   const auto dat = [](const std::string& encoding, const std::string& name, const std::string& start = "") {
     return start + "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<datafile build=\"" + name +
            "\">\n\t<header>\n\t\t<name>" + name + " System</name>\n\t</header>\n</datafile>\n";
@@ -416,6 +419,10 @@ TEST(LogiqxHeader, IsReadInTheEncodingItsDeclarationNames) {
       {"windows-1252", dat("windows-1252", "\x80 Caf\xe9"), "\u20ac Caf\u00e9", ""},
       {"Shift_JIS", dat("Shift_JIS", "\x83\x68\x83\x89\x83\x53\x83\x93"), "\u30c9\u30e9\u30b4\u30f3", ""},
       {"ISO-8859-1 that is UTF-8", dat("ISO-8859-1", "Caf\u00e9"), "Caf\u00e9", ""},
+      {"ISO-8859-1 that is ASCII", dat("ISO-8859-1", "Cafe"), "Cafe", ""},
+      {"ISO-2022-JP", dat("ISO-2022-JP", "\x1b$B%I%i%4%s\x1b(B"), "\u30c9\u30e9\u30b4\u30f3", ""},
+      {"UTF-7", dat("UTF-7", "+MMkw6TC0MPM-"), "\u30c9\u30e9\u30b4\u30f3", ""},
+      {"UTF-7 that converts to the same bytes", dat("UTF-7", "Cafe"), "Cafe", ""},
       {"UTF-16 that is UTF-8", dat("UTF-16", "Caf\u00e9"), "Caf\u00e9", ""},
       {"a byte-order mark before ISO-8859-1", dat("ISO-8859-1", "Caf\xe9", "\xEF\xBB\xBF"), "Caf" + FFFD, ""},
       {"UTF-16 that is not", dat("UTF-16", "Caf\xe9"), "", refused + "UTF-16\", which Pellix can't read the file in"},
