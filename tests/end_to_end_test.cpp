@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dat/mixed_forms.hpp"
 #include "modules/base/console.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/config/config.hpp"
@@ -248,6 +249,57 @@ TEST(EndToEnd, AnExpressionThatBacktracksWithoutEndIsStoppedAndWarnedAboutOnce) 
   EXPECT_EQ(kept.size(), titles.size() - 1);
   EXPECT_EQ(outputs[1], outputs[0]);
   EXPECT_EQ(warnings[1], warnings[0]);
+}
+
+TEST(EndToEnd, DatsOfMixedFormsGiveEveryTitleThreadedAsOnOneThreadAndReadBack) {
+  // Thousands of titles laid out in forms chosen at random, in both formats: the run on threads
+  // writes what the run on one thread writes, with every title, and Pellix reads that back with
+  // every title again.
+  constexpr std::size_t COUNT = 2000;
+  const std::vector<std::pair<std::string, mixed_forms::Dat>> dats = {
+      {"CLRMamePro", mixed_forms::clrmamepro(COUNT, 11)},
+      {"CLRMamePro, each file closed on its own line", mixed_forms::clrmamepro(COUNT, 12, false)},
+      {"Logiqx", mixed_forms::logiqx(COUNT, 13)},
+  };
+  TempDir dir;
+  Program program(dir.path());
+  int index = 0;
+  for (const auto& [label, dat] : dats) {
+    SCOPED_TRACE(label);
+    const fs::path input = dir / ("mixed-" + std::to_string(index++) + ".dat");
+    test_support::write_file(input, dat.text);
+    std::vector<std::string> expected;
+    for (const mixed_forms::Title& title : dat.titles) expected.push_back(title.name);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> outputs;
+    std::vector<fs::path> written;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--singlecpu"}, std::vector<std::string>{}}) {
+      const fs::path out = input.parent_path() / (input.stem().string() + "-out" + std::to_string(outputs.size()));
+      std::vector<std::string> args = {input.string(), "--test", "--output", out.string()};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const CommandResult result = program.run(args);
+      ASSERT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err.find("weren't read"), std::string::npos) << result.err;
+      const std::vector<fs::path> files = dat_files(out / "tests" / "comparison");
+      ASSERT_EQ(files.size(), 1u) << result.err;
+      outputs.push_back(read_file(files[0]));
+      written.push_back(files[0]);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    std::vector<std::string> names = written_titles(outputs[0]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    const fs::path again = input.parent_path() / (input.stem().string() + "-again");
+    const CommandResult reread =
+        program.run({written[0].string(), "--test", "--reprocess", "--output", again.string()});
+    ASSERT_EQ(reread.status, 0) << reread.err;
+    const std::vector<fs::path> files = dat_files(again / "tests" / "comparison");
+    ASSERT_EQ(files.size(), 1u) << reread.err;
+    std::vector<std::string> read_back = written_titles(read_file(files[0]));
+    std::sort(read_back.begin(), read_back.end());
+    EXPECT_EQ(read_back, expected);
+  }
 }
 
 TEST(EndToEnd, AnOutputDatIsNotProcessedAgain) {

@@ -25,6 +25,17 @@ using test_support::write_file;
 
 namespace {
 
+// A title as "name: file size crc, file size crc".
+std::string title_text(const TitleData& title) {
+  std::string text = title.name + ":";
+  for (std::size_t n = 0; n < title.files.size(); ++n) {
+    const FileDetails& file = title.files[n];
+    text += (n == 0 ? " " : ", ") + std::string(file.name()) + " " + std::string(file.size()) + " " +
+            std::string(file.crc());
+  }
+  return text;
+}
+
 TEST(ClrMameProTitles, BlocksFilesAndEdgeCases) {
   Dat dat;
   dat.clrmamepro_category = "Games";
@@ -95,6 +106,33 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
     std::vector<std::string> names;
     for (const FileDetails& file : titles[1].files) names.emplace_back(file.name());
     EXPECT_EQ(names, c.files);
+  }
+}
+
+TEST(ClrMameProTitles, ATitleBlockLeftOutIsCountedAndNamedByLine) {
+  // A title block without a name or a file with a name is no title: a warning counts those left
+  // out and names the first ten by the line their block begins at.
+  std::string many;
+  for (int n = 0; n < 12; ++n) many += "game (\n\tname \"Bare " + std::to_string(n) + "\"\n)\n";
+  const std::vector<dat_reader_test::WarnedReading> cases = {
+      {"a block without a name and one without a file",
+       "game ( rom ( name a size 1 ) )\ngame (\n\tname \"B (USA)\"\n\trom ( size 1 crc 1 )\n)\ngame ( name C rom ( name c "
+       ") )\n",
+       {"C"},
+       {"• 2 titles of the input DAT weren't read: a title needs a name and a file with a name.",
+        "  • line 4: a game block without a name", "  • line 5: \"B (USA)\", which has no file with a name"}},
+      {"more than ten",
+       many,
+       {},
+       {"• 12 titles of the input DAT weren't read", "  • line 31: \"Bare 9\"", "  • ... and 2 more"}},
+  };
+  TempDir dir;
+  for (const dat_reader_test::WarnedReading& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + c.body);
+    test_support::PlainConsoleCapture capture;
+    EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), c.names);
+    dat_reader_test::expect_console_lines(capture.text(), c.console);
   }
 }
 
@@ -195,15 +233,7 @@ TEST(ClrMameProTitles, BlocksAreReadAsTheirTokensMakeThemWhateverTheLines) {
     SCOPED_TRACE(c.label);
     write_file(dir / "in.dat", header + c.body);
     std::vector<std::string> titles;
-    for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", Dat{})) {
-      std::string text = title.name + ":";
-      for (std::size_t n = 0; n < title.files.size(); ++n) {
-        const FileDetails& file = title.files[n];
-        text += (n == 0 ? " " : ", ") + std::string(file.name()) + " " + std::string(file.size()) + " " +
-                std::string(file.crc());
-      }
-      titles.push_back(text);
-    }
+    for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", Dat{})) titles.push_back(title_text(title));
     EXPECT_EQ(titles, c.titles);
   }
 }
@@ -306,6 +336,86 @@ std::optional<std::string> reading_in_pieces(const fs::path& path, const Dat& da
   if (!whole) return std::nullopt;
   notes.warn();
   return text + "console: " + capture.text();
+}
+
+TEST(ClrMameProTitles, EveryLayoutOfTheSameTokensGivesTheSameHeaderAndTitles) {
+  // White space, line ends among it, only separates tokens, and a parenthesis stands for itself:
+  // each layout below holds the tokens of one DAT, and each gives its header and its titles.
+  const std::vector<std::string> titles = {"A (USA): a.bin 1 00000001", "B (USA): b.bin 2 00000002, c.bin 3 00000003"};
+  struct Case {
+    std::string label;
+    std::string contents;
+  };
+  const std::vector<Case> cases = {
+      {"one entry a line, as real DATs write it",
+       "clrmamepro (\n\tname \"N\"\n\tdescription \"D\"\n)\n\ngame (\n\tname \"A (USA)\"\n\trom ( name a.bin size 1 crc "
+       "00000001 )\n)\n\ngame (\n\tname \"B (USA)\"\n\trom ( name b.bin size 2 crc 00000002 )\n\trom ( name c.bin "
+       "size 3 crc 00000003 )\n)\n"},
+      {"game( and rom( without a space",
+       "clrmamepro(\n\tname \"N\"\n\tdescription \"D\"\n)\ngame(\n\tname \"A (USA)\"\n\trom( name a.bin size 1 crc "
+       "00000001 )\n)\ngame(\n\tname \"B (USA)\"\n\trom( name b.bin size 2 crc 00000002 )\n\trom(name c.bin size 3 "
+       "crc 00000003 )\n)\n"},
+      {"a tab before (",
+       "clrmamepro\t(\n\tname \"N\"\n\tdescription \"D\"\n)\ngame\t(\n\tname \"A (USA)\"\n\trom\t( name a.bin size 1 "
+       "crc 00000001 )\n)\ngame\t(\n\tname \"B (USA)\"\n\trom\t( name b.bin size 2 crc 00000002 )\n\trom\t( name "
+       "c.bin size 3 crc 00000003 )\n)\n"},
+      {"a file whose ) stands on a line of its own",
+       "clrmamepro (\n\tname \"N\"\n\tdescription \"D\"\n)\ngame (\n\tname \"A (USA)\"\n\trom (\n\t\tname a.bin\n\t\tsize "
+       "1\n\t\tcrc 00000001\n\t)\n)\ngame (\n\tname \"B (USA)\"\n\trom ( name b.bin size 2 crc 00000002\n\t)\n\trom ( "
+       "name c.bin size 3 crc 00000003\n)\n)\n"},
+      {"a header closed on its last entry's line",
+       "clrmamepro (\n\tname \"N\"\n\tdescription \"D\" )\ngame (\n\tname \"A (USA)\"\n\trom ( name a.bin size 1 crc "
+       "00000001 ) )\ngame (\n\tname \"B (USA)\"\n\trom ( name b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 "
+       "crc 00000003 ) )\n"},
+      {"a header on one line",
+       "clrmamepro ( name \"N\" description \"D\" )\ngame (\n\tname \"A (USA)\"\n\trom ( name a.bin size 1 crc "
+       "00000001 )\n)\ngame (\n\tname \"B (USA)\"\n\trom ( name b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 "
+       "crc 00000003 )\n)\n"},
+      {"a header and the first title on one line",
+       "clrmamepro ( name \"N\" description \"D\" ) game ( name \"A (USA)\" rom ( name a.bin size 1 crc 00000001 ) "
+       ")\ngame (\n\tname \"B (USA)\"\n\trom ( name b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 crc "
+       "00000003 )\n)\n"},
+      {"the whole file on one line",
+       "clrmamepro ( name \"N\" description \"D\" ) game ( name \"A (USA)\" rom ( name a.bin size 1 crc 00000001 ) ) "
+       "game ( name \"B (USA)\" rom ( name b.bin size 2 crc 00000002 ) rom ( name c.bin size 3 crc 00000003 ) )"},
+      {"every token on a line of its own",
+       "clrmamepro\n(\nname\n\"N\"\ndescription\n\"D\"\n)\ngame\n(\nname\n\"A (USA)\"\nrom\n(\nname\na.bin\nsize\n1\ncrc\n"
+       "00000001\n)\n)\ngame\n(\nname\n\"B (USA)\"\nrom\n(\nname\nb.bin\nsize\n2\ncrc\n00000002\n)\nrom\n(\nname\nc.bin\n"
+       "size\n3\ncrc\n00000003\n)\n)\n"},
+      // A quoted text closes at a '"' that white space follows: a ")" against it would stay in it.
+      {"parentheses glued to the words around them",
+       "clrmamepro(name \"N\" description \"D\" )game(name \"A (USA)\" rom(name a.bin size 1 crc 00000001 ))game(name "
+       "\"B (USA)\" rom(name b.bin size 2 crc 00000002 )rom(name c.bin size 3 crc 00000003 ))\n"},
+      {"CRLF and lone CR line ends",
+       "clrmamepro (\r\n\tname \"N\"\r\n\tdescription \"D\"\r)\r\ngame (\r\tname \"A (USA)\"\r\n\trom ( name a.bin size "
+       "1 crc 00000001 )\r\n)\r\ngame (\r\n\tname \"B (USA)\"\r\trom ( name b.bin size 2 crc 00000002 )\r\n\trom ( "
+       "name c.bin size 3 crc 00000003 )\r\n)\r\n"},
+      {"blocks that other blocks and stray tokens stand between",
+       "clrmamepro (\n\tname \"N\"\n\tdescription \"D\"\n\tforcemerging full\n\tx ( y z )\n)\nemulator ( name e )\n"
+       "game (\n\tname \"A (USA)\"\n\tyear 1999 manufacturer ( a b )\n\trom ( name a.bin size 1 crc 00000001 flags ( "
+       "x ) )\n)\n) stray\nresource ( name r rom ( name r.bin size 9 crc 9 ) )\ngame (\n\tname \"B (USA)\"\n\trom ( name "
+       "b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 crc 00000003 )\n)\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.contents);
+    const Dat dat = dat_reader_test::read_header(dir / "in.dat");
+    EXPECT_TRUE(dat.is_clrmamepro);
+    EXPECT_FALSE(dat.end);
+    EXPECT_EQ(dat.name, "N");
+    EXPECT_EQ(dat.description, "D");
+    std::vector<std::string> read;
+    test_support::PlainConsoleCapture capture;
+    for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", dat)) read.push_back(title_text(title));
+    EXPECT_EQ(read, titles);
+    EXPECT_EQ(capture.text(), "") << "nothing left out";
+    // The pieces a threaded run reads give the same titles, or leave the file to the whole reading.
+    for (const std::size_t piece_size : {1, 40}) {
+      const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", dat, piece_size);
+      if (pieces) EXPECT_EQ(*pieces, reading(dir / "in.dat", dat));
+    }
+  }
 }
 
 TEST(ClrMameProPieces, APieceEndsAfterALineThatClosesABlock) {

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console_capture.hpp"
 #include "modules/config/config.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/dat_header.hpp"
@@ -115,6 +116,21 @@ inline bool read_in_pieces(const DatSource& source, std::uintmax_t offset, long 
 }
 
 inline const std::vector<std::string> TITLE_TAGS = {"game", "machine"};
+
+// A reading whose warnings a test checks.
+struct WarnedReading {
+  std::string label;
+  std::string body;                  // what the file holds after its header, which ends at line 3
+  std::vector<std::string> names;    // of the titles read
+  std::vector<std::string> console;  // lines the console holds
+  std::string before_root = "";      // a document type, say
+};
+
+// Checks that `console` holds each of `lines`, wherever the console wrapped them.
+inline void expect_console_lines(const std::string& console, const std::vector<std::string>& lines) {
+  const std::string flat = test_support::flat(console);
+  for (const std::string& line : lines) EXPECT_NE(flat.find(test_support::flat(line)), std::string::npos) << console;
+}
 
 // The replacement character U+FFFD in UTF-8.
 inline const std::string FFFD = "\xEF\xBF\xBD";

@@ -842,14 +842,7 @@ TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
   const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
   std::string many;
   for (int n = 0; n < 12; ++n) many += "<game name=\"Bare " + std::to_string(n) + "\"><rom name=\"b\"/></game>\n";
-  struct Case {
-    std::string label;
-    std::string body;  // after the header, at line 4
-    std::vector<std::string> names;
-    std::vector<std::string> console;  // lines the console holds
-    std::string doctype = "";
-  };
-  const std::vector<Case> cases = {
+  const std::vector<dat_reader_test::WarnedReading> cases = {
       {"a title without a name and one without a digest",
        "<game>" + rom + "</game>\n<machine name=\"B (USA)\"><rom name=\"b\" size=\"1\"/></machine>\n<game name=\"C\">" +
            rom + "</game>\n",
@@ -873,9 +866,9 @@ TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
        "<!DOCTYPE datafile [\n<!ENTITY ext SYSTEM \"ext.txt\">\n]>\n"},
   };
   TempDir dir;
-  for (const Case& c : cases) {
+  for (const dat_reader_test::WarnedReading& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(dir / "in.dat", "<?xml version=\"1.0\"?>\n" + c.doctype +
+    write_file(dir / "in.dat", "<?xml version=\"1.0\"?>\n" + c.before_root +
                                    "<datafile>\n<header><name>N</name></header>\n" + c.body + "</datafile>\n");
     for (const bool through_tree : {false, true}) {
       SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
@@ -888,9 +881,7 @@ TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
         read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
       }
       EXPECT_EQ(names, c.names);
-      const std::string console = test_support::flat(capture.text());
-      for (const std::string& line : c.console)
-        EXPECT_NE(console.find(test_support::flat(line)), std::string::npos) << capture.text();
+      dat_reader_test::expect_console_lines(capture.text(), c.console);
     }
   }
 }

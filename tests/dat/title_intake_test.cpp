@@ -19,6 +19,7 @@
 
 #include "console_capture.hpp"
 #include "dat_reader_test_support.hpp"
+#include "mixed_forms.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"
@@ -153,6 +154,50 @@ TEST(TitleIntake, PiecesGiveWhatTheWholeFileGives) {
         EXPECT_EQ(pieces.text, whole.text);
       }
     }
+  }
+}
+
+TEST(TitleIntake, DatsOfMixedFormsGiveEveryTitleThreadedAsOnOneThread) {
+  // Thousands of titles, each laid out in a form chosen at random among those the readers take:
+  // every title is read, in order, with its files, and a run on threads (reading the body in
+  // pieces where its layout lets it) takes in what a run on one thread does.
+  constexpr std::size_t COUNT = 3000;
+  struct Case {
+    std::string label;
+    mixed_forms::Dat dat;
+    bool in_pieces;  // the threaded run reads the body in pieces
+  };
+  const std::vector<Case> cases = {
+      {"CLRMamePro", mixed_forms::clrmamepro(COUNT, 1), false},
+      {"CLRMamePro, each file closed on its own line", mixed_forms::clrmamepro(COUNT, 2, false), true},
+      {"Logiqx", mixed_forms::logiqx(COUNT, 3), true},
+      {"Logiqx, another draw", mixed_forms::logiqx(COUNT, 4), true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", c.dat.text);
+    const Dat dat = dat_reader_test::read_header(dir / "in.dat");
+    EXPECT_EQ(dat.name, "Test - Mixed");
+    const std::vector<TitleData> titles = read_titles(dir / "in.dat", dat);
+    ASSERT_EQ(titles.size(), c.dat.titles.size());
+    for (std::size_t n = 0; n < titles.size(); ++n) {
+      const mixed_forms::Title& expected = c.dat.titles[n];
+      SCOPED_TRACE(expected.name);
+      EXPECT_EQ(titles[n].name, expected.name);
+      ASSERT_EQ(titles[n].files.size(), expected.files.size());
+      for (std::size_t f = 0; f < expected.files.size(); ++f) {
+        EXPECT_EQ(titles[n].files[f].name(), expected.files[f].name);
+        EXPECT_EQ(titles[n].files[f].size(), expected.files[f].size);
+        EXPECT_EQ(titles[n].files[f].crc(), expected.files[f].crc);
+      }
+    }
+    const Taken whole = take_in(dir / "in.dat", 1);
+    EXPECT_NE(whole.text.find(fmt::format("count {} ", COUNT)), std::string::npos);
+    EXPECT_EQ(whole.text.find("weren't read"), std::string::npos) << "nothing left out";
+    const Taken threaded = take_in(dir / "in.dat", 4);
+    EXPECT_EQ(threaded.in_pieces, c.in_pieces);
+    EXPECT_EQ(threaded.text, whole.text);
   }
 }
 
