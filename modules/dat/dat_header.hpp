@@ -54,9 +54,10 @@ std::string format_system_name(std::string_view original_name, const Config& con
                                std::string_view author = "");
 
 // The system search name of a DAT file read from its header alone, as the window application's
-// DAT list shows it. The empty text when the first line holds neither "<?xml version",
-// "<!DOCTYPE datafile" nor "clrmamepro" (so also for a file that get_dat_header takes only for a
-// first line holding <datafile>" ). For every other file get_dat_header reads, the search_name
+// DAT list shows it, through one DatSource as the loader reads it. The empty text when the first
+// line holds neither "<?xml version", "<!DOCTYPE datafile" nor "clrmamepro" and the first tokens
+// are not "clrmamepro" and "(" (so also for a file that get_dat_header takes only for a first
+// line holding <datafile>" ). For every other file get_dat_header reads, the search_name
 // it gives; beyond those, a file whose first line holds "clrmamepro" is read as a CLRMamePro
 // header that ends at its first line that is ")" alone, or at the end of the file. Prints no
 // format message. Raises DatFileError when the file cannot be opened or read, is a special file,
