@@ -31,6 +31,7 @@ enum class Kind : unsigned char { word, quoted, open, close };
 struct Token {
   Kind kind = Kind::word;
   bool glued = false;     // a parenthesis follows it without white space between
+  bool cleaned = false;   // its line was changed by the cleaning of text that XML cannot hold
   std::string_view text;  // a word, a quoted text without its quotes, "(" or ")"
   std::size_t start = 0;  // where it stands in its line, its quotes included
   std::size_t end = 0;
@@ -54,10 +55,12 @@ struct HeldLine {
 // Cuts a line into tokens as they are asked for (see clrmamepro_reader.hpp for the rules).
 class LineTokenizer {
  public:
-  // Starts on `line`, the line numbered `index` among the lines read.
-  void start(std::string_view line, std::uint64_t index) {
+  // Starts on `line`, the line numbered `index` among the lines read; `cleaned` when the cleaning
+  // of text that XML cannot hold changed it.
+  void start(std::string_view line, std::uint64_t index, bool cleaned) {
     line_ = line;
     index_ = index;
+    cleaned_ = cleaned;
     // Trimmed as text is, so that the white space of other scripts around a line counts as such.
     const std::string_view trimmed = Text::stripped(line);
     at_ = trimmed.empty() ? line.size() : static_cast<std::size_t>(trimmed.data() - line.data());
@@ -81,6 +84,14 @@ class LineTokenizer {
         token = quoted();
         return true;
       }
+      // A word without parentheses, the common run, comes straight.
+      std::size_t stop = at_;
+      while (stop < end_ && !is_space(line_[stop]) && line_[stop] != '(' && line_[stop] != ')') ++stop;
+      if (stop == end_ || is_space(line_[stop])) {
+        token = make(Kind::word, at_, stop, line_.substr(at_, stop - at_));
+        at_ = stop;
+        return true;
+      }
       at_ = run(at_, pieces_);
     }
   }
@@ -93,6 +104,7 @@ class LineTokenizer {
     token.start = start;
     token.end = end;
     token.line = index_;
+    token.cleaned = cleaned_;
     token.glued =
         kind != Kind::open && kind != Kind::close && end < line_.size() && (line_[end] == '(' || line_[end] == ')');
     return token;
@@ -169,6 +181,7 @@ class LineTokenizer {
 
   std::string_view line_;
   std::uint64_t index_ = 0;
+  bool cleaned_ = false;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   std::vector<Token> pieces_;  // the tokens of the run being handed out
@@ -179,14 +192,15 @@ class LineTokenizer {
 };
 
 // The tokens of a file or of a piece of one, with the lines they stand in, cut as they are asked
-// for. A token is valid until it is popped; the line being cut stays held.
+// for. A token is valid until it is popped, and until tokens more than two places after it are
+// asked for; the line being cut stays held.
 class Tokens {
  public:
-  explicit Tokens(TextLines& lines) : lines_(lines) {}
+  explicit Tokens(TextLines& lines) : lines_(lines) { queue_.reserve(QUEUE_ROOM); }
 
   // The token `ahead` places after the next one (0: the next), or null beyond the last.
   const Token* peek(std::size_t ahead = 0) {
-    while (queue_.size() <= ahead) {
+    while (queue_.size() - head_ <= ahead) {
       Token token;
       if (read_ > 0 && tokenizer_.next(token)) {
         queue_.push_back(token);
@@ -194,18 +208,22 @@ class Tokens {
         return nullptr;
       }
     }
-    return &queue_[ahead];
+    return &queue_[head_ + ahead];
   }
 
   // Drops the next token.
   void pop() {
-    popped_line_ = queue_.front().line;
-    queue_.pop_front();
-    const std::uint64_t keep = queue_.empty() ? read_ - 1 : queue_.front().line;
-    while (first_held_ < keep) {
-      held_.pop_front();
-      ++first_held_;
+    popped_line_ = queue_[head_].line;
+    ++head_;
+    if (head_ == queue_.size()) {
+      queue_.clear();
+      head_ = 0;
+    } else if (queue_.size() + 2 >= queue_.capacity()) {
+      // Room for two tokens more, so that looking two places ahead moves none.
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
     }
+    release_lines_before(head_ == queue_.size() ? read_ - 1 : queue_[head_].line);
   }
 
   // The line that holds `token`, a token not popped.
@@ -216,28 +234,43 @@ class Tokens {
   bool in_popped_line(const Token& token) const { return token.line == popped_line_; }
 
  private:
+  static constexpr std::size_t QUEUE_ROOM = 64;
+  static constexpr std::size_t SPARE_LINES = 4;
+
   bool read_line() {
+    // The text of a line let go is read into again.
     std::string text;
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
     const std::uintmax_t start = lines_.offset();
     if (!lines_.next(text)) return false;
     const bool cleaned = Text::clean_xml_in_place(text);
     held_.push_back({std::move(text), lines_.line_number(), cleaned, start, lines_.offset()});
     // Lines before it with no token waiting go.
-    const std::uint64_t keep = queue_.empty() ? read_ : queue_.front().line;
+    release_lines_before(head_ == queue_.size() ? read_ : queue_[head_].line);
+    tokenizer_.start(held_.back().text, read_++, cleaned);
+    return true;
+  }
+
+  // Lets the lines before line `keep` (counted among the lines read) go.
+  void release_lines_before(std::uint64_t keep) {
     while (first_held_ < keep) {
+      if (spare_.size() < SPARE_LINES) spare_.push_back(std::move(held_.front().text));
       held_.pop_front();
       ++first_held_;
     }
-    tokenizer_.start(held_.back().text, read_++);
-    return true;
   }
 
   TextLines& lines_;
   LineTokenizer tokenizer_;
   std::deque<HeldLine> held_;
-  std::uint64_t first_held_ = 0;  // the number of the first line held
-  std::uint64_t read_ = 0;        // lines read
-  std::deque<Token> queue_;
+  std::vector<std::string> spare_;  // the texts of lines let go, to read lines into
+  std::uint64_t first_held_ = 0;    // the number of the first line held
+  std::uint64_t read_ = 0;          // lines read
+  std::vector<Token> queue_;        // the tokens cut, those not popped from head_ on
+  std::size_t head_ = 0;
   std::uint64_t popped_line_ = 0;
 };
 
@@ -262,7 +295,7 @@ struct Taking {
 
   const Token* peek(std::size_t ahead = 0) { return tokens.peek(ahead); }
   void pop() {
-    cleaned = cleaned || tokens.line_of(*tokens.peek()).cleaned;
+    cleaned = cleaned || tokens.peek()->cleaned;
     tokens.pop();
   }
 };
@@ -298,20 +331,24 @@ Ending skip_entry(Taking& in) {
 // Takes the value of a name, description or header field: a quoted text, or a bare word with the
 // bare words after it in its line that open no entry, as the line has them.
 std::string text_value(Taking& in) {
-  const Token* first = in.peek();
-  if (first->kind == Kind::quoted) {
-    std::string text(first->text);
+  // Looking farther ahead moves the tokens: what is needed of them is copied.
+  const Token first = *in.peek();
+  if (first.kind == Kind::quoted) {
+    std::string text(first.text);
     in.pop();
     return text;
   }
   std::size_t count = 1;
-  std::size_t end = first->end;
-  for (const Token* next = in.peek(1); is_word(next) && next->line == first->line && !is_open(in.peek(count + 1));
-       next = in.peek(count)) {
-    end = next->end;
+  std::size_t end = first.end;
+  while (true) {
+    const Token* next = in.peek(count);
+    if (!is_word(next) || next->line != first.line) break;
+    const std::size_t next_end = next->end;
+    if (is_open(in.peek(count + 1))) break;
+    end = next_end;
     ++count;
   }
-  std::string text(std::string_view(in.tokens.line_of(*first).text).substr(first->start, end - first->start));
+  std::string text(std::string_view(in.tokens.line_of(first).text).substr(first.start, end - first.start));
   for (std::size_t n = 0; n < count; ++n) in.pop();
   return text;
 }
