@@ -11,7 +11,9 @@
 #include "modules/base/exit_run.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/heap_setup.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/config/read_write_config.hpp"
+#include "modules/input.hpp"
 #include "modules/run_driver.hpp"
 
 namespace {
@@ -51,7 +53,11 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  HeapSetup::run_with_huge_pages(argv);
+  // Huge pages pay back the second start only where the main heap takes the records, a run on
+  // one thread: on worker threads the records go to the threads' heaps, and a threaded run
+  // gains nothing and keeps its start as short as it was.
+  if (asks_for_one_thread(argc, argv) || InterruptiblePool::processor_count() == 1)
+    HeapSetup::run_with_huge_pages(argv);
   HeapSetup::fit_to_address_space();
   hold_closed_standard_streams();
   if (!runtime_ok()) {

@@ -745,6 +745,16 @@ std::string help_text(std::string_view program_name) {
   return collapsed;
 }
 
+bool asks_for_one_thread(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i] != nullptr ? argv[i] : "";
+    if (word.starts_with("--")) word = word.substr(0, word.find('='));
+    const OptionSpec* option_spec = find_option(word);
+    if (option_spec != nullptr && (option_spec->dest == "singlecpu" || option_spec->dest == "trace")) return true;
+  }
+  return false;
+}
+
 UserInput check_input(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int n = 0; n < argc; ++n) args.emplace_back(argv[n] == nullptr ? "" : argv[n]);

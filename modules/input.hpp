@@ -18,6 +18,9 @@
 UserInput check_input(int argc, const char* const* argv);
 // The same with the arguments as texts; args[0] is the program as it was started.
 UserInput check_input(const std::vector<std::string>& args);
+// True when a word of the command line is an option that keeps the whole run in the calling
+// thread (--singlecpu, --trace); reads the words alone, without parsing or printing anything.
+bool asks_for_one_thread(int argc, const char* const* argv);
 
 // The path to use for a custom data file option: `path` when it names an existing file (after
 // printing "• Custom <kind> found: ..."), else the empty text, with a warning when `path` was

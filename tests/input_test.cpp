@@ -627,3 +627,27 @@ TEST(BareUsage, DescriptionAndUsage) {
 }
 
 }  // namespace
+
+TEST(AsksForOneThread, ReadsTheOptionsThatKeepTheRunInTheCallingThread) {
+  struct Case {
+    std::vector<std::string> words;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{"pellix", "In.dat"}, false},
+      {{"pellix", "In.dat", "--singlecpu"}, true},
+      {{"pellix", "--singlecpu", "In.dat", "-y"}, true},
+      {{"pellix", "In.dat", "--trace", "Mario"}, true},
+      {{"pellix", "In.dat", "--trace=Mario"}, true},
+      {{"pellix", "In.dat", "-d", "--output", "out"}, false},
+      {{"pellix", "In.dat", "--singlecpux"}, false},
+      {{"pellix", "singlecpu"}, false},
+      {{"pellix"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text::join(c.words, " "));
+    std::vector<const char*> argv;
+    for (const std::string& word : c.words) argv.push_back(word.c_str());
+    EXPECT_EQ(asks_for_one_thread(static_cast<int>(argv.size()), argv.data()), c.expected);
+  }
+}
