@@ -574,20 +574,47 @@ Ending take_title(Taking& in, std::string_view kind, long start, TitleOutput& ou
   return ending;
 }
 
+// A word as a warning shows it: cut to 40 characters.
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t SHOWN = 40;
+  std::string shown = Text::slice(word, 0, SHOWN);
+  if (Text::length(word) > SHOWN) shown += "...";
+  return shown;
+}
+
+// How the warning names text that stands outside any block, from its first token.
+std::string stray_text(const Token& token) {
+  if (token.kind == Kind::word) return "\"" + shown_word(token.text) + "\" outside any block";
+  if (token.kind == Kind::quoted) return "a quoted text outside any block";
+  return std::string("a \"") + (token.kind == Kind::open ? "(" : ")") + "\" outside any block";
+}
+
 // Reads the blocks of `tokens` after the header, handing on their titles. Returns the line at
 // which a block that the end of the tokens leaves open begins, or 0.
 long read_blocks(Tokens& tokens, TitleOutput& out) {
   // Blocks of other kinds (such as resources) are passed over; a title block that begins inside
-  // one ends it. Only the title being read is held.
+  // one ends it. Only the title being read is held. Both are noted, as a misspelt or misshapen
+  // title block ("gaem (", "game "x" (") would otherwise vanish without a word.
+  bool after_stray = false;
   while (const Token* token = tokens.peek()) {
     if (!is_word(token) || !is_open(tokens.peek(1))) {
-      // A stray token between blocks opens nothing.
+      // A stray token between blocks opens nothing; a run of them is one note, and a "(" among
+      // them takes what it holds with it, as in a title block with a misplaced name.
+      if (!after_stray) out.notes.set_aside.add(tokens.line_of(*token).number, stray_text(*token));
+      after_stray = true;
+      const bool opens = is_open(token);
       tokens.pop();
+      if (opens) {
+        Taking in{tokens};
+        skip_entry(in);
+      }
       continue;
     }
+    after_stray = false;
     const long start = tokens.line_of(*token).number;
     const std::string kind(token->text);
     const bool title = is_title_word(token);
+    if (!title) out.notes.set_aside.add(start, "a \"" + shown_word(kind) + "\" block");
     Taking in{tokens};
     in.pop();
     in.pop();

@@ -479,6 +479,7 @@ void ReadNotes::add(ReadNotes&& later) {
   for (std::string& name : later.cleaned) cleaned.push_back(std::move(name));
   dropped.add(later.dropped);
   read_past.add(later.read_past);
+  set_aside.add(later.set_aside);
   digest_needed = digest_needed || later.digest_needed;
 }
 
@@ -495,6 +496,10 @@ void ReadNotes::warn() const {
                  counted(read_past.count(), "place of the input DAT that XML doesn't allow",
                          "places of the input DAT that XML doesn't allow") +
                  ":");
+  set_aside.warn("• " +
+                 counted(set_aside.count(), "part of the input DAT is no title and was passed over",
+                         "parts of the input DAT are no titles and were passed over") +
+                 ": a title is a \"game\" or \"set\" block.");
 }
 
 std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,

@@ -71,13 +71,16 @@ class LinedNotes {
 
 // What a reading of titles notes for the warnings after it: the elements named like titles that
 // it passed over (foreign_title names them), the names of the titles whose text was cleaned, the
-// titles left out because they lack a name or a file (where each begins), and what the XML reader
-// read past that XML does not allow (a second XML declaration, a reference to an external entity).
+// titles left out because they lack a name or a file (where each begins), what the XML reader
+// read past that XML does not allow (a second XML declaration, a reference to an external
+// entity), and what a CLRMamePro DAT holds between its titles that is no title (a block of
+// another kind, words outside any block).
 struct ReadNotes {
   std::vector<std::string> passed_over;
   std::vector<std::string> cleaned;
   LinedNotes dropped;
   LinedNotes read_past;
+  LinedNotes set_aside;
   bool digest_needed = false;  // a file needs a digest too, as in a Logiqx DAT
 
   // Adds the notes of a reading of a later part of the same file.

@@ -136,6 +136,45 @@ TEST(ClrMameProTitles, ATitleBlockLeftOutIsCountedAndNamedByLine) {
   }
 }
 
+TEST(ClrMameProTitles, WhatIsNoTitleBlockIsCountedAndNamedByLine) {
+  // A misspelt or misshapen title block is no title: the warning names where each part passed
+  // over begins, so that a title lost to a typing slip is found.
+  const std::string game = "game (\n\tname \"A (USA)\"\n\trom ( name a size 1 )\n)\n";
+  const std::string head =
+      "• 1 part of the input DAT is no title and was passed over: a title is a \"game\" or \"set\" block.";
+  const std::vector<dat_reader_test::WarnedReading> cases = {
+      {"a misspelt block word",
+       "gaem (\n\tname \"B (USA)\"\n\trom ( name b size 1 )\n)\n" + game,
+       {"A (USA)"},
+       {head, "  • line 4: a \"gaem\" block"}},
+      {"a name between the word and its ( takes what the ( holds with it",
+       "game \"B (USA)\" (\n\tname \"B (USA)\"\n\trom ( name b size 1 )\n)\n" + game,
+       {"A (USA)"},
+       {head, "  • line 4: \"game\" outside any block"}},
+      {"a run of stray words is one part",
+       game + "stray words \"and a text\"\n" + game,
+       {"A (USA)", "A (USA)"},
+       {head, "  • line 8: \"stray\" outside any block"}},
+      {"a quoted text and a lone ) outside any block, each after a title",
+       game + "\"loose\"\n" + game + ")\n" + game,
+       {"A (USA)", "A (USA)", "A (USA)"},
+       {"• 2 parts of the input DAT are no titles and were passed over", "  • line 8: a quoted text outside any block",
+        "  • line 13: a \")\" outside any block"}},
+      {"a long word is cut",
+       std::string(50, 'w') + " ( x )\n" + game,
+       {"A (USA)"},
+       {head, "  • line 4: a \"" + std::string(40, 'w') + "...\" block"}},
+  };
+  TempDir dir;
+  for (const dat_reader_test::WarnedReading& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + c.body);
+    test_support::PlainConsoleCapture capture;
+    EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), c.names);
+    dat_reader_test::expect_console_lines(capture.text(), c.console);
+  }
+}
+
 TEST(ClrMameProTitles, AFileCutShortIsRefused) {
   // A block whose ")" never comes means the file lost its end; the titles before it are not the DAT.
   const std::string header = "clrmamepro (\n\tname \"N\"\n)\n\n";
@@ -345,6 +384,7 @@ TEST(ClrMameProTitles, EveryLayoutOfTheSameTokensGivesTheSameHeaderAndTitles) {
   struct Case {
     std::string label;
     std::string contents;
+    std::vector<std::string> console = {};  // lines the console holds; none when empty
   };
   const std::vector<Case> cases = {
       {"one entry a line, as real DATs write it",
@@ -394,7 +434,10 @@ TEST(ClrMameProTitles, EveryLayoutOfTheSameTokensGivesTheSameHeaderAndTitles) {
        "clrmamepro (\n\tname \"N\"\n\tdescription \"D\"\n\tforcemerging full\n\tx ( y z )\n)\nemulator ( name e )\n"
        "game (\n\tname \"A (USA)\"\n\tyear 1999 manufacturer ( a b )\n\trom ( name a.bin size 1 crc 00000001 flags ( "
        "x ) )\n)\n) stray\nresource ( name r rom ( name r.bin size 9 crc 9 ) )\ngame (\n\tname \"B (USA)\"\n\trom ( name "
-       "b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 crc 00000003 )\n)\n"},
+       "b.bin size 2 crc 00000002 )\n\trom ( name c.bin size 3 crc 00000003 )\n)\n",
+       {"• 3 parts of the input DAT are no titles and were passed over: a title is a \"game\" or \"set\" block.",
+        "  • line 7: a \"emulator\" block", "  • line 13: a \")\" outside any block",
+        "  • line 14: a \"resource\" block"}},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -409,7 +452,8 @@ TEST(ClrMameProTitles, EveryLayoutOfTheSameTokensGivesTheSameHeaderAndTitles) {
     test_support::PlainConsoleCapture capture;
     for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", dat)) read.push_back(title_text(title));
     EXPECT_EQ(read, titles);
-    EXPECT_EQ(capture.text(), "") << "nothing left out";
+    if (c.console.empty()) EXPECT_EQ(capture.text(), "") << "nothing left out";
+    else dat_reader_test::expect_console_lines(capture.text(), c.console);
     // The pieces a threaded run reads give the same titles, or leave the file to the whole reading.
     for (const std::size_t piece_size : {1, 40}) {
       const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", dat, piece_size);
@@ -446,6 +490,10 @@ TEST(ClrMameProPieces, PiecesCutAnywhereReadAsTheWholeFile) {
       {"a title block inside another block",
        header + "resource (\n\tname bios\n" + game + "game (\n\tname \"B (USA)\"\n\trom ( name b size 1 )\n)\n", true},
       {"a stray closing line", header + game + ")\n)\n" + game, true},
+      {"a misspelt title block and a name before the (",
+       header + game + "gaem (\n\tname \"B (USA)\"\n\trom ( name b size 1 )\n)\n" + game +
+           "game \"C (USA)\" (\n\tname \"C (USA)\"\n\trom ( name c size 1 )\n)\n" + game,
+       true},
       {"bytes cleaned in titles and between them",
        header + Text::replace_all(game, "A (USA)", "A\x01 (USA)") + "stray \x02\n" + game, true},
       {"cut inside a title", header + game + "game (\n\tname \"B (USA)\"\n\trom ( name b.bin si", false},
