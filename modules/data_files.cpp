@@ -296,9 +296,11 @@ ordered_json read_stand_in(const std::string& stand_in) {
 
 }  // namespace
 
-ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
+namespace {
+
+// load_data for a file of `kind`, named in messages by `file_type`.
+ordered_json load_kind(DataFileKind kind, const std::string& data_file, const std::string& file_type, Config& config,
                        const std::string& published_file) {
-  const DataFileKind kind = kind_for_words(file_type);
   if (!names_regular_file(data_file)) return ordered_json::object();
   ordered_json data;
   if (parse_json_bytes(read_bytes(data_file), data).empty()) return data.is_object() ? data : ordered_json::object();
@@ -327,25 +329,29 @@ ordered_json load_data(const std::string& data_file, const std::string& file_typ
   return stand_in.empty() ? ordered_json::object() : read_stand_in(stand_in);
 }
 
-namespace {
-
-// Where the program keeps a system's file of `kind` (`chd`: its RetroAchievements CHD
-// companion): the kind's folder of the program, whatever folder or file the run reads instead;
-// empty when the search name names no file.
-std::string program_data_file(DataFileKind kind, const std::string& search_name, const Config& config,
-                              bool chd = false) {
-  const std::string name = data_file_name(kind, search_name);
-  if (!is_single_path_component(name)) return "";
-  return (config.*kind_fields(kind).folder / (name + (chd ? " (CHD)" : "") + ".json")).string();
+// Loads the system's file of `kind` at `path`, the one find_data_file gave for `search_name`
+// (`chd`: its RetroAchievements CHD companion); a redownload goes where the program keeps the
+// system's own file, whatever folder or file the run reads instead.
+ordered_json load_system_file(DataFileKind kind, const std::string& path, const std::string& search_name,
+                              Config& config, bool chd = false) {
+  std::string own_file;
+  if (const std::string name = data_file_name(kind, search_name); is_single_path_component(name))
+    own_file = (config.*kind_fields(kind).folder / (name + (chd ? " (CHD)" : "") + ".json")).string();
+  const std::string file_type = chd ? "RetroAchievements CHD file" : std::string(data_file_words(kind));
+  return load_kind(kind, path, file_type, config, own_file);
 }
 
 }  // namespace
 
+ordered_json load_data(const std::string& data_file, const std::string& file_type, Config& config,
+                       const std::string& published_file) {
+  return load_kind(kind_for_words(file_type), data_file, file_type, config, published_file);
+}
+
 CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_input, Config& config) {
   const std::string& system = input_dat.search_name;
   const DataFileLocation clone_list_file = find_data_file(DataFileKind::clone_list, system, config);
-  const ordered_json clone_list = load_data(clone_list_file.path, "clone list", config,
-                                            program_data_file(DataFileKind::clone_list, system, config));
+  const ordered_json clone_list = load_system_file(DataFileKind::clone_list, clone_list_file.path, system, config);
   std::string min_version;
   if (const ordered_json* description = CloneListData::member(clone_list, "description")) {
     if (std::optional<std::string> version = CloneListData::text(*description, "minimumVersion")) {
@@ -357,22 +363,18 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
 
   std::vector<ordered_json> mias;
   if (config.user_input.label_mia) {
-    const DataFileLocation mia_file = find_data_file(DataFileKind::mia, input_dat.search_name, config);
-    mias = array_elements(
-        load_data(mia_file.path, "MIA file", config, program_data_file(DataFileKind::mia, system, config)), "mias");
+    const DataFileLocation mia_file = find_data_file(DataFileKind::mia, system, config);
+    mias = array_elements(load_system_file(DataFileKind::mia, mia_file.path, system, config), "mias");
   }
 
   std::vector<ordered_json> retroachievements;
   if (config.user_input.label_retro) {
-    const DataFileLocation ra_file = find_data_file(DataFileKind::retroachievements, input_dat.search_name, config);
     const DataFileKind ra = DataFileKind::retroachievements;
-    retroachievements =
-        array_elements(load_data(ra_file.path, "RetroAchievements file", config, program_data_file(ra, system, config)),
-                       "retroachievements");
+    const DataFileLocation ra_file = find_data_file(ra, system, config);
+    retroachievements = array_elements(load_system_file(ra, ra_file.path, system, config), "retroachievements");
     if (names_regular_file(ra_file.chd_path)) {
-      std::vector<ordered_json> chd = array_elements(load_data(ra_file.chd_path, "RetroAchievements CHD file", config,
-                                                               program_data_file(ra, system, config, true)),
-                                                     "retroachievements");
+      std::vector<ordered_json> chd =
+          array_elements(load_system_file(ra, ra_file.chd_path, system, config, true), "retroachievements");
       retroachievements.insert(retroachievements.end(), std::make_move_iterator(chd.begin()),
                                std::make_move_iterator(chd.end()));
     }
@@ -382,6 +384,6 @@ CloneList import_clone_list_mia_ra(const Dat& input_dat, const UserInput* gui_in
 
 MetadataMap import_metadata(const Dat& input_dat, Config& config) {
   const DataFileLocation metadata_file = find_data_file(DataFileKind::metadata, input_dat.search_name, config);
-  return metadata_from_json(load_data(metadata_file.path, "metadata file", config,
-                                      program_data_file(DataFileKind::metadata, input_dat.search_name, config)));
+  return metadata_from_json(
+      load_system_file(DataFileKind::metadata, metadata_file.path, input_dat.search_name, config));
 }
