@@ -248,3 +248,21 @@ TEST(DocsExamples, ThePageShowsEachExampleAndItsCommand) {
     for (const Mark& mark : c.marks) EXPECT_NE(page_line.find(mark.attribute), std::string::npos) << mark.attribute;
   }
 }
+
+TEST(DocsExamples, ThePagesCommandsWriteOutsideTheSourceTree) {
+  // The commands run from the top of the source tree: an output folder named relative to it, or
+  // none (the working folder), would leave new DATs among the sources.
+  for (const fs::path& page : {docs_dir() / "data-files.md", test_support::source_dir() / "README.md"}) {
+    SCOPED_TRACE(page.filename().string());
+    const std::vector<std::string> commands = page_commands(read_file(page));
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands) {
+      if (command.find(" -h ") != std::string::npos) continue;
+      const std::size_t option = command.find(" --output ");
+      ASSERT_NE(option, std::string::npos) << "writes into the working folder:" << command;
+      const std::string folder = command.substr(option + 10, command.find(' ', option + 10) - option - 10);
+      EXPECT_TRUE(folder.starts_with("/") || folder.starts_with("~/"))
+          << folder << " is in the source tree:" << command;
+    }
+  }
+}
