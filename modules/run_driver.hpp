@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/dat/process_dat.hpp"
+#include "modules/loading/process_dat.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/user_input.hpp"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "modules/base/text.hpp"
-#include "modules/dat/process_dat.hpp"
 #include "modules/dat/removes.hpp"
+#include "modules/loading/process_dat.hpp"
 #include "modules/quick_lookup.hpp"
 #include "modules/title_selection/filter_regions.hpp"
 #include "modules/titletools.hpp"

@@ -1,4 +1,4 @@
-#include "modules/dat/process_dat.hpp"
+#include "modules/loading/process_dat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,9 @@
 #include "modules/config/system_settings.hpp"
 #include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"
-#include "modules/dat/title_intake.hpp"
 #include "modules/data_files.hpp"
+#include "modules/loading/title_intake.hpp"
 #include "modules/progress_bar.hpp"
-#include "modules/stats.hpp"
 #include "modules/titletools.hpp"
 
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"
-#include "modules/dat/process_dat.hpp"
 #include "modules/dat/title_data.hpp"
+#include "modules/loading/process_dat.hpp"
 
 // The start of the line that the loading of title records prints.
 extern const char* const PROCESSING_TITLE;

@@ -1,7 +1,7 @@
 // DAT loading: grouping, duplicates and Dupe numbers, numbered DATs, the stops by input type,
 // the user expression checks and thread-count independence.
 
-#include "modules/dat/process_dat.hpp"
+#include "modules/loading/process_dat.hpp"
 
 #include <gtest/gtest.h>
 

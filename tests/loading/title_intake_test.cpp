@@ -1,7 +1,7 @@
 // Taking titles in: the reading of a DAT piece by piece on worker threads against the reading of
 // the whole file, title by title, on one thread.
 
-#include "modules/dat/title_intake.hpp"
+#include "modules/loading/title_intake.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "dat_reader_test_support.hpp"
-#include "mixed_forms.hpp"
+#include "dat/dat_reader_test_support.hpp"
+#include "dat/mixed_forms.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/dat_source.hpp"
 #include "modules/dat/parse_dat.hpp"

@@ -1,4 +1,4 @@
-#include "modules/dat/title_intake.hpp"
+#include "modules/loading/title_intake.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,6 @@
 #include "modules/dat/parse_dat.hpp"
 #include "modules/dat/repeat_window.hpp"
 #include "modules/progress_bar.hpp"
-#include "modules/stats.hpp"
 #include "modules/titletools.hpp"
 
 namespace fs = std::filesystem;
