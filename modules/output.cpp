@@ -22,6 +22,7 @@
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/number_texts.hpp"
 #include "modules/output_names.hpp"
 #include "modules/report.hpp"
 

@@ -31,6 +31,7 @@
 #include "modules/data_files.hpp"
 #include "modules/input.hpp"
 #include "modules/loading/process_dat.hpp"
+#include "modules/number_texts.hpp"
 #include "modules/output.hpp"
 #include "modules/output_names.hpp"
 #include "modules/quick_lookup.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The run statistics of one input DAT: the Stats record (stats_record.hpp), settling and printing
-// it, the report pair's snapshot, and the number formats they use.
+// it, and the report pair's snapshot.
 
 #include <cstdint>
 #include <map>
@@ -32,10 +32,3 @@ void report_stats(Removes& removed_titles, Config& config);
 // The removal counters from the sets of `removed_titles`, after taking every repeated full name
 // out of all but the first set (in field order) that holds it. Changes `removed_titles`.
 void settle_removal_counts(Removes& removed_titles, Stats& stats);
-
-// A byte count as text with two decimals and a unit chosen by powers of 1000 with binary unit
-// names: 512 gives "512.00 B", 1,234,567 gives "1.23 MiB", 10^18 gives "1,000.00 PiB".
-std::string friendly_size(std::int64_t size_bytes);
-
-// A whole number with "," between groups of three digits ("1,234,567").
-std::string thousands_text(std::int64_t value);

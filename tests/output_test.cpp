@@ -20,6 +20,7 @@
 #include "modules/base/text.hpp"
 #include "modules/constants.hpp"
 #include "modules/dat/parse_dat.hpp"
+#include "modules/number_texts.hpp"
 #include "modules/output_names.hpp"
 #include "test_support.hpp"
 

@@ -170,13 +170,6 @@ TEST(SummaryTest, FailedDatsAreCountedAndNothingWrittenIsNoSuccess) {
   }
 }
 
-TEST(SummaryTest, ThousandsSeparator) {
-  EXPECT_EQ(thousands_text(0), "0");
-  EXPECT_EQ(thousands_text(999), "999");
-  EXPECT_EQ(thousands_text(1000), "1,000");
-  EXPECT_EQ(thousands_text(1234567), "1,234,567");
-}
-
 TEST(QuickLookupTest, IndexesNamesAndEveryDigestOnceIncludingEmptyOnes) {
   DatNodePtr title = make_dat_node();
   title->full_name = "Game (USA)";

@@ -1,5 +1,5 @@
-// Run statistics: sizes as text, settling the removal counts, the printed block and the
-// development-mode self-check.
+// Run statistics: settling the removal counts, the printed block and the development-mode
+// self-check.
 
 #include "modules/stats.hpp"
 
@@ -28,31 +28,6 @@ DatNodePtr title(const std::string& full_name) {
 }
 
 }  // namespace
-
-TEST(Stats, FriendlySize) {
-  struct Case {
-    std::int64_t bytes;
-    std::string text;
-  };
-  const Case cases[] = {
-      {0, "0.00 B"},
-      {512, "512.00 B"},
-      {999, "999.00 B"},
-      {1000, "1.00 KiB"},
-      {999999, "1000.00 KiB"},
-      {1234567, "1.23 MiB"},
-      {999999999, "1000.00 MiB"},
-      {1000000000, "1.00 GiB"},
-      {4040000000000, "4.04 TiB"},
-      {1000000000000000, "1.00 PiB"},
-      {1000000000000000000, "1,000.00 PiB"},
-      {-1500, "-1.50 KiB"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(friendly_size(c.bytes), c.text);
-  }
-}
 
 TEST(Stats, EachFullNameCountsOnceInTheFirstSetThatHoldsIt) {
   Removes removes;

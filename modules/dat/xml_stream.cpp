@@ -21,7 +21,7 @@
 #include "modules/dat/libxml_internals.hpp"
 #include "modules/dat/xml_encoding.hpp"
 #include "modules/dat/xml_stream_internal.hpp"
-#include "modules/stats.hpp"
+#include "modules/number_texts.hpp"
 
 namespace fs = std::filesystem;
 
