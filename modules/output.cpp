@@ -18,6 +18,7 @@
 #include "modules/base/date_time.hpp"
 #include "modules/base/file_io.hpp"
 #include "modules/base/interruptible_pool.hpp"
+#include "modules/base/streaming_map.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
 #include "modules/constants.hpp"

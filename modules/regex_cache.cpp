@@ -5,7 +5,7 @@
 
 #include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/shared_threads.hpp"
 
 namespace {
 

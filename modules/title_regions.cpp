@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "modules/base/bounded_cache.hpp"
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/shared_threads.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/name_edits.hpp"

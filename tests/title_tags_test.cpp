@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/shared_threads.hpp"
 #include "modules/title_names.hpp"
 #include "title_test_config.hpp"
 

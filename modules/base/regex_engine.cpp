@@ -11,7 +11,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/shared_threads.hpp"
 
 namespace {
 

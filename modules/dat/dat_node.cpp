@@ -9,7 +9,7 @@
 
 #include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/shared_threads.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "modules/base/console.hpp"
+#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/dat_pieces.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "modules/base/interruptible_pool.hpp"
+#include "modules/base/streaming_map.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/dat_node.hpp"

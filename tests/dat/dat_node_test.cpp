@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/base/console.hpp"
-#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
+#include "modules/base/shared_threads.hpp"
 #include "modules/config/config.hpp"
 #include "modules/dat/dat.hpp"
 #include "modules/dat/title_data.hpp"
