@@ -5,7 +5,7 @@
 
 #include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
-#include "modules/base/shared_threads.hpp"
+#include "modules/base/per_thread.hpp"
 
 namespace {
 
@@ -14,13 +14,11 @@ namespace {
 // dropped on every thread when a DAT's run ends, letting go of the patterns of caches that went
 // with the DAT (its clone list's).
 constexpr std::size_t MOST_FRONT_ENTRIES = 4096;
-using Front = BoundedCache<std::unordered_map<std::string, std::shared_ptr<const Pattern>>>;
+struct Front {
+  BoundedCache<std::unordered_map<std::string, std::shared_ptr<const Pattern>>> entries{MOST_FRONT_ENTRIES};
+};
 
-thread_local Front front(MOST_FRONT_ENTRIES);
-
-// Made in every thread before its first task.
-[[maybe_unused]] const bool FRONT_MADE_EARLY = (SharedThreads::prepare_each_thread([] { front.size(); }),
-                                                SharedThreads::tidy_each_thread([] { front.clear(); }), true);
+PerThread<Front> front([](Front& front) { front.entries.clear(); });
 
 }  // namespace
 
@@ -38,9 +36,10 @@ const Pattern* RegexCache::get(const std::string& expression) { return entry(exp
 std::shared_ptr<const Pattern> RegexCache::get_shared(const std::string& expression) { return entry(expression); }
 
 const std::shared_ptr<const Pattern>& RegexCache::entry(const std::string& expression) {
-  front.serve(id_);
-  if (const auto* found = front.find(expression)) return found->second;
-  return front.add(expression, lookup(expression)).second;
+  auto& entries = front.get().entries;
+  entries.serve(id_);
+  if (const auto* found = entries.find(expression)) return found->second;
+  return entries.add(expression, lookup(expression)).second;
 }
 
 std::shared_ptr<const Pattern> RegexCache::lookup(const std::string& expression) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "modules/base/bounded_cache.hpp"
-#include "modules/base/shared_threads.hpp"
+#include "modules/base/per_thread.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/name_edits.hpp"
@@ -45,19 +45,9 @@ struct TagFindMemo {
   }
 };
 
-thread_local TagFindMemo language_memo;
-thread_local TagFindMemo region_memo;
-
-// The memos are made in every thread before its first task, and last one DAT.
-[[maybe_unused]] const bool MEMOS_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
-                                                  (void)language_memo.found.size();
-                                                  (void)region_memo.found.size();
-                                                }),
-                                                SharedThreads::tidy_each_thread([] {
-                                                  language_memo.forget();
-                                                  region_memo.forget();
-                                                }),
-                                                true);
+// Each lasts one DAT.
+PerThread<TagFindMemo> language_memo([](TagFindMemo& memo) { memo.forget(); });
+PerThread<TagFindMemo> region_memo([](TagFindMemo& memo) { memo.forget(); });
 
 // The text of the first match of `pattern` in `name`. A pattern of which every match is one
 // whole tag finds the first of the name's tags that it matches, so only the tags are searched.
@@ -95,7 +85,7 @@ std::string TitleRegions::get_region_free_name(std::string_view name, const std:
 std::string TitleRegions::regions(std::string_view name, const Regex& regex, std::string_view method) {
   const PatternPtr& pattern = regex.region_order_default;
   if (!pattern) return {};
-  const std::optional<std::string> found = first_match(region_memo, pattern, name);
+  const std::optional<std::string> found = first_match(region_memo.get(), pattern, name);
   if (!found) return {};
   const std::string& tag = *found;
   if (method == "remove") {
@@ -112,9 +102,10 @@ std::string TitleRegions::languages(std::string_view name, const std::vector<std
   const PatternPtr& pattern = regex.languages;
   std::vector<std::string> collected;
   if (!tags.empty()) {
-    language_memo.use(pattern);
+    TagFindMemo& memo = language_memo.get();
+    memo.use(pattern);
     for (const std::string& tag : tags) {
-      if (const std::optional<std::string>& text = language_memo.in_tag(tag)) collected.push_back(*text);
+      if (const std::optional<std::string>& text = memo.in_tag(tag)) collected.push_back(*text);
     }
   } else {
     std::optional<RegexMatch> match = pattern->search(name);

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "modules/base/bounded_cache.hpp"
-#include "modules/base/shared_threads.hpp"
+#include "modules/base/per_thread.hpp"
 #include "modules/base/text.hpp"
 #include "modules/name_edits.hpp"
 
@@ -21,15 +21,11 @@ struct TagMemo {
   std::vector<std::uint64_t> words;
 };
 
-thread_local TagMemo tag_memo;
-
-// The memo is made in every thread before its first task, and lasts one DAT.
-[[maybe_unused]] const bool MEMO_MADE_EARLY =
-    (SharedThreads::prepare_each_thread([] { (void)tag_memo.words.size(); }), SharedThreads::tidy_each_thread([] {
-       tag_memo.offsets.clear();
-       tag_memo.words = {};
-     }),
-     true);
+// Lasts one DAT.
+PerThread<TagMemo> tag_memo([](TagMemo& memo) {
+  memo.offsets.clear();
+  memo.words = {};
+});
 
 // Where the slot mask of `tag` starts in the memo's words, worked out on the first meeting.
 std::size_t tag_offset(TagMemo& memo, std::string_view tag, const CompiledTitleLists& lists, std::size_t word_count) {
@@ -109,7 +105,7 @@ bool erase_edition_lists(std::string& text, std::string_view entry, const Compil
 void TagRuleFilter::refresh(std::string_view text) {
   seen_size_ = text.size();
   mask_.assign(word_count_, 0);
-  TagMemo& memo = tag_memo;
+  TagMemo& memo = tag_memo.get();
   if (memo.offsets.serve(lists_.id)) memo.words.clear();
   // The pieces: each "(" with the text up to the first ")" after it. A piece with no other "("
   // is a tag, looked up. One that holds another "(" can only be matched whole by a rule that

@@ -12,6 +12,7 @@
 
 #include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
+#include "modules/base/per_thread.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 
@@ -167,12 +168,15 @@ constexpr TraceMessage TRACE_MESSAGES[] = {
 };
 
 // The compiled trace patterns of this thread by their texts (null for a text that compiles in
-// neither form): one, as a run has one trace, rebuilt when the text changes.
-using TracePatterns =
-    BoundedCache<std::unordered_map<std::string, std::unique_ptr<Pattern>, TextHash, std::equal_to<>>>;
+// neither form): one, as a run has one trace, rebuilt when the text changes and for each DAT.
+struct TracePatterns {
+  BoundedCache<std::unordered_map<std::string, std::unique_ptr<Pattern>, TextHash, std::equal_to<>>> patterns{1};
+};
+
+PerThread<TracePatterns> trace_patterns([](TracePatterns& memo) { memo.patterns.clear(); });
 
 const Pattern* trace_pattern(std::string_view trace_str) {
-  thread_local TracePatterns cache(1);
+  auto& cache = trace_patterns.get().patterns;
   if (const auto* found = cache.find(trace_str)) return found->second.get();
   std::unique_ptr<Pattern> pattern;
   // The pattern is lower-cased like the names; when lower-casing breaks it (an escape such

@@ -11,7 +11,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
-#include "modules/base/shared_threads.hpp"
+#include "modules/base/per_thread.hpp"
 
 namespace {
 
@@ -34,6 +34,10 @@ pcre2_code* compile(std::string_view expression, bool ignore_case, std::string* 
 // Per-thread match data, grown on demand, so a shared Pattern needs no lock.
 class ScratchMatchData {
  public:
+  // Made with room for the common patterns' groups, before the thread's first match.
+  ScratchMatchData() { get(0); }
+  ScratchMatchData(const ScratchMatchData&) = delete;
+  ScratchMatchData& operator=(const ScratchMatchData&) = delete;
   ~ScratchMatchData() {
     if (data_ != nullptr) pcre2_match_data_free(data_);
   }
@@ -51,10 +55,7 @@ class ScratchMatchData {
   std::size_t capacity_ = 0;
 };
 
-thread_local ScratchMatchData scratch;
-
-// Made in every thread before its first task.
-[[maybe_unused]] const bool SCRATCH_MADE_EARLY = (SharedThreads::prepare_each_thread([] { scratch.get(0); }), true);
+PerThread<ScratchMatchData> scratch;
 
 // The match contexts that carry the limits, made once and only read from then on, so that every
 // thread may use them at once.
@@ -655,7 +656,7 @@ inline int Pattern::engine_match(std::string_view subject, std::size_t offset, u
   if (machine != nullptr) {
     // The group count was set before the machine code was made.
     const int rc = pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0,
-                                   scratch.get(engine.group_count + 1), limits().machine);
+                                   scratch.get().get(engine.group_count + 1), limits().machine);
     if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
     if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return stopped(rc, subject);
   }
@@ -676,7 +677,7 @@ const pcre2_code* Pattern::machine_code_made(const pcre2_code* interpreted) cons
 int Pattern::first_searches(std::string_view subject, std::size_t offset, unsigned options, bool machine_failed) const {
   const pcre2_code* interpreted = code();
   Engine& engine = *engine_;
-  pcre2_match_data* data = scratch.get(engine.group_count + 1);
+  pcre2_match_data* data = scratch.get().get(engine.group_count + 1);
   const bool machine_may_run = options == 0 && !machine_failed;
   const auto run_machine = [&](const pcre2_code* machine) {
     return pcre2_jit_match(machine, subject_text(subject), subject.size(), offset, 0, data, limits().machine);
@@ -766,7 +767,7 @@ std::optional<RegexMatch> Pattern::execute(std::string_view subject, std::size_t
   const int rc = engine_match(subject, offset, options);
   if (rc <= 0) return std::nullopt;  // no match, or a matching error such as the match limit
   const std::size_t groups = engine_->group_count;
-  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.get(groups + 1));
+  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.get().get(groups + 1));
   RegexMatch result;
   result.groups.resize(groups + 1);
   for (std::size_t i = 0; i <= groups && i < static_cast<std::size_t>(rc); ++i) {

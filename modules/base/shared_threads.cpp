@@ -83,7 +83,7 @@ std::size_t SharedThreads::count() {
   return threads.threads_.size();
 }
 
-void SharedThreads::prepare_each_thread(void (*prepare)()) {
+void SharedThreads::prepare_each_thread(std::function<void()> prepare) {
   SharedThreads& threads = instance();
   {
     std::lock_guard<std::mutex> guard(threads.mutex_);
@@ -92,10 +92,10 @@ void SharedThreads::prepare_each_thread(void (*prepare)()) {
   prepare();
 }
 
-void SharedThreads::tidy_each_thread(void (*tidy)()) {
+void SharedThreads::tidy_each_thread(std::function<void()> tidy) {
   SharedThreads& threads = instance();
   std::lock_guard<std::mutex> guard(threads.mutex_);
-  threads.tidyings_.push_back(tidy);
+  threads.tidyings_.push_back(std::move(tidy));
 }
 
 void SharedThreads::tidy_threads() {
@@ -111,9 +111,10 @@ void SharedThreads::tidy_threads() {
 }
 
 void SharedThreads::run_tidyings(std::unique_lock<std::mutex>& lock) {
-  // Registered once at start-up and never removed: read by index, the lock let go meanwhile.
+  // Registered once at start-up and never removed: read by index, the lock let go meanwhile (a
+  // copy, as a registration meanwhile may move the list).
   for (std::size_t n = 0; n < tidyings_.size(); ++n) {
-    void (*tidy)() = tidyings_[n];
+    const std::function<void()> tidy = tidyings_[n];
     lock.unlock();
     tidy();
     lock.lock();
@@ -124,7 +125,7 @@ bool SharedThreads::prepare_thread() {
   // What the preparations make is small; room for a good deal more, taken and given back at
   // once, leaves it to them in this thread's heap.
   constexpr std::size_t ROOM = 256 * 1024;
-  std::vector<void (*)()> preparations;
+  std::vector<std::function<void()>> preparations;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     if (preparations_.empty()) return true;
@@ -133,7 +134,7 @@ bool SharedThreads::prepare_thread() {
     std::free(room);
     preparations = preparations_;
   }
-  for (void (*prepare)() : preparations) prepare();
+  for (const std::function<void()>& prepare : preparations) prepare();
   return true;
 }
 

@@ -59,11 +59,11 @@ class SharedThreads {
   // destructor) or libxml2's state of a thread (it recurses without end when it finds none). Made
   // before the first task, while the thread has just got its stack, the failure shows as
   // std::bad_alloc from post() instead: a thread that finds no room to start in is not made.
-  static void prepare_each_thread(void (*prepare)());
+  static void prepare_each_thread(std::function<void()> prepare);
   // Registers `tidy` to run in every shared thread, and in the caller, on each tidy_threads();
   // it drops what a thread keeps of the work done (a thread_local memo of a DAT's values), may
   // not raise, and touches only what its thread owns.
-  static void tidy_each_thread(void (*tidy)());
+  static void tidy_each_thread(std::function<void()> tidy);
   // Runs every registered tidying now in the calling thread and has every shared thread run
   // them once: an idle thread at once, a busy one when its task has returned. Returns once as
   // many threads have tidied as were idle at the call (a busy one may count for an idle one that
@@ -93,8 +93,8 @@ class SharedThreads {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable started_;  // a thread made has told how it started
-  std::vector<void (*)()> preparations_;
-  std::vector<void (*)()> tidyings_;
+  std::vector<std::function<void()>> preparations_;
+  std::vector<std::function<void()>> tidyings_;
   std::uint64_t tidy_round_ = 0;  // tidy_threads() calls so far
   std::size_t tidied_ = 0;        // threads that have tidied in this round
   std::condition_variable tidied_changed_;

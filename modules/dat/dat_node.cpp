@@ -9,7 +9,7 @@
 
 #include "modules/base/bounded_cache.hpp"
 #include "modules/base/console.hpp"
-#include "modules/base/shared_threads.hpp"
+#include "modules/base/per_thread.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/config.hpp"
 #include "modules/config/system_settings.hpp"
@@ -62,29 +62,21 @@ constexpr std::size_t MOST_SHARED_VALUES = 4096;
 template <class T, class Hash>
 using SharedValues = BoundedCache<std::unordered_set<Shared<T>, SameValue<T, Hash>, SameValue<T, Hash>>>;
 
-template <class T, class Hash>
-SharedValues<T, Hash>& values_seen() {
-  thread_local SharedValues<T, Hash> seen(MOST_SHARED_VALUES);
-  return seen;
-}
+// This thread's tables of shared lists (regions, languages, categories) and texts.
+struct ValuesSeen {
+  SharedValues<TextList, ListHash> lists{MOST_SHARED_VALUES};
+  SharedValues<std::string, std::hash<std::string_view>> texts{MOST_SHARED_VALUES};
+};
 
-// The tables of shared values are made in every thread before its first task, and dropped on
-// every thread when a DAT's run ends.
-[[maybe_unused]] const bool VALUES_SEEN_MADE_EARLY = (SharedThreads::prepare_each_thread([] {
-                                                        values_seen<TextList, ListHash>();
-                                                        values_seen<std::string, std::hash<std::string_view>>();
-                                                      }),
-                                                      SharedThreads::tidy_each_thread([] {
-                                                        values_seen<TextList, ListHash>().clear();
-                                                        values_seen<std::string, std::hash<std::string_view>>().clear();
-                                                      }),
-                                                      true);
+PerThread<ValuesSeen> values_seen([](ValuesSeen& seen) {
+  seen.lists.clear();
+  seen.texts.clear();
+});
 
-// `value` as a T shared with every other record of this thread that holds the same; made from
-// `value` only when none does.
+// `value` as a T shared with every other record of this thread that holds the same (those in
+// `seen`, this thread's table); made from `value` only when none does.
 template <class T, class Hash, class Key>
-Shared<T> shared_value(Key&& value) {
-  auto& seen = values_seen<T, Hash>();
+Shared<T> shared_value(SharedValues<T, Hash>& seen, Key&& value) {
   if (const auto* found = seen.find(value)) return *found;
   return seen.add(T(std::forward<Key>(value)));
 }
@@ -93,14 +85,12 @@ Shared<T> shared_value(Key&& value) {
 // DAT's titles hold a few dozen distinct region, language and category lists among them.
 template <class List>
 Shared<TextList> shared_list(List&& list) {
-  return shared_value<TextList, ListHash>(std::forward<List>(list));
+  return shared_value(values_seen.get().lists, std::forward<List>(list));
 }
 
 // `text` as a text shared with every other record of this thread that holds it, as
 // shared_list() does for lists: element names, regions.
-Shared<std::string> shared_text(std::string_view text) {
-  return shared_value<std::string, std::hash<std::string_view>>(text);
-}
+Shared<std::string> shared_text(std::string_view text) { return shared_value(values_seen.get().texts, text); }
 
 bool contains_text(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();

@@ -10,6 +10,7 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/interruptible_pool.hpp"
+#include "modules/base/per_thread.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/dat/dat_pieces.hpp"
@@ -140,7 +141,9 @@ struct PieceRefused {};
 
 // Makes libxml2's state of this thread and the parser that the reading of titles keeps in it,
 // which the readers make on first use (see SharedThreads::prepare_each_thread).
-void prepare_libxml_thread() { define_xml_parser().parse("<p/>"); }
+struct LibxmlThread {
+  LibxmlThread() { define_xml_parser().parse("<p/>"); }
+};
 
 }  // namespace
 
@@ -266,8 +269,7 @@ class PieceReader {
 TitleIntake::TitleIntake(const Config& config, const Dat& dat)
     : config_(config), dat_(dat), numbered_check_(may_be_numbered(dat)) {
   // Once libxml2 is set up in this thread, which read the DAT's header.
-  [[maybe_unused]] static const bool libxml_prepared =
-      (SharedThreads::prepare_each_thread(prepare_libxml_thread), true);
+  [[maybe_unused]] static PerThread<LibxmlThread> libxml_prepared;
   if (config.user_input.single_cpu) {
     builder_.emplace(config, dat, MetadataMap(), false);
     grouper_.emplace(0, duplicates_, renames_);

@@ -36,8 +36,9 @@ TEST(SharedThreads, ThreadsThatFinishedTheirTasksTakeTheNextOnes) {
 // What a thread keeps of its work, as the record builder's table of shared values: tidying
 // empties it and notes the thread.
 thread_local std::vector<int> kept_of_the_work;
-std::mutex tidied_mutex;
-std::set<std::thread::id> tidied_threads;
+// Never destroyed: a shared thread may still be tidying as the process ends, before it is joined.
+std::mutex& tidied_mutex = *new std::mutex;
+std::set<std::thread::id>& tidied_threads = *new std::set<std::thread::id>;
 [[maybe_unused]] const bool KEPT_TIDIED = (SharedThreads::tidy_each_thread([] {
                                              kept_of_the_work = std::vector<int>();
                                              std::lock_guard<std::mutex> guard(tidied_mutex);
