@@ -200,17 +200,8 @@ TEST(InterruptiblePool, DISABLED_InLittleMemory) {
   const rlimit little{(held + 256 * 1024) * 1024, RLIM_INFINITY};
   ASSERT_EQ(setrlimit(RLIMIT_AS, &little), 0) << std::strerror(errno);
   // The map's results are the memory that runs out.
-  std::vector<int> items(1'000'000);
-  bool ran_out = false;
-  try {
-    InterruptiblePool(8).map(&heavy_block, items, 64);
-  } catch (const std::bad_alloc&) {
-    ran_out = true;
-  } catch (const std::system_error& error) {
-    // No room left for a new thread's stack.
-    ran_out = names_the_thread(error);
-  }
-  EXPECT_TRUE(ran_out);
+  const std::vector<int> items(1'000'000);
+  EXPECT_TRUE(runs_out_of_memory([&] { InterruptiblePool(8).map(&heavy_block, items, 64); }));
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &unlimited);
 }

@@ -296,20 +296,11 @@ TEST(StreamingMap, DISABLED_InLittleMemory) {
       if (!block) std::abort();  // a result passed on twice
       all += *block;
     };
-    bool ran_out = false;
-    {
+    EXPECT_TRUE(runs_out_of_memory([&] {
       StreamingMap<decltype(&heavy_block), int> stream(&heavy_block, workers, 1, 16, take);
-      try {
-        for (int n = 0; n < 1'000'000; ++n) stream.add(n);
-        stream.finish();
-      } catch (const std::bad_alloc&) {
-        ran_out = true;
-      } catch (const std::system_error& error) {
-        // No room left for a new thread's stack.
-        ran_out = names_the_thread(error);
-      }
-    }
-    EXPECT_TRUE(ran_out);
+      for (int n = 0; n < 1'000'000; ++n) stream.add(n);
+      stream.finish();
+    }));
   }
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &unlimited);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -64,6 +65,19 @@ inline std::size_t run_together(int count, const std::function<void(int)>& each 
 
 inline bool names_the_thread(const std::system_error& error) {
   return std::string(error.what()).find("can't start a worker thread") != std::string::npos;
+}
+
+// True when `work` raises std::bad_alloc, or the error of a thread that can't be started (no
+// room left for a new thread's stack).
+inline bool runs_out_of_memory(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::system_error& error) {
+    return names_the_thread(error);
+  }
+  return false;
 }
 
 // Sets the limit of processes to 1, which threads count against, keeping the limit before in
