@@ -574,14 +574,6 @@ Ending take_title(Taking& in, std::string_view kind, long start, TitleOutput& ou
   return ending;
 }
 
-// A word as a warning shows it: cut to 40 characters.
-std::string shown_word(std::string_view word) {
-  constexpr std::size_t SHOWN = 40;
-  std::string shown = Text::slice(word, 0, SHOWN);
-  if (Text::length(word) > SHOWN) shown += "...";
-  return shown;
-}
-
 // How the warning names text that stands outside any block, from its first token.
 std::string stray_text(const Token& token) {
   if (token.kind == Kind::word) return "\"" + shown_word(token.text) + "\" outside any block";

@@ -252,11 +252,12 @@ void read_tree_titles(const DatSource& source, const std::vector<std::string>& t
                       ReadNotes& notes, std::size_t skip) {
   std::vector<std::string>& cleaned = notes.cleaned;
   notes.digest_needed = true;
+  notes.title_tags = tag_names;
   bool element_cleaned = false;
   long element_line = 0;
   std::size_t read = 0;
   const XmlStreamContext context{source.path(), tag_names,        &element_cleaned, &notes.passed_over,
-                                 &source,       &notes.read_past, &element_line};
+                                 &source,       &notes.read_past, &element_line,    &notes.set_aside};
   fast_xml_iter(context, [&](xmlNode* element) {
     std::string name;
     std::optional<TitleData> title = read_logiqx_title(element, name);
@@ -557,6 +558,7 @@ void plain_start_element(void* context, const xmlChar* localname, const xmlChar*
   PlainState& state = plain_state(parser);
   if (passes_over(parser, state)) return;
   ++state.depth;
+  note_start_outside(state, parser, state.line_shift);
   if (!state.open.empty()) {
     start_in_title(state, parser, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                    attributes);
@@ -612,12 +614,11 @@ void plain_end_element(void* context, const xmlChar* localname, const xmlChar* p
   }
   const auto consumed = [&] { return static_cast<std::size_t>(xmlByteConsumed(parser)); };
   if (part == TitlePart::title) {
+    state.child_holds_title = true;
     finish_title(state, parser, node, state.cleaner.take_changes_before(consumed()));
     return;
   }
-  if (!part && node && state.passed_over)
-    if (std::optional<std::string> foreign = foreign_title(node, *state.tag_names))
-      state.passed_over->push_back(std::move(*foreign));
+  if (!part && node) note_outside(state, node);
   const bool title_child = part && state.open.back().part == TitlePart::title;
   // What was cleaned outside every title (in the header, say) belongs to none of them.
   if (title_child ? state.title_is_root : (!part && node && is_top_level(node)))
@@ -697,8 +698,10 @@ void start_plain_state(PlainState& state, const std::vector<std::string>& tag_na
   state.sink = &sink;
   state.notes = &notes;
   notes.digest_needed = true;
+  notes.title_tags = tag_names;
   state.passed_over = &notes.passed_over;
   state.read_past = &notes.read_past;
+  state.set_aside = &notes.set_aside;
 }
 
 // Reads the titles of a Logiqx DAT plainly, handing each to `sink` and noting in `notes`; false

@@ -142,6 +142,13 @@ void check_title_name(std::string_view name) {
   if (name.size() > MAX_TEXT_BYTES) throw DatReadError(LONG_NAME_REASON, 0);
 }
 
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t SHOWN = 40;
+  std::string shown = Text::slice(word, 0, SHOWN);
+  if (Text::length(word) > SHOWN) shown += "...";
+  return shown;
+}
+
 bool is_special_file(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -475,6 +482,7 @@ void LinedNotes::warn(const std::string& heading) const {
 }
 
 void ReadNotes::add(ReadNotes&& later) {
+  if (title_tags.empty()) title_tags = std::move(later.title_tags);
   for (std::string& element : later.passed_over) passed_over.push_back(std::move(element));
   for (std::string& name : later.cleaned) cleaned.push_back(std::move(name));
   dropped.add(later.dropped);
@@ -496,10 +504,19 @@ void ReadNotes::warn() const {
                  counted(read_past.count(), "place of the input DAT that XML doesn't allow",
                          "places of the input DAT that XML doesn't allow") +
                  ":");
+  std::string title = "a \"game\" or \"set\" block";
+  if (!title_tags.empty()) {
+    title = "a ";
+    for (std::size_t n = 0; n < title_tags.size(); ++n) {
+      if (n > 0) title += n + 1 == title_tags.size() ? " or " : ", ";
+      title += "\"" + title_tags[n] + "\"";
+    }
+    title += " element";
+  }
   set_aside.warn("• " +
                  counted(set_aside.count(), "part of the input DAT is no title and was passed over",
                          "parts of the input DAT are no titles and were passed over") +
-                 ": a title is a \"game\" or \"set\" block.");
+                 ": a title is " + title + ".");
 }
 
 std::string dropped_title_text(const std::string& name, std::string_view kind, std::string_view form,
@@ -699,6 +716,7 @@ void stream_start_element(void* context, const xmlChar* localname, const xmlChar
   // An entity's text is parsed on its own: its elements stand where the document's parser is.
   if (state && state->element_line)
     state->start_lines.push_back(xmlSAX2GetLineNumber(state->parser ? state->parser : parser));
+  if (state) note_start_outside(*state, parser, 0);
   xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                         attributes);
 }
@@ -721,9 +739,7 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
     return;
   }
   if (!node || state->error) return;
-  if (state->passed_over && !is_reported(node, *state) && !inside_reported(node, *state))
-    if (std::optional<std::string> foreign = foreign_title(node, *state->tag_names))
-      state->passed_over->push_back(std::move(*foreign));
+  if (!is_reported(node, *state) && !inside_reported(node, *state)) note_outside(*state, node);
   if (!is_reported(node, *state)) {
     // What was cleaned outside every title (in the header, say) belongs to none of them.
     if (is_top_level(node)) state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
@@ -732,6 +748,7 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
   const bool cleaned = state->cleaner.take_changes_before(static_cast<std::size_t>(xmlByteConsumed(parser)));
   if (state->element_cleaned) *state->element_cleaned = cleaned;
   if (state->element_line) *state->element_line = start_line;
+  state->child_holds_title = true;
   if (!hand_on(*state, parser, [&] { (*state->func)(node); })) return;
   release_before(node);
 }
@@ -740,6 +757,29 @@ void stream_end_element(void* context, const xmlChar* localname, const xmlChar* 
 
 bool is_top_level(const xmlNode* node) {
   return node->parent && node->parent->parent && node->parent->parent->type == XML_DOCUMENT_NODE;
+}
+
+void note_start_outside(StreamState& state, xmlParserCtxtPtr parser, long line_shift) {
+  if (!state.set_aside || state.depth != 2) return;
+  // An entity's text is parsed on its own: its elements stand where the document's parser is.
+  state.child_line = xmlSAX2GetLineNumber(state.parser ? state.parser : parser) + line_shift;
+  state.child_holds_title = false;
+}
+
+void note_outside(StreamState& state, const xmlNode* node) {
+  if (state.passed_over) {
+    if (std::optional<std::string> foreign = foreign_title(node, *state.tag_names)) {
+      state.passed_over->push_back(std::move(*foreign));
+      return;
+    }
+  }
+  // An element around titles was read for them.
+  if (!state.set_aside || !is_top_level(node) || state.child_holds_title) return;
+  std::string written = node->ns && node->ns->prefix ? std::string(as_chars(node->ns->prefix)) + ":" : "";
+  written += as_chars(node->name);
+  // The header reader takes the header wherever it stands.
+  if (written == "header") return;
+  state.set_aside->add(state.child_line, "a \"" + shown_word(written) + "\" element");
 }
 
 void release_before(xmlNode* element) {
@@ -853,6 +893,7 @@ void fast_xml_iter(const XmlStreamContext& context, const std::function<void(xml
   state.passed_over = context.passed_over;
   state.read_past = context.read_past;
   state.element_line = context.element_line;
+  state.set_aside = context.set_aside;
   std::optional<DatSource> own;
   const DatSource& source = context.source ? *context.source : own.emplace(context.file);
   PushParser parser = make_push_parser(source, sax, state);

@@ -73,8 +73,8 @@ class LinedNotes {
 // it passed over (foreign_title names them), the names of the titles whose text was cleaned, the
 // titles left out because they lack a name or a file (where each begins), what the XML reader
 // read past that XML does not allow (a second XML declaration, a reference to an external
-// entity), and what a CLRMamePro DAT holds between its titles that is no title (a block of
-// another kind, words outside any block).
+// entity), and what a DAT holds between its titles that is no title (in a CLRMamePro DAT a block
+// of another kind, words outside any block; in a Logiqx DAT an element of another name).
 struct ReadNotes {
   std::vector<std::string> passed_over;
   std::vector<std::string> cleaned;
@@ -82,6 +82,9 @@ struct ReadNotes {
   LinedNotes read_past;
   LinedNotes set_aside;
   bool digest_needed = false;  // a file needs a digest too, as in a Logiqx DAT
+  // The names of the elements a Logiqx reading takes as titles; none for a CLRMamePro reading,
+  // whose titles are "game" and "set" blocks.
+  std::vector<std::string> title_tags;
 
   // Adds the notes of a reading of a later part of the same file.
   void add(ReadNotes&& later);
@@ -146,6 +149,9 @@ struct XmlStreamContext {
   LinedNotes* read_past = nullptr;
   // When set, tells `func` before each call the line at which the element's start tag ends.
   long* element_line = nullptr;
+  // When set, gets each child of the root element that is neither a reported element nor the
+  // header, holds none and is not named in `passed_over`, by the line at which its start tag ends.
+  LinedNotes* set_aside = nullptr;
 };
 
 // Parses the file of `context` in chunks with libxml2's push parser (recovering from errors,

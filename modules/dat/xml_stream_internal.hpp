@@ -103,6 +103,10 @@ extern const char* const LONG_NAME_REASON;
 // and the name analysis of a longer one would take seconds and many copies of it.
 void check_title_name(std::string_view name);
 
+// A name as a warning about what is no title shows it (a block's word, an element's name): cut to
+// 40 characters.
+std::string shown_word(std::string_view word);
+
 // ---------------------------------------------------------------------------------------------
 // libxml2's tree
 
@@ -224,10 +228,25 @@ struct StreamState {
   // the start tags of the open elements end are kept for it.
   long* element_line = nullptr;
   std::vector<long> start_lines;
+  // When set, gets each child of the root element that is no title, no header and no element
+  // foreign_title names, and holds no title, by the line at which its start tag ends.
+  LinedNotes* set_aside = nullptr;
+  long child_line = 0;             // where the start tag of the root's open child ends
+  bool child_holds_title = false;  // a title ended inside that child
 };
 
 // True for a child of the document's root element, such as the header.
 bool is_top_level(const xmlNode* node);
+
+// Keeps, at the start of an element that `parser` read and `state` counted in `depth`, what
+// note_outside needs when it is a child of the root: the line at which its start tag ends, which
+// `line_shift` makes the file's own.
+void note_start_outside(StreamState& state, xmlParserCtxtPtr parser, long line_shift);
+
+// Notes `node`, an element outside every title whose end tag was read, where the warnings want
+// it: in `passed_over` when foreign_title names it, else in `set_aside` when it is a child of the
+// root that is no header and held no title.
+void note_outside(StreamState& state, const xmlNode* node);
 
 // Clears the reported element and frees everything before it and before each ancestor. The DTD
 // stays: entity declarations that later text refers to live there.

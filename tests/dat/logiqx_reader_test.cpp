@@ -799,6 +799,9 @@ std::vector<MarkupCase> markup_cases() {
       {"a header after the titles",
        file(game("") + "<header><name>M\x01</name></header>\n" + game("", "name=\"B (USA)\""))},
       {"text between the titles", file(game("") + "loose text>\n" + game("", "name=\"B (USA)\""))},
+      {"elements that are no titles between and after the titles",
+       file(game("") + "<gaem name=\"G (USA)\">" + rom + "</gaem>\n<resource>\n<x/>\n</resource>\n" +
+            game("", "name=\"B (USA)\"") + "<" + std::string(50, 'w') + "/>\n")},
       {"a root with namespaces and attributes",
        "<?xml version=\"1.0\"?>\n<!-- c -->\n<?pi x?>\n<datafile xmlns:o=\"urn:o\" note=\"a>b\">\n" + game("<o:x/>") +
            game("", "name=\"B (USA)\" o:id=\"1\"") + "</datafile>\n"},
@@ -986,9 +989,102 @@ TEST(LogiqxPieces, PiecesCutAnywhereReadAsTheWholeFile) {
   for (const std::string label :
        {"indented titles", "CRLF line ends", "blank descriptions and categories", "CDATA and character references",
         "titles without a name or a file", "bytes cleaned in a title and in the header", "a header after the titles",
-        "a root with namespaces and attributes", "an external document type", "a byte-order mark",
-        "what follows the root"})
+        "elements that are no titles between and after the titles", "a root with namespaces and attributes",
+        "an external document type", "a byte-order mark", "what follows the root"})
     EXPECT_EQ(read_in_pieces.count(label), 1u) << label;
+}
+
+TEST(LogiqxTitles, WhatIsNoTitleIsCountedAndNamedByLine) {
+  // A child of the root that is neither a title nor the header is passed over: a misspelt title
+  // would vanish, so the warning names where each begins. What is named like a title in a
+  // namespace has its own warning, and an element that held titles was read for them. Read in
+  // pieces, the warning is the same, with the file's own lines.
+  const std::string rom = "<rom name=\"r\" size=\"1\" crc=\"00000001\"/>";
+  const auto game = [&](const std::string& name) { return "<game name=\"" + name + "\">" + rom + "</game>\n"; };
+  const std::string head =
+      "• 1 part of the input DAT is no title and was passed over: a title is a \"game\" or \"machine\" element.";
+  const std::vector<dat_reader_test::WarnedReading> cases = {
+      {"a misspelt title element",
+       "<gaem name=\"Gamma (USA)\">\n\t" + rom + "\n</gaem>\n" + game("A (USA)"),
+       {"A (USA)"},
+       {head, "  • line 4: a \"gaem\" element"}},
+      {"unknown elements between and after the titles, by the line where their start tag ends",
+       game("A (USA)") + "<resource\n\tname=\"r\">\n" + rom + "\n</resource>\n" + game("B (USA)") + "<emulator/>\n",
+       {"A (USA)", "B (USA)"},
+       {"• 2 parts of the input DAT are no titles and were passed over: a title is a \"game\" or \"machine\" element.",
+        "  • line 6: a \"resource\" element", "  • line 10: a \"emulator\" element"}},
+      {"a long name is cut",
+       game("A (USA)") + "<" + std::string(50, 'w') + ">" + rom + "</" + std::string(50, 'w') + ">\n",
+       {"A (USA)"},
+       {head, "  • line 5: a \"" + std::string(40, 'w') + "...\" element"}},
+      {"named like a title in a namespace: warned once, by its own warning",
+       "<o:game name=\"O (USA)\">" + rom + "</o:game>\n<machine xmlns=\"urn:m\" name=\"M (USA)\">" + rom +
+           "</machine>\n<o:other/>\n" + game("A (USA)"),
+       {"A (USA)"},
+       {"  • o:game \"O (USA)\" in \"urn:o\"", "  • machine \"M (USA)\" in \"urn:m\"", head,
+        "  • line 6: a \"o:other\" element"}},
+      {"an element that held titles is no part passed over, one that held none is",
+       "<group>\n" + game("A (USA)") + "</group>\n<group>\n<gaem/>\n</group>\n",
+       {"A (USA)"},
+       {head, "  • line 7: a \"group\" element"}},
+      {"white space, comments, instructions and headers are no parts passed over",
+       "<!-- a comment -->\n<?pi x?>\n  \n" + game("A (USA)") + "<header><name>M</name></header>\n",
+       {"A (USA)"},
+       {}},
+  };
+  TempDir dir;
+  std::set<std::string> read_in_pieces;
+  for (const dat_reader_test::WarnedReading& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat",
+               "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:o\">\n<header><name>N</name></header>\n" + c.body +
+                   "</datafile>\n");
+    for (const bool through_tree : {false, true}) {
+      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+      std::vector<std::string> names;
+      const TitleSink sink = [&](TitleData&& title) { names.push_back(title.name); };
+      test_support::PlainConsoleCapture capture;
+      if (through_tree) {
+        read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
+      } else {
+        read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
+      }
+      EXPECT_EQ(names, c.names);
+      if (c.console.empty()) {
+        EXPECT_EQ(capture.text(), "");
+      } else {
+        dat_reader_test::expect_console_lines(capture.text(), c.console);
+      }
+    }
+    const std::string whole = reading(dir / "in.dat", false);
+    for (const std::size_t piece_size : {1, 60}) {
+      const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", piece_size);
+      if (!pieces) continue;
+      EXPECT_EQ(*pieces, whole) << "pieces of " << piece_size << " bytes";
+      read_in_pieces.insert(c.label);
+    }
+  }
+  // Elements around titles are cut by the pieces, and what is named like a title in a namespace is
+  // warned about in the order of the file: either leaves the file to the whole reading.
+  for (const std::size_t n : {0, 1, 2, 5}) EXPECT_EQ(read_in_pieces.count(cases[n].label), 1u) << cases[n].label;
+}
+
+TEST(LogiqxTitles, WhatIsNoTitleIsNamedAsTheTitleElementsAreNamed) {
+  // The warning says which element names the reading takes as titles.
+  TempDir dir;
+  write_file(dir / "in.dat",
+             "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>N</name></header>\n<machine name=\"M\">"
+             "<rom name=\"r\" crc=\"1\"/></machine>\n</datafile>\n");
+  {
+    test_support::PlainConsoleCapture capture;
+    EXPECT_TRUE(get_logiqx_titles(dir / "in.dat", {"game"}).empty());
+    dat_reader_test::expect_console_lines(
+        capture.text(), {"• 1 part of the input DAT is no title and was passed over: a title is a \"game\" element.",
+                         "  • line 4: a \"machine\" element"});
+  }
+  test_support::PlainConsoleCapture capture;
+  EXPECT_TRUE(get_logiqx_titles(dir / "in.dat", {"set", "game", "software"}).empty());
+  dat_reader_test::expect_console_lines(capture.text(), {"a title is a \"set\", \"game\" or \"software\" element."});
 }
 
 // --- file records -------------------------------------------------------------------------
