@@ -838,6 +838,28 @@ TEST(LogiqxTitles, ReadsAsTheTreeDoesWhateverTheMarkup) {
   }
 }
 
+// Reads `path` plainly and through the tree, each time checking the names of the titles read and
+// the lines of the console that `c` gives (and a silent console where it gives none).
+void expect_warned_reading(const fs::path& path, const dat_reader_test::WarnedReading& c) {
+  for (const bool through_tree : {false, true}) {
+    SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
+    std::vector<std::string> names;
+    const TitleSink sink = [&](TitleData&& title) { names.push_back(title.name); };
+    test_support::PlainConsoleCapture capture;
+    if (through_tree) {
+      read_logiqx_titles_through_tree(path, TITLE_TAGS, sink);
+    } else {
+      read_logiqx_titles(path, TITLE_TAGS, sink);
+    }
+    EXPECT_EQ(names, c.names);
+    if (c.console.empty()) {
+      EXPECT_EQ(capture.text(), "");
+    } else {
+      dat_reader_test::expect_console_lines(capture.text(), c.console);
+    }
+  }
+}
+
 TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
   // A title without a name or a usable file is left out, and a warning counts those left out
   // and names the first ten by the line of their start tag; what the XML reader reads past
@@ -873,19 +895,7 @@ TEST(LogiqxTitles, WhatIsLeftOutOrReadPastIsCountedAndNamedByLine) {
     SCOPED_TRACE(c.label);
     write_file(dir / "in.dat", "<?xml version=\"1.0\"?>\n" + c.before_root +
                                    "<datafile>\n<header><name>N</name></header>\n" + c.body + "</datafile>\n");
-    for (const bool through_tree : {false, true}) {
-      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
-      std::vector<std::string> names;
-      const TitleSink sink = [&](TitleData&& title) { names.push_back(title.name); };
-      test_support::PlainConsoleCapture capture;
-      if (through_tree) {
-        read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
-      } else {
-        read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
-      }
-      EXPECT_EQ(names, c.names);
-      dat_reader_test::expect_console_lines(capture.text(), c.console);
-    }
+    expect_warned_reading(dir / "in.dat", c);
   }
 }
 
@@ -1039,23 +1049,7 @@ TEST(LogiqxTitles, WhatIsNoTitleIsCountedAndNamedByLine) {
     write_file(dir / "in.dat",
                "<?xml version=\"1.0\"?>\n<datafile xmlns:o=\"urn:o\">\n<header><name>N</name></header>\n" + c.body +
                    "</datafile>\n");
-    for (const bool through_tree : {false, true}) {
-      SCOPED_TRACE(through_tree ? "through the tree" : "plainly");
-      std::vector<std::string> names;
-      const TitleSink sink = [&](TitleData&& title) { names.push_back(title.name); };
-      test_support::PlainConsoleCapture capture;
-      if (through_tree) {
-        read_logiqx_titles_through_tree(dir / "in.dat", TITLE_TAGS, sink);
-      } else {
-        read_logiqx_titles(dir / "in.dat", TITLE_TAGS, sink);
-      }
-      EXPECT_EQ(names, c.names);
-      if (c.console.empty()) {
-        EXPECT_EQ(capture.text(), "");
-      } else {
-        dat_reader_test::expect_console_lines(capture.text(), c.console);
-      }
-    }
+    expect_warned_reading(dir / "in.dat", c);
     const std::string whole = reading(dir / "in.dat", false);
     for (const std::size_t piece_size : {1, 60}) {
       const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", piece_size);
