@@ -452,12 +452,17 @@ TEST(ClrMameProTitles, EveryLayoutOfTheSameTokensGivesTheSameHeaderAndTitles) {
     test_support::PlainConsoleCapture capture;
     for (const TitleData& title : get_clrmamepro_titles(dir / "in.dat", dat)) read.push_back(title_text(title));
     EXPECT_EQ(read, titles);
-    if (c.console.empty()) EXPECT_EQ(capture.text(), "") << "nothing left out";
-    else dat_reader_test::expect_console_lines(capture.text(), c.console);
+    if (c.console.empty()) {
+      EXPECT_EQ(capture.text(), "") << "nothing left out";
+    } else {
+      dat_reader_test::expect_console_lines(capture.text(), c.console);
+    }
     // The pieces a threaded run reads give the same titles, or leave the file to the whole reading.
     for (const std::size_t piece_size : {1, 40}) {
       const std::optional<std::string> pieces = reading_in_pieces(dir / "in.dat", dat, piece_size);
-      if (pieces) EXPECT_EQ(*pieces, reading(dir / "in.dat", dat));
+      if (pieces) {
+        EXPECT_EQ(*pieces, reading(dir / "in.dat", dat));
+      }
     }
   }
 }
