@@ -13,7 +13,6 @@
 
 #include "modules/base/console.hpp"
 #include "modules/base/exit_run.hpp"
-#include "modules/base/interruptible_pool.hpp"
 #include "modules/base/regex_engine.hpp"
 #include "modules/base/text.hpp"
 #include "modules/config/system_settings.hpp"
