@@ -82,6 +82,39 @@ std::vector<fs::path> dat_files(const fs::path& folder) {
   return files;
 }
 
+// What a round trip wrote: the DAT written from an input, and what a run on that DAT wrote and said.
+struct RoundTrip {
+  std::string text;
+  std::string again_text;
+  std::string again_err;
+};
+
+// Runs `program` on `contents` (with `extra` options), checks that it wrote one strict XML DAT,
+// runs it again on that DAT with --reprocess, and keeps both in `trip`. Case `index` names the
+// files and folders under `dir`.
+void round_trip(Program& program, const fs::path& dir, int index, const std::string& contents,
+                const std::vector<std::string>& extra, RoundTrip& trip) {
+  const fs::path input = dir / ("input-" + std::to_string(index) + ".dat");
+  const fs::path first = dir / ("first-" + std::to_string(index));
+  const fs::path second = dir / ("second-" + std::to_string(index));
+  test_support::write_file(input, contents);
+  std::vector<std::string> args = {input.string(), "-q", "-d", "--output", first.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const CommandResult run = program.run(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<fs::path> written = dat_files(first);
+  ASSERT_EQ(written.size(), 1u) << run.err;
+  test_support::expect_strict_xml(written[0]);
+  trip.text = read_file(written[0]);
+  const CommandResult again =
+      program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::vector<fs::path> rewritten = dat_files(second);
+  ASSERT_EQ(rewritten.size(), 1u) << again.err;
+  trip.again_text = read_file(rewritten[0]);
+  trip.again_err = again.err;
+}
+
 std::string xml_unescape(std::string text) {
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"&lt;", "<"},
                                                                                  {"&gt;", ">"},
@@ -358,31 +391,15 @@ TEST(EndToEnd, OutputIsWellFormedAndReadsBackWithEveryTitle) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path input = dir / ("input-" + std::to_string(index) + ".dat");
-    const fs::path first = dir / ("first-" + std::to_string(index));
-    const fs::path second = dir / ("second-" + std::to_string(index++));
-    test_support::write_file(input, c.contents);
-    std::vector<std::string> args = {input.string(), "-q", "-d", "--output", first.string()};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const CommandResult run = program.run(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<fs::path> written = dat_files(first);
-    ASSERT_EQ(written.size(), 1u) << run.err;
-    const std::string text = read_file(written[0]);
-    test_support::expect_strict_xml(written[0]);
-    EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
-    EXPECT_EQ(text.find("<header>", text.find("<header>") + 1), std::string::npos) << text;
-    std::vector<std::string> names = written_titles(text);
-    EXPECT_EQ(names, expected);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(round_trip(program, dir.path(), index++, c.contents, c.extra, trip));
+    EXPECT_EQ(trip.text.find("<?xml", 1), std::string::npos) << trip.text;
+    EXPECT_EQ(trip.text.find("<header>", trip.text.find("<header>") + 1), std::string::npos) << trip.text;
+    EXPECT_EQ(written_titles(trip.text), expected);
 
     // Read back by the program itself, every title is still there under the same name.
-    const CommandResult again =
-        program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
-    ASSERT_EQ(again.status, 0) << again.err;
-    const std::vector<fs::path> rewritten = dat_files(second);
-    ASSERT_EQ(rewritten.size(), 1u) << again.err;
-    EXPECT_EQ(written_titles(read_file(rewritten[0])), expected);
-    EXPECT_EQ(again.err.find("can't hold"), std::string::npos) << "nothing left to clean: " << again.err;
+    EXPECT_EQ(written_titles(trip.again_text), expected);
+    EXPECT_EQ(trip.again_err.find("can't hold"), std::string::npos) << "nothing left to clean: " << trip.again_err;
   }
 }
 
@@ -431,22 +448,10 @@ TEST(EndToEnd, WhatPellixWritesFromAnInputItAcceptsReadsBackWithTheSameTitles) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path input = dir / ("input-" + std::to_string(index) + ".dat");
-    const fs::path first = dir / ("first-" + std::to_string(index));
-    const fs::path second = dir / ("second-" + std::to_string(index++));
-    test_support::write_file(input, c.contents);
-    const CommandResult run = program.run({input.string(), "-q", "-d", "--output", first.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<fs::path> written = dat_files(first);
-    ASSERT_EQ(written.size(), 1u) << run.err;
-    test_support::expect_strict_xml(written[0]);
-    EXPECT_EQ(written_titles(read_file(written[0])), c.titles);
-    const CommandResult again =
-        program.run({written[0].string(), "-q", "-d", "--reprocess", "--output", second.string()});
-    ASSERT_EQ(again.status, 0) << again.err;
-    const std::vector<fs::path> rewritten = dat_files(second);
-    ASSERT_EQ(rewritten.size(), 1u) << again.err;
-    EXPECT_EQ(written_titles(read_file(rewritten[0])), c.titles);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(round_trip(program, dir.path(), index++, c.contents, {}, trip));
+    EXPECT_EQ(written_titles(trip.text), c.titles);
+    EXPECT_EQ(written_titles(trip.again_text), c.titles);
   }
 }
 

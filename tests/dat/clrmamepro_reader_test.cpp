@@ -109,6 +109,18 @@ TEST(ClrMameProTitles, AFileWithoutANameIsNoFile) {
   }
 }
 
+// Reads each case's body after a header of three lines and checks the titles and the console.
+void expect_warned_readings(const std::vector<dat_reader_test::WarnedReading>& cases) {
+  TempDir dir;
+  for (const dat_reader_test::WarnedReading& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + c.body);
+    test_support::PlainConsoleCapture capture;
+    EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), c.names);
+    dat_reader_test::expect_console_lines(capture.text(), c.console);
+  }
+}
+
 TEST(ClrMameProTitles, ATitleBlockLeftOutIsCountedAndNamedByLine) {
   // A title block without a name or a file with a name is no title: a warning counts those left
   // out and names the first ten by the line their block begins at.
@@ -126,14 +138,7 @@ TEST(ClrMameProTitles, ATitleBlockLeftOutIsCountedAndNamedByLine) {
        {},
        {"• 12 titles of the input DAT weren't read", "  • line 31: \"Bare 9\"", "  • ... and 2 more"}},
   };
-  TempDir dir;
-  for (const dat_reader_test::WarnedReading& c : cases) {
-    SCOPED_TRACE(c.label);
-    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + c.body);
-    test_support::PlainConsoleCapture capture;
-    EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), c.names);
-    dat_reader_test::expect_console_lines(capture.text(), c.console);
-  }
+  expect_warned_readings(cases);
 }
 
 TEST(ClrMameProTitles, WhatIsNoTitleBlockIsCountedAndNamedByLine) {
@@ -165,14 +170,7 @@ TEST(ClrMameProTitles, WhatIsNoTitleBlockIsCountedAndNamedByLine) {
        {"A (USA)"},
        {head, "  • line 4: a \"" + std::string(40, 'w') + "...\" block"}},
   };
-  TempDir dir;
-  for (const dat_reader_test::WarnedReading& c : cases) {
-    SCOPED_TRACE(c.label);
-    write_file(dir / "in.dat", "clrmamepro (\n\tname \"N\"\n)\n" + c.body);
-    test_support::PlainConsoleCapture capture;
-    EXPECT_EQ(names_of(get_clrmamepro_titles(dir / "in.dat", Dat{})), c.names);
-    dat_reader_test::expect_console_lines(capture.text(), c.console);
-  }
+  expect_warned_readings(cases);
 }
 
 TEST(ClrMameProTitles, AFileCutShortIsRefused) {
